@@ -7,7 +7,9 @@
 // window manager announces (a window showing, the active window or the stacking order changing);
 // the limit only ends a test that went wrong, so a late window manager on a loaded machine makes
 // the test slower, never wrong.
-#include "../mainwindow/QmvProgramSupport.h"
+#include "../core/CoreTestSupport.h"
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -244,7 +246,17 @@ protected:
         editor.waitForFinished();
     }
 
-    qmvtest::ProcessSandbox box;
+    // The editor's own folders (home, settings, data, runtime, temporary), apart from the user's.
+    struct Sandbox {
+        Sandbox()
+        {
+            for (const char* sub : {"data", "runtime"}) std::filesystem::create_directories(sandbox.root / sub);
+            ::chmod(sandbox.path("runtime").c_str(), 0700);
+            sandbox.env.set("XDG_DATA_HOME", sandbox.path("data"));
+            sandbox.env.set("XDG_RUNTIME_DIR", sandbox.path("runtime"));
+        }
+        coretest::Sandbox sandbox;
+    } box;
     Session session;
     QProcess editor;
 };
