@@ -138,7 +138,9 @@ public:
     bool waitForFront(const QString& window, const QString& below)
     {
         const QString front = hexId(window), back = hexId(below);
-        for (;;) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < LimitMs) {
             while (spy.canReadLine()) {
                 const QString line = QString::fromUtf8(spy.readLine()).trimmed();
                 take(line);
@@ -147,12 +149,15 @@ public:
                 return true;
             if (!spy.waitForReadyRead(LimitMs)) return false;
         }
+        return false;
     }
     // Waits until the window is the active one.
     bool waitForActive(const QString& window)
     {
         const QString wanted = hexId(window);
-        for (;;) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < LimitMs) {
             while (spy.canReadLine()) {
                 const QString line = QString::fromUtf8(spy.readLine()).trimmed();
                 take(line);
@@ -160,6 +165,7 @@ public:
             if (active == wanted) return true;
             if (!spy.waitForReadyRead(LimitMs)) return false;
         }
+        return false;
     }
     // The active window, the stacking order and every active window seen, in order.
     QString state() const
@@ -208,7 +214,9 @@ public:
         wm.start(tool("openbox"), {QStringLiteral("--sm-disable")});
         if (!wm.waitForStarted()) return (why = QStringLiteral("openbox did not start"), false);
         bool up = false;
-        while (!up && watch.waitForReadyRead(LimitMs))
+        QElapsedTimer waited;
+        waited.start();
+        while (!up && waited.elapsed() < LimitMs && watch.waitForReadyRead(LimitMs))
             while (watch.canReadLine()) up = up || watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
         watch.kill();
         watch.waitForFinished();
@@ -300,6 +308,7 @@ TEST_F(BatchWizardFrontX, TheWizardStaysInFrontAfterItsFileAndFolderDialogs)
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
+        std::fprintf(stderr, "step: %s\n", step.name);
         RootSpy root;
         const QString dialog = showingWindow(QString::fromLatin1(step.title), {QString::fromLatin1(step.open)});
         ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not show; main " << hexId(main).toStdString() << ", wizard "
@@ -322,6 +331,8 @@ TEST_F(BatchWizardFrontX, TheWizardStaysInFrontAfterItsFileAndFolderDialogs)
 
 int main(int argc, char** argv)
 {
+    // Whatever ends the test, what it printed is there to read.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
