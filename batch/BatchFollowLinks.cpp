@@ -2,6 +2,7 @@
 // link list every target's links are merged into, and which links go to the link checker.
 #include <memory>
 
+#include "BatchDocumentSnapshot.h"
 #include "BatchLinkChecker.h"
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
@@ -9,6 +10,7 @@
 #include "KyException.h"
 #include "KyFileName.h"
 #include "KyMessageBox.h"
+#include "KyURL.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
@@ -135,7 +137,10 @@ void BatchWizTargetClass::addFLLinks()
                 continue;
             }
             made->flDepthLimit = newDepth;
-            if (auxFlags & AuxByMediaType) made->flags2 |= Flag2DecideByMediaType;
+            // A page found on the web is validated only when it is served as a type to follow (the
+            // target's list, else the options'), whatever its address's extension says.
+            if ((auxFlags & AuxByMediaType) || ((flags & FlagURL) && (made->flags & FlagURL)))
+                made->flags2 |= Flag2DecideByMediaType;
             insertSorted(followed, made.release());
             job->followedCount.store(followed.size());
             ++added;
@@ -175,6 +180,26 @@ bool BatchWizardJobClass::canLinkCheck(BatchLinkRecord& link)
     return check;
 }
 
+void BatchWizardJobClass::markUnresolvedLinks(BatchWizTargetClass& target)
+{
+    int64_t count = 0;
+    for (BatchLinkLocation& at : target.links->entries) {
+        BatchLinkRecord* link = at.link;
+        if (!link || (link->flags & BatchLinkRecord::FlagNoAddress) || KyURL::isAbsolute(link->link)) continue;
+        link->flags |= BatchLinkRecord::FlagUnresolved | BatchLinkRecord::FlagToChecker;
+        link->statusType = BatchLinkRecord::StatusNotChecked;
+        link->statusText.setString(u"Not checked");
+        link->comment.setString(UnresolvedLinkReason);
+        ++count;
+    }
+    if (count == 0) return;
+    StrStore line(u"The ");
+    line << StrStore(static_cast<long long>(count)) << u" relative " << StrStore::pluralize(u"link", count)
+         << u" of \"[Untitled]\" cannot be checked: an Untitled document has no file to resolve "
+         << (count == 1 ? u"it" : u"them") << u" against. Save the document to check " << (count == 1 ? u"it." : u"them.");
+    progress_AddLine(KindAlways, line.c_str(), LinePlain | LineImportant);
+}
+
 void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64_t results)
 {
     const bool checking = linkCheckOn.load();
@@ -190,6 +215,12 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
         const bool redirected = (origin.flags & fileinfoextraclass::FlagRedirected) && origin.redirectLocation.length;
         base = redirected ? origin.redirectLocation : origin.url;
     }
+    // An open document's links are relative to its file (or the address it came from).
+    const bool untitled = target.document && target.document->name.length == 0;
+    if (base.length == 0 && target.document && !untitled) {
+        if (!target.document->localFile || !KyURL::createUrlFromPath(base, target.document->name.c_str()))
+            base = target.document->name;
+    }
     delete target.links;
     target.links = BatchLinkList::fromResults(results, base).release();
     if (following) target.addFLLinks();
@@ -198,6 +229,7 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
         target.links = nullptr;
         return;
     }
+    if (untitled) markUnresolvedLinks(target);
     MergeLinkArrayWithMaster(&target);
     KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
     // A link several targets use is handed over once, by the first.

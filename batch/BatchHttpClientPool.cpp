@@ -462,6 +462,19 @@ void BatchWizardJobClass::initiateHTTPDownloads()
                     if (record->target) record->target->HttpCliLocationChange(*record, StrStore(location.c_str()));
                 });
             };
+            // The head's lines, and its end: the first progress report of the last answer comes when
+            // its head has been read, before any of its body.
+            events.responseLine = [run, record](const std::string& line) {
+                run->guarded([&] {
+                    if (record->target) record->target->HttpCliOnHeaderData(*record, line);
+                });
+            };
+            events.progress = [run, record](uint64_t, int64_t) {
+                run->guarded([&] {
+                    if (record->headEnded || !record->target) return;
+                    if (!record->target->HttpCliOnHeaderEnd(*record) && record->client) record->client->abort();
+                });
+            };
             // The user gave these credentials for this address; the client keeps them to its origin.
             events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(true); };
             return events;
@@ -580,6 +593,7 @@ bool BatchWizardJobClass::http_SetJobSource(BatchWizTargetClass& target, int64_t
         auto found = http->bodies.find(&target);
         if (found == http->bodies.end() || !found->second->take(bytes)) return false;
     }
+    if (bytes.find('\0') != std::string::npos) return http_SetFileSource(target, handle, bytes);
     const fileinfoextraclass& origin = *target.fiecptr;
     std::u16string text;
     std::string_view body(bytes);

@@ -61,6 +61,8 @@ public:
     BatchWizTargetClass* target = nullptr;  // not owned
     StrStore url;                           // the address the request started with
     std::u16string userName;                // sent when the server asks
+    std::string contentType;                // of the answer whose head is being read
+    bool headEnded = false;                 // the last answer's head has been judged
 };
 
 // A downloaded document waiting for the engine: in memory, or (past the memory limit) in a private
@@ -77,6 +79,31 @@ public:
     std::string bytes;
     std::u16string file;
     uint64_t size = 0;
+};
+
+// The answer of a page the run downloaded, kept for the link check of links to the same page.
+class BatchHttpAnswer {
+public:
+    int status = 0;
+    std::u16string reason;
+    std::u16string contentType;
+    uint64_t bytes = 0;
+    uint64_t milliseconds = 0;
+};
+
+// Private files of the run that go with it (deleted by the destructor); any thread.
+class BatchHttpFiles {
+public:
+    BatchHttpFiles() = default;
+    ~BatchHttpFiles();
+    BatchHttpFiles(const BatchHttpFiles&) = delete;
+    BatchHttpFiles& operator=(const BatchHttpFiles&) = delete;
+    // A new private file holding bytes: its path, or the empty text when it cannot be written.
+    std::u16string write(const std::string& bytes);
+
+private:
+    std::mutex mutex;
+    std::vector<std::u16string> files;
 };
 
 // Credentials the run keeps for a path prefix (null or empty: every address).
@@ -105,6 +132,11 @@ public:
     std::vector<std::unique_ptr<KyAuthStoreWithPath>> authPaths;
     std::mutex bodiesMutex;
     std::unordered_map<const BatchWizTargetClass*, std::unique_ptr<BatchHttpBody>> bodies;
+    // The answers of the pages downloaded, by address (the one asked and, when redirected, the
+    // last); control thread.
+    std::unordered_map<std::u16string, BatchHttpAnswer> answers;
+    // The documents the engine reads as files (http_SetFileSource).
+    BatchHttpFiles sourceFiles;
     // An exception of a client's event: none may cross the event loop, so it waits here until the
     // control thread's wait that pumped the event throws it again (rethrowPending).
     std::exception_ptr pending;

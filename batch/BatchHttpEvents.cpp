@@ -3,10 +3,16 @@
 // with its retry decision, and the credentials the run keeps by path.
 #include "BatchHttpClientPool.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
 #include "FileStore.h"
+#include "KyCodePage.h"
 #include "KyException.h"
+#include "KyFileOps.h"
+#include "KyTempFiles.h"
 #include "KyOptionsSettings.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
@@ -94,6 +100,55 @@ void BatchWizTargetClass::HttpCliLocationChange(KyHttpArrayClass& record, const 
                                         | BatchWizardJobClass::LineHighlighted);
 }
 
+// ---- the answer's head: the media-type gate ----
+
+void BatchWizTargetClass::HttpCliOnHeaderData(KyHttpArrayClass& record, const std::string& line)
+{
+    // A status line begins another answer (after a redirect or a request for credentials).
+    if (line.rfind("HTTP/", 0) == 0) {
+        record.contentType.clear();
+        return;
+    }
+    constexpr std::string_view name = "content-type:";
+    if (line.size() < name.size()) return;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) != name[i]) return;
+    record.contentType = line.substr(name.size());
+}
+
+bool BatchWizTargetClass::HttpCliOnHeaderEnd(KyHttpArrayClass& record)
+{
+    if (record.headEnded) return !(flags2 & Flag2MediaTypeRefused);
+    record.headEnded = true;
+    if (!job || !(flags2 & Flag2DecideByMediaType)) return true;
+    const std::u16string media = fileinfoextraclass::mediaTypeOf(text(record.contentType));
+    const StrStore& wanted = flMimeTypes && flMimeTypes->length ? *flMimeTypes : job->options().followLinksMediaTypes;
+    // The type with a comma on each side, in the list with a comma on each side, without case.
+    std::u16string list = u"," + std::u16string(wanted.c_str()) + u",";
+    std::u16string item = u"," + media + u",";
+    for (char16_t& c : list) c = KyWide::toLower(c);
+    for (char16_t& c : item) c = KyWide::toLower(c);
+    if (list.find(item) != std::u16string::npos) {
+        flags2 |= Flag2MediaTypeFollowed;
+        return true;
+    }
+    if (job->displayProgressLineVerbosity(BatchWizardJobClass::KindVerbose)) {
+        StrStore line(u"Cannot follow Internet media type (MIME type) \"");
+        line << media.c_str() << u"\" so aborting request for \"" << target << u"\".";
+        job->progress_AddLine(BatchWizardJobClass::KindVerbose, line.c_str(), BatchWizardJobClass::LinePlain);
+    }
+    flags2 |= Flag2MediaTypeRefused;
+    if (!(flags2 & Flag2HandledByDownload)) {
+        // Done without a report: the request's end is silent, nothing waits for its body.
+        flags2 |= Flag2HandledByDownload;
+        flags |= FlagStarted;
+        flags &= ~FlagProcess;
+        job->targetsStarted.fetch_add(1);
+        report_Done();
+    }
+    return false;
+}
+
 // ---- completion ----
 
 void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyHttp::Response& answer)
@@ -130,12 +185,26 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
                 message << u".";
                 HttpCliRequestDone_RetryCheck(record, answer, message);
             }
+        } else if (!HttpCliOnHeaderEnd(record)) {
+            // Judged here when no head end was reported before the body: the body goes with it.
+            failedBody.file = answer.bodyFile;
         } else {
             auto body = std::make_unique<BatchHttpBody>();
             body->bytes = answer.body;
             body->file = answer.bodyFile;
             body->size = answer.bodyBytes;
             run.http->downloadedBytes += answer.bodyBytes;
+            {
+                // The run has this page's answer: a link to it is answered by it.
+                BatchHttpAnswer kept;
+                kept.status = answer.status;
+                kept.reason = text(answer.reason);
+                if (const std::string* type = answer.header("Content-Type")) kept.contentType = text(*type);
+                kept.bytes = answer.bodyBytes;
+                kept.milliseconds = answer.milliseconds;
+                if (answer.redirects.empty()) run.http->answers[record.url.c_str()] = kept;
+                if (!answer.finalUrl.empty()) run.http->answers[answer.finalUrl] = kept;
+            }
             if (!run.quiet()) {
                 StrStore line(u"Completed request for \"");
                 line << record.url << u"\". Status: " << StrStore(answer.status) << u", Reason: "
@@ -213,6 +282,43 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
                           BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError);
     flags &= ~FlagProcess;
     flags2 |= Flag2StepFailed;
+}
+
+// ---- a document read as a file ----
+
+BatchHttpFiles::~BatchHttpFiles()
+{
+    for (const std::u16string& file : files) KyFileOps::deleteFile(file.c_str());
+}
+
+std::u16string BatchHttpFiles::write(const std::string& bytes)
+{
+    std::u16string path = KyTempFiles::createUniqueFile(u"qmv-download-", u"");
+    if (path.empty()) return {};
+    {
+        std::lock_guard lock(mutex);
+        files.push_back(path);
+    }
+    KyTempFiles::AppendFile out;
+    if (!out.open(path) || !out.write(bytes.data(), bytes.size())) return {};
+    return path;
+}
+
+bool BatchWizardJobClass::http_SetFileSource(BatchWizTargetClass& target, int64_t handle, const std::string& bytes)
+{
+    if (!http || !target.fiecptr) return false;
+    const std::u16string path = http->sourceFiles.write(bytes);
+    if (path.empty()) return false;
+    const fileinfoextraclass& origin = *target.fiecptr;
+    if (QXESetInteger(handle, QXEJobIntSource, QXESourceFile) < 0 || QXESetStringW(handle, QXEJobTextFile, path.c_str()) < 0)
+        return false;
+    // The charset the server named is the one the bytes are read in; else the engine finds it as
+    // it does for a file.
+    if (const int named = origin.getCodePage(-1); named > 0 && KyCodePage::isValidCodePage(named))
+        QXESetInteger(handle, QXEJobIntCodePage, named);
+    QXESetStringW(handle, QXEJobTextAddress, target.getFullTarget_WithRedirect().c_str());
+    origin.setQXEJobStuff(handle);
+    return true;
 }
 
 // ---- credentials by path ----

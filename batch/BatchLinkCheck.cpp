@@ -1,7 +1,9 @@
 // The link-check phase of a run: the wait for the link checker after the passes, and its results
 // read into the master link list and every target's counts. Control thread, after the work thread
 // has ended (so the master list and the targets' lists are no longer changed).
+#include "BatchHttpClientPool.h"
 #include "BatchLinkChecker.h"
+#include "BatchLinkList.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
 #include "KyBatchWizardWindow.h"
@@ -35,7 +37,7 @@ void BatchWizardJobClass::go_LinkCheckAux(bool force)
     linkCheckStartTick = clock.now();
     stateFlags.fetch_or(StateLinkCheckerStarted);
     // The engine's checker needs no window of its own here: it is started from the calling thread.
-    KyBatchLinkCheckerCurrent().start();
+    KyBatchLinkCheckerCurrent().start(runConfiguration());
 }
 
 bool BatchWizardJobClass::linksUnchecked()
@@ -46,6 +48,44 @@ bool BatchWizardJobClass::linksUnchecked()
 bool BatchWizardJobClass::hasCheckableLinks(const BatchWizTargetClass& target)
 {
     return (target.flags2 & BatchWizTargetClass::Flag2CheckableLinks) != 0;
+}
+
+void BatchWizardJobClass::linkCheck_UseRunAnswer(BatchLinkRecord& link)
+{
+    const std::u16string whole(link.link.c_str());
+    const size_t hash = whole.find(u'#');
+    const bool fragment = hash != std::u16string::npos;
+    const bool timedOut = link.statusType == BatchLinkRecord::StatusBad && link.statusText.length
+                          && KyWide::cmp(link.statusText.c_str(), u"Timed out") == 0;
+    const BatchHttpAnswer* answer = nullptr;
+    if (http)
+        if (auto found = http->answers.find(whole.substr(0, hash)); found != http->answers.end()) answer = &found->second;
+    // A link to a page the run downloaded is answered by that download (a fragment's place only
+    // the checker looks for, unless it got no answer at all).
+    if (answer && (!fragment || timedOut)) {
+        link.statusType = answer->status >= 400   ? BatchLinkRecord::StatusBad
+                          : answer->status >= 300 ? BatchLinkRecord::StatusWarning
+                                                  : BatchLinkRecord::StatusOK;
+        StrStore status{StrStore(answer->status)};
+        if (!answer->reason.empty()) status << u" " << answer->reason.c_str();
+        link.statusText = status;
+        link.contentType.setString(answer->contentType.c_str());
+        link.byteCount = answer->bytes;
+        link.responseMs = static_cast<int64_t>(answer->milliseconds);
+        StrStore comment(u"The answer of this run's download of the page");
+        if (timedOut) comment << u" (the link checker had no answer within its own time limit)";
+        comment << u".";
+        link.comment = comment;
+        return;
+    }
+    if (timedOut) {
+        // Which limit: the link checker's, not the run's URL time limit.
+        StrStore comment(link.comment);
+        if (comment.length) comment << u" ";
+        comment << u"That is the link checker's time limit (Validator Engine Options); the run waits up to "
+                << StrStore(options().urlDownloadTimeout) << u" s only for the URL targets it downloads.";
+        link.comment = comment;
+    }
 }
 
 void BatchWizardJobClass::ProcessArrayLinkCheck()
@@ -95,7 +135,9 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
     }
     if (masterLinks)
         for (auto& record : masterLinks->records) {
+            if (record->flags & BatchLinkRecord::FlagUnresolved) continue;
             checker.read(*record);
+            linkCheck_UseRunAnswer(*record);
             // A link the checker never saw counts as not checked.
             if (record->statusType == 0) record->statusType = BatchLinkRecord::StatusNotChecked;
         }

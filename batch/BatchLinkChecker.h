@@ -12,8 +12,9 @@ public:
     virtual ~KyBatchLinkChecker() = default;
     // A link selected for the check; the work thread, one target's links at a time.
     virtual void hand(BatchLinkRecord& link) = 0;
-    // Starts checking what was handed over (when no check is running).
-    virtual void start() = 0;
+    // Starts checking what was handed over (when no check is running), with the link-check options
+    // (time limits, proxy) of the engine configuration (-1: the engine's defaults).
+    virtual void start(int64_t configuration) = 0;
     // The checker's threads still at work, links to check and links checked.
     virtual int32_t activeThreads() = 0;
     virtual int32_t linksToCheck() = 0;

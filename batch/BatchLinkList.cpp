@@ -148,13 +148,13 @@ public:
         if (const char16_t* agent = link.getAgent_ForLinkCheck()) QXESetString7W(QXELinkAgent, index, agent);
         QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
     }
-    void start() override
+    void start(int64_t configuration) override
     {
         if (!QXEIsBound() || QXEGetInteger3EZ(QXEGlobalIntLinkThreads) > 0) return;
         const int64_t handle = getNewHandle(NewHandleJob);
         if (handle < 0) return;
         int64_t results = -1;
-        if (::setInteger(handle, QXEJobIntType, QXEJobTypeLinkCheck) >= 0) results = QXERunJob(0, -1, handle, 0);
+        if (::setInteger(handle, QXEJobIntType, QXEJobTypeLinkCheck) >= 0) results = QXERunJob(0, configuration, handle, 0);
         if (results >= 0) QXEFreeHandle(results, 0);
         QXEFreeHandle(handle, 0);
     }

@@ -27,6 +27,9 @@ public:
     static constexpr uint32_t FlagToChecker = 0x10;   // selected for the link check
     static constexpr uint32_t FlagNoAddress = 0x100;  // mailto:, javascript: ... (the engine's bit)
     static constexpr uint32_t FlagNoFollow = 0x40000; // the link carries rel="nofollow"
+    // Relative, in a document without an address: listed as not checked, with the reason in
+    // comment, and never handed to the checker.
+    static constexpr uint32_t FlagUnresolved = 0x1000000;
 
     StrStore link;       // absolute
     StrStore decoded;    // percent-decoded (the link itself when nothing differs)

@@ -270,12 +270,21 @@ public:
     void addFLLinks();
     // flags2 bit: decide by media type when fetched.
     static constexpr uint32_t Flag2DecideByMediaType = 0x40;
+    // flags2 bits: the fetched media type is not one to follow; it is one to follow.
+    static constexpr uint32_t Flag2MediaTypeRefused = 0x80;
+    static constexpr uint32_t Flag2MediaTypeFollowed = 0x100;
 
     // ---- the events of the target's download (BatchHttpEvents.cpp; control thread) ----
     void HttpCli_RequestHeaderBegin(KyHttpArrayClass& record);
     void HttpCliOnCookie(KyHttpArrayClass& record, const StrStore& data);
     void HttpCliLocationChange(KyHttpArrayClass& record, const StrStore& location);
     void HttpCliRequestDone(KyHttpArrayClass& record, const KyHttp::Response& answer);
+    // Each line of an answer's head as received (its Content-Type is kept in the record).
+    void HttpCliOnHeaderData(KyHttpArrayClass& record, const std::string& line);
+    // The end of the last answer's head: a target to be decided by its media type keeps its
+    // request only for a media type to follow (its own list, else the options'); false when the
+    // request is to be aborted (the target is then done and left out of the reports).
+    bool HttpCliOnHeaderEnd(KyHttpArrayClass& record);
     void HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record, const KyHttp::Response& answer, StrStore& message);
 
     // ---- order ----

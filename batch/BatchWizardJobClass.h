@@ -139,6 +139,8 @@ public:
     static constexpr uint32_t JobQueueEmpty = 0x10;
     static constexpr uint32_t JobWorkPaused = 0x20;
     static constexpr uint32_t JobCompilingReports = 0x40;
+    // The run's end steps have begun (its reports are written): a stop asked now comes too late.
+    static constexpr uint32_t JobEnding = 0x80;
     // stateFlags bits.
     static constexpr uint32_t StateExternalStyleSheet = 0x1;
     static constexpr uint32_t StateAllCaseInsensitive = 0x2;
@@ -277,6 +279,9 @@ public:
     void releaseHttpClients();
     // A downloaded target's document as the memory source of its engine job; false without one.
     bool http_SetJobSource(BatchWizTargetClass& target, int64_t handle);
+    // A downloaded document that holds a NUL byte (which no text passes) as a file source: the
+    // engine reads its bytes as it reads a file target's; false when it cannot be written.
+    bool http_SetFileSource(BatchWizTargetClass& target, int64_t handle, const std::string& bytes);
     // maxconcurrentrequests, at least 1.
     int32_t maxConcurrentRequests() const;
     // The report's style sheet: the external CSS file copied beside the report as {base}.css, or
@@ -302,6 +307,13 @@ public:
     // The target's links after its results were read: built, followed, merged and handed to the
     // checker as the run asks (work thread).
     void process_TargetLinks(BatchWizTargetClass& target, int64_t results);
+    // An Untitled document's relative links: listed as not checked with the reason, never checked.
+    static constexpr const char16_t* UnresolvedLinkReason =
+        u"A relative link of an Untitled document cannot be checked: the document has no file to resolve it against.";
+    void markUnresolvedLinks(BatchWizTargetClass& target);
+    // A checked link to a page the run downloaded takes that download's answer; a link that timed
+    // out in the checker otherwise says which time limit it hit (link-check phase, control thread).
+    void linkCheck_UseRunAnswer(BatchLinkRecord& link);
     // Link checking is on for the run (a snapshot of _JOB linkcheck taken when the main phase
     // decided it; the window reads this, never the variable).
     std::atomic<bool> linkCheckOn{false};

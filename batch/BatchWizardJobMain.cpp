@@ -100,6 +100,16 @@ void BatchWizardJobClass::readyForMainProcessing()
         }
     }
     linkCheckOn.store(linkChecking);
+    {
+        // The window's tool line shows what this run does.
+        BatchWizClass shown(options());
+        shown.tool = tool;
+        StrStore toolText;
+        shown.getToolAsText(toolText, 0x1);
+        const std::u16string text(toolText.c_str());
+        const int links = isReportTool(tool) ? (linkChecking ? 1 : 0) : -1;
+        KyRunOnWindowThread([this, &text, links] { window.showRunOptions(text, links); });
+    }
     // The answers of an earlier run (or of the editor's checks) may be out of date: a run reports
     // only what it asked itself.
     if (linkChecking && !KyBatchLinkCheckerCurrent().forget())

@@ -53,6 +53,14 @@ public:
     // Opens the files in the editor, in order. The paths are names of files as a user function gave
     // them (never command text); the editor refuses what it cannot open.
     virtual void openInEditor(const std::vector<std::u16string>& paths) { (void)paths; }
+    // The tool line of the run's options once the run has settled them (a BWO file's, the forced
+    // tool of a run over documents, the link checking a user function decided): the tool's text
+    // with its validation mode, and link checking 1 on, 0 off, -1 not relevant for the tool.
+    virtual void showRunOptions(const std::u16string& tool, int linkChecking)
+    {
+        (void)tool;
+        (void)linkChecking;
+    }
     // Writes one line to the process's console output (flag 1: no time stamp).
     virtual void addProgressLine_stdout(const char16_t* text, unsigned int flags)
     {

@@ -128,6 +128,7 @@ void TBatchJobThread::Execute_Finally(std::shared_ptr<BatchWizardJobClass>& job)
             job.reset();
         }
     } release{*this, job};
+    job->jobFlags.fetch_or(BatchWizardJobClass::JobEnding);
     std::u16string failure;
     const bool done = runCaught(
         [&] {

@@ -34,6 +34,12 @@ public:
     // The engine's validator options dialog (ShowValidatorOptions(null, flags)).
     virtual void showValidatorOptions(unsigned int flags) = 0;
     virtual void optionsHTMLConfigurationEditorClick() = 0;
+    // The Offline Mode command (the engine's offline flag turned over) and the flag now (a failed
+    // read counts as set).
+    virtual void optionsOfflineModeClick() = 0;
+    virtual bool offlineMode() const = 0;
+    // The About box over the owner window (a QWidget; null: the main window).
+    virtual void helpAboutClick(void* owner) = 0;
     // The editor options dialog on the page.
     virtual void optionsEditorOptionsClickWork(int page) = 0;
     virtual void maximizeWebBrowserPanel() = 0;

@@ -332,6 +332,22 @@ void TBatchWizardForm::buildMenus()
     bind("FileReopenLastReport", [this] { FileReopenLastReportClick(); });
     bind("FileExit", [this] { FileExitClick(); });
     bind("OptionsValidatorEngineOptions", [this] { OptionsValidatorEngineOptionsClick(QXEOptionsFromEditorWindow); });
+    // Offline mode, the configuration editor and About are the main window's commands.
+    action("OptionsOfflineMode")->setCheckable(true);
+    bind("OptionsOfflineMode", [this] {
+        if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands()) commands->optionsOfflineModeClick();
+        updateOfflineModeItem();
+    });
+    bind("OptionsHTMLConfigurationEditor", [] {
+        if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands())
+            commands->optionsHTMLConfigurationEditorClick();
+    });
+    bind("HelpAbout", [this] {
+        // The box is the wizard's own.
+        if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands()) commands->helpAboutClick(static_cast<QWidget*>(this));
+    });
+    QObject::connect(findChild<QMenu*>(QStringLiteral("Options")), &QMenu::aboutToShow, this,
+                     [this] { updateOfflineModeItem(); });
     // Help names the list options' topic while one of their pages shows.
     bind("HelpWizard", [this] {
         QWidget* page = BatchWizardPageControl->currentWidget();
@@ -411,6 +427,12 @@ void TBatchWizardForm::buildToolbar()
     QObject::connect(StopBtn, &QToolButton::clicked, this, [this] { FileStopProcessingClick(); });
     QObject::connect(WiardToolBar->findChild<QToolButton*>(QStringLiteral("HelpContentsBtn")), &QToolButton::clicked,
                      this, [this] { action("HelpWizard")->trigger(); });
+}
+
+void TBatchWizardForm::updateOfflineModeItem()
+{
+    const KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands();
+    action("OptionsOfflineMode")->setChecked(commands && commands->offlineMode());
 }
 
 QAction* TBatchWizardForm::action(const char* name) const

@@ -169,6 +169,7 @@ public:
     void progress_DumpCache_SyncMe(BatchWizardJobClass& job) override;
     void openInEditor(const std::vector<std::u16string>& paths) override;
     void addProgressLine_stdout(const char16_t* text, unsigned int flags) override;
+    void showRunOptions(const std::u16string& tool, int linkChecking) override;
 
     // ---- KyBatchWizardLink ----
     bool hasCurrentJob() const override { return job() != nullptr; }
@@ -190,6 +191,11 @@ public:
     int openFileAux(QObject* sender, const char16_t* file, unsigned int flags);
     void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags) override;
     void updateStatusBar2(const char16_t* text, unsigned int flags) override;
+    // The line under the list: the tool with its validation mode and link checking (1 on, 0 off,
+    // -1 not relevant).
+    void showToolLine(const std::u16string& tool, int linkChecking);
+    // Options > Offline Mode checked as the main window's engine flag is.
+    void updateOfflineModeItem();
 
     // ---- KyBatchTargetListView (TBatchWizardFormTargets.cpp) ----
     void updateListView(BatchWizTargetClass& target, unsigned int mode) override;

@@ -251,24 +251,30 @@ void TBatchWizardForm::updateStatusBar(uint32_t flags)
     debugLog(u"Batch Wizard: updateStatusBar(): exit");
 }
 
+void TBatchWizardForm::showToolLine(const std::u16string& tool, int linkChecking)
+{
+    std::u16string line = u"<b>Tool:</b> " + tool + u", <b>Link Checking:</b> ";
+    line += linkChecking > 0 ? u"Enabled" : linkChecking == 0 ? u"Disabled" : u"NA";
+    // The help link stays: a list being open does not make it less needed.
+    line += std::u16string(u" / <a href=\"") + HelpAddress + u"\">Online Batch Wizard Help</a>";
+    ToolHTMLabel->setText(toQ(line));
+}
+
+void TBatchWizardForm::showRunOptions(const std::u16string& tool, int linkChecking)
+{
+    if (runActive()) showToolLine(tool, linkChecking);
+}
+
 void TBatchWizardForm::updateStatusBar2(const char16_t* text, unsigned int flags)
 {
-    if (flags & StatusClear) {
+    // During a run the line shows the run's options (showRunOptions), not the program's.
+    if ((flags & StatusClear) && !runActive()) {
         StrStore tool;
-        std::u16string line = u"<b>Tool:</b> ";
         const BatchWizClass* current = options();
-        if (current) {
-            current->getToolAsText(tool, 0x1);
-            line += tool.c_str();
-        }
-        line += u", <b>Link Checking:</b> ";
-        if (current && Job::isReportTool(current->tool))
-            line += (current->flags40 & BatchWizClass::FlagLinkChecking) ? u"Enabled" : u"Disabled";
-        else
-            line += u"NA";
-        // The help link stays: a list being open does not make it less needed.
-        line += std::u16string(u" / <a href=\"") + HelpAddress + u"\">Online Batch Wizard Help</a>";
-        ToolHTMLabel->setText(toQ(line));
+        if (current) current->getToolAsText(tool, 0x1);
+        int links = -1;
+        if (current && Job::isReportTool(current->tool)) links = (current->flags40 & BatchWizClass::FlagLinkChecking) ? 1 : 0;
+        showToolLine(tool.c_str(), links);
     }
     if (flags & StatusHint) updateStatusBarMain(text ? text : u"");
 }

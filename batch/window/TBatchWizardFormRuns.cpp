@@ -189,6 +189,10 @@ void TBatchWizardForm::FilePauseProcessingClick()
 void TBatchWizardForm::FileStopProcessingClick()
 {
     if (!runActive()) return;
+    // The question is about this run; the job is held only weakly, so that a run ending meanwhile
+    // goes as it would.
+    const std::weak_ptr<BatchWizardJobClass> asked = job();
+    const bool askedWithJob = !asked.expired();
     // Enter lets the run go on: ending it takes a deliberate Yes.
     KyTDInfo keepRunning;
     keepRunning.defaultButton = IDNO;
@@ -196,6 +200,13 @@ void TBatchWizardForm::FileStopProcessingClick()
                                        MB_YESNO | MB_ICONQUESTION, u"Are you sure you want to stop processing?",
                                        &keepRunning);
     if (answer != IDYES) return;
+    // A run that ended (or began its end steps) while the question was open is left as it ended:
+    // the answer changes nothing, the status keeps what the run said last.
+    if (!runActive()) return;
+    if (askedWithJob) {
+        const std::shared_ptr<BatchWizardJobClass> current = job();
+        if (!current || current != asked.lock() || (current->jobFlags.load() & Job::JobEnding)) return;
+    }
     uint32_t control = controlWord.load();
     while (!controlWord.compare_exchange_weak(control, (control & ~(ControlStop | ControlPause)) | ControlStop)) {
     }
@@ -250,6 +261,8 @@ void TBatchWizardForm::enableForProcessing(bool on)
     if (current) current->state &= ~BatchWizClass::StateInUse;
     BatchWizClass::processBWOfile();
     KyBatchWizardProgram::restoreKeptOptions();
+    // The run's options leave the tool line with it.
+    updateStatusBar2(nullptr, StatusClear);
     progressTimer.stop();
     if (controlWord.load() & ControlListUpdated) fillListView();
     std::recursive_mutex* lock = KyBatchWizardProgram::commandLock();

@@ -4,6 +4,7 @@
 #include "DashXStuff.h"
 #include "KyControlHelpers.h"
 #include "KyDialogLaunchers.h"
+#include "KyHelpFeature.h"
 #include "KyOptionsFeature.h"
 
 #include <QApplication>
@@ -41,6 +42,21 @@ void KyFormFeatureCommands::setForegroundWindow(void* window)
 void KyFormFeatureCommands::optionsHTMLConfigurationEditorClick()
 {
     if (form.features.options) form.features.options->OptionsHTMLConfigurationEditorClick();
+}
+
+void KyFormFeatureCommands::optionsOfflineModeClick()
+{
+    if (form.features.options) form.features.options->OptionsOfflineModeClick();
+}
+
+bool KyFormFeatureCommands::offlineMode() const
+{
+    return form.features.options && form.features.options->offlineMode();
+}
+
+void KyFormFeatureCommands::helpAboutClick(void* owner)
+{
+    if (form.features.help) form.features.help->showAbout(static_cast<QWidget*>(owner));
 }
 
 void KyFormFeatureCommands::optionsEditorOptionsClickWork(int page)

@@ -20,6 +20,9 @@ public:
     void* foregroundWindow() const override;
     void setForegroundWindow(void* window) override;
     void optionsHTMLConfigurationEditorClick() override;
+    void optionsOfflineModeClick() override;
+    bool offlineMode() const override;
+    void helpAboutClick(void* owner) override;
     void optionsEditorOptionsClickWork(int page) override;
     // A docked browser panel takes the room of the panels docked beside it.
     void maximizeWebBrowserPanel() override;

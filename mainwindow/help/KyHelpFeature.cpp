@@ -113,10 +113,15 @@ bool KyHelpFeature::openWebPage(const QString& address)
 
 void KyHelpFeature::HelpAboutQXEClick(QObject* sender)
 {
-    if (context.frame.shuttingDown() || !QXEIsBound()) return;
-    // The Batch Wizard's About item owns its box there.
-    QWidget* owner = &context.frame.mainWindow();
+    QWidget* owner = nullptr;
     if (auto* parent = sender ? qobject_cast<QWidget*>(sender->parent()) : nullptr) owner = parent->window();
+    showAbout(owner);
+}
+
+void KyHelpFeature::showAbout(QWidget* owner)
+{
+    if (context.frame.shuttingDown() || !QXEIsBound()) return;
+    if (!owner) owner = &context.frame.mainWindow();
     if (QXEDisplayMessage(static_cast<QXEOwner>(owner->winId()), QXEDialogAbout, 1) == 1 && context.features.update)
         context.features.update->updateCheck(UpdateCheckFromAbout);
 }

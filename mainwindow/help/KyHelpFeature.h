@@ -21,6 +21,7 @@ class KyDynamicHelpWatch;
 class QAction;
 class QObject;
 class QString;
+class QWidget;
 class StrStore;
 
 class KyHelpFeature : public KyFormFeature {
@@ -46,6 +47,8 @@ public:
     // false for another scheme or when the desktop cannot open it.
     static bool openWebPage(const QString& address);
     void HelpAboutQXEClick(QObject* sender);
+    // The engine's About box over owner (null: the main window).
+    void showAbout(QWidget* owner);
     void AskQuestionClick();
     void HelpStartupTipsClick();
     void CopyProgramInfoToClipboardClick();

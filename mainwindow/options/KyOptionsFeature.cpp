@@ -91,13 +91,18 @@ void KyOptionsFeature::OptionsPopup(QMenu* menu)
     if (context.frame.shuttingDown()) return;
     const interfaceclass* ui = KyOptionsSettings::interfaceRecord();
     const prgconfigclass* config = KyOptionsSettings::configRecord();
-    const int64_t handle = configuration();
     check(menu, "OptionsLiveSpell", ui && (ui->flags3 & interfaceclass::Flags3LiveSpelling));
     // A failed read counts as set.
-    check(menu, "OptionsOfflineMode", handle >= 0 && QXEGetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline) != 0);
+    check(menu, "OptionsOfflineMode", offlineMode());
     check(menu, "OptionsSyntaxHighlighting", config && (config->flags40 & prgconfigclass::Flags40SyntaxHighlighting));
     check(menu, "OptionsWordWrap", ui && (ui->flags40 & interfaceclass::Flags40WordWrap));
     check(menu, "OptionsWrapAtMargin", ui && (ui->flags40 & interfaceclass::Flags40WrapAtMargin));
+}
+
+bool KyOptionsFeature::offlineMode() const
+{
+    const int64_t handle = configuration();
+    return handle >= 0 && QXEGetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline) != 0;
 }
 
 void KyOptionsFeature::OptionsOfflineModeClick()

@@ -27,6 +27,8 @@ public:
 
     void OptionsPopup(QMenu* menu);
     void OptionsOfflineModeClick();
+    // The engine's offline flag (a failed read counts as set; false without a configuration).
+    bool offlineMode() const;
     void OptionsSyntaxHighlightingClick();
     void OptionsEditorOptionsClickWork(unsigned int flags);
     void OptionsValidatorEngineOptionsClick();

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../platform/HttpTestServer.h"
@@ -23,6 +24,7 @@ struct SitePage {
     std::string type = "text/html; charset=utf-8";
     std::string body;
     int delayMs = 0;       // the body's second half comes this much later
+    int headDelayMs = 0;   // the whole answer comes this much later (the site answers nothing meanwhile)
     std::string location;  // a redirect's target (absolute)
     bool needsAuth = false;  // "user" / "secret" by Basic authentication
     std::string setCookie;
@@ -34,6 +36,7 @@ struct SitePage {
     static SitePage redirect(std::string to) { SitePage p = answer(302); p.location = std::move(to); return p; }
     SitePage typed(std::string t) const { SitePage p = *this; p.type = std::move(t); return p; }
     SitePage slow(int ms) const { SitePage p = *this; p.delayMs = ms; return p; }
+    SitePage late(int ms) const { SitePage p = *this; p.headDelayMs = ms; return p; }
     SitePage withAuth() const { SitePage p = *this; p.needsAuth = true; return p; }
     SitePage cookie(std::string c) const { SitePage p = *this; p.setCookie = std::move(c); return p; }
     SitePage then(std::function<SitePage(int)> next) const { SitePage p = *this; p.again = std::move(next); return p; }
@@ -109,6 +112,8 @@ private:
             p = found->second;
         }
         if (n > 1 && p.again) p = p.again(n);
+        // A server slow to answer at all.
+        if (p.headDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p.headDelayMs));
         httptest::Answer a;
         if (p.needsAuth && request.header("Authorization") != "Basic dXNlcjpzZWNyZXQ=") {
             a.status = 401;

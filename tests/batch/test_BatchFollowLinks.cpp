@@ -251,7 +251,7 @@ public:
     ScriptedChecker() { KySetBatchLinkChecker(this); }
     ~ScriptedChecker() override { KySetBatchLinkChecker(nullptr); }
     void hand(BatchLinkRecord&) override {}
-    void start() override { ++starts; }
+    void start(int64_t) override { ++starts; }
     int32_t activeThreads() override { return next < readings.size() ? 1 : 0; }
     int32_t linksToCheck() override { return 4; }
     int32_t linksChecked() override

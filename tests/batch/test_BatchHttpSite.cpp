@@ -126,4 +126,137 @@ TEST_F(BatchHttpSite, TheCookieHooksDecideWhatIsSentAndWhatIsKept)
     }
 }
 
+// A page with a NUL byte (and after it a duplicate id and a stray end tag), and binary bytes served
+// as a page, get the same messages by URL as by file: the whole download is read as a file is.
+TEST_F(BatchHttpSite, APageWithANulByteGetsTheSameMessagesByURLAsByFile)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61", 25);
+    for (int i = 0; i < 40; ++i) png += static_cast<char>((i * 37) & 0xff);
+    png += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int errors;  // at least
+    } cases[] = {
+        {"nul.html",
+         std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><title>x</title></head><body>\n<p id=\"a\">one</p>\n") + '\0'
+             + "\n<p id=\"a\">two</p>\n</div>\n</body></html>\n",
+         3},
+        {"picture.html", png, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.targets.clear();
+        const std::string file = temp(c.name);
+        writeFile(file, c.bytes);
+        site.page(std::string("/") + c.name, SitePage::html(c.bytes).typed("text/html"));
+        ASSERT_NE(addUrlTarget(window.targets, site.url(std::string("/") + c.name)), nullptr);
+        addFiles(window, {file});
+        startRun(window);
+        ASSERT_TRUE(waitForRun());
+        const BatchWizTargetClass* byUrl = listTarget(site.url8(std::string("/") + c.name));
+        const BatchWizTargetClass* byFile = listTarget(file);
+        ASSERT_NE(byUrl, nullptr);
+        ASSERT_NE(byFile, nullptr);
+        EXPECT_GE(byFile->errorCount, c.errors);
+        EXPECT_EQ(byUrl->errorCount, byFile->errorCount);
+        EXPECT_EQ(byUrl->warningCount, byFile->warningCount);
+        // The same messages in both report sections.
+        const std::string report = reportText();
+        const auto messagesOf = [&](const std::string& name) {
+            const size_t at = report.find(name + "</a></h3>");
+            if (at == std::string::npos) return std::string();
+            const size_t end = report.find("</h3>", at + name.size() + 9);
+            std::string section = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            // The messages' texts only.
+            std::string texts;
+            for (size_t m = section.find("msgdescription\">"); m != std::string::npos;
+                 m = section.find("msgdescription\">", m + 1))
+                texts += section.substr(m, section.find("</span>", m) - m) + "\n";
+            return texts;
+        };
+        const std::string fileMessages = messagesOf(file);
+        EXPECT_FALSE(fileMessages.empty()) << report;
+        EXPECT_EQ(messagesOf(site.url8(std::string("/") + c.name)), fileMessages);
+    }
+}
+
+// A page the run follows is validated only when it is served as a type to follow: the target's
+// own list, else the options' default list. A PNG served as ".html" is not followed, with the
+// progress line; a page served as text/html is.
+TEST_F(BatchHttpSite, AFollowedPageServedAsATypeNotToFollowIsNotValidated)
+{
+    BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);
+    const struct {
+        const char* prefix;
+        const char16_t* types;  // the target's own list; null: the options'
+    } cases[] = {{"/own", u"text/html,text/css"}, {"/default", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        window.targets.clear();
+        const std::string prefix = c.prefix;
+        site.page(prefix + "/index.html",
+                  SitePage::html(simplePage("Index").replace(simplePage("Index").find("</p>"), 4,
+                                                              "</p><p><a href=\"pic.html\">pic</a> <a href=\"ok.html\">ok</a></p>")));
+        site.page(prefix + "/pic.html", SitePage::html("\x89PNG\r\n\x1a\nnot a page").typed("image/png"));
+        site.page(prefix + "/ok.html", SitePage::html(simplePage("OK")));
+        BatchWizTargetClass* start = addUrlTarget(window.targets, site.url(prefix + "/index.html"));
+        ASSERT_NE(start, nullptr);
+        start->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, BatchWizTargetClass::TargetFlagDefaultLimitTo);
+        start->flMimeTypes = c.types ? BatchWizTargetClass::mflmimetypes.getOrAdd(c.types) : nullptr;
+        startRun(window);
+        ASSERT_TRUE(waitForRun());
+        const std::string pic = site.url8(prefix + "/pic.html");
+        EXPECT_EQ(window.count("Cannot follow Internet media type (MIME type) \"image/png\" so aborting request for \""
+                               + pic + "\"."),
+                  1);
+        EXPECT_EQ(window.count("Validating: \"" + pic + "\""), 0);
+        EXPECT_EQ(window.count("Validating: \"" + site.url8(prefix + "/ok.html") + "\""), 1);
+        EXPECT_EQ(window.count("*** A problem occurred"), 0);
+        EXPECT_EQ(reportText().find(pic + "</a></h3>"), std::string::npos);
+    }
+}
+
+// One page, one answer: a link to a page the run downloaded within its URL time limit takes that
+// answer, though the link checker's own (shorter) limit passed; a link to a page the run did not
+// download says which time limit it hit.
+TEST_F(BatchHttpSite, ALinkToAPageTheRunDownloadedTakesTheRunsAnswer)
+{
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 400);
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    // Every link listed in the page's link table.
+    o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagAlwaysLinkReport | BatchWizClass::FlagLinksOK
+                 | BatchWizClass::FlagLinksBad | BatchWizClass::FlagLinksWarning;
+    const std::string links = "<p><a href=\"slow.html\">slow</a> <a href=\"other.html\">other</a></p>";
+    std::string index = simplePage("Index");
+    index.replace(index.find("<p>Index</p>"), 12, links);
+    site.page("/index.html", SitePage::html(index));
+    site.page("/slow.html", SitePage::html(simplePage("Slow")).late(1200));
+    site.page("/other.html", SitePage::html(simplePage("Other")).late(1200));
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/index.html")), nullptr);
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/slow.html")), nullptr);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("Validating: \"" + site.url8("/slow.html") + "\""), 1);
+    const std::string report = reportText();
+    const auto row = [&](const std::string& url) {
+        const size_t at = report.find("<td><a href=\"" + url + "\"");
+        if (at == std::string::npos) return std::string();
+        return report.substr(at, report.find("</tr>", at) - at);
+    };
+    const std::string slow = row(site.url8("/slow.html"));
+    ASSERT_FALSE(slow.empty()) << report;
+    EXPECT_NE(slow.find("200 OK"), std::string::npos) << slow;
+    EXPECT_NE(slow.find("The answer of this run's download of the page"), std::string::npos) << slow;
+    EXPECT_EQ(slow.find("Timed out"), std::string::npos) << slow;
+    const std::string other = row(site.url8("/other.html"));
+    ASSERT_FALSE(other.empty()) << report;
+    EXPECT_NE(other.find("Timed out"), std::string::npos) << other;
+    EXPECT_NE(other.find("That is the link checker's time limit (Validator Engine Options); the run waits up to 60 s "
+                         "only for the URL targets it downloads."),
+              std::string::npos)
+        << other;
+}
+
 }  // namespace

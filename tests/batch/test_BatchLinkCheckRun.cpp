@@ -34,7 +34,7 @@ public:
         std::lock_guard lock(mutex);
         handed.insert(u8(link.link));
     }
-    void start() override { ++starts; }
+    void start(int64_t) override { ++starts; }
     int32_t activeThreads() override { return 0; }
     int32_t linksToCheck() override { return 0; }
     int32_t linksChecked() override { return 0; }

@@ -17,6 +17,7 @@
 #include "qxeapi.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPushButton>
 
 using namespace batchtest;
@@ -57,7 +58,18 @@ public:
     void* foregroundWindow() const override { return nullptr; }
     void setForegroundWindow(void*) override {}
     void searchFindNextClick() override {}
-    void optionsHTMLConfigurationEditorClick() override {}
+    void optionsHTMLConfigurationEditorClick() override { commands.push_back("configuration editor"); }
+    void optionsOfflineModeClick() override
+    {
+        commands.push_back("offline mode");
+        offline = !offline;
+    }
+    bool offlineMode() const override { return offline; }
+    void helpAboutClick(void* owner) override
+    {
+        auto* window = static_cast<QWidget*>(owner);
+        commands.push_back(std::string("about over ") + (window ? window->objectName().toStdString() : "nothing"));
+    }
     void optionsEditorOptionsClickWork(int) override {}
     void maximizeWebBrowserPanel() override {}
     void viewWebBrowserClick() override {}
@@ -73,6 +85,8 @@ public:
     std::vector<QWidget*> owners;
     std::vector<std::string> opened;
     std::vector<unsigned int> validatorOptions;
+    std::vector<std::string> commands;
+    bool offline = false;
 };
 
 class EditorRequests : public BatchWindowTest {
@@ -263,6 +277,34 @@ TEST_F(EditorRequests, ValidatorEngineOptionsReachTheEditorFromTheMenuTheOptions
     ASSERT_EQ(editor.validatorOptions.size(), 3u);
     EXPECT_EQ(editor.validatorOptions[2], 0u);
     EXPECT_FALSE(form->runActive());
+}
+
+// Options > Offline Mode, Options > Configuration Editor... and Help > About are the main window's
+// commands; the Offline Mode item shows the main window's state each time the menu opens.
+TEST_F(EditorRequests, OfflineModeTheConfigurationEditorAndAboutAreTheMainWindowsCommands)
+{
+    // Without the editor nothing opens (and nothing fails).
+    for (const char* name : {"OptionsOfflineMode", "OptionsHTMLConfigurationEditor", "HelpAbout"})
+        form->action(name)->trigger();
+    EXPECT_FALSE(form->action("OptionsOfflineMode")->isChecked());
+
+    RecordingEditor editor;
+    EXPECT_EQ(form->action("OptionsHTMLConfigurationEditor")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F5")));
+    form->action("OptionsOfflineMode")->trigger();
+    EXPECT_TRUE(form->action("OptionsOfflineMode")->isChecked());
+    form->action("OptionsHTMLConfigurationEditor")->trigger();
+    form->action("HelpAbout")->trigger();
+    EXPECT_EQ(editor.commands,
+              (std::vector<std::string>{"offline mode", "configuration editor", "about over BatchWizardForm"}));
+    // Offline mode changed in the main window: the menu shows it when it opens.
+    editor.offline = false;
+    QMenu* menu = form->findChild<QMenu*>(QStringLiteral("Options"));
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(form->action("OptionsOfflineMode")->isChecked());
+    editor.offline = true;
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(form->action("OptionsOfflineMode")->isChecked());
 }
 
 }  // namespace

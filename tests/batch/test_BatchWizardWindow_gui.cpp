@@ -15,6 +15,7 @@
 #include "KyCommandWord.h"
 #include "KyFakeServices.h"
 #include "KyMainWindowRoles.h"
+#include "batchwizclass2.h"
 #include "QXEBinding.h"
 #include "TBatchWizardForm.h"
 #include "KyEditDocument.h"
@@ -281,6 +282,110 @@ TEST_F(BatchWizardWindow, ARunOverOpenDocumentsReportsTheirTextsAsTheyWereWhenIt
     EXPECT_NE(page.find("&lt;img&gt;", untitledSection), std::string::npos) << page.substr(untitledSection);
 }
 
+// Runs over open documents check their links, resolved against each document's file: a missing
+// page is a bad link of the master link report, as in a run over the same files; an Untitled
+// document's relative links cannot be checked and the report says why. Alt+F2 hands over every
+// open document, Shift+F2 the active one.
+TEST_F(BatchWizardWindow, RunsOverOpenDocumentsCheckTheirLinksAgainstTheDocumentsFiles)
+{
+    const std::string folder = temp("docs");
+    std::filesystem::create_directories(folder);
+    const auto page = [](const std::string& title, const std::string& body) {
+        return "<!DOCTYPE html>\n<html lang=\"en\"><head><title>" + title + "</title></head><body><p>" + body
+               + "</p></body></html>\n";
+    };
+    writeFile(folder + "/a.html", page("A", "<a href=\"b.html\">b</a> <a href=\"missing.html\">gone</a>"));
+    writeFile(folder + "/b.html", page("B", "<a href=\"a.html\">a</a>"));
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagMultiplePages;
+    o.flags2 |= BatchWizClass::Flag2MasterLinkReport;
+    // Every page's link table, the links not checked listed.
+    o.flags40 |= BatchWizClass::FlagAlwaysLinkReport | BatchWizClass::FlagLinksNotChecked;
+
+    fileinfoclass a(nullptr), b(nullptr), untitled(nullptr);
+    for (auto [document, name] : {std::pair{&a, "a.html"}, std::pair{&b, "b.html"}}) {
+        document->localFile = true;
+        document->path.setString(w(folder + "/" + name).c_str());
+        document->editDoc->setText(w(readFile(folder + "/" + name)));
+    }
+    untitled.editDoc->setText(w(page("New", "<a href=\"c.html\">c</a>")));
+    const struct {
+        const char* command;
+        std::vector<fileinfoclass*> documents;
+    } cases[] = {{"Alt+F2", {&a, &b, &untitled}}, {"Shift+F2", {&a}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        PointerArrayManagerT<fileinfoclass> documents(false);
+        for (fileinfoclass* document : c.documents) documents.add(document);
+        const size_t reportsBefore = openedReports().size();
+        form->goProcess(nullptr, &documents, TBatchWizardForm::ProcessDocuments);
+        ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+        idle();
+        ASSERT_EQ(openedReports().size(), reportsBefore + 1);
+        const std::string mlr = readFile(temp("batchreport_MLR.html"));
+        if (std::getenv("BATCH_DOC_DUMP"))
+            for (const std::string& line : lines()) std::printf("%s\n", line.c_str());
+        const std::string missing = "file://" + folder + "/missing.html";
+        EXPECT_NE(mlr.find("<a href=\"" + missing + "\">"), std::string::npos) << mlr;
+        EXPECT_EQ(mlr.find("No bad links to report"), std::string::npos) << mlr;
+        EXPECT_NE(mlr.find("Bad Links (1)"), std::string::npos) << mlr;
+        const std::string summary = readFile(openedReports().back());
+        EXPECT_EQ(summary.find("Bad links</td><td class=\"grandtotaldata\">0"), std::string::npos);
+        const std::string pages = readFile(temp("batchreport-1.html"));
+        if (c.documents.size() == 3) {
+            // The Untitled page's relative link, with the reason it was not checked.
+            const size_t untitledSection = pages.find("[Untitled]</a></h3>");
+            ASSERT_NE(untitledSection, std::string::npos) << pages;
+            EXPECT_NE(pages.find("A relative link of an Untitled document cannot be checked", untitledSection),
+                      std::string::npos)
+                << pages.substr(untitledSection);
+            EXPECT_EQ(countLines("The 1 relative link of \"[Untitled]\" cannot be checked: an Untitled document has "
+                                 "no file to resolve it against. Save the document to check it."),
+                      1);
+        }
+    }
+}
+
+// The line under the list shows the options the run uses: a run set up by a list's BWO file
+// validates in Full mode with link checking, and says so while it runs; afterwards the program's
+// options are shown again.
+TEST_F(BatchWizardWindow, TheToolLineShowsTheOptionsTheRunUses)
+{
+    const auto toolLine = [this] { return form->ToolHTMLabel->text().toStdString(); };
+    EXPECT_NE(toolLine().find("<b>Tool:</b> Validate (Errors only), <b>Link Checking:</b> Disabled"),
+              std::string::npos)
+        << toolLine();
+    BatchWizClass fromFile(*BatchWizClass::of(program->batchOptions));
+    fromFile.jobSubtype.setString(u"Full");
+    fromFile.flags40 |= BatchWizClass::FlagLinkChecking;
+    const std::string bwo = temp("full.bwo");
+    ASSERT_EQ(fromFile.saveBWOFile(StrStore(w(bwo).c_str())), 0);
+    ASSERT_NE(form->listOptions(), nullptr);
+    form->listOptions()->bwofilename.setString(w(bwo).c_str());
+    writeFile(temp("page.html"), "<!DOCTYPE html>\n<html lang=\"en\"><head><title>P</title></head><body><p>P</p></body></html>\n");
+    BatchWizardJobClass::addTarget(nullptr, form->listTargets(), w(temp("page.html")).c_str(),
+                                   0x8 | BatchWizardJobClass::AddNoWindow);
+    FakeStep step(form);
+    Gate gate;
+    std::atomic<bool> blocked{false};
+    step.block = [&] {
+        blocked = true;
+        gate.wait();
+    };
+    form->FileStartProcessingClick(nullptr);
+    ASSERT_TRUE(waitFor([&] { return blocked.load(); }));
+    idle();
+    EXPECT_NE(toolLine().find("<b>Tool:</b> Validate (Full), <b>Link Checking:</b> Enabled"), std::string::npos)
+        << toolLine();
+    gate.open();
+    ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
+    idle();
+    EXPECT_GE(lineOf("Using BWO (Batch Wizard options) file"), 0);
+    EXPECT_NE(toolLine().find("<b>Tool:</b> Validate (Errors only), <b>Link Checking:</b> Disabled"),
+              std::string::npos)
+        << toolLine();
+}
+
 TEST_F(BatchWizardWindow, CancellingTheConfirmationStartsNothingAndTheUncheckedBoxIsKept)
 {
     addFileTargets(*form->listTargets(), 2);
@@ -428,6 +533,45 @@ TEST_F(BatchWizardWindow, TheStopQuestionByReturnEscapeAndAccessKeysStopsOnlyOnY
     idle();
     EXPECT_EQ(countLines("*** Processing aborted due to problem or by user request. ***"), 1);
     EXPECT_LT(step.started.load(), 40) << "not every target was processed";
+}
+
+// A run that ends while "Stop Processing?" is open is left as it ended: Yes then changes nothing,
+// and the status keeps what the run said last.
+TEST_F(BatchWizardWindow, YesToTheStopQuestionAfterTheRunEndedChangesNothing)
+{
+    addFileTargets(*form->listTargets(), 3);
+    FakeStep step(form);
+    FakeClock clock;
+    Gate gate;
+    std::atomic<bool> blocked{false};
+    step.block = [&] {
+        blocked = true;
+        gate.wait();
+    };
+    form->FileStartProcessingClick(nullptr);
+    ASSERT_TRUE(waitFor([&] { return blocked.load() && form->job() != nullptr; }));
+    idle();
+    std::string statusAtEnd;
+    bool endedWhileAsked = false;
+    // The question is open: the run goes on to its end meanwhile, then the user says Yes.
+    sandbox.boxes.shown = [&](const KyMessageBoxRecorder::Box&) {
+        gate.open();
+        endedWhileAsked = waitFor([this] { return TBatchJobThread::liveThreads() == 0 && !form->job(); });
+        form->Progress_DumpTimer();
+        statusAtEnd = status();
+    };
+    sandbox.boxes.answer(IDYES);
+    form->action("FileStopProcessing")->trigger();
+    sandbox.boxes.shown = nullptr;
+    ASSERT_TRUE(endedWhileAsked);
+    EXPECT_EQ(statusAtEnd, "Processing complete.");
+    EXPECT_EQ(status(), "Processing complete.");
+    EXPECT_FALSE(form->controlWord.load() & KyBatchWizardWindow::ControlStop);
+    idle();
+    EXPECT_EQ(status(), "Processing complete.");
+    EXPECT_EQ(countLines("*** Processing aborted"), 0);
+    EXPECT_EQ(step.started.load(), 3);
+    EXPECT_TRUE(enabled("FileStartProcessing"));
 }
 
 // ---- progress lines through the hand-over ----

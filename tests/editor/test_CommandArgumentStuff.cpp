@@ -72,6 +72,9 @@ public:
     void searchFindNextClick() override { record("searchFindNextClick"); }
     void showValidatorOptions(unsigned int flags) override { record("showValidatorOptions(" + std::to_string(flags) + ")"); }
     void optionsHTMLConfigurationEditorClick() override { record("optionsHTMLConfigurationEditorClick"); }
+    void optionsOfflineModeClick() override { record("optionsOfflineModeClick"); }
+    bool offlineMode() const override { return false; }
+    void helpAboutClick(void*) override { record("helpAboutClick"); }
     void optionsEditorOptionsClickWork(int page) override { record("optionsEditorOptionsClickWork(" + std::to_string(page) + ")"); }
     void maximizeWebBrowserPanel() override { record("maximizeWebBrowserPanel"); }
     void fileExitClick() override { record("fileExitClick"); }

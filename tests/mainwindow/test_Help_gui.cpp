@@ -8,6 +8,9 @@
 #include "KyFakeServices.h"
 #include "KyHelpFeature.h"
 #include "KyMessageBox.h"
+#include "KyOptionsSettings.h"
+#include "KyWindowFeatureCommands.h"
+#include "QXEBinding.h"
 #include "KyStatusBar.h"
 #include "UpdateCheckControl.h"
 #include "interfaceclass.h"
@@ -288,6 +291,39 @@ TEST_F(Help, TheWelcomeCheckBoxDecidesTheSettingWhateverTheAnswer)
 int main(int argc, char** argv)
 {
     return coretest::runGuiTests(argc, argv);
+}
+
+// The Batch Wizard window runs three commands of the main window through its roles: Offline Mode
+// turns the engine's offline flag over (and reads it back), the configuration editor and About show
+// the engine's dialogs, About over the window whose item asked.
+TEST_F(HelpRealEngine, TheBatchWizardsOfflineModeConfigurationEditorAndAboutAreTheMainWindows)
+{
+    KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands();
+    ASSERT_NE(commands, nullptr);
+    const int64_t handle = KyOptionsSettings::editorConfiguration();
+    ASSERT_GE(handle, 0);
+    const bool before = commands->offlineMode();
+    EXPECT_EQ(before, QXEGetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline) != 0);
+    commands->optionsOfflineModeClick();
+    EXPECT_EQ(commands->offlineMode(), !before);
+    EXPECT_EQ(QXEGetFlag(handle, QXEConfigWordNetwork, QXEConfigOffline) != 0, !before);
+    commands->optionsOfflineModeClick();
+    EXPECT_EQ(commands->offlineMode(), before);
+
+    coretest::WhenShown editor("QxeConfigurationEditorDialog", [](QWidget* box) { box->close(); });
+    commands->optionsHTMLConfigurationEditorClick();
+    EXPECT_EQ(editor.seen, 1);
+
+    // The wizard's box: over the wizard.
+    QWidget wizard;
+    QWidget* owner = nullptr;
+    coretest::WhenShown about("QxeAboutDialog", [&](QWidget* box) {
+        owner = box->parentWidget();
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+    });
+    commands->helpAboutClick(&wizard);
+    EXPECT_EQ(about.seen, 1);
+    EXPECT_EQ(owner, &wizard);
 }
 
 // Help > About Quillmark shows the engine's box over the window; its Check for Updates button
