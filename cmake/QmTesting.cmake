@@ -135,6 +135,13 @@ endfunction()
 # program borrows from the tree (target_sources) are compiled without it, as they are in their own
 # folder.
 function(qm_finish_folder_tests folder)
+  # Qt Test hands every program linking it its source and build folders (for QFINDTESTDATA, which
+  # no test here uses): out of the compile commands too, for the same reason as the paths below.
+  if(TARGET Qt6::Test)
+    get_target_property(qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS ${qt_test_definitions})
+  endif()
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   set(executables)
   foreach(target IN LISTS targets)
