@@ -146,7 +146,7 @@ protected:
         path = box.sandbox.path("home") + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         editor.setProcessChannelMode(QProcess::ForwardedChannels);
-        editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+        editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
         if (!editor.waitForStarted()) return {};
         const QString window = showingWindow(QString::fromStdString(name));
         if (!window.isEmpty()) run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
@@ -268,12 +268,12 @@ TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
     ASSERT_FALSE(start("tips.txt", "one").isEmpty()) << "the main window did not show";
     QProcess quit;
     quit.setProcessChannelMode(QProcess::ForwardedChannels);
-    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
     ASSERT_TRUE(quit.waitForFinished(LimitMs));
     ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the first start did not end on -Q";
 
     ActiveWindowSpy active;
-    editor.start(QStringLiteral(QMV_PROGRAM), {QString::fromStdString(path)});
+    editor.start(QString::fromUtf8(QMV_PROGRAM), {QString::fromStdString(path)});
     ASSERT_TRUE(editor.waitForStarted());
     const QString window = showingWindow(QStringLiteral("tips.txt"));
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
@@ -462,7 +462,7 @@ TEST_F(DialogFocusX, APipeIsRefusedAndTheWindowStillAnswers)
     const std::string pipe = box.sandbox.path("home") + "/pipe.html";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(pipe)});
+    editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(pipe)});
     ASSERT_TRUE(editor.waitForStarted());
     const QString refusal = showingWindow(QStringLiteral("^Quillmark: Cannot Open File$"));
     ASSERT_FALSE(refusal.isEmpty()) << "the refusal did not show";
@@ -470,7 +470,7 @@ TEST_F(DialogFocusX, APipeIsRefusedAndTheWindowStillAnswers)
     keys({QStringLiteral("Return")});
     QProcess quit;
     quit.setProcessChannelMode(QProcess::ForwardedChannels);
-    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
     ASSERT_TRUE(quit.waitForFinished(LimitMs));
     EXPECT_EQ(quit.exitCode(), 0);
     ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the editor did not end on -Q";

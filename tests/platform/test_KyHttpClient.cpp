@@ -505,9 +505,17 @@ Watched fetchWatched(const KyHttp::Request& request, uint64_t cancelAfter)
 
 }  // namespace
 
+// GCC says __SANITIZE_ADDRESS__; clang (the sanitizer build's compiler) __has_feature.
+#ifdef QM_TEST_ASAN
+#define QM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_TEST_ASAN 1
+#endif
+#endif
 // The most the process may grow while a hostile answer arrives. The sanitizer build's allocator
 // keeps freed memory aside for a while (its quarantine, 256 MB), which the bound makes room for.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QM_TEST_ASAN
 constexpr long GrowthLimitKb = 700 * 1024;
 #else
 constexpr long GrowthLimitKb = 200 * 1024;
@@ -767,7 +775,7 @@ TEST_F(HttpClient, TheRequestIsLoggedAsItGoesOut)
 // requests it saw grows by about 1 kB each).
 TEST_F(HttpClient, ManyFetchesKeepNothing)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QM_TEST_ASAN
     GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory aside; the growth shows only in the normal build";
 #endif
     Server server([](const httptest::Request&) { return Answer{200, "OK", {{"Set-Cookie", "a=1"}}, "<p>page</p>"}; });

@@ -16,7 +16,15 @@ namespace {
 
 // The address sanitizer reserves terabytes of address space and keeps freed memory in quarantine:
 // address-space limits and memory given back are the real allocator's behaviour, not its.
-#ifdef __SANITIZE_ADDRESS__
+// GCC says __SANITIZE_ADDRESS__; clang (the sanitizer build's compiler) __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_TEST_ASAN 1
+#endif
+#endif
+#ifdef QM_TEST_ASAN
 constexpr bool RealAllocator = false;
 #else
 constexpr bool RealAllocator = true;
