@@ -275,7 +275,7 @@ TEST_F(BatchWizardFrontX, TheWizardStaysInFrontAfterItsFileAndFolderDialogs)
     const std::string page = home + "/page.html";
     std::ofstream(page) << "<p>page</p>\n";
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(page)});
+    editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(page)});
     ASSERT_TRUE(editor.waitForStarted());
     const QString main = showingWindow(QStringLiteral("page.html"));
     ASSERT_FALSE(main.isEmpty()) << "the main window did not show";

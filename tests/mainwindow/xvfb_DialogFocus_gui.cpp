@@ -335,7 +335,7 @@ TEST_F(DialogFocusX, TextTypedBeforeAStopSignalIsOfferedAtTheNextStart)
             if (entry.path().extension() == ".text") kept += coretest::readFile(entry.path().string());
         EXPECT_EQ(kept, "TYPED<p>one</p>");
 
-        editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+        editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
         ASSERT_TRUE(editor.waitForStarted());
         const QString offer = showingWindow(QStringLiteral("^Quillmark: Recover Unsaved Changes\\?$"));
         ASSERT_FALSE(offer.isEmpty()) << "the copy was not offered";
@@ -403,7 +403,7 @@ TEST_F(DialogFocusX, TextTypedIntoTheScratchPadsIsThereAfterTheNextStart)
                        QString::fromUtf8(shots) + QStringLiteral("/scratch-again.png")});
     QProcess quit;
     quit.setProcessChannelMode(QProcess::ForwardedChannels);
-    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
     ASSERT_TRUE(quit.waitForFinished(LimitMs));
     ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the editor did not end on -Q";
     // The click put the caret at the end of the loaded text, or before it on a short line.
@@ -443,11 +443,11 @@ TEST_F(DialogFocusX, ASaveAgainstTheDeclarationAsksAndEnterWritesTheDeclaredEnco
 
     QProcess quit;
     quit.setProcessChannelMode(QProcess::ForwardedChannels);
-    quit.start(QStringLiteral(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
     ASSERT_TRUE(quit.waitForFinished(LimitMs));
     ASSERT_TRUE(editor.waitForFinished(LimitMs));
     // Opened again: the window shows the page, no refusal.
-    editor.start(QStringLiteral(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+    editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
     ASSERT_TRUE(editor.waitForStarted());
     EXPECT_FALSE(showingWindow(QStringLiteral("cp1251.html - ")).isEmpty());
     EXPECT_TRUE(run("xdotool", {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
