@@ -199,7 +199,8 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
     }
 }
 
-// One fault each, an error at the line of the element at fault (in the head where `inHead`).
+// One fault each, an error at the line of the element at fault (in the head where `inHead`), and
+// no message said twice at the same place.
 TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
 {
     const std::string late = "<title>Late</title>\n<!-- " + std::string(1100, 'x') + " -->\n<meta charset=\"utf-8\">";
@@ -231,6 +232,7 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p><a href=\"a b.html\">x</a></p>", false, 1},
         {nullptr, "<pre>x\ny\n<div>z</div>\n</pre>", false, 3},
         {nullptr, "<p>two</b></p>", false, 1},
+        {nullptr, "<p><b>bold <i>both</b></i></p>", false, 1},
         {nullptr, "<p><img src=\"a.png\"></p>", false, 1},
         {nullptr, "<div><li>x</li></div>", false, 1},
         {nullptr, "<p>x</p>\n<p><img alt=\"neither src nor srcset\"></p>", false, 2},
@@ -249,6 +251,10 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
             found = found || (QXEGetInteger2EZ(results, QXEMessageType, i) == QXETypeError &&
                               QXEGetInteger2EZ(results, QXEMessageLine, i) == line);
         EXPECT_TRUE(found) << "line " << line << "\n" << reportOf(results);
+        const std::vector<Msg> messages = readMessages(results);
+        for (size_t i = 0; i < messages.size(); ++i)
+            for (size_t j = i + 1; j < messages.size(); ++j)
+                EXPECT_FALSE(messages[i] == messages[j]) << "said twice: " << messages[i];
     }
 }
 
