@@ -258,6 +258,29 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
     }
 }
 
+// A tag of more attributes than libtidy takes at once reaches the parser with its first ones only:
+// what follows it keeps its line and character, wide characters and a line break in the
+// attributes left out counted.
+TEST_F(Conformance, WhatFollowsATagOfVeryManyAttributesKeepsItsPlace)
+{
+    std::string tag = "<p";
+    for (int i = 0; i < 300; ++i)
+        tag += " a" + std::to_string(i) + (i == 280 ? "=\"line\nbreak\"" : "=\"caf\xC3\xA9\"");
+    const std::string body = tag + ">x</b></p>";
+    const Page page = pageOf(nullptr, body.c_str());
+    const int64_t results = validateText(configuration, page.text, QXEModeErrorsOnly);
+    ASSERT_GE(results, 0);
+    // The break is the tag's only one: the end tag is on the body's second line, after the
+    // characters (not bytes) that follow the break.
+    const std::string after = body.substr(body.find('\n') + 1, body.find("</b>") - body.find('\n') - 1);
+    const int64_t character =
+        std::count_if(after.begin(), after.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) + 1;
+    const Msg stray{QXETypeError, page.bodyLine + 1, character, u"Stray end tag \"b\"."};
+    const std::vector<Msg> messages = readMessages(results);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), stray), 1) << reportOf(results);
+    QXEFreeHandle(results, QXEFreeOne);
+}
+
 // Browsers close an a left open at the next a: 2,600 lines of "<p><a href=...>t</p>" build a flat
 // tree, which is checked (libtidy would nest it 2,600 deep) and each forgotten </a> found.
 TEST_F(Conformance, APageOfForgottenLinkEndsIsCheckedOnTheTreeBrowsersBuild)
