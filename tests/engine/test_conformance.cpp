@@ -273,8 +273,8 @@ TEST_F(Conformance, WhatFollowsATagOfVeryManyAttributesKeepsItsPlace)
     // The break is the tag's only one: the end tag is on the body's second line, after the
     // characters (not bytes) that follow the break.
     const std::string after = body.substr(body.find('\n') + 1, body.find("</b>") - body.find('\n') - 1);
-    const int64_t character =
-        std::count_if(after.begin(), after.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) + 1;
+    const auto notContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    const int64_t character = std::count_if(after.begin(), after.end(), notContinuation) + 1;
     const Msg stray{QXETypeError, page.bodyLine + 1, character, u"Stray end tag \"b\"."};
     const std::vector<Msg> messages = readMessages(results);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), stray), 1) << reportOf(results);
