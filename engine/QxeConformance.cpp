@@ -610,7 +610,7 @@ private:
     std::unordered_set<std::string> mapNames;
     std::vector<Pending> pending;
     std::vector<std::pair<size_t, std::string>> usemaps;
-    std::unordered_set<size_t> endTags;     // where the end tags the parser matched start
+    std::unordered_set<size_t> endTags;     // where the end tags the parser matched or reported start
     std::vector<std::pair<size_t, size_t>> skipped;  // comments, raw text, attribute values holding "</"
     int interactiveA = 0, interactiveButton = 0;
     int visibleMain = 0;
@@ -710,6 +710,7 @@ void Checker::parseErrors(const GumboOutput& output)
                                          ? std::string(gumbo_normalized_tagname(p.inputTag))
                                          : tagNameAt(e->originalText, text.size() - std::min(at, text.size()));
             if (p.inputType == TokEndTag) {
+                endTags.insert(at);     // said here: strayFormattingEndTags must not say it again
                 if (p.inputTag == GUMBO_TAG_P && !open(GUMBO_TAG_P)) {
                     add(at, QXEMessageIdStrayParagraphEnd, "No <p> element is open, but a </p> end tag is seen.");
                     continue;

@@ -278,6 +278,19 @@ std::string withCrowdedAttributesBlanked(const std::string& html, const std::vec
     return out;
 }
 
+std::string withCrowdedAttributesBlankedInPlace(const std::string& html, const std::vector<CrowdedTag>& tags)
+{
+    if (tags.empty())
+        return std::string();
+    std::string out = html;
+    for (const CrowdedTag& tag : tags)
+        for (size_t i = AttributesAtOnce; i < tag.attributes.size(); ++i)
+            for (size_t k = tag.attributes[i].begin; k < tag.attributes[i].end; ++k)
+                if (out[k] != '\n' && out[k] != '\r' && out[k] != '\t')
+                    out[k] = ' ';
+    return out;
+}
+
 std::vector<CrowdedReport> checkCrowdedAttributes(const std::string& html, const std::vector<CrowdedTag>& tags,
                                                   const std::function<void(TidyDoc)>& configure)
 {

@@ -53,6 +53,12 @@ std::vector<CrowdedTag> findCrowdedTags(const std::string& html);
 // repeated in a later slice.
 std::string withCrowdedAttributesBlanked(const std::string& html, const std::vector<CrowdedTag>& tags);
 
+// html with the attributes of the crowded tags past the first AttributesAtOnce blanked a byte at a
+// time (line breaks and tabs kept), so that every byte keeps its offset, or empty when there are
+// none: for the parser of the built tree, which compares each attribute of a tag with all the
+// tag's earlier ones. The first of a repeated name is the one browsers keep, and it is kept.
+std::string withCrowdedAttributesBlankedInPlace(const std::string& html, const std::vector<CrowdedTag>& tags);
+
 // libtidy's messages about the blanked attributes, each slice checked in a document of its own set
 // up by `configure` (the options of the document's own check), and the repeats across slices. Runs
 // libtidy: the caller holds libtidy's lock.

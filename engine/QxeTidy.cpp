@@ -1345,9 +1345,9 @@ public:
         if (!wanted)
             return;
         try {
-            pending_ = std::async(std::launch::async, [&src] { return checkConformance(src.utf8, MaxNesting); });
+            pending_ = std::async(std::launch::async, [&src] { return check(src); });
         } catch (const std::system_error&) {
-            tree_ = checkConformance(src.utf8, MaxNesting);  // no thread to be had
+            tree_ = check(src);  // no thread to be had
             ready_ = true;
         }
         wanted_ = true;
@@ -1371,6 +1371,14 @@ public:
     }
 
 private:
+    // The parser compares each attribute of a tag with the tag's earlier ones: it gets crowded
+    // tags with their first attributes only, as libtidy does, every byte in its place.
+    static Conformance check(const Source& src)
+    {
+        const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting);
+    }
+
     std::future<Conformance> pending_;
     Conformance tree_;
     bool wanted_ = false, ready_ = false;

@@ -1,10 +1,10 @@
 // Whole Batch Wizard validation runs through the engine stand-in (no fake step: the engine step is
-// the default): counts against `tidy -e`, run totals and end lines; a URL target that cannot be
+// the default): counts against the verdicts beside the pages, run totals and end lines; a URL target that cannot be
 // fetched and link options with their lines; and the end steps: the process flags of clean targets set on the
 // window's thread, the files handed to the editor as paths, targets followed late still processed.
 #include <algorithm>
-#include <regex>
-#include <set>
+#include <map>
+#include <sstream>
 
 #include "../engine/EngineTestSupport.h"
 #include "BatchRunSupport.h"
@@ -16,28 +16,17 @@ using namespace batchtest;
 
 namespace {
 
-// Errors and warnings that `tidy -e` finds in a file.
-std::pair<long long, long long> tidyCounts(const std::string& path)
+// Errors and warnings of each page of a folder by the HTML standard, from the folder's
+// counts.expected ("name errors warnings" a line).
+std::map<std::string, std::pair<long long, long long>> expectedCounts(const std::string& folder)
 {
-    const std::string out = enginetest::tidyDiagnostics(BATCH_TIDY_PROGRAM, path);
-    static const std::regex message(R"(^line \d+ column \d+ - (Error|Warning): .* \(([A-Z_0-9]+)\)$)");
-    // libtidy's findings that make a page non-conforming are the engine's errors.
-    static const std::set<std::string> conformanceErrors = {
-        "MISSING_ENDTAG_BEFORE", "MISSING_ENDTAG_FOR", "DISCARDING_UNEXPECTED", "MISSING_ATTRIBUTE",
-        "UNKNOWN_ELEMENT", "PROPRIETARY_ELEMENT", "MISSING_DOCTYPE", "NON_MATCHING_ENDTAG",
-        "MISSING_TITLE_ELEMENT", "TAG_NOT_ALLOWED_IN", "REMOVED_HTML5", "ANCHOR_NOT_UNIQUE", "ID_NAME_MISMATCH"};
+    std::map<std::string, std::pair<long long, long long>> out;
+    std::istringstream lines(enginetest::readFile(folder + "/counts.expected"));
+    std::string name;
     long long errors = 0, warnings = 0;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        std::smatch m;
-        const std::string line = out.substr(start, end - start);
-        if (std::regex_search(line, m, message))
-            (m[1] == "Error" || conformanceErrors.count(m[2].str()) ? errors : warnings) += 1;
-        start = end + 1;
-    }
-    return {errors, warnings};
+    while (lines >> name >> errors >> warnings)
+        out[folder + "/" + name] = {errors, warnings};
+    return out;
 }
 
 class BatchRunValidate : public BatchSandbox {
@@ -90,9 +79,12 @@ protected:
     FakeWindow window;
 };
 
-TEST_F(BatchRunValidate, EachDocumentsCountsAreTidysAndAddUpToTheRunTotals)
+// errors.html: a p start and end tag in a table, an img without alt, font; warnings.html: no
+// doctype, no title, an a whose id and name differ, and a warning for emphasis in emphasis.
+TEST_F(BatchRunValidate, EachDocumentsCountsAreItsVerdictsAndAddUpToTheRunTotals)
 {
     const std::string folder = fixture("validation-counts");
+    const auto verdicts = expectedCounts(folder);
     const std::vector<std::string> html = {folder + "/errors.html", folder + "/valid.html", folder + "/warnings.html"};
     for (const std::string& path : html)
         addFile(path);
@@ -107,20 +99,21 @@ TEST_F(BatchRunValidate, EachDocumentsCountsAreTidysAndAddUpToTheRunTotals)
         SCOPED_TRACE(path);
         const BatchWizTargetClass* t = listTarget(path);
         ASSERT_NE(t, nullptr);
-        const auto [tidyErrors, tidyWarnings] = tidyCounts(path);
-        EXPECT_EQ(t->errorCount, tidyErrors);
-        EXPECT_EQ(t->warningCount, tidyWarnings);
+        ASSERT_EQ(verdicts.count(path), 1u);
+        const auto [pageErrors, pageWarnings] = verdicts.at(path);
+        EXPECT_EQ(t->errorCount, pageErrors);
+        EXPECT_EQ(t->warningCount, pageWarnings);
         EXPECT_TRUE(runTarget(path)->flags & BatchWizTargetClass::FlagStarted);
-        errors += tidyErrors;
-        warnings += tidyWarnings;
-        withErrors += tidyErrors > 0;
-        withWarnings += tidyWarnings > 0;
-        clean += tidyErrors == 0 && tidyWarnings == 0;
+        errors += pageErrors;
+        warnings += pageWarnings;
+        withErrors += pageErrors > 0;
+        withWarnings += pageWarnings > 0;
+        clean += pageErrors == 0 && pageWarnings == 0;
     }
     // The fixture has a valid document and two that are not: by the HTML standard a missing
     // doctype and title are errors, so warnings.html has errors too.
     EXPECT_EQ(withErrors, 2);
-    EXPECT_EQ(withWarnings, 0);
+    EXPECT_EQ(withWarnings, 1);
     EXPECT_EQ(clean, 1);
     // The style sheet is checked as CSS: its counts come from the engine's CSS check.
     const BatchWizTargetClass* css = listTarget(folder + "/style.css");
@@ -362,7 +355,8 @@ TEST_F(BatchRunValidate, EverySectionGetsItsWholeMessageTableWhileTheEngineGoesO
         tables.push_back(section.substr(start, end - start));
     }
     ASSERT_EQ(tables.size(), static_cast<size_t>(Count));
-    const auto [errors, warnings] = tidyCounts(temp("page100.html"));
+    const auto [errors, warnings] =
+        expectedCounts(fixture("validation-counts")).at(fixture("validation-counts/errors.html"));
     size_t rows = 0;
     for (size_t at = tables[0].find("<tr class="); at != std::string::npos; at = tables[0].find("<tr class=", at + 1))
         ++rows;

@@ -865,13 +865,14 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
 
 // ---- the service for several clients ----
 
-// A document that takes the engine long: one tag with 40,000 attributes (about 20 s).
+// A document that takes the engine long: one tag with 800,000 attributes, checked in linear time
+// but still many seconds of work (9 MB of UTF-8, below the limit of a request).
 std::string slowDocument()
 {
-    std::string text = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p";
-    for (int i = 0; i < 40000; ++i)
-        text += " a" + std::to_string(i) + "=\"x\"";
-    return utf16le(KyWide::fromUtf8(text + ">x</p></body></html>\n"));
+    std::string text = "\xEF\xBB\xBF<!DOCTYPE html>\n<html><head><title>t</title></head><body><p";
+    for (int i = 0; i < 800000; ++i)
+        text += " a" + std::to_string(i) + "=x";
+    return text + ">x</p></body></html>\n";
 }
 
 TEST_F(RealPeers, GetValuesTellsWhatTheServiceDoes)

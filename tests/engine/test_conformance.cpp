@@ -199,7 +199,8 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
     }
 }
 
-// One fault each, an error at the line of the element at fault (in the head where `inHead`).
+// One fault each, an error at the line of the element at fault (in the head where `inHead`), and
+// no message said twice at the same place.
 TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
 {
     const std::string late = "<title>Late</title>\n<!-- " + std::string(1100, 'x') + " -->\n<meta charset=\"utf-8\">";
@@ -231,6 +232,7 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p><a href=\"a b.html\">x</a></p>", false, 1},
         {nullptr, "<pre>x\ny\n<div>z</div>\n</pre>", false, 3},
         {nullptr, "<p>two</b></p>", false, 1},
+        {nullptr, "<p><b>bold <i>both</b></i></p>", false, 1},
         {nullptr, "<p><img src=\"a.png\"></p>", false, 1},
         {nullptr, "<div><li>x</li></div>", false, 1},
         {nullptr, "<p>x</p>\n<p><img alt=\"neither src nor srcset\"></p>", false, 2},
@@ -249,7 +251,34 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
             found = found || (QXEGetInteger2EZ(results, QXEMessageType, i) == QXETypeError &&
                               QXEGetInteger2EZ(results, QXEMessageLine, i) == line);
         EXPECT_TRUE(found) << "line " << line << "\n" << reportOf(results);
+        const std::vector<Msg> messages = readMessages(results);
+        for (size_t i = 0; i < messages.size(); ++i)
+            for (size_t j = i + 1; j < messages.size(); ++j)
+                EXPECT_FALSE(messages[i] == messages[j]) << "said twice: " << messages[i];
     }
+}
+
+// A tag of more attributes than libtidy takes at once reaches the parser with its first ones only:
+// what follows it keeps its line and character, wide characters and a line break in the
+// attributes left out counted.
+TEST_F(Conformance, WhatFollowsATagOfVeryManyAttributesKeepsItsPlace)
+{
+    std::string tag = "<p";
+    for (int i = 0; i < 300; ++i)
+        tag += " a" + std::to_string(i) + (i == 280 ? "=\"line\nbreak\"" : "=\"caf\xC3\xA9\"");
+    const std::string body = tag + ">x</b></p>";
+    const Page page = pageOf(nullptr, body.c_str());
+    const int64_t results = validateText(configuration, page.text, QXEModeErrorsOnly);
+    ASSERT_GE(results, 0);
+    // The break is the tag's only one: the end tag is on the body's second line, after the
+    // characters (not bytes) that follow the break.
+    const std::string after = body.substr(body.find('\n') + 1, body.find("</b>") - body.find('\n') - 1);
+    const auto notContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    const int64_t character = std::count_if(after.begin(), after.end(), notContinuation) + 1;
+    const Msg stray{QXETypeError, page.bodyLine + 1, character, u"Stray end tag \"b\"."};
+    const std::vector<Msg> messages = readMessages(results);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), stray), 1) << reportOf(results);
+    QXEFreeHandle(results, QXEFreeOne);
 }
 
 // Browsers close an a left open at the next a: 2,600 lines of "<p><a href=...>t</p>" build a flat

@@ -361,8 +361,8 @@ TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
 
 TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAgain)
 {
-    fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus></p>\n");
-    fileinfoclass* b = open("b.html", "<p>two <b>bold</p>\n");
+    fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus> <em>y <em>z</em></em></p>\n");
+    fileinfoclass* b = open("b.html", "<p>two <b>bold <b>bolder</b></p>\n");
     fileinfoclass* c =
         open("c.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
     open("picture.png", "PNG", AddNewFileTabArgsClass::FlagNoTypeCheck);
