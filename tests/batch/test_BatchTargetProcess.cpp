@@ -369,7 +369,8 @@ TEST_F(TargetProcess, CountsOfProcessedTargetsGoIntoTheRunTotals)
     BatchWizTargetClass& good =
         target("good.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
     BatchWizTargetClass& bad = target("bad.html", "<p>text\n<x-y>\n");
-    BatchWizTargetClass& worse = target("worse.html", "<p>text\n<table><p></table>\n");
+    // A link with a space draws a warning.
+    BatchWizTargetClass& worse = target("worse.html", "<p>text\n<table><p></table>\n<a href=\"a b.html\">a b</a>\n");
     for (BatchWizTargetClass* t : {&good, &bad, &worse})
         job->process_SingleTarget(t);
     EXPECT_EQ(job->targetsValidated.load(), 3u);

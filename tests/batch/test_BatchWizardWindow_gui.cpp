@@ -278,7 +278,7 @@ TEST_F(BatchWizardWindow, ARunOverOpenDocumentsReportsTheirTextsAsTheyWereWhenIt
     ASSERT_NE(savedSection, std::string::npos) << page;
     ASSERT_NE(untitledSection, std::string::npos) << page;
     const std::string edits = page.substr(savedSection, untitledSection - savedSection);
-    EXPECT_NE(edits.find("missing &lt;/b&gt;"), std::string::npos) << edits;
+    EXPECT_NE(edits.find("End tag &quot;p&quot; seen, but there were open elements."), std::string::npos) << edits;
     EXPECT_NE(page.find("&lt;img&gt;", untitledSection), std::string::npos) << page.substr(untitledSection);
 }
 
