@@ -392,7 +392,7 @@ TEST_F(FurtherReportsRun, ASiteRunWritesEveryFurtherReportAndEveryFileIsReachabl
     EXPECT_NE(byMessage.find("(show/hide 100 documents)"), std::string::npos);
     EXPECT_NE(byMessage.find("<li>&#x26a0; Note: This list limited to the first 100 of 103 targets.</li>"),
               std::string::npos);
-    EXPECT_NE(byMessage.find("missing &lt;/b&gt; before &lt;/p&gt;"), std::string::npos);
+    EXPECT_NE(byMessage.find("End tag &quot;p&quot; seen, but there were open elements."), std::string::npos);
 
     const std::string& important = pages["batchreport_imsgs.html"];
     EXPECT_NE(important.find("<li>Report file is &quot;" + temp("batchreport.html") + "&quot;.</li>"),

@@ -361,8 +361,9 @@ TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
 
 TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAgain)
 {
-    fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus></p>\n");
-    fileinfoclass* b = open("b.html", "<p>two <b>bold</p>\n");
+    // A link with a space draws a warning.
+    fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus> <a href=\"a b.html\">l</a></p>\n");
+    fileinfoclass* b = open("b.html", "<p>two <b>bold</p>\n<a href=\"c d.html\">l</a>\n");
     fileinfoclass* c =
         open("c.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
     open("picture.png", "PNG", AddNewFileTabArgsClass::FlagNoTypeCheck);
