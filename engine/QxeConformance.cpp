@@ -1099,7 +1099,13 @@ void Checker::strayFormattingEndTags()
         const size_t after = at + 2 + name.size();
         if (after < text.size() && !isBlank(text[after]) && text[after] != '>' && text[after] != '/')
             continue;
-        add(at, QXEMessageIdParseError, "Stray end tag \"" + name + "\".");
+        std::string message = "Stray end tag \"" + name + "\".";
+        // The parser may have reported this tag already (an end tag it met with no element of its
+        // name open): one message for one tag.
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const ConformanceFinding& f) { return f.offset == at && f.text == message; }))
+            continue;
+        add(at, QXEMessageIdParseError, std::move(message));
     }
 }
 
