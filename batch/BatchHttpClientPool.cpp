@@ -448,6 +448,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
         if (args.method != 0 && args.method != 1)
             throw Exception(u"BatchWizardJobClass::initiateHTTPDownloads(): invalid method");
         http->active.fetch_add(1);
+        record->headEnded = false;
         BatchHttpRun* run = http.get();
         record->client->start(args.request, [&] {
             KyHttp::Events events;
@@ -462,18 +463,18 @@ void BatchWizardJobClass::initiateHTTPDownloads()
                     if (record->target) record->target->HttpCliLocationChange(*record, StrStore(location.c_str()));
                 });
             };
-            // The head's lines, and its end: the first progress report of the last answer comes when
-            // its head has been read, before any of its body.
-            events.responseLine = [run, record](const std::string& line) {
+            // The end of the last answer's head (the client follows redirects and answers requests
+            // for credentials itself), before any of its body: a page of a media type not to follow
+            // is refused there. Called inside the exchange: it only decides; the request's end
+            // reports it.
+            events.headEnd = [run, record](int status, const std::string& contentType) {
+                std::u16string refused;
                 run->guarded([&] {
-                    if (record->target) record->target->HttpCliOnHeaderData(*record, line);
+                    if (!record->target) return;
+                    if (!record->target->HttpCliOnHeaderEnd(*record, status, contentType))
+                        refused = u"The media type is not one to follow";
                 });
-            };
-            events.progress = [run, record](uint64_t, int64_t) {
-                run->guarded([&] {
-                    if (record->headEnded || !record->target) return;
-                    if (!record->target->HttpCliOnHeaderEnd(*record) && record->client) record->client->abort();
-                });
+                return refused;
             };
             // The user gave these credentials for this address; the client keeps them to its origin.
             events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(true); };

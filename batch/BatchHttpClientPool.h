@@ -61,8 +61,7 @@ public:
     BatchWizTargetClass* target = nullptr;  // not owned
     StrStore url;                           // the address the request started with
     std::u16string userName;                // sent when the server asks
-    std::string contentType;                // of the answer whose head is being read
-    bool headEnded = false;                 // the last answer's head has been judged
+    bool headEnded = false;                 // the request's answer has been judged by its head
 };
 
 // A downloaded document waiting for the engine: in memory, or (past the memory limit) in a private

@@ -3,8 +3,6 @@
 // with its retry decision, and the credentials the run keeps by path.
 #include "BatchHttpClientPool.h"
 
-#include <cctype>
-#include <string_view>
 
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
@@ -102,26 +100,12 @@ void BatchWizTargetClass::HttpCliLocationChange(KyHttpArrayClass& record, const 
 
 // ---- the answer's head: the media-type gate ----
 
-void BatchWizTargetClass::HttpCliOnHeaderData(KyHttpArrayClass& record, const std::string& line)
-{
-    // A status line begins another answer (after a redirect or a request for credentials).
-    if (line.rfind("HTTP/", 0) == 0) {
-        record.contentType.clear();
-        return;
-    }
-    constexpr std::string_view name = "content-type:";
-    if (line.size() < name.size()) return;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) != name[i]) return;
-    record.contentType = line.substr(name.size());
-}
-
-bool BatchWizTargetClass::HttpCliOnHeaderEnd(KyHttpArrayClass& record)
+bool BatchWizTargetClass::HttpCliOnHeaderEnd(KyHttpArrayClass& record, int status, const std::string& contentType)
 {
     if (record.headEnded) return !(flags2 & Flag2MediaTypeRefused);
     record.headEnded = true;
-    if (!job || !(flags2 & Flag2DecideByMediaType)) return true;
-    const std::u16string media = fileinfoextraclass::mediaTypeOf(text(record.contentType));
+    if (!job || !(flags2 & Flag2DecideByMediaType) || status > 399 || status == 301) return true;
+    const std::u16string media = fileinfoextraclass::mediaTypeOf(text(contentType));
     const StrStore& wanted = flMimeTypes && flMimeTypes->length ? *flMimeTypes : job->options().followLinksMediaTypes;
     // The type with a comma on each side, in the list with a comma on each side, without case.
     std::u16string list = u"," + std::u16string(wanted.c_str()) + u",";
@@ -132,21 +116,25 @@ bool BatchWizTargetClass::HttpCliOnHeaderEnd(KyHttpArrayClass& record)
         flags2 |= Flag2MediaTypeFollowed;
         return true;
     }
+    refusedMediaType = media;
+    flags2 |= Flag2MediaTypeRefused;
+    return false;
+}
+
+void BatchWizTargetClass::HttpCliMediaTypeRefused()
+{
     if (job->displayProgressLineVerbosity(BatchWizardJobClass::KindVerbose)) {
         StrStore line(u"Cannot follow Internet media type (MIME type) \"");
-        line << media.c_str() << u"\" so aborting request for \"" << target << u"\".";
+        line << refusedMediaType.c_str() << u"\" so aborting request for \"" << target << u"\".";
         job->progress_AddLine(BatchWizardJobClass::KindVerbose, line.c_str(), BatchWizardJobClass::LinePlain);
     }
-    flags2 |= Flag2MediaTypeRefused;
-    if (!(flags2 & Flag2HandledByDownload)) {
-        // Done without a report: the request's end is silent, nothing waits for its body.
-        flags2 |= Flag2HandledByDownload;
-        flags |= FlagStarted;
-        flags &= ~FlagProcess;
-        job->targetsStarted.fetch_add(1);
-        report_Done();
-    }
-    return false;
+    if (flags2 & Flag2HandledByDownload) return;
+    // Done without a report: nothing waits for its body.
+    flags2 |= Flag2HandledByDownload;
+    flags |= FlagStarted;
+    flags &= ~FlagProcess;
+    job->targetsStarted.fetch_add(1);
+    report_Done();
 }
 
 // ---- completion ----
@@ -164,12 +152,16 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
             record.requestFlags |= KyHttpArrayClass::RequestTimedOut;
             record.elapsedSeconds = record.getSecondsSinceStart();
         }
+        const bool refused = answer.error == KyHttp::Error::Refused && (flags2 & Flag2MediaTypeRefused);
         const bool error = answer.error != KyHttp::Error::None;
         const bool timedOut = record.requestFlags & KyHttpArrayClass::RequestTimedOut;
         // The temporary file of a failed answer's body goes with it.
         BatchHttpBody failedBody;
         if (timedOut || error || answer.status > 399 || answer.status == 301) failedBody.file = answer.bodyFile;
-        if (timedOut) {
+        if (refused) {
+            failedBody.file = answer.bodyFile;
+            HttpCliMediaTypeRefused();
+        } else if (timedOut) {
             StrStore message(u"A timeout occurred (in ");
             message << KyWide::format(u"%.1fs", record.elapsedSeconds).c_str() << u") for the request \""
                     << record.url << u"\".";
@@ -185,9 +177,6 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
                 message << u".";
                 HttpCliRequestDone_RetryCheck(record, answer, message);
             }
-        } else if (!HttpCliOnHeaderEnd(record)) {
-            // Judged here when no head end was reported before the body: the body goes with it.
-            failedBody.file = answer.bodyFile;
         } else {
             auto body = std::make_unique<BatchHttpBody>();
             body->bytes = answer.body;

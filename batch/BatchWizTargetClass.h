@@ -279,12 +279,14 @@ public:
     void HttpCliOnCookie(KyHttpArrayClass& record, const StrStore& data);
     void HttpCliLocationChange(KyHttpArrayClass& record, const StrStore& location);
     void HttpCliRequestDone(KyHttpArrayClass& record, const KyHttp::Response& answer);
-    // Each line of an answer's head as received (its Content-Type is kept in the record).
-    void HttpCliOnHeaderData(KyHttpArrayClass& record, const std::string& line);
-    // The end of the last answer's head: a target to be decided by its media type keeps its
-    // request only for a media type to follow (its own list, else the options'); false when the
-    // request is to be aborted (the target is then done and left out of the reports).
-    bool HttpCliOnHeaderEnd(KyHttpArrayClass& record);
+    // The end of the last answer's head (the client's event, inside the exchange: it only decides):
+    // a target to be decided by its media type keeps its request only for a media type to follow
+    // (its own list, else the options'); false when the answer is to be refused (the request's end
+    // then reports it, and the target is done and left out of the reports). An error status is
+    // not judged: the request's end reports the error.
+    bool HttpCliOnHeaderEnd(KyHttpArrayClass& record, int status, const std::string& contentType);
+    // A request refused by its media type ends: the progress line, and the target is done.
+    void HttpCliMediaTypeRefused();
     void HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record, const KyHttp::Response& answer, StrStore& message);
 
     // ---- order ----
@@ -364,6 +366,7 @@ public:
     const StrStore* flExtensions = nullptr;          // pooled; null: the options' default
     const StrStore* flExtensionsNoFollow = nullptr;  // pooled; null: the options' default
     const StrStore* flMimeTypes = nullptr;           // pooled; null: the options' default
+    std::u16string refusedMediaType;                 // the media type its answer was refused for
     long long reportPage = -1;
     long long errorCount = -1;
     long long warningCount = -1;

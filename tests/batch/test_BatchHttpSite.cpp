@@ -184,10 +184,12 @@ TEST_F(BatchHttpSite, APageWithANulByteGetsTheSameMessagesByURLAsByFile)
 
 // A page the run follows is validated only when it is served as a type to follow: the target's
 // own list, else the options' default list. A PNG served as ".html" is not followed, with the
-// progress line; a page served as text/html is.
+// progress line, as soon as its head has come (its body, 20 s late, is not waited for: no time-out
+// of the run's 10 s limit); a page served as text/html is.
 TEST_F(BatchHttpSite, AFollowedPageServedAsATypeNotToFollowIsNotValidated)
 {
     BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);
+    BatchWizClass::of(program->batchOptions)->urlDownloadTimeout = 10;
     const struct {
         const char* prefix;
         const char16_t* types;  // the target's own list; null: the options'
@@ -199,7 +201,7 @@ TEST_F(BatchHttpSite, AFollowedPageServedAsATypeNotToFollowIsNotValidated)
         site.page(prefix + "/index.html",
                   SitePage::html(simplePage("Index").replace(simplePage("Index").find("</p>"), 4,
                                                               "</p><p><a href=\"pic.html\">pic</a> <a href=\"ok.html\">ok</a></p>")));
-        site.page(prefix + "/pic.html", SitePage::html("\x89PNG\r\n\x1a\nnot a page").typed("image/png"));
+        site.page(prefix + "/pic.html", SitePage::html("\x89PNG\r\n\x1a\nnot a page").typed("image/png").slow(20000));
         site.page(prefix + "/ok.html", SitePage::html(simplePage("OK")));
         BatchWizTargetClass* start = addUrlTarget(window.targets, site.url(prefix + "/index.html"));
         ASSERT_NE(start, nullptr);
@@ -212,6 +214,7 @@ TEST_F(BatchHttpSite, AFollowedPageServedAsATypeNotToFollowIsNotValidated)
                                + pic + "\"."),
                   1);
         EXPECT_EQ(window.count("Validating: \"" + pic + "\""), 0);
+        EXPECT_EQ(window.count("A timeout occurred"), 0);
         EXPECT_EQ(window.count("Validating: \"" + site.url8(prefix + "/ok.html") + "\""), 1);
         EXPECT_EQ(window.count("*** A problem occurred"), 0);
         EXPECT_EQ(reportText().find(pic + "</a></h3>"), std::string::npos);

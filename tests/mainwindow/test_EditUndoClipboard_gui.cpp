@@ -115,20 +115,16 @@ TEST_F(EditCommands, ThreeMajorChangesUndoAndOneRedoKeepTheirMarksAndResults)
     // Ctrl+Z in the pane: the view's own history is spent, so the whole-document undo is offered.
     ASSERT_FALSE(v4->editDoc->canUndo());
     sandbox.boxes.answer(IDYES);
-    sandbox.boxes.answer(IDYES);
     focus(form->LMDEdit1);
     idle(1);
     ASSERT_TRUE(form->actions.find(u"EditUndo")->isEnabled());
     EXPECT_FALSE(form->actions.find(u"EditRedo")->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    // One question: the tool's version is unsaved, but holds no edit of the user's to lose.
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
     EXPECT_EQ(box(0, 0), "Quillmark: Undo?");
     EXPECT_EQ(box(0, 1), "Undo the last major change or tool?");
     EXPECT_EQ(box(0, 2), "Are you sure you want to undo \"Lowercase\"?");
-    // The tool's version counts as modified: its loss is asked for.
-    EXPECT_EQ(box(1, 1), "Undo and lose changes?");
-    EXPECT_EQ(box(1, 2), "You will lose your changes if you undo. Do you still want to undo?");
-    EXPECT_EQ(box(1, 3), "You will lose your changes if you undo.");
     ASSERT_EQ(active(), v3);
     EXPECT_TRUE(inList(v3));
     EXPECT_FALSE(inList(v4));
@@ -148,11 +144,21 @@ TEST_F(EditCommands, ThreeMajorChangesUndoAndOneRedoKeepTheirMarksAndResults)
     EXPECT_EQ(form->actions.find(u"EditRedoLastMajorChange")->text(), QStringLiteral("Redo Lowercase"));
     EXPECT_TRUE(form->actions.find(u"EditRedoLastMajorChange")->isEnabled());
 
-    // Two more undos reach the oldest kept version; a fourth finds nothing to undo.
-    for (int i = 0; i < 2; ++i) {
-        sandbox.boxes.answer(IDYES);
-        trigger(u"EditUndoLastMajorChange");
-    }
+    // Two more undos reach the oldest kept version; a fourth finds nothing to undo. The command
+    // asks only when the user has edited the version since it came in: that edit would be lost.
+    focus(form->LMDEdit1);
+    QTest::keyClicks(form->LMDEdit1, "x");
+    ASSERT_TRUE(v3->editDoc->canUndo());
+    sandbox.boxes.answer(IDYES);
+    trigger(u"EditUndoLastMajorChange");
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(box(1, 0), "Quillmark: Undo?");
+    EXPECT_EQ(box(1, 1), "Undo and lose changes?");
+    EXPECT_EQ(box(1, 2), "You will lose your changes if you undo. Do you still want to undo?");
+    EXPECT_EQ(box(1, 3), "You will lose your changes if you undo.");
+    ASSERT_EQ(active(), v2);
+    trigger(u"EditUndoLastMajorChange");
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 2u) << "v2 was not edited: nothing to lose, nothing asked";
     ASSERT_EQ(active(), v1);
     EXPECT_EQ(v1->majorUndo, nullptr);
     const size_t shown = sandbox.boxes.boxes.size();
@@ -165,19 +171,23 @@ TEST_F(EditCommands, ThreeMajorChangesUndoAndOneRedoKeepTheirMarksAndResults)
 
     // Redo from the pane, then all the way back up: v4 comes back with the chain intact.
     sandbox.boxes.answer(IDYES);
-    sandbox.boxes.answer(IDYES);
     focus(form->LMDEdit1);
     form->edit().undo.EditRedoClick();
+    ASSERT_EQ(sandbox.boxes.boxes.size(), shown + 1);
     EXPECT_EQ(box(shown, 0), "Quillmark: Redo?");
     EXPECT_EQ(box(shown, 1), "Redo the major change or tool?");
     EXPECT_EQ(box(shown, 2), "Are you sure you want to redo \"Lowercase\"?");
-    EXPECT_EQ(box(shown + 1, 1), "Redo and lose changes?");
     ASSERT_EQ(active(), v2);
     EXPECT_EQ(v2->majorUndo, v1);
-    for (int i = 0; i < 2; ++i) {
-        sandbox.boxes.answer(IDYES);
-        trigger(u"EditRedoLastMajorChange");
-    }
+    trigger(u"EditRedoLastMajorChange");
+    EXPECT_EQ(sandbox.boxes.boxes.size(), shown + 1);
+    ASSERT_EQ(active(), v3);
+    // v3 keeps the edit made on it: redoing past it asks before that edit goes.
+    sandbox.boxes.answer(IDYES);
+    trigger(u"EditRedoLastMajorChange");
+    ASSERT_EQ(sandbox.boxes.boxes.size(), shown + 2);
+    EXPECT_EQ(box(shown + 1, 1), "Redo and lose changes?");
+    EXPECT_EQ(box(shown + 1, 2), "You will lose your changes if you redo. Do you still want to redo?");
     ASSERT_EQ(active(), v4);
     EXPECT_EQ(undoDepth(v4), 3);
     EXPECT_EQ(v4->majorRedo, nullptr);
@@ -193,21 +203,29 @@ TEST_F(EditCommands, NoToTheQuestionsLeavesEverything)
     focus(form->LMDEdit1);
     sandbox.boxes.answer(IDNO);
     form->edit().undo.EditUndoClick();
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(box(0, 1), "Undo the last major change or tool?");
     EXPECT_EQ(active(), fresh);
-    sandbox.boxes.answer(IDYES);
+    EXPECT_EQ(fresh->majorUndo, old);
+
+    // Edited since the tool: the command asks before the edit goes; No keeps the edit and the version.
+    QTest::keyClicks(form->LMDEdit1, "ab");
+    ASSERT_TRUE(fresh->editDoc->canUndo());
+    const std::u16string edited = fresh->editDoc->text();
     sandbox.boxes.answer(IDNO);
-    form->edit().undo.EditUndoClick();
-    EXPECT_EQ(sandbox.boxes.boxes.size(), 3u);
+    trigger(u"EditUndoLastMajorChange");
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    EXPECT_EQ(box(1, 1), "Undo and lose changes?");
     EXPECT_EQ(active(), fresh);
     EXPECT_EQ(fresh->majorUndo, old);
     EXPECT_EQ(form->LMDEdit1->editDocument(), fresh->editDoc);
+    EXPECT_EQ(fresh->editDoc->text(), edited);
 
     // Typing comes first: Undo takes back the typing without a question.
-    QTest::keyClicks(form->LMDEdit1, "ab");
-    ASSERT_TRUE(fresh->editDoc->canUndo());
     form->edit().undo.EditUndoClick();
-    EXPECT_EQ(sandbox.boxes.boxes.size(), 3u);
+    EXPECT_EQ(sandbox.boxes.boxes.size(), 2u);
     EXPECT_EQ(active(), fresh);
+    EXPECT_NE(fresh->editDoc->text(), edited);
 }
 
 TEST_F(EditCommands, ReadOnlyViewsRefuseUndoAndTheGuard)

@@ -428,8 +428,8 @@ TEST_F(EndToEnd, TheDocumentsLeftOpenComeBackInTheNextWindow)
 // ---- validating ----
 
 // A tool with the real engine: its output is an unsaved version, which the tab, the caption and the
-// status bar all show. Undo right after asks whether to undo the tool and then, the output being an
-// unsaved change, whether to lose it; both answered Yes, the text before the tool is back.
+// status bar all show. Undo right after asks once whether to undo the tool (the output is unsaved
+// but holds no edit of the user's to lose); answered Yes, the text before the tool is back.
 TEST_F(EndToEnd, ToolOutputShowsChangedEverywhereAndUndoAsksBeforeLosingIt)
 {
     program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
@@ -449,14 +449,13 @@ TEST_F(EndToEnd, ToolOutputShowsChangedEverywhereAndUndoAsksBeforeLosingIt)
 
     sandbox.boxes.boxes.clear();
     sandbox.boxes.answer(IDYES);
-    sandbox.boxes.answer(IDYES);
     form->LMDEdit1->setFocus();
     // The idle pass that comes before the user's next key enables Undo for the tool's snapshot.
     form->ApplicationEvents1Idle();
     form->actions.find(u"EditUndo")->trigger();
-    ASSERT_EQ(sandbox.boxes.boxes.size(), 2u);
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Undo the last major change or tool?");
     EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "Are you sure you want to undo \"Uppercase\"?");
-    EXPECT_EQ(u8(sandbox.boxes.boxes[1].mainInstruction), "Undo and lose changes?");
     EXPECT_EQ(form->getActiveFileInfoClassPtr(), before);
     EXPECT_EQ(before->editDoc->text(), original);
     EXPECT_EQ(tabTexts(1), (Names{"a.html**"}));

@@ -159,7 +159,7 @@ TEST_F(BrowserRender, BrowseModeReadsTheLivePageIntoWBSource)
     }));
     EXPECT_NE(source->editDoc->text().find(u"<p>100% static</p>"), std::u16string::npos) << "percent signs survive";
     EXPECT_EQ(source->editDoc->text().rfind(u"<!DOCTYPE html>\n<html>", 0), 0u) << "the doctype is read too";
-    EXPECT_EQ(form->WebBrowserPanelSPX->windowTitle(), QStringLiteral("Live && well - Quillmark Orvane"));
+    EXPECT_EQ(form->WebBrowserPanelSPX->windowTitle(), QStringLiteral("Live & well - Quillmark Orvane"));
 }
 
 TEST_F(BrowserRender, APreviewLoadsFromTheWebWhileItsScriptsReadNoLocalFiles)
