@@ -1025,6 +1025,11 @@ struct Transfer::Impl {
         for (const auto& u : unpackers)
             if (!u->ended && rawBytes > 0)
                 return finish(Error::Content, u"The compressed answer was cut short", CURLE_PARTIAL_FILE);
+        // libcurl may end a hop well without a status line the client read (a head it did not
+        // take as HTTP): no answer is a page without its status.
+        if (!headDone || response.status < 100 || response.status > 599)
+            return finish(Error::Protocol, u"The server's answer is malformed: it has no status line",
+                          CURLE_WEIRD_SERVER_REPLY);
         finish(Error::None, {}, CURLE_OK);
     }
 
