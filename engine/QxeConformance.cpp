@@ -6,6 +6,7 @@
 #include "QxeConformance.h"
 
 #include "QxeEngine.h"
+#include "QxeText.h"
 #include "QxeTidyArena.h"
 
 #include <gumbo.h>
@@ -143,19 +144,6 @@ std::string_view trimmed(std::string_view v)
     return v;
 }
 
-bool inWords(std::string_view list, std::string_view word)
-{
-    while (!list.empty()) {
-        const size_t blank = list.find(' ');
-        if (list.substr(0, blank) == word)
-            return true;
-        if (blank == std::string_view::npos)
-            break;
-        list.remove_prefix(blank + 1);
-    }
-    return false;
-}
-
 // The name of a tag as written ("<Foo-Bar x>" or "</foo>"), lower case.
 std::string tagNameAt(const char* text, size_t length)
 {
@@ -212,7 +200,7 @@ constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
 // Interactive content, which may not be a descendant of a or button.
 bool interactive(const std::string& name, const GumboElement& e)
 {
-    if (inWords("a button details embed iframe label select textarea", name))
+    if (inWordList("a button details embed iframe label select textarea", name))
         return true;
     if (name == "input") {
         const char* type = attribute(e, "type");
@@ -720,7 +708,7 @@ void Checker::parseErrors(const GumboOutput& output)
                 if (p.inputTag == GUMBO_TAG_BR)
                     m = "End tag \"br\".";
                 else if ((p.inputTag != GUMBO_TAG_UNKNOWN && open(p.inputTag)) ||
-                         (inWords(Headings, name) && headingOpen))
+                         (inWordList(Headings, name) && headingOpen))
                     m = "End tag \"" + name + "\" seen, but there were open elements.";
                 else
                     m = "Stray end tag \"" + name + "\".";
@@ -731,11 +719,11 @@ void Checker::parseErrors(const GumboOutput& output)
                 else if ((p.inputTag == GUMBO_TAG_A || p.inputTag == GUMBO_TAG_NOBR || p.inputTag == GUMBO_TAG_FORM ||
                           p.inputTag == GUMBO_TAG_BUTTON) && open(p.inputTag))
                     m = "An \"" + name + "\" start tag seen but an element of the same type was already open.";
-                else if (inWords(Headings, name) && p.tagStack.length > 0 &&
-                         inWords(Headings, gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
+                else if (inWordList(Headings, name) && p.tagStack.length > 0 &&
+                         inWordList(Headings, gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
                                                p.tagStack.data[p.tagStack.length - 1])))))
                     m = "Heading cannot be a child of another heading.";
-                else if (p.parserState == ModeInBody && open(GUMBO_TAG_P) && inWords(ClosingParagraph, name))
+                else if (p.parserState == ModeInBody && open(GUMBO_TAG_P) && inWordList(ClosingParagraph, name))
                     m = "End tag \"p\" implied, but there were open elements.";
                 else if (p.parserState == ModeInHead || p.parserState == ModeInHeadNoscript ||
                          p.parserState == ModeAfterHead)
@@ -788,7 +776,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 add(at, QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(v) + "\".");
         }
         for (const ValueRule& r : ValueRules) {
-            if (attr != r.attribute || (std::string_view(r.elements) != "*" && !inWords(r.elements, name)))
+            if (attr != r.attribute || (std::string_view(r.elements) != "*" && !inWordList(r.elements, name)))
                 continue;
             const std::string_view v = a->value;
             std::string fault;
@@ -811,7 +799,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             case Syntax::Enumerated: {
                 const std::string word = lower(v);
                 const bool emptyAllowed = r.values[0] == ' ';
-                if (!(word.empty() ? emptyAllowed : (word.find(' ') == std::string::npos && inWords(r.values, word))))
+                if (!(word.empty() ? emptyAllowed : (word.find(' ') == std::string::npos && inWordList(r.values, word))))
                     fault = "The value must be one of: " + std::string(trimmed(r.values)) + ".";
                 break;
             }
@@ -827,7 +815,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             }
         }
         for (const IdReference& r : IdReferences) {
-            if (attr != r.attribute || (std::string_view(r.elements) != "*" && !inWords(r.elements, name)))
+            if (attr != r.attribute || (std::string_view(r.elements) != "*" && !inWordList(r.elements, name)))
                 continue;
             std::string_view v = a->value;
             while (!v.empty()) {
@@ -907,7 +895,7 @@ void Checker::element(GumboNode* node, const std::string& name)
 
     // Where the element may be.
     if (!parentIsTemplate && parent && !parentName.empty()) {
-        if (name == "li" && !inWords("ul ol menu", parentName))
+        if (name == "li" && !inWordList("ul ol menu", parentName))
             notAllowed(parentName);
         else if ((name == "dd" || name == "dt") &&
                  !(parentName == "dl" || (parentName == "div" && ancestor(2) && ancestor(2)->name == "dl")))
@@ -916,18 +904,18 @@ void Checker::element(GumboNode* node, const std::string& name)
             notAllowed(parentName);
         else if (name == "figcaption" && parentName != "figure")
             notAllowed(parentName);
-        else if (inWords("ul ol menu", parentName) && !inWords("li script template", name))
+        else if (inWordList("ul ol menu", parentName) && !inWordList("li script template", name))
             notAllowed(parentName);
-        else if (parentName == "dl" && !inWords("dt dd div script template", name))
+        else if (parentName == "dl" && !inWordList("dt dd div script template", name))
             notAllowed(parentName);
-        else if (inWords(FlowOnly, name)) {
+        else if (inWordList(FlowOnly, name)) {
             // The nearest ancestor that is not transparent decides.
             for (size_t up = 1; const Open* a = ancestor(up); ++up) {
-                if (inWords(Transparent, a->name))
+                if (inWordList(Transparent, a->name))
                     continue;
-                const bool headingAllowed = (a->name == "legend" || a->name == "summary") && inWords(Headings, name);
-                if (inWords(PhrasingParents, a->name) && !headingAllowed &&
-                    !(inWords(Headings, name) && inWords(Headings, a->name)))  // the parser's error
+                const bool headingAllowed = (a->name == "legend" || a->name == "summary") && inWordList(Headings, name);
+                if (inWordList(PhrasingParents, a->name) && !headingAllowed &&
+                    !(inWordList(Headings, name) && inWordList(Headings, a->name)))  // the parser's error
                     notAllowed(parentName);
                 break;
             }
@@ -960,7 +948,7 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (!attribute(e, "hidden") && ++visibleMain > 1)
             add(at, QXEMessageIdContentModel, "A document must not include more than one visible \"main\" element.");
         for (size_t up = 1; const Open* a = ancestor(up); ++up)
-            if (inWords("article aside footer header nav", a->name)) {
+            if (inWordList("article aside footer header nav", a->name)) {
                 add(at, QXEMessageIdContentModel,
                     "The \"main\" element must not appear as a descendant of the \"" + a->name + "\" element.");
                 break;
@@ -1001,7 +989,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 skipped.emplace_back(from, from + child->v.text.original_text.length);
             }
             if (child->type == GUMBO_NODE_TEXT && top.node->type != GUMBO_NODE_DOCUMENT &&
-                !inForeign(top.node->v.element) && inWords("ul ol menu dl", top.name))
+                !inForeign(top.node->v.element) && inWordList("ul ol menu dl", top.name))
                 add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
                     "Text not allowed in element \"" + top.name + "\" in this context.");
             if (child->type == GUMBO_NODE_TEXT && child->v.text.original_text.data) {
@@ -1036,7 +1024,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             }
         }
         if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset &&
-            inWords("script style textarea title xmp iframe noembed noframes noscript", nameOf(e)))
+            inWordList("script style textarea title xmp iframe noembed noframes noscript", nameOf(e)))
             skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
         std::string name = inForeign(e) ? std::string() : nameOf(e);
         stack.push_back({child, name, 0});
@@ -1095,7 +1083,7 @@ void Checker::strayFormattingEndTags()
         if (skip < skipped.size() && skipped[skip].first <= at)
             continue;  // the end of a comment, raw text or an attribute value is no tag
         const std::string name = tagNameAt(text.data() + at, std::min<size_t>(text.size() - at, 16));
-        if (!inWords("a b big code em font i nobr s small strike strong tt u", name) || endTags.count(at))
+        if (!inWordList("a b big code em font i nobr s small strike strong tt u", name) || endTags.count(at))
             continue;
         const size_t after = at + 2 + name.size();
         if (after < text.size() && !isBlank(text[after]) && text[after] != '>' && text[after] != '/')
@@ -1139,8 +1127,8 @@ size_t naiveDepth(std::string_view t, size_t limit)
                 --openByName[open.back()];
                 open.pop_back();
             }
-        } else if (!inWords(Void, name) && t[close - 1] != '/') {
-            if (inWords(Raw, name)) {
+        } else if (!inWordList(Void, name) && t[close - 1] != '/') {
+            if (inWordList(Raw, name)) {
                 const size_t end = t.find("</", close);
                 i = end == std::string_view::npos ? t.size() : end;
                 while (i < t.size() && lower(t.substr(i + 2, name.size())) != name) {
@@ -1151,7 +1139,7 @@ size_t naiveDepth(std::string_view t, size_t limit)
                     break;
                 continue;
             }
-            if (!(inWords(Sibling, name) && openByName[name] > 0)) {
+            if (!(inWordList(Sibling, name) && openByName[name] > 0)) {
                 open.push_back(name);
                 ++openByName[name];
                 deepest = std::max(deepest, open.size());

@@ -337,4 +337,17 @@ void appendLines(std::u16string_view text, std::vector<std::u16string>& lines)
         lines.emplace_back(text.substr(start));
 }
 
+bool inWordList(std::string_view list, std::string_view word)
+{
+    while (!list.empty()) {
+        const size_t blank = list.find(' ');
+        if (list.substr(0, blank) == word)
+            return true;
+        if (blank == std::string_view::npos)
+            break;
+        list.remove_prefix(blank + 1);
+    }
+    return false;
+}
+
 }  // namespace qxe

@@ -344,19 +344,6 @@ constexpr const char* ElementsWithoutRole =
     "base col colgroup datalist dd details head html label legend link map meta meter noscript param picture "
     "script slot source style summary template title track";
 
-bool inList(std::string_view list, std::string_view word)
-{
-    while (!list.empty()) {
-        const size_t blank = list.find(' ');
-        if (list.substr(0, blank) == word)
-            return true;
-        if (blank == std::string_view::npos)
-            break;
-        list.remove_prefix(blank + 1);
-    }
-    return false;
-}
-
 // The element of a finding's text ("<input> proprietary attribute ..."), lower case.
 std::string elementOf(std::string_view text)
 {
@@ -403,7 +390,7 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
         if (attribute.starts_with("aria-") || attribute.starts_with("data-"))
             return true;
         for (const ModernAttributes& m : ModernAttributeList)
-            if ((std::string_view(m.elements) == "*" || inList(m.elements, element)) && inList(m.names, attribute))
+            if ((std::string_view(m.elements) == "*" || inWordList(m.elements, element)) && inWordList(m.names, attribute))
                 return true;
         return false;
     }
@@ -416,7 +403,7 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
     case PROPRIETARY_ELEMENT: {
         // The elements libtidy is told of, which it then calls its own.
         const std::string element = elementOf(text);
-        return inList(ModernBlockElements, element) || inList(ModernInlineElements, element);
+        return inWordList(ModernBlockElements, element) || inWordList(ModernInlineElements, element);
     }
     case CUSTOM_TAG_DETECTED:
         return true;  // an autonomous custom element, as the standard allows
@@ -482,7 +469,7 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case BAD_ATTRIBUTE_VALUE:
         return elementOf(text) == "svg" || elementOf(text) == "math";
     case MISSING_ATTR_VALUE:
-        return inList("href alt value title class style content placeholder", quotedOf(text, 0));
+        return inWordList("href alt value title class style content placeholder", quotedOf(text, 0));
     default:
         return false;
     }
@@ -638,7 +625,7 @@ struct Walk {
             return;  // libtidy speaks of empty values
         value.remove_prefix(start);
         const std::string first = lowerAsciiCopy(value.substr(0, value.find_first_of(" \t\n\r\f")));
-        if (!inList(AriaRoles, first) || inList(ElementsWithoutRole, element))
+        if (!inWordList(AriaRoles, first) || inWordList(ElementsWithoutRole, element))
             findings.push_back({QXEMessageIdBadRole, startTagPlace(node, name),
                                 std::string("Bad value \"") + role + "\" for attribute \"role\" on element <" + element +
                                     ">."});
