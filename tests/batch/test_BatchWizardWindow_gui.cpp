@@ -104,6 +104,12 @@ protected:
         for (const std::string& line : lines()) n += line.rfind(prefix, 0) == 0;
         return n;
     }
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string out;
+        for (const std::string& line : lines) out += line + "\n";
+        return out;
+    }
     int lineOf(const std::string& part) const
     {
         const std::vector<std::string> all = lines();
@@ -185,7 +191,7 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
         const std::string name = page.substr(page.rfind('/') + 1);
         const int at = lineOf(name);
         ASSERT_GE(at, 0) << name;
-        EXPECT_GT(at, previous) << name;
+        EXPECT_GT(at, previous) << name << " in the run's lines:\n" << joined(all);
         previous = at;
     }
     std::vector<std::string> errorStyled;
