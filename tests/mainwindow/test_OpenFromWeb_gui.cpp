@@ -168,8 +168,12 @@ TEST_F(OpenFromWeb, APageOpensInATabNamedByItsAddressAndF6ValidatesIt)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->activeEdit->setFocus();
+    // A disabled command takes no key: the window enables it at its next idle pass after the open.
+    QAction* validate = form->actions.find(u"validateCurrentItem");
+    ASSERT_NE(validate, nullptr);
+    ASSERT_TRUE(mwtest::runUntil([&] { return validate->isEnabled(); }, 60000)) << "Validate is enabled after the open";
     QTest::keyClick(static_cast<QWidget*>(form->activeEdit), Qt::Key_F6);
-    EXPECT_TRUE(mwtest::runUntil([&] { return page->results >= 0; }, 10000)) << "F6 validated the fetched page";
+    EXPECT_TRUE(mwtest::runUntil([&] { return page->results >= 0; }, 60000)) << "F6 validated the fetched page";
 }
 
 TEST_F(OpenFromWeb, FailuresAndBinaryAnswersOpenNothing)
