@@ -303,15 +303,20 @@ TEST_F(OpenFromWeb, ReloadFetchesTheAddressAgainAndAFailedFetchKeepsTheText)
     const auto text = [&] { return QString::fromStdU16String(page->editDoc->text()); };
     EXPECT_TRUE(text().contains(QStringLiteral("version 1")));
 
+    // A disabled command drops the trigger: on a loaded machine Reload is enabled only once the
+    // open has finished.
+    QAction* reload = form->findChild<QAction*>(QStringLiteral("FileReload"));
+    ASSERT_TRUE(mwtest::runUntil([&] { return reload->isEnabled() && !progressWindow(); }, 60000));
     version = 2;
-    form->findChild<QAction*>(QStringLiteral("FileReload"))->trigger();
+    reload->trigger();
     EXPECT_TRUE(text().contains(QStringLiteral("version 2"))) << text().toStdString();
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(lastDocument(), page) << "reloaded in place";
 
     version = -1;
     const size_t boxesBefore = boxes().size();
-    form->findChild<QAction*>(QStringLiteral("FileReload"))->trigger();
+    ASSERT_TRUE(mwtest::runUntil([&] { return reload->isEnabled() && !progressWindow(); }, 60000));
+    reload->trigger();
     EXPECT_TRUE(text().contains(QStringLiteral("version 2"))) << "a failed fetch loses nothing";
     EXPECT_GT(boxes().size(), boxesBefore) << "the failure is reported";
     size_t reloadFiles = 0;
