@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -1331,13 +1332,25 @@ public:
     {
         if (!wanted)
             return;
+        wanted_ = true;
+        auto promise = std::make_shared<std::promise<Conformance>>();
+        std::function<void()> work = [promise, &src] {
+            try {
+                promise->set_value(check(src));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        };
+        pending_ = promise->get_future();
+        if (runBeside(work))
+            return;
         try {
             pending_ = std::async(std::launch::async, [&src] { return check(src); });
         } catch (const std::system_error&) {
+            pending_ = std::future<Conformance>();
             tree_ = check(src);  // no thread to be had
             ready_ = true;
         }
-        wanted_ = true;
     }
     ~BuiltTree()
     {
