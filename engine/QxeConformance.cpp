@@ -210,7 +210,14 @@ enum NameFlag : uint32_t {
     NoText = 1u << 7,           // text not allowed as a child
     RawText = 1u << 8,          // its content is text, not markup
     NoMainInside = 1u << 9,     // main may not be a descendant
+    VoidElement = 1u << 10,     // naiveDepth's Void
+    NaiveRawText = 1u << 11,    // naiveDepth's Raw
+    SiblingElement = 1u << 12,  // naiveDepth's Sibling
 };
+
+constexpr const char* Void = "area base br col embed hr img input link meta param source track wbr";
+constexpr const char* Raw = "script style textarea title xmp iframe noembed noframes plaintext";
+constexpr const char* Sibling = "a p li dt dd option optgroup tr td th nobr button form h1 h2 h3 h4 h5 h6";
 
 uint32_t nameFlags(std::string_view name)
 {
@@ -226,6 +233,9 @@ uint32_t nameFlags(std::string_view name)
             {"ul ol menu dl", NoText},
             {"script style textarea title xmp iframe noembed noframes noscript", RawText},
             {"article aside footer header nav", NoMainInside},
+            {Void, VoidElement},
+            {Raw, NaiveRawText},
+            {Sibling, SiblingElement},
         };
         std::unordered_map<std::string_view, uint32_t> t;
         for (auto [list, flag] : lists)
@@ -1177,11 +1187,8 @@ void Checker::strayFormattingEndTags()
 size_t naiveDepth(std::string_view t, size_t limit)
 {
     size_t deepest = 0;
-    static constexpr const char* Void = "area base br col embed hr img input link meta param source track wbr";
-    static constexpr const char* Raw = "script style textarea title xmp iframe noembed noframes plaintext";
-    static constexpr const char* Sibling = "a p li dt dd option optgroup tr td th nobr button form h1 h2 h3 h4 h5 h6";
-    std::vector<std::string> open;
-    std::unordered_map<std::string, int> openByName;
+    std::vector<std::string> open;  // the names of elements browsers close at the next of their kind, others ""
+    std::unordered_map<std::string, int> openByName;  // of those
     for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i + 1)) {
         if (t.substr(i, 4) == "<!--") {
             const size_t end = t.find("-->", i + 4);
@@ -1198,13 +1205,15 @@ size_t naiveDepth(std::string_view t, size_t limit)
         const size_t close = t.find('>', from);
         if (close == std::string_view::npos)
             break;
+        const uint32_t flags = nameFlags(name);
         if (endTag) {
             if (!open.empty()) {
-                --openByName[open.back()];
+                if (!open.back().empty())
+                    --openByName[open.back()];
                 open.pop_back();
             }
-        } else if (!inWordList(Void, name) && t[close - 1] != '/') {
-            if (inWordList(Raw, name)) {
+        } else if (!(flags & VoidElement) && t[close - 1] != '/') {
+            if (flags & NaiveRawText) {
                 const size_t end = t.find("</", close);
                 i = end == std::string_view::npos ? t.size() : end;
                 while (i < t.size() && lower(t.substr(i + 2, name.size())) != name) {
@@ -1215,9 +1224,11 @@ size_t naiveDepth(std::string_view t, size_t limit)
                     break;
                 continue;
             }
-            if (!(inWordList(Sibling, name) && openByName[name] > 0)) {
-                open.push_back(name);
-                ++openByName[name];
+            const bool sibling = flags & SiblingElement;
+            if (!(sibling && openByName[name] > 0)) {
+                if (sibling)
+                    ++openByName[name];
+                open.push_back(sibling ? name : std::string());
                 deepest = std::max(deepest, open.size());
                 if (deepest > limit)
                     return deepest;
