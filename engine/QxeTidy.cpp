@@ -1324,8 +1324,9 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
     }
 }
 
-// The tree the standard's parsing algorithm builds, made on a thread of its own beside libtidy's
-// work (null where no messages are made or where the markup nests too deep to be built).
+// The tree the standard's parsing algorithm builds, made beside libtidy's work on a thread kept
+// from the pages before (runBeside), or on one of its own when none can be had (null where no
+// messages are made or where the markup nests too deep to be built).
 class BuiltTree {
 public:
     BuiltTree(const Source& src, bool wanted)
