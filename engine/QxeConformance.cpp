@@ -197,6 +197,59 @@ constexpr const char* ClosingParagraph =
 constexpr const char* Transparent = "a ins del map object video audio canvas noscript slot";
 constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
 
+// What the checks ask of an element's name, looked up once per element (the walk visits every
+// element; a word list is read word by word).
+enum NameFlag : uint32_t {
+    PhrasingParent = 1u << 0,   // PhrasingParents
+    FlowOnlyElement = 1u << 1,  // FlowOnly
+    TransparentElement = 1u << 2,
+    Heading = 1u << 3,          // Headings
+    ListParent = 1u << 4,       // holds li
+    ListChild = 1u << 5,        // may be a child of a list
+    DlChild = 1u << 6,          // may be a child of dl
+    NoText = 1u << 7,           // text not allowed as a child
+    RawText = 1u << 8,          // its content is text, not markup
+    NoMainInside = 1u << 9,     // main may not be a descendant
+    VoidElement = 1u << 10,     // naiveDepth's Void
+    NaiveRawText = 1u << 11,    // naiveDepth's Raw
+    SiblingElement = 1u << 12,  // naiveDepth's Sibling
+};
+
+constexpr const char* Void = "area base br col embed hr img input link meta param source track wbr";
+constexpr const char* Raw = "script style textarea title xmp iframe noembed noframes plaintext";
+constexpr const char* Sibling = "a p li dt dd option optgroup tr td th nobr button form h1 h2 h3 h4 h5 h6";
+
+uint32_t nameFlags(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, uint32_t> table = [] {
+        const std::pair<std::string_view, uint32_t> lists[] = {
+            {PhrasingParents, PhrasingParent},
+            {FlowOnly, FlowOnlyElement},
+            {Transparent, TransparentElement},
+            {Headings, Heading},
+            {"ul ol menu", ListParent},
+            {"li script template", ListChild},
+            {"dt dd div script template", DlChild},
+            {"ul ol menu dl", NoText},
+            {"script style textarea title xmp iframe noembed noframes noscript", RawText},
+            {"article aside footer header nav", NoMainInside},
+            {Void, VoidElement},
+            {Raw, NaiveRawText},
+            {Sibling, SiblingElement},
+        };
+        std::unordered_map<std::string_view, uint32_t> t;
+        for (auto [list, flag] : lists)
+            for (size_t at = 0; at < list.size();) {
+                const size_t blank = std::min(list.find(' ', at), list.size());
+                t[list.substr(at, blank - at)] |= flag;
+                at = blank + 1;
+            }
+        return t;
+    }();
+    const auto it = table.find(name);
+    return it == table.end() ? 0 : it->second;
+}
+
 // Interactive content, which may not be a descendant of a or button.
 bool interactive(const std::string& name, const GumboElement& e)
 {
@@ -310,6 +363,28 @@ constexpr IdReference IdReferences[] = {
     {"td th", "headers", true, "th"},
     {"button input", "popovertarget", false, ""},
 };
+
+// The value rules and id references of an attribute name, in the tables' order (most attributes
+// have none).
+struct AttributeRules {
+    std::vector<const ValueRule*> values;
+    std::vector<const IdReference*> references;
+};
+
+const AttributeRules& rulesFor(std::string_view attribute)
+{
+    static const std::unordered_map<std::string_view, AttributeRules> table = [] {
+        std::unordered_map<std::string_view, AttributeRules> t;
+        for (const ValueRule& r : ValueRules)
+            t[r.attribute].values.push_back(&r);
+        for (const IdReference& r : IdReferences)
+            t[r.attribute].references.push_back(&r);
+        return t;
+    }();
+    static const AttributeRules none;
+    const auto it = table.find(attribute);
+    return it == table.end() ? none : it->second;
+}
 
 // ---- Attribute value syntax -------------------------------------------------------------------
 
@@ -579,6 +654,7 @@ private:
         GumboNode* node;
         std::string name;
         size_t next;    // the next child to visit
+        uint32_t flags; // nameFlags(name)
     };
 
     size_t offsetOf(const GumboElement& e) const
@@ -598,7 +674,7 @@ private:
     std::unordered_set<std::string> mapNames;
     std::vector<Pending> pending;
     std::vector<std::pair<size_t, std::string>> usemaps;
-    std::unordered_set<size_t> endTags;     // where the end tags the parser matched or reported start
+    std::vector<size_t> endTags;    // where the end tags the parser matched or reported start (sorted before use)
     std::vector<std::pair<size_t, size_t>> skipped;  // comments, raw text, attribute values holding "</"
     int interactiveA = 0, interactiveButton = 0;
     int visibleMain = 0;
@@ -698,7 +774,7 @@ void Checker::parseErrors(const GumboOutput& output)
                                          ? std::string(gumbo_normalized_tagname(p.inputTag))
                                          : tagNameAt(e->originalText, text.size() - std::min(at, text.size()));
             if (p.inputType == TokEndTag) {
-                endTags.insert(at);     // said here: strayFormattingEndTags must not say it again
+                endTags.push_back(at);  // said here: strayFormattingEndTags must not say it again
                 if (p.inputTag == GUMBO_TAG_P && !open(GUMBO_TAG_P)) {
                     add(at, QXEMessageIdStrayParagraphEnd, "No <p> element is open, but a </p> end tag is seen.");
                     continue;
@@ -762,7 +838,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
 {
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-        const std::string attr = a->name;
+        const std::string_view attr = a->name;
         if (attr == "id") {
             const std::string_view v = a->value;
             if (v.empty())
@@ -775,8 +851,10 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             else if (!ids.emplace(v, name).second)
                 add(at, QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(v) + "\".");
         }
-        for (const ValueRule& r : ValueRules) {
-            if (attr != r.attribute || (std::string_view(r.elements) != "*" && !inWordList(r.elements, name)))
+        const AttributeRules& rules = rulesFor(attr);
+        for (const ValueRule* rule : rules.values) {
+            const ValueRule& r = *rule;
+            if (std::string_view(r.elements) != "*" && !inWordList(r.elements, name))
                 continue;
             const std::string_view v = a->value;
             std::string fault;
@@ -814,8 +892,9 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 add(at, QXEMessageIdBadAttributeValue, m + ": " + fault);
             }
         }
-        for (const IdReference& r : IdReferences) {
-            if (attr != r.attribute || (std::string_view(r.elements) != "*" && !inWordList(r.elements, name)))
+        for (const IdReference* reference : rules.references) {
+            const IdReference& r = *reference;
+            if (std::string_view(r.elements) != "*" && !inWordList(r.elements, name))
                 continue;
             std::string_view v = a->value;
             while (!v.empty()) {
@@ -824,7 +903,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 while (end < v.size() && !isBlank(v[end]))
                     ++end;
                 if (end > 0)
-                    pending.push_back({at, name, attr, std::string(v.substr(0, end)), r.target});
+                    pending.push_back({at, name, std::string(attr), std::string(v.substr(0, end)), r.target});
                 if (!r.list)
                     break;
                 v.remove_prefix(end);
@@ -840,7 +919,10 @@ void Checker::element(GumboNode* node, const std::string& name)
     const GumboElement& e = node->v.element;
     const size_t at = offsetOf(e);
     const Open* parent = ancestor(1);
-    const std::string parentName = parent ? parent->name : std::string();
+    static const std::string none;
+    const std::string& parentName = parent ? parent->name : none;
+    const uint32_t flags = stack.back().flags;
+    const uint32_t parentFlags = parent ? parent->flags : 0;
     const bool parentIsTemplate = parentName == "template";
     auto notAllowed = [&](const std::string& inside) {
         add(at, QXEMessageIdContentModel,
@@ -895,7 +977,7 @@ void Checker::element(GumboNode* node, const std::string& name)
 
     // Where the element may be.
     if (!parentIsTemplate && parent && !parentName.empty()) {
-        if (name == "li" && !inWordList("ul ol menu", parentName))
+        if (name == "li" && !(parentFlags & ListParent))
             notAllowed(parentName);
         else if ((name == "dd" || name == "dt") &&
                  !(parentName == "dl" || (parentName == "div" && ancestor(2) && ancestor(2)->name == "dl")))
@@ -904,18 +986,18 @@ void Checker::element(GumboNode* node, const std::string& name)
             notAllowed(parentName);
         else if (name == "figcaption" && parentName != "figure")
             notAllowed(parentName);
-        else if (inWordList("ul ol menu", parentName) && !inWordList("li script template", name))
+        else if ((parentFlags & ListParent) && !(flags & ListChild))
             notAllowed(parentName);
-        else if (parentName == "dl" && !inWordList("dt dd div script template", name))
+        else if (parentName == "dl" && !(flags & DlChild))
             notAllowed(parentName);
-        else if (inWordList(FlowOnly, name)) {
+        else if (flags & FlowOnlyElement) {
             // The nearest ancestor that is not transparent decides.
             for (size_t up = 1; const Open* a = ancestor(up); ++up) {
-                if (inWordList(Transparent, a->name))
+                if (a->flags & TransparentElement)
                     continue;
-                const bool headingAllowed = (a->name == "legend" || a->name == "summary") && inWordList(Headings, name);
-                if (inWordList(PhrasingParents, a->name) && !headingAllowed &&
-                    !(inWordList(Headings, name) && inWordList(Headings, a->name)))  // the parser's error
+                const bool headingAllowed = (a->name == "legend" || a->name == "summary") && (flags & Heading);
+                if ((a->flags & PhrasingParent) && !headingAllowed &&
+                    !((flags & Heading) && (a->flags & Heading)))  // the parser's error
                     notAllowed(parentName);
                 break;
             }
@@ -948,7 +1030,7 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (!attribute(e, "hidden") && ++visibleMain > 1)
             add(at, QXEMessageIdContentModel, "A document must not include more than one visible \"main\" element.");
         for (size_t up = 1; const Open* a = ancestor(up); ++up)
-            if (inWordList("article aside footer header nav", a->name)) {
+            if (a->flags & NoMainInside) {
                 add(at, QXEMessageIdContentModel,
                     "The \"main\" element must not appear as a descendant of the \"" + a->name + "\" element.");
                 break;
@@ -969,7 +1051,7 @@ void Checker::element(GumboNode* node, const std::string& name)
 
 bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
 {
-    stack.push_back({root, std::string(), 0});
+    stack.push_back({root, std::string(), 0, 0});
     while (!stack.empty()) {
         Open& top = stack.back();
         const GumboVector* children = top.node->type == GUMBO_NODE_DOCUMENT ? &top.node->v.document.children
@@ -989,7 +1071,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 skipped.emplace_back(from, from + child->v.text.original_text.length);
             }
             if (child->type == GUMBO_NODE_TEXT && top.node->type != GUMBO_NODE_DOCUMENT &&
-                !inForeign(top.node->v.element) && inWordList("ul ol menu dl", top.name))
+                !inForeign(top.node->v.element) && (top.flags & NoText))
                 add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
                     "Text not allowed in element \"" + top.name + "\" in this context.");
             if (child->type == GUMBO_NODE_TEXT && child->v.text.original_text.data) {
@@ -1014,7 +1096,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
         }
         const GumboElement& e = child->v.element;
         if (e.original_end_tag.length > 0)
-            endTags.insert(size_t(e.original_end_tag.data - text.data()));
+            endTags.push_back(size_t(e.original_end_tag.data - text.data()));
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
             if (a->original_value.data && std::string_view(a->original_value.data, a->original_value.length).find("</") !=
@@ -1023,11 +1105,14 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 skipped.emplace_back(from, from + a->original_value.length);
             }
         }
-        if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset &&
-            inWordList("script style textarea title xmp iframe noembed noframes noscript", nameOf(e)))
+        std::string tagName = nameOf(e);
+        const uint32_t flags = nameFlags(tagName);
+        if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset && (flags & RawText))
             skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
-        std::string name = inForeign(e) ? std::string() : nameOf(e);
-        stack.push_back({child, name, 0});
+        if (inForeign(e))
+            tagName.clear();
+        stack.push_back({child, std::move(tagName), 0, inForeign(e) ? 0 : flags});
+        const std::string& name = stack.back().name;
         if (name.empty())
             continue;  // SVG and MathML keep their own content models and attributes
         if (e.original_tag.length > 0)
@@ -1076,6 +1161,7 @@ void Checker::references()
 void Checker::strayFormattingEndTags()
 {
     std::sort(skipped.begin(), skipped.end());
+    std::sort(endTags.begin(), endTags.end());
     size_t skip = 0;
     for (size_t at = text.find("</"); at != std::string_view::npos; at = text.find("</", at + 2)) {
         while (skip < skipped.size() && skipped[skip].second <= at)
@@ -1083,7 +1169,7 @@ void Checker::strayFormattingEndTags()
         if (skip < skipped.size() && skipped[skip].first <= at)
             continue;  // the end of a comment, raw text or an attribute value is no tag
         const std::string name = tagNameAt(text.data() + at, std::min<size_t>(text.size() - at, 16));
-        if (!inWordList("a b big code em font i nobr s small strike strong tt u", name) || endTags.count(at))
+        if (!inWordList("a b big code em font i nobr s small strike strong tt u", name) || std::binary_search(endTags.begin(), endTags.end(), at))
             continue;
         const size_t after = at + 2 + name.size();
         if (after < text.size() && !isBlank(text[after]) && text[after] != '>' && text[after] != '/')
@@ -1101,11 +1187,8 @@ void Checker::strayFormattingEndTags()
 size_t naiveDepth(std::string_view t, size_t limit)
 {
     size_t deepest = 0;
-    static constexpr const char* Void = "area base br col embed hr img input link meta param source track wbr";
-    static constexpr const char* Raw = "script style textarea title xmp iframe noembed noframes plaintext";
-    static constexpr const char* Sibling = "a p li dt dd option optgroup tr td th nobr button form h1 h2 h3 h4 h5 h6";
-    std::vector<std::string> open;
-    std::unordered_map<std::string, int> openByName;
+    std::vector<std::string> open;  // the names of elements browsers close at the next of their kind, others ""
+    std::unordered_map<std::string, int> openByName;  // of those
     for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i + 1)) {
         if (t.substr(i, 4) == "<!--") {
             const size_t end = t.find("-->", i + 4);
@@ -1122,13 +1205,15 @@ size_t naiveDepth(std::string_view t, size_t limit)
         const size_t close = t.find('>', from);
         if (close == std::string_view::npos)
             break;
+        const uint32_t flags = nameFlags(name);
         if (endTag) {
             if (!open.empty()) {
-                --openByName[open.back()];
+                if (!open.back().empty())
+                    --openByName[open.back()];
                 open.pop_back();
             }
-        } else if (!inWordList(Void, name) && t[close - 1] != '/') {
-            if (inWordList(Raw, name)) {
+        } else if (!(flags & VoidElement) && t[close - 1] != '/') {
+            if (flags & NaiveRawText) {
                 const size_t end = t.find("</", close);
                 i = end == std::string_view::npos ? t.size() : end;
                 while (i < t.size() && lower(t.substr(i + 2, name.size())) != name) {
@@ -1139,9 +1224,11 @@ size_t naiveDepth(std::string_view t, size_t limit)
                     break;
                 continue;
             }
-            if (!(inWordList(Sibling, name) && openByName[name] > 0)) {
-                open.push_back(name);
-                ++openByName[name];
+            const bool sibling = flags & SiblingElement;
+            if (!(sibling && openByName[name] > 0)) {
+                if (sibling)
+                    ++openByName[name];
+                open.push_back(sibling ? name : std::string());
                 deepest = std::max(deepest, open.size());
                 if (deepest > limit)
                     return deepest;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -1323,21 +1324,34 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
     }
 }
 
-// The tree the standard's parsing algorithm builds, made on a thread of its own beside libtidy's
-// work (null where no messages are made or where the markup nests too deep to be built).
+// The tree the standard's parsing algorithm builds, made beside libtidy's work on a thread kept
+// from the pages before (runBeside), or on one of its own when none can be had (null where no
+// messages are made or where the markup nests too deep to be built).
 class BuiltTree {
 public:
     BuiltTree(const Source& src, bool wanted)
     {
         if (!wanted)
             return;
+        wanted_ = true;
+        auto promise = std::make_shared<std::promise<Conformance>>();
+        std::function<void()> work = [promise, &src] {
+            try {
+                promise->set_value(check(src));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        };
+        pending_ = promise->get_future();
+        if (runBeside(work))
+            return;
         try {
             pending_ = std::async(std::launch::async, [&src] { return check(src); });
         } catch (const std::system_error&) {
+            pending_ = std::future<Conformance>();
             tree_ = check(src);  // no thread to be had
             ready_ = true;
         }
-        wanted_ = true;
     }
     ~BuiltTree()
     {

@@ -10,11 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace qxe {
 
@@ -101,7 +107,99 @@ int32_t levelsHere()
     return static_cast<int32_t>(std::min<size_t>((room - StackBase) / (4 * StackPerLevel), MaxNesting));
 }
 
+// Threads kept idle for the next work beside a caller, each waiting for work of its own. They end
+// and are joined when this object goes (the engine unloaded, the process ending). A process forked
+// from the one that started them has none of them: there nothing is kept, not even locked, and
+// what was kept is forgotten.
+class KeptThreads {
+public:
+    static constexpr size_t Most = 8;
+
+    ~KeptThreads()
+    {
+        if (::getpid() != owner_) {
+            for (auto& w : workers_)
+                static_cast<void>(w.release());
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+            for (auto& w : workers_)
+                w->wake.notify_one();
+        }
+        for (auto& w : workers_)
+            w->thread.join();
+    }
+
+    bool run(std::function<void()>& work)
+    {
+        if (::getpid() != owner_)
+            return false;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stopping_)
+            return false;
+        if (!idle_.empty()) {
+            Worker* w = idle_.back();
+            idle_.pop_back();
+            w->work = std::move(work);
+            w->wake.notify_one();
+            return true;
+        }
+        if (workers_.size() >= Most)
+            return false;
+        auto made = std::make_unique<Worker>();
+        Worker* w = made.get();
+        w->work = std::move(work);
+        try {
+            workers_.reserve(workers_.size() + 1);
+            w->thread = std::thread([this, w] { serve(*w); });
+        } catch (const std::exception&) {
+            work = std::move(w->work);
+            return false;
+        }
+        workers_.push_back(std::move(made));
+        return true;
+    }
+
+private:
+    struct Worker {
+        std::condition_variable wake;
+        std::function<void()> work;
+        std::thread thread;
+    };
+
+    void serve(Worker& w)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            w.wake.wait(hold, [&] { return w.work || stopping_; });
+            if (!w.work)
+                return;
+            std::function<void()> work = std::move(w.work);
+            w.work = nullptr;
+            hold.unlock();
+            work();
+            work = nullptr;  // what it holds goes before the thread is handed out again
+            hold.lock();
+            idle_.push_back(&w);
+        }
+    }
+
+    const pid_t owner_ = ::getpid();
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<Worker*> idle_;
+    bool stopping_ = false;
+};
+
 }  // namespace
+
+bool runBeside(std::function<void()>& work)
+{
+    static KeptThreads threads;
+    return threads.run(work);
+}
 
 ThreadStack reportedThreadStack()
 {

@@ -26,6 +26,14 @@ namespace qxe {
 // (the stack guard still protects it).
 void runOnTidyStack(const std::function<void()>& work);
 
+// Runs `work` on a thread beside the caller's and returns at once: on a thread kept idle from
+// earlier work when there is one (a thread started and ended for every page costs more than the
+// tree of a small page), on a new one that is kept afterwards while fewer than a few are kept.
+// false when no kept thread can be had (more work at once, or in a process forked from the one
+// that kept them): `work` is then left as it was and has not run. `work` must not throw. The
+// kept threads end when the engine is unloaded.
+bool runBeside(std::function<void()>& work);
+
 // The calling thread's stack: the lowest address it may grow down to and its size (a null low end
 // when it cannot be known). Found once per thread; the main thread's without reading
 // /proc/self/maps.

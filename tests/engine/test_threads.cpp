@@ -3,6 +3,8 @@
 #include "EngineTestSupport.h"
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <clocale>
@@ -110,6 +112,37 @@ TEST(Threads, EightThreadsGiveTheResultsOfOne)
 
 // A thread that has just read a result (the engine remembers the handle it looked up last) must
 // see it gone once another thread frees it, one handle or all of them.
+// The engine keeps the thread that builds a page's tree for the next page. A process forked from
+// one that validated has none of those threads: it validates as its parent did, without waiting
+// for a thread that is not there.
+TEST(Threads, AProcessForkedAfterValidationsValidatesAsItsParent)
+{
+    ConfigFolder folder;
+    BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
+    ASSERT_TRUE(engine.ok());
+    const int64_t configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    const std::string page = fixture("tidy-messages/many-errors.html");
+    const Outcome reference = runOnce(configuration, page, false);
+    ASSERT_FALSE(reference.messages.empty());
+    ASSERT_EQ(runOnce(configuration, page, true), reference);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);  // a child waiting for a thread it does not have ends here
+        bool same = true;
+        for (int round = 0; round < 3; ++round)
+            same = same && runOnce(configuration, page, (round & 1) != 0) == reference;
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's results differ from its parent's";
+    // The parent still validates on the threads it kept.
+    EXPECT_EQ(runOnce(configuration, page, false), reference);
+    QXEFreeHandle(configuration, QXEFreeOne);
+}
+
 TEST(Threads, AHandleFreedOnAnotherThreadIsGoneForTheThreadThatReadItLast)
 {
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
