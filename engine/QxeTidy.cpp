@@ -1305,23 +1305,86 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
 }
 
 // The findings on the tree the standard's parsing algorithm builds, as the engine's own messages at
-// their places.
+// their places. The places are measured in the order of their offsets, each going on from the one
+// before on its line: a page on one line with many findings is walked once, not once per finding.
 void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out)
 {
-    for (const ConformanceFinding& f : tree.findings) {
-        const size_t at = std::min(f.offset, src.utf8.size());
+    const size_t n = tree.findings.size();
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&tree](uint32_t a, uint32_t b) { return tree.findings[a].offset < tree.findings[b].offset; });
+    struct Place {
+        int64_t line;
+        int32_t units;
+        int32_t span;
+    };
+    std::vector<Place> places(n);
+    int64_t walkedLine = -1;
+    size_t walked = 0;  // the byte the units below were counted to
+    int32_t units = 0;
+    for (const uint32_t i : order) {
+        const size_t at = std::min(tree.findings[i].offset, src.utf8.size());
         const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
         const int64_t line = int64_t(next - src.lineStarts.begin());
-        int32_t units = 0, span = 0;
-        if (line > 0) {
-            const size_t start = *(next - 1);
-            for (size_t x = start; x < at; ++x)
-                if ((static_cast<unsigned char>(src.utf8[x]) & 0xC0) != 0x80)
-                    units += static_cast<unsigned char>(src.utf8[x]) >= 0xF0 ? 2 : 1;
-            span = spanAt(src.lineBytes(line), at - start);
+        Place& p = places[i];
+        p = Place{line, 0, 0};
+        if (line <= 0)
+            continue;
+        const size_t start = *(next - 1);
+        if (line != walkedLine) {
+            walkedLine = line;
+            walked = start;
+            units = 0;
         }
-        addOwnMessage(s, mode, f.id, line, units + 1, span, fromUtf8(f.text), out);
+        for (; walked < at; ++walked)
+            if ((static_cast<unsigned char>(src.utf8[walked]) & 0xC0) != 0x80)
+                units += static_cast<unsigned char>(src.utf8[walked]) >= 0xF0 ? 2 : 1;
+        p.units = units;
+        p.span = spanAt(src.lineBytes(line), at - start);
     }
+    for (size_t i = 0; i < n; ++i)
+        addOwnMessage(s, mode, tree.findings[i].id, places[i].line, places[i].units + 1, places[i].span,
+                      fromUtf8(tree.findings[i].text), out);
+}
+
+// The byte of each walk finding's character, for the tag's span; measured in the order of the
+// places, each going on from the one before on its line.
+std::vector<size_t> findingBytes(const Source& src, const std::vector<Walk::Finding>& findings)
+{
+    const size_t n = findings.size();
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&findings](uint32_t a, uint32_t b) {
+        const Result::Place& x = findings[a].place;
+        const Result::Place& y = findings[b].place;
+        return x.line != y.line ? x.line < y.line : x.character < y.character;
+    });
+    std::vector<size_t> bytes(n, 0);
+    int64_t walkedLine = -1;
+    std::string_view line;
+    size_t at = 0;
+    int32_t units = 0;
+    for (const uint32_t i : order) {
+        const Result::Place& place = findings[i].place;
+        if (place.line <= 0)
+            continue;
+        if (place.line != walkedLine) {
+            walkedLine = place.line;
+            line = src.lineBytes(place.line);
+            at = 0;
+            units = 0;
+        }
+        while (at < line.size() && units + 1 < place.character) {
+            const auto b = static_cast<unsigned char>(line[at]);
+            units += b >= 0xF0 ? 2 : 1;
+            at += b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        }
+        bytes[i] = at;
+    }
+    return bytes;
 }
 
 // The tree the standard's parsing algorithm builds, made beside libtidy's work on a thread kept
@@ -1473,20 +1536,10 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
             tagSyntaxMessages(s, mode, src, extras);
             if (tree)
                 treeMessages(s, mode, src, *tree, extras);
-            for (const Walk::Finding& f : walk.findings) {
-                size_t at = 0;
-                int32_t span = 0;
-                if (f.place.line > 0) {
-                    // The place's character back to its byte, for the tag's span.
-                    const std::string_view line = src.lineBytes(f.place.line);
-                    int32_t units = 0;
-                    while (at < line.size() && units + 1 < f.place.character) {
-                        const auto b = static_cast<unsigned char>(line[at]);
-                        units += b >= 0xF0 ? 2 : 1;
-                        at += b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-                    }
-                    span = spanAt(line, at);
-                }
+            const std::vector<size_t> bytes = findingBytes(src, walk.findings);
+            for (size_t i = 0; i < walk.findings.size(); ++i) {
+                const Walk::Finding& f = walk.findings[i];
+                const int32_t span = f.place.line > 0 ? spanAt(src.lineBytes(f.place.line), bytes[i]) : 0;
                 addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
             }
         }

@@ -281,6 +281,44 @@ TEST_F(Conformance, WhatFollowsATagOfVeryManyAttributesKeepsItsPlace)
     QXEFreeHandle(results, QXEFreeOne);
 }
 
+// The engine's own findings on one long line, after wide characters and in no order of their
+// places (a duplicate id is found after the tags that follow its first use): each stands at its
+// tag's character, counted in UTF-16 units.
+TEST_F(Conformance, FindingsOnOneLineStandAtTheirTagsCharacters)
+{
+    const std::string body = "<h1>caf\xC3\xA9</h1><p id=\"d\">\xF0\x9F\x98\x80</p><h4>\xF0\x9F\x98\x80 four</h4>"
+                             "<div role=\"bogus\">\xC3\xBC</div></b><p id=\"d\">x</p><img src=\"a.png\">";
+    const Page page = pageOf(nullptr, body.c_str());
+    const int64_t results = validateText(configuration, page.text, -1);
+    ASSERT_GE(results, 0);
+    const std::vector<Msg> messages = readMessages(results);
+    const auto characterOf = [&body](const std::string& tag, size_t from = 0) {
+        const std::string before = body.substr(0, body.find(tag, from));
+        int64_t units = 0;
+        for (const char c : before) {
+            const auto b = static_cast<unsigned char>(c);
+            units += (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+        }
+        return units + 1;
+    };
+    const struct {
+        int64_t character;
+        const char16_t* text;
+    } expected[] = {
+        {characterOf("<h4>"), u"The heading <h4> follows the heading <h1>, skipping 2 heading levels."},
+        {characterOf("</b>"), u"Stray end tag \"b\"."},
+        {characterOf("<p id", body.find("</b>")), u"Duplicate ID \"d\"."},
+        {characterOf("<img"), u"<img> lacks \"alt\" attribute"},
+    };
+    for (const auto& e : expected) {
+        const auto found = std::find_if(messages.begin(), messages.end(), [&](const Msg& m) { return m.text == e.text; });
+        ASSERT_NE(found, messages.end()) << KyWide::toUtf8(e.text) << "\n" << reportOf(results);
+        EXPECT_EQ(found->line, page.bodyLine) << *found;
+        EXPECT_EQ(found->character, e.character) << *found;
+    }
+    QXEFreeHandle(results, QXEFreeOne);
+}
+
 // Browsers close an a left open at the next a: 2,600 lines of "<p><a href=...>t</p>" build a flat
 // tree, which is checked (libtidy would nest it 2,600 deep) and each forgotten </a> found.
 TEST_F(Conformance, APageOfForgottenLinkEndsIsCheckedOnTheTreeBrowsersBuild)
