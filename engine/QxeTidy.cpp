@@ -460,6 +460,8 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case MISSING_SEMICOLON_NCR:
     case INVALID_NCR:
     case UNKNOWN_ENTITY:
+    case REPLACING_ELEMENT:   // "</p>" as "<br>" where libtidy takes a p for inline content (in a dt)
+    case XML_DECLARATION_DETECTED:  // the parser's own error says it at the same place
     case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
     case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
         return true;
@@ -473,6 +475,38 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     default:
         return false;
     }
+}
+
+// Whether a finding of libtidy's is about an element it made itself: it copies an inline element
+// into each block it holds ("<font><p>a</p><p>b</p></font>" gets a font in each p) and says of
+// each copy what it says of the element, at a place where the page has no such tag. The built
+// tree has the element once, and so do the messages: a finding about an element (or one of its
+// attributes) is kept where its start tag is.
+bool aboutACopy(const Reported& rep, std::string_view text, ColumnCursor& cursor)
+{
+    switch (rep.code) {
+    case REMOVED_HTML5:
+    case PROPRIETARY_ELEMENT:
+    case UNKNOWN_ELEMENT:
+    case ELEMENT_VERS_MISMATCH_ERROR:
+    case ELEMENT_VERS_MISMATCH_WARN:
+    case PROPRIETARY_ATTRIBUTE:
+    case MISMATCHED_ATTRIBUTE_ERROR:
+    case MISMATCHED_ATTRIBUTE_WARN:
+    case ATTRIBUTE_IS_NOT_ALLOWED:
+    case BAD_ATTRIBUTE_VALUE:
+    case PROPRIETARY_ATTR_VALUE:
+        break;
+    default:
+        return false;
+    }
+    const std::string element = elementOf(text);
+    if (element.empty())
+        return false;
+    size_t at = 0;
+    cursor.character(rep.line, rep.column, at);
+    const std::string_view line = cursor.bytes();
+    return at >= line.size() || line[at] != '<' || lowerAsciiCopy(line.substr(at + 1, element.size())) != element;
 }
 
 // messageType's answer for a level that is not reported.
@@ -893,6 +927,8 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
+            continue;
+        if (treeJudges && aboutACopy(rep, collected.texts.text(rep.text), cursor))
             continue;
         if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code) &&
             !requiredOnlyByOlderHtml(rep.code, collected.texts.text(rep.text)))
