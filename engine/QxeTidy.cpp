@@ -468,8 +468,11 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case MISSING_ATTRIBUTE:
         return elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src");
     case PROPRIETARY_ATTRIBUTE:
-    case BAD_ATTRIBUTE_VALUE:
         return elementOf(text) == "svg" || elementOf(text) == "math";
+    case BAD_ATTRIBUTE_VALUE:
+        // The tree's checks of ids are the standard's (no whitespace, not empty), not an older
+        // HTML's, and say each fault once.
+        return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id";
     case MISSING_ATTR_VALUE:
         return inWordList("href alt value title class style content placeholder", quotedOf(text, 0));
     default:

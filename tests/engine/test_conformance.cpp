@@ -261,7 +261,7 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
 }
 
 // A fault is said once, at its place: not again where libtidy copies an element into the blocks it
-// holds, nor by libtidy beside the parser; an a that another element's end tag closed is the a
+// holds, nor by libtidy beside the parser (an XML declaration, an id with a space); an a that another element's end tag closed is the a
 // still open when the next one starts.
 TEST_F(Conformance, EachFaultIsSaidOnce)
 {
@@ -277,6 +277,9 @@ TEST_F(Conformance, EachFaultIsSaidOnce)
           {QXETypeError, 8, 12, u"End tag \"p\" implied, but there were open elements."},
           {QXETypeError, 8, 20, u"End tag \"div\" seen, but there were open elements."},
           {QXETypeError, 9, 22, u"No <p> element is open, but a </p> end tag is seen."}}},
+        {pageOf(nullptr, "<p><a id=\"Time Errors\"></a></p>").text,
+         {{QXETypeError, 8, 4,
+           u"Bad value \"Time Errors\" for attribute \"id\" on element \"a\": An ID must not contain whitespace."}}},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + page,
          {{QXETypeError, 1, 2, u"Saw \"<?\". Probably a comment or an XML processing instruction."}}},
         {pageOf(nullptr, "<h3><a id=\"x\"/>Title</h3>\n<p><a href=\"#x\">x</a></p>").text,
