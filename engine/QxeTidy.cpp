@@ -370,8 +370,9 @@ std::string quotedOf(std::string_view text, int n)
     }
 }
 
-// libtidy asks for attributes older HTML versions required and the current standard does not
-// (table summary, the type of script and style): for those it keeps its level.
+// libtidy asks for attributes older HTML versions required (on a page with their doctype) that the
+// current standard does not: a table's summary, which it makes obsolete, and the type of script
+// and style, which "should be omitted" for JavaScript and CSS. Such advice is not given.
 bool requiredOnlyByOlderHtml(uint32_t code, std::string_view text)
 {
     if (code != MISSING_ATTRIBUTE)
@@ -405,6 +406,8 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
         const std::string element = elementOf(text);
         return inWordList(ModernBlockElements, element) || inWordList(ModernInlineElements, element);
     }
+    case MISSING_ATTRIBUTE:
+        return requiredOnlyByOlderHtml(code, text);
     case CUSTOM_TAG_DETECTED:
         return true;  // an autonomous custom element, as the standard allows
     case UNESCAPED_AMPERSAND:
@@ -933,8 +936,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
             continue;
         if (treeJudges && aboutACopy(rep, collected.texts.text(rep.text), cursor))
             continue;
-        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code) &&
-            !requiredOnlyByOlderHtml(rep.code, collected.texts.text(rep.text)))
+        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
             k.type = QXETypeError;
         if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
             continue;

@@ -296,6 +296,20 @@ TEST_F(Conformance, EachFaultIsSaidOnce)
     }
 }
 
+// A page with an older doctype is an HTML page with a doctype error: no advice of the older HTML's
+// (a table's summary, which the standard makes obsolete) in any mode.
+TEST_F(Conformance, AnOlderDoctypeBringsNoAdviceOfTheOlderHtml)
+{
+    const std::string text =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+        "<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>\n<style>p { color: red }</style>\n"
+        "<script>var x = 1;</script></head><body>\n<table><tr><td>x</td></tr></table>\n</body></html>\n";
+    const int64_t results = validateText(configuration, text, QXEModeFull);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(reportOf(results), "Error in line 1 at character 1: Obsolete document type declaration: an HTML document "
+                                 "starts with <!DOCTYPE html>.\n");
+}
+
 // A tag of more attributes than libtidy takes at once reaches the parser with its first ones only:
 // what follows it keeps its line and character, wide characters and a line break in the
 // attributes left out counted.
