@@ -544,6 +544,8 @@ std::string urlFault(std::string_view raw, bool nonEmpty)
         const auto c = static_cast<unsigned char>(v[i]);
         if (c == ' ')
             return "Illegal character in URL: space is not allowed.";
+        if (c == '\t' || c == '\n' || c == '\r')
+            return "Tab, new line or carriage return found.";
         if (c < 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' || c == '^' ||
             c == '|')
             return std::string("Illegal character in URL: \"") + char(c) + "\" is not allowed.";
@@ -815,8 +817,18 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             }
             }
             if (!fault.empty()) {
+                // A line break of the value is shown as one character: the message stays one line.
+                std::string shown;
+                for (size_t k = 0; k < v.size(); ++k)
+                    if (v[k] == '\n' || v[k] == '\r') {
+                        shown += "\u21A9";
+                        if (v[k] == '\r' && k + 1 < v.size() && v[k + 1] == '\n')
+                            ++k;
+                    } else {
+                        shown += v[k];
+                    }
                 std::string m = "Bad value ";
-                quoted(m, v);
+                quoted(m, shown);
                 m += " for attribute ";
                 quoted(m, attr);
                 m += " on element ";

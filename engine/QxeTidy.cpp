@@ -478,6 +478,11 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
         return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id";
     case MISSING_ATTR_VALUE:
         return inWordList("href alt value title class style content placeholder", quotedOf(text, 0));
+    case NEWLINE_IN_URI:
+        // The tree's check of the URL says what is wrong with it, once.
+        return inWordList("a area link base img script iframe embed audio video track input source form object "
+                          "blockquote q ins del",
+                          elementOf(text));
     default:
         return false;
     }

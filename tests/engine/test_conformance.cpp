@@ -261,8 +261,8 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
 }
 
 // A fault is said once, at its place: not again where libtidy copies an element into the blocks it
-// holds, nor by libtidy beside the parser (an XML declaration, an id with a space); an a that another element's end tag closed is the a
-// still open when the next one starts.
+// holds, nor by libtidy beside the parser (an XML declaration, an id with a space, a line break in a
+// URL); an a that another element's end tag closed is the a still open when the next one starts.
 TEST_F(Conformance, EachFaultIsSaidOnce)
 {
     const std::string page = pageOf(nullptr, "").text;
@@ -280,6 +280,9 @@ TEST_F(Conformance, EachFaultIsSaidOnce)
         {pageOf(nullptr, "<p><a id=\"Time Errors\"></a></p>").text,
          {{QXETypeError, 8, 4,
            u"Bad value \"Time Errors\" for attribute \"id\" on element \"a\": An ID must not contain whitespace."}}},
+        {pageOf(nullptr, "<p><a href=\"#a\nb\">y</a></p>").text,
+         {{QXETypeError, 8, 4,
+           u"Bad value \"#a\u21A9b\" for attribute \"href\" on element \"a\": Tab, new line or carriage return found."}}},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + page,
          {{QXETypeError, 1, 2, u"Saw \"<?\". Probably a comment or an XML processing instruction."}}},
         {pageOf(nullptr, "<h3><a id=\"x\"/>Title</h3>\n<p><a href=\"#x\">x</a></p>").text,
