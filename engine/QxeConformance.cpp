@@ -194,6 +194,9 @@ constexpr const char* ClosingParagraph =
     "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
     "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol p pre search section summary table ul xmp "
     "plaintext li dd dt";
+// Elements that never have content: "/>" may end their start tags.
+constexpr const char* VoidElements =
+    "area base basefont bgsound br col embed frame hr img input keygen link meta param source track wbr";
 constexpr const char* Transparent = "a ins del map object video audio canvas noscript slot";
 constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
 
@@ -616,6 +619,8 @@ std::string urlFault(std::string_view raw, bool nonEmpty)
         const auto c = static_cast<unsigned char>(v[i]);
         if (c == ' ')
             return "Illegal character in URL: space is not allowed.";
+        if (c == '\t' || c == '\n' || c == '\r')
+            return "Tab, new line or carriage return found.";
         if (c < 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' || c == '^' ||
             c == '|')
             return std::string("Illegal character in URL: \"") + char(c) + "\" is not allowed.";
@@ -757,6 +762,10 @@ void Checker::parseErrors(const GumboOutput& output)
             m = "Malformed comment.";
             break;
         case ErrSelfClosingNonVoid:
+            // gumbo also says it of a void element whose tag it reprocesses in another insertion
+            // mode ("<table><col/>" goes through an implied colgroup), where "/>" is allowed.
+            if (inWordList(VoidElements, tagNameAt(e->originalText, text.size() - std::min(at, text.size()))))
+                break;
             m = "Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and treating as a "
                 "start tag.";
             break;
@@ -792,8 +801,11 @@ void Checker::parseErrors(const GumboOutput& output)
                 if (p.inputTag == GUMBO_TAG_HTML || p.inputTag == GUMBO_TAG_BODY || p.inputTag == GUMBO_TAG_HEAD ||
                     p.inputTag == GUMBO_TAG_FRAMESET)
                     m = "Stray start tag \"" + name + "\".";
-                else if ((p.inputTag == GUMBO_TAG_A || p.inputTag == GUMBO_TAG_NOBR || p.inputTag == GUMBO_TAG_FORM ||
-                          p.inputTag == GUMBO_TAG_BUTTON) && open(p.inputTag))
+                else if (((p.inputTag == GUMBO_TAG_A || p.inputTag == GUMBO_TAG_NOBR || p.inputTag == GUMBO_TAG_FORM ||
+                           p.inputTag == GUMBO_TAG_BUTTON) && open(p.inputTag)) ||
+                         // an a that an end tag of another element closed stays among the
+                         // formatting elements, to be closed at the next a
+                         (p.inputTag == GUMBO_TAG_A && p.parserState == ModeInBody))
                     m = "An \"" + name + "\" start tag seen but an element of the same type was already open.";
                 else if (inWordList(Headings, name) && p.tagStack.length > 0 &&
                          inWordList(Headings, gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
@@ -883,8 +895,18 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             }
             }
             if (!fault.empty()) {
+                // A line break of the value is shown as one character: the message stays one line.
+                std::string shown;
+                for (size_t k = 0; k < v.size(); ++k)
+                    if (v[k] == '\n' || v[k] == '\r') {
+                        shown += "\u21A9";
+                        if (v[k] == '\r' && k + 1 < v.size() && v[k + 1] == '\n')
+                            ++k;
+                    } else {
+                        shown += v[k];
+                    }
                 std::string m = "Bad value ";
-                quoted(m, v);
+                quoted(m, shown);
                 m += " for attribute ";
                 quoted(m, attr);
                 m += " on element ";
@@ -1115,7 +1137,10 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
         const std::string& name = stack.back().name;
         if (name.empty())
             continue;  // SVG and MathML keep their own content models and attributes
-        if (e.original_tag.length > 0)
+        // The parser's copies of formatting elements (reopened after a block, or split by a
+        // misnested end tag) have the author's tag, which is checked once, where it is.
+        if (e.original_tag.length > 0 && !(child->parse_flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
+                                                                 GUMBO_INSERTION_ADOPTION_AGENCY_CLONED)))
             element(child, name);
         if (name == "a")
             ++interactiveA;

@@ -371,8 +371,9 @@ std::string quotedOf(std::string_view text, int n)
     }
 }
 
-// libtidy asks for attributes older HTML versions required and the current standard does not
-// (table summary, the type of script and style): for those it keeps its level.
+// libtidy asks for attributes older HTML versions required (on a page with their doctype) that the
+// current standard does not: a table's summary, which it makes obsolete, and the type of script
+// and style, which "should be omitted" for JavaScript and CSS. Such advice is not given.
 bool requiredOnlyByOlderHtml(uint32_t code, std::string_view text)
 {
     if (code != MISSING_ATTRIBUTE)
@@ -406,6 +407,8 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
         const std::string element = elementOf(text);
         return inWordList(ModernBlockElements, element) || inWordList(ModernInlineElements, element);
     }
+    case MISSING_ATTRIBUTE:
+        return requiredOnlyByOlderHtml(code, text);
     case CUSTOM_TAG_DETECTED:
         return true;  // an autonomous custom element, as the standard allows
     case UNESCAPED_AMPERSAND:
@@ -461,19 +464,61 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case MISSING_SEMICOLON_NCR:
     case INVALID_NCR:
     case UNKNOWN_ENTITY:
+    case REPLACING_ELEMENT:   // "</p>" as "<br>" where libtidy takes a p for inline content (in a dt)
+    case XML_DECLARATION_DETECTED:  // the parser's own error says it at the same place
     case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
     case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
         return true;
     case MISSING_ATTRIBUTE:
         return elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src");
     case PROPRIETARY_ATTRIBUTE:
-    case BAD_ATTRIBUTE_VALUE:
         return elementOf(text) == "svg" || elementOf(text) == "math";
+    case BAD_ATTRIBUTE_VALUE:
+        // The tree's checks of ids are the standard's (no whitespace, not empty), not an older
+        // HTML's, and say each fault once.
+        return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id";
     case MISSING_ATTR_VALUE:
         return inWordList("href alt value title class style content placeholder", quotedOf(text, 0));
+    case NEWLINE_IN_URI:
+        // The tree's check of the URL says what is wrong with it, once.
+        return inWordList("a area link base img script iframe embed audio video track input source form object "
+                          "blockquote q ins del",
+                          elementOf(text));
     default:
         return false;
     }
+}
+
+// Whether a finding of libtidy's is about an element it made itself: it copies an inline element
+// into each block it holds ("<font><p>a</p><p>b</p></font>" gets a font in each p) and says of
+// each copy what it says of the element, at a place where the page has no such tag. The built
+// tree has the element once, and so do the messages: a finding about an element (or one of its
+// attributes) is kept where its start tag is.
+bool aboutACopy(const Reported& rep, std::string_view text, ColumnCursor& cursor)
+{
+    switch (rep.code) {
+    case REMOVED_HTML5:
+    case PROPRIETARY_ELEMENT:
+    case UNKNOWN_ELEMENT:
+    case ELEMENT_VERS_MISMATCH_ERROR:
+    case ELEMENT_VERS_MISMATCH_WARN:
+    case PROPRIETARY_ATTRIBUTE:
+    case MISMATCHED_ATTRIBUTE_ERROR:
+    case MISMATCHED_ATTRIBUTE_WARN:
+    case ATTRIBUTE_IS_NOT_ALLOWED:
+    case BAD_ATTRIBUTE_VALUE:
+    case PROPRIETARY_ATTR_VALUE:
+        break;
+    default:
+        return false;
+    }
+    const std::string element = elementOf(text);
+    if (element.empty())
+        return false;
+    size_t at = 0;
+    cursor.character(rep.line, rep.column, at);
+    const std::string_view line = cursor.bytes();
+    return at >= line.size() || line[at] != '<' || lowerAsciiCopy(line.substr(at + 1, element.size())) != element;
 }
 
 // messageType's answer for a level that is not reported.
@@ -895,8 +940,9 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
-        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code) &&
-            !requiredOnlyByOlderHtml(rep.code, collected.texts.text(rep.text)))
+        if (treeJudges && aboutACopy(rep, collected.texts.text(rep.text), cursor))
+            continue;
+        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
             k.type = QXETypeError;
         if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
             continue;

@@ -190,6 +190,8 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<p>one<p>two<br>three",
         "<p><img srcset=\"a.png 1x, b.png 2x\" src=\"a.png\" alt=\"\"></p>",
         "<p><img srcset=\"a.png 1x, b.png 2x\" alt=\"a\"></p>",
+        "<table><col style=\"width: 5em\"/><col/><tr><td>x</td><td>y</td></tr></table>",
+        "<dl><dt><p><b>term</b></p></dt><dd>d</dd></dl>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -256,6 +258,59 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
             for (size_t j = i + 1; j < messages.size(); ++j)
                 EXPECT_FALSE(messages[i] == messages[j]) << "said twice: " << messages[i];
     }
+}
+
+// A fault is said once, at its place: not again where libtidy copies an element into the blocks it
+// holds, nor by libtidy beside the parser (an XML declaration, an id with a space, a line break in a
+// URL); an a that another element's end tag closed is the a still open when the next one starts.
+TEST_F(Conformance, EachFaultIsSaidOnce)
+{
+    const std::string page = pageOf(nullptr, "").text;
+    const struct {
+        std::string text;
+        std::vector<Msg> errors;
+    } cases[] = {
+        {pageOf(nullptr, "<font color=\"red\"><p>a</p>\n<p>b</p>\n</font>").text,
+         {{QXETypeError, 8, 1, u"<font> element removed from HTML5"}}},
+        {pageOf(nullptr, "<p><tt>one <div>two</div>\n<div>three</div></tt></p>").text,
+         {{QXETypeError, 8, 4, u"<tt> element removed from HTML5"},
+          {QXETypeError, 8, 12, u"End tag \"p\" implied, but there were open elements."},
+          {QXETypeError, 8, 20, u"End tag \"div\" seen, but there were open elements."},
+          {QXETypeError, 9, 22, u"No <p> element is open, but a </p> end tag is seen."}}},
+        {pageOf(nullptr, "<p><a id=\"Time Errors\"></a></p>").text,
+         {{QXETypeError, 8, 4,
+           u"Bad value \"Time Errors\" for attribute \"id\" on element \"a\": An ID must not contain whitespace."}}},
+        {pageOf(nullptr, "<p><a href=\"#a\nb\">y</a></p>").text,
+         {{QXETypeError, 8, 4,
+           u"Bad value \"#a\u21A9b\" for attribute \"href\" on element \"a\": Tab, new line or carriage return found."}}},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + page,
+         {{QXETypeError, 1, 2, u"Saw \"<?\". Probably a comment or an XML processing instruction."}}},
+        {pageOf(nullptr, "<h3><a id=\"x\"/>Title</h3>\n<p><a href=\"#x\">x</a></p>").text,
+         {{QXETypeError, 8, 5, u"Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and "
+                               u"treating as a start tag."},
+          {QXETypeError, 8, 21, u"End tag \"h3\" seen, but there were open elements."},
+          {QXETypeError, 9, 4, u"An \"a\" start tag seen but an element of the same type was already open."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int64_t results = validateText(configuration, c.text, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(readMessages(results), c.errors) << reportOf(results);
+    }
+}
+
+// A page with an older doctype is an HTML page with a doctype error: no advice of the older HTML's
+// (a table's summary, which the standard makes obsolete) in any mode.
+TEST_F(Conformance, AnOlderDoctypeBringsNoAdviceOfTheOlderHtml)
+{
+    const std::string text =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
+        "<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>\n<style>p { color: red }</style>\n"
+        "<script>var x = 1;</script></head><body>\n<table><tr><td>x</td></tr></table>\n</body></html>\n";
+    const int64_t results = validateText(configuration, text, QXEModeFull);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(reportOf(results), "Error in line 1 at character 1: Obsolete document type declaration: an HTML document "
+                                 "starts with <!DOCTYPE html>.\n");
 }
 
 // A tag of more attributes than libtidy takes at once reaches the parser with its first ones only:

@@ -115,10 +115,12 @@ std::vector<Msg> tidyReference(const std::string& path)
                                                                    text.find("\"type\"") != std::string::npos);
         if (name == "UNESCAPED_AMPERSAND" || name == "MISSING_QUOTEMARK_OPEN" || name == "MISSING_ENDTAG_OPTIONAL")
             continue;  // a bare "&", an unquoted value, an optional end tag left out are valid: not reported
+        if (olderHtmlOnly)
+            continue;  // a table's summary (obsolete), script's and style's type: asked for by older HTML only
         if (JudgedOnTheBuiltTree.count(name) || (name == "MISSING_ATTRIBUTE" && (text.starts_with("<img> lacks \"alt\"") ||
                                                                         text.starts_with("<img> lacks \"src\""))))
             continue;
-        if (ConformanceErrorKeys.count(name) && !olderHtmlOnly)
+        if (ConformanceErrorKeys.count(name))
             msg.type = QXETypeError;
         msg.text = KyWide::fromUtf8(text);
         msgs.push_back(msg);
