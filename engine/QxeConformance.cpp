@@ -4,6 +4,8 @@
 // then checked against tables of the standard's content models, required attributes and
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
+#include "QxeConformanceForeign.h"
+#include "QxeConformanceValues.h"
 
 #include "QxeEngine.h"
 #include "QxeText.h"
@@ -93,6 +95,7 @@ enum GumboErrorKind : int {
     ErrDashesOrDoctype = 27,
     ErrCommentEof = 28,
     ErrCommentInvalid = 29,
+    ErrCommentBangAfterDoubleDash = 30,
     ErrCommentEndBangEof = 33,
     ErrDoctypeEof = 34,
     ErrParser = 40,
@@ -560,7 +563,11 @@ std::string urlFault(std::string_view raw, bool nonEmpty)
 
 class Checker {
 public:
-    Checker(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
+    Checker(std::string_view text, std::vector<ConformanceFinding>& out,
+            std::vector<std::pair<size_t, std::string>>& foreignTags)
+        : text(text), out(out), foreignTags(foreignTags)
+    {
+    }
 
     void parseErrors(const GumboOutput& output);
     // Walks the tree; false when it nests deeper than `limit` (tooDeepAt is then set).
@@ -587,12 +594,16 @@ private:
     }
     void add(size_t offset, int32_t id, std::string message) { out.push_back({offset, id, std::move(message)}); }
     void element(GumboNode* node, const std::string& name);
+    void fosterParented(const GumboVector& siblings, unsigned table);
+    void definitionList(const GumboElement& dl);
+    void syntaxOfValues(const GumboElement& e, const std::string& name, size_t at);
     void attributes(const GumboElement& e, const std::string& name, size_t at);
     bool inForeign(const GumboElement& e) const { return e.tag_namespace != GUMBO_NAMESPACE_HTML; }
     const Open* ancestor(size_t up) const { return up < stack.size() ? &stack[stack.size() - 1 - up] : nullptr; }
 
     std::string_view text;
     std::vector<ConformanceFinding>& out;
+    std::vector<std::pair<size_t, std::string>>& foreignTags;
     std::vector<Open> stack;        // the open elements of the walk, the root first
     std::unordered_map<std::string, std::string> ids;   // id -> the element it is on
     std::unordered_set<std::string> mapNames;
@@ -678,7 +689,17 @@ void Checker::parseErrors(const GumboOutput& output)
             m = "Bogus comment.";
             break;
         case ErrCommentInvalid:
-            m = "Malformed comment.";
+            // gumbo follows the older tokenizer, which refused "--" inside a comment; the standard
+            // now allows it ("<!-- a -- b -->") and refuses only a comment closed at once by
+            // "<!-->" or "<!--->" (abrupt-closing-of-empty-comment).
+            if (at < text.size() && text[at] == '>')
+                m = "Premature end of comment. Use \"-->\" to end a comment properly.";
+            break;
+        case ErrCommentBangAfterDoubleDash:
+            // "--!>" ends the comment, an incorrectly-closed-comment parse error; "--!" followed
+            // by anything else is part of the comment.
+            if (text.substr(at, 2) == "!>")
+                m = "Comment closed by \"--!>\". Use \"-->\" to end a comment properly.";
             break;
         case ErrSelfClosingNonVoid:
             m = "Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and treating as a "
@@ -835,6 +856,114 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
     }
 }
 
+// Values whose syntax is more than a word or a number (QxeConformanceValues.cpp), and the
+// attributes they ask for.
+void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, size_t at)
+{
+    auto bad = [&](const char* attr, const char* value, const std::string& fault) {
+        if (fault.empty())
+            return;
+        std::string m = "Bad value ";
+        quoted(m, value);
+        m += " for attribute ";
+        quoted(m, attr);
+        m += " on element ";
+        quoted(m, name);
+        add(at, QXEMessageIdBadAttributeValue, m + ": " + fault);
+    };
+    if (name == "img" || name == "source") {
+        const char* srcset = attribute(e, "srcset");
+        const char* sizes = attribute(e, "sizes");
+        bool widths = false;
+        if (srcset)
+            bad("srcset", srcset, srcsetFault(srcset, sizes != nullptr, widths));
+        if (srcset && widths && !sizes)
+            add(at, QXEMessageIdMissingAttribute,
+                "When the \"srcset\" attribute has any image candidate string with a width descriptor, the \"sizes\" "
+                "attribute must also be specified.");
+        if (sizes && !srcset)
+            add(at, QXEMessageIdContentModel,
+                "The \"sizes\" attribute must only be specified if the \"srcset\" attribute is also specified.");
+        if (sizes) {
+            const char* loading = attribute(e, "loading");
+            bad("sizes", sizes, sizesFault(sizes, name == "img" && loading && lower(loading) == "lazy"));
+        }
+    }
+    if (inWordList("form input select textarea", name)) {
+        if (const char* autocomplete = attribute(e, "autocomplete")) {
+            const char* type = attribute(e, "type");
+            bad("autocomplete", autocomplete,
+                autocompleteFault(autocomplete, name, name == "input" && type ? lower(trimmed(type)) : std::string()));
+        }
+    }
+    if (inWordList("link a area form", name)) {
+        if (const char* rel = attribute(e, "rel")) {
+            bad("rel", rel, relFault(rel, name));
+            const std::string words = " " + lower(rel) + " ";
+            auto has = [&](const char* w) {
+                for (size_t k = words.find(w); k != std::string::npos; k = words.find(w, k + 1))
+                    if (isBlank(words[k - 1]) && isBlank(words[k + std::strlen(w)]))
+                        return true;
+                return false;
+            };
+            if (name == "link" && has("preload") && !attribute(e, "as"))
+                add(at, QXEMessageIdMissingAttribute,
+                    "A \"link\" element with a \"rel\" attribute that contains the value \"preload\" must have an "
+                    "\"as\" attribute.");
+            const char* title = attribute(e, "title");
+            if (name == "link" && has("alternate") && has("stylesheet") && !(title && !trimmed(title).empty()))
+                add(at, QXEMessageIdMissingAttribute,
+                    "A \"link\" element with a \"rel\" attribute that contains both the values \"alternate\" and "
+                    "\"stylesheet\" must have a \"title\" attribute with a non-empty value.");
+        }
+    }
+}
+
+// A dl holds name-value groups either as they are (dt and dd) or each wrapped in a div, not both;
+// a div group is one or more dt followed by one or more dd.
+void Checker::definitionList(const GumboElement& dl)
+{
+    bool pairs = false, groups = false;
+    auto notAllowed = [&](const GumboElement& c, const std::string& name, const char* inside) {
+        add(offsetOf(c), QXEMessageIdContentModel,
+            "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
+    };
+    for (unsigned i = 0; i < dl.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(dl.children.data[i]);
+        if (c->type != GUMBO_NODE_ELEMENT || !c->v.element.original_tag.data || inForeign(c->v.element))
+            continue;
+        const std::string name = nameOf(c->v.element);
+        if (name == "dt" || name == "dd") {
+            if (groups)
+                notAllowed(c->v.element, name, "dl");
+            pairs = true;
+            continue;
+        }
+        if (name != "div")
+            continue;
+        if (pairs)
+            notAllowed(c->v.element, name, "dl");
+        groups = true;
+        bool dt = false, dd = false;
+        for (unsigned k = 0; k < c->v.element.children.length; ++k) {
+            const auto* g = static_cast<const GumboNode*>(c->v.element.children.data[k]);
+            if (g->type != GUMBO_NODE_ELEMENT || !g->v.element.original_tag.data)
+                continue;
+            const std::string inner = nameOf(g->v.element);
+            if (inner == "dt" && dd)
+                notAllowed(g->v.element, inner, "div");
+            else if (!inWordList("dt dd script template", inner))
+                notAllowed(g->v.element, inner, "div");
+            dt = dt || inner == "dt";
+            dd = dd || inner == "dd";
+        }
+        for (const char* missing : {dt ? nullptr : "dt", dd ? nullptr : "dd"})
+            if (missing)
+                add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                    std::string("Element \"div\" is missing a required instance of child element \"") + missing + "\".");
+    }
+}
+
 void Checker::element(GumboNode* node, const std::string& name)
 {
     const GumboElement& e = node->v.element;
@@ -848,6 +977,9 @@ void Checker::element(GumboNode* node, const std::string& name)
     };
 
     attributes(e, name, at);
+    if (name == "dl")
+        definitionList(e);
+    syntaxOfValues(e, name, at);
     if (name == "map") {
         if (const char* n = attribute(e, "name"))
             mapNames.insert(n);
@@ -967,6 +1099,33 @@ void Checker::element(GumboNode* node, const std::string& name)
     }
 }
 
+// Text written inside a table goes before it ("foster parenting"): a parse error gumbo does not
+// record (it records those of elements). What the parser put before the table from inside it
+// starts after the table's start tag; the walk back stops at the first sibling that does not, so
+// each sibling is looked at for one table at most.
+void Checker::fosterParented(const GumboVector& siblings, unsigned table)
+{
+    const auto* t = static_cast<const GumboNode*>(siblings.data[table]);
+    const char* tableStart = t->v.element.original_tag.data;
+    for (unsigned k = table; k-- > 0;) {
+        const auto* n = static_cast<const GumboNode*>(siblings.data[k]);
+        const char* start = n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE
+                                ? n->v.element.original_tag.data
+                                : n->v.text.original_text.data;
+        if (!start)
+            continue;   // an element the parser made
+        if (start < tableStart)
+            break;
+        if (n->type != GUMBO_NODE_TEXT)
+            continue;
+        const std::string_view v(start, n->v.text.original_text.length);
+        const auto first = std::find_if_not(v.begin(), v.end(), isBlank);
+        if (first != v.end())
+            add(size_t(start - text.data()) + size_t(first - v.begin()), QXEMessageIdParseError,
+                "Misplaced non-space characters inside a table.");
+    }
+}
+
 bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
 {
     stack.push_back({root, std::string(), 0});
@@ -992,22 +1151,20 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 !inForeign(top.node->v.element) && inWordList("ul ol menu dl", top.name))
                 add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
                     "Text not allowed in element \"" + top.name + "\" in this context.");
-            if (child->type == GUMBO_NODE_TEXT && child->v.text.original_text.data) {
-                // Text written inside a table goes before it ("foster parenting"): a parse error
-                // gumbo does not record. Such text is followed by a table that starts before it.
-                const size_t at = size_t(child->v.text.original_text.data - text.data());
-                for (size_t k = top.next; k < children->length; ++k) {
-                    const auto* next = static_cast<const GumboNode*>(children->data[k]);
-                    if (next->type != GUMBO_NODE_ELEMENT && next->type != GUMBO_NODE_TEMPLATE)
-                        continue;
-                    if (next->v.element.tag == GUMBO_TAG_TABLE && next->v.element.original_tag.data &&
-                        size_t(next->v.element.original_tag.data - text.data()) < at)
-                        add(at, QXEMessageIdParseError, "Misplaced non-space characters inside a table.");
-                    break;
-                }
+            if (child->type == GUMBO_NODE_COMMENT && child->v.text.original_text.data) {
+                // "<!--" inside a comment (nested-comment), unless it ends the comment as "<!-->".
+                const std::string_view c(child->v.text.original_text.data, child->v.text.original_text.length);
+                for (size_t k = c.starts_with("<!--") ? c.find("<!--", 4) : std::string_view::npos;
+                     k != std::string_view::npos; k = c.find("<!--", k + 4))
+                    if (k + 4 < c.size() && c[k + 4] != '>')
+                        add(size_t(c.data() - text.data()) + k, QXEMessageIdParseError,
+                            "Saw \"<!--\" within a comment. Probable cause: Nested comment (not allowed).");
             }
             continue;
         }
+        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_TABLE &&
+            child->v.element.original_tag.data)
+            fosterParented(*children, top.next - 1);
         if (int32_t(stack.size()) > limit) {
             tooDeepAt = offsetOf(child->v.element);
             return false;
@@ -1028,8 +1185,16 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
         std::string name = inForeign(e) ? std::string() : nameOf(e);
         stack.push_back({child, name, 0});
-        if (name.empty())
-            continue;  // SVG and MathML keep their own content models and attributes
+        if (name.empty()) {
+            if (e.original_tag.length > 0) {
+                checkForeignElement(*child, text, offsetOf(e), out);  // their own attributes and content models
+                foreignTags.emplace_back(offsetOf(e), lower(tagNameAt(e.original_tag.data, e.original_tag.length)));
+                const char* id = attribute(e, "id");   // ids are the document's, whatever the namespace
+                if (id && *id && !ids.emplace(id, std::string()).second)
+                    add(offsetOf(e), QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(id) + "\".");
+            }
+            continue;
+        }
         if (e.original_tag.length > 0)
             element(child, name);
         if (name == "a")
@@ -1172,9 +1337,10 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
         c.parsed = false;
         return c;
     }
-    Checker checker(utf8, c.findings);
+    Checker checker(utf8, c.findings, c.foreignTags);
     if (!checker.walk(output->document, depthLimit, c.tooDeepAt)) {
         c.findings.clear();
+        c.foreignTags.clear();
         return c;
     }
     checker.parseErrors(*output);

@@ -306,7 +306,9 @@ constexpr ModernAttributes ModernAttributeList[] = {
     {"*", "autocapitalize autocorrect enterkeyhint exportparts inert inputmode is itemid itemprop itemref "
           "itemscope itemtype nonce part popover slot virtualkeyboardpolicy writingsuggestions"},
     {"input", "alpha colorspace dirname list minlength popovertarget popovertargetaction"},
-    {"textarea", "dirname minlength"},
+    {"textarea", "autocomplete dirname minlength"},
+    {"select", "autocomplete"},
+    {"source", "height sizes width"},
     {"button", "command commandfor popovertarget popovertargetaction"},
     {"a area", "ping referrerpolicy"},
     {"img", "decoding fetchpriority loading referrerpolicy"},
@@ -473,6 +475,26 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     default:
         return false;
     }
+}
+
+// libtidy's findings on an SVG or MathML element, which it takes for an HTML one of the same name
+// or judges by older lists: the built tree judges those by their own languages. Such a finding
+// names an element of which an SVG or MathML start tag is on the finding's line.
+bool onForeignElement(const Conformance& tree, const Source& src, int64_t line, std::string_view text)
+{
+    if (tree.foreignTags.empty() || line < 1 || size_t(line) > src.lineStarts.size())
+        return false;
+    const std::string element = elementOf(text);
+    if (element.empty())
+        return false;
+    const size_t from = src.lineStarts[size_t(line) - 1];
+    const size_t to = size_t(line) < src.lineStarts.size() ? src.lineStarts[size_t(line)] : src.utf8.size();
+    auto it = std::lower_bound(tree.foreignTags.begin(), tree.foreignTags.end(), from,
+                               [](const auto& tag, size_t at) { return tag.first < at; });
+    for (; it != tree.foreignTags.end() && it->first < to; ++it)
+        if (it->second == element)
+            return true;
+    return false;
 }
 
 // messageType's answer for a level that is not reported.
@@ -859,9 +881,9 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
 // libtidy's order: the limit of errors, the mode and the configuration's message options; then
 // line order, keeping that order otherwise. Each message is made once, in its place; a text is
 // converted once however many messages say it. libtidy's findings the built tree judges are left out
-// when it was built (treeJudges).
+// when it was built (tree).
 void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
-                  std::vector<Message> extras, bool treeJudges, Result& r)
+                  std::vector<Message> extras, const Conformance* tree, Result& r)
 {
     // Texts from here on stand for the engine's own messages, after libtidy's.
     const auto extraText = static_cast<uint32_t>(collected.texts.size());
@@ -889,7 +911,8 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements) ||
-            (treeJudges && judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text))))
+            (tree && (judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text)) ||
+                      onForeignElement(*tree, src, rep.line, collected.texts.text(rep.text)))))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
@@ -1476,7 +1499,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
                 addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
             }
         }
-        makeMessages(s, mode, src, collected, std::move(extras), tree != nullptr, r);
+        makeMessages(s, mode, src, collected, std::move(extras), tree, r);
     }
 }
 
@@ -1565,7 +1588,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
             treeMessages(s, mode, src, *tree, extras);
-            makeMessages(s, mode, src, Collected(), std::move(extras), true, r);
+            makeMessages(s, mode, src, Collected(), std::move(extras), tree, r);
         }
     }
 }

@@ -190,6 +190,26 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<p>one<p>two<br>three",
         "<p><img srcset=\"a.png 1x, b.png 2x\" src=\"a.png\" alt=\"\"></p>",
         "<p><img srcset=\"a.png 1x, b.png 2x\" alt=\"a\"></p>",
+        // SVG 2 and MathML Core allow what SVG 1.1 and MathML 3 did not: pathLength on every
+        // shape, the discard element, displaystyle, scriptlevel and tabindex on every MathML element.
+        "<svg viewBox=\"0 0 10 10\" xmlns=\"http://www.w3.org/2000/svg\" data-x=\"1\" tabindex=\"0\" "
+        "onclick=\"go()\" focusable=\"false\"><rect width=\"1\" height=\"1\" pathLength=\"1\" "
+        "paint-order=\"stroke\" transform-origin=\"center\"/><discard begin=\"2s\"/></svg>",
+        "<p><math><mi displaystyle=\"true\" scriptlevel=\"1\" tabindex=\"0\" intent=\"x\">x</mi></math></p>",
+        "<svg viewBox=\"0 0 9 9\"><text x=\"1\" y=\"1\">a<a href=\"#x\"><tspan>b</tspan></a></text>"
+        "<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></svg>",
+        "<p><math><mi><b>x</b></mi><semantics><mi>y</mi><annotation-xml encoding=\"text/html\"><b>y</b>"
+        "</annotation-xml></semantics><apply><plus/><ci>a</ci><cn type=\"integer\">1</cn></apply></math></p>",
+        // Comments: "--" and "--!" inside one, "--->" and "<!-->" ending one are fine.
+        "<!-- a -- b --><!-- c --!- d --><!-- e ---><!-- f <!-->",
+        "<table>\n<tr><td>a</td></tr>\n \n<tr><td>b</td></tr>\n</table>",
+        "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 200w\" sizes=\"(max-width: 600px) 100vw, "
+        "min(50vw, 600px)\"><img src=\"a.png\" alt=\"a\" srcset=\"a.png, b.png 1.5x,c.png 2e0x\"></p>",
+        "<p><input name=\"a\" autocomplete=\"section-x billing home tel-national\"><input name=\"b\" "
+        "autocomplete=\"ON\"><input name=\"c\" autocomplete=\"one-time-code\"><input type=\"hidden\" "
+        "name=\"d\" autocomplete=\"email\"></p>",
+        "<p><a href=\"x.html\" rel=\"Next noopener custom-extension\">x</a> <a href=\"x.html\" rel=\"\">y</a></p>",
+        "<dl><div><dt>a</dt><dt>b</dt><dd>c</dd><dd>d</dd></div><div><dt>e</dt><dd>f</dd><script></script></div></dl>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -239,6 +259,56 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta name=\"description\">", "<p>x</p>", true, 3},
         {"<meta charset=\"utf-8\">\n<title></title>", "<p>x</p>", true, 2},
         {late.c_str(), "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<link rel=\"preload\" href=\"f.woff2\">", "<p>x</p>", true, 3},
+        // SVG and MathML: their own attributes, elements and content models.
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<circle r=\"4\" bar=\"1\"/></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\" hidden>\n<circle r=\"4\"/></svg>", false, 1},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<g cx=\"1\"></g></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<blob/></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\"><circle r=\"4\">\n<rect width=\"1\" height=\"1\"/></circle></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n\nloose</svg>", false, 3},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<tspan>x</tspan></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<feBlend/></svg>", false, 2},
+        {nullptr, "<svg xmlns=\"http://example.org/\" viewBox=\"0 0 9 9\"></svg>", false, 1},
+        {nullptr, "<p><math>\n<mo fence=\"true\" foo=\"1\">(</mo></math></p>", false, 2},
+        {nullptr, "<p><math>\n<mblob>x</mblob></math></p>", false, 2},
+        {nullptr, "<p><math>\n<msub><mi>x</mi></msub></math></p>", false, 2},
+        {nullptr, "<p><math><mfrac><mn>1</mn><mn>2</mn>\n<mn>3</mn></mfrac></math></p>", false, 2},
+        {nullptr, "<p><math><mtable>\n<mn>1</mn></mtable></math></p>", false, 2},
+        {nullptr, "<p><math>\nx</math></p>", false, 2},
+        // Values: image candidates, source sizes, autofill tokens, link types.
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 200w\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 1q\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 0w\" sizes=\"10px\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png, b.png 1x\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 2x\" sizes=\"50vw\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" sizes=\"50%\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" sizes=\"(max-width: 600px), 50vw\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" sizes=\"50vw, 100vw\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" sizes=\"50vw\"></p>", false, 1},
+        {nullptr, "<p><input name=\"a\" autocomplete=\"foo\"></p>", false, 1},
+        {nullptr, "<p><input name=\"a\" autocomplete=\"nickname email\"></p>", false, 1},
+        {nullptr, "<p><input name=\"a\" autocomplete=\"home name\"></p>", false, 1},
+        {nullptr, "<p><input type=\"hidden\" name=\"a\" autocomplete=\"on\"></p>", false, 1},
+        {nullptr, "<form action=\"x\" autocomplete=\"email\"><p><input name=\"a\"></p></form>", false, 1},
+        {nullptr, "<p><a href=\"x\" rel=\"next Next\">x</a></p>", false, 1},
+        {nullptr, "<p><a href=\"x\" rel=\"stylesheet\">x</a></p>", false, 1},
+        // Name-value groups of a dl: bare or in div groups, not both; a group is dt+ dd+.
+        {nullptr, "<dl><dt>a</dt><dd>b</dd>\n<div><dt>c</dt><dd>d</dd></div></dl>", false, 2},
+        {nullptr, "<dl><div><dt>c</dt><dd>d</dd></div>\n<dt>a</dt><dd>b</dd></dl>", false, 2},
+        {nullptr, "<dl>\n<div><dd>d</dd></div></dl>", false, 2},
+        {nullptr, "<dl><div><dd>d</dd>\n<dt>c</dt></div></dl>", false, 2},
+        {nullptr, "<dl><div><dt>c</dt>\n<p>x</p><dd>d</dd></div></dl>", false, 2},
+        // Comments the standard's tokenizer refuses.
+        {nullptr, "<p>x</p>\n<!-- a <!-- b -->", false, 2},
+        {nullptr, "<p>x</p>\n<!-->", false, 2},
+        {nullptr, "<p>x</p>\n<!--->", false, 2},
+        {nullptr, "<p>x</p>\n<!-- a --!>", false, 2},
+        // Text and elements the parser moves out of a table, at their own line.
+        {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
+        {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
+        {nullptr, "<table>a<span>b</span>\nc<tr><td>y</td></tr></table>", false, 2},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.body);
