@@ -479,12 +479,14 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
 
 // libtidy's findings on an SVG or MathML element, which it takes for an HTML one of the same name
 // or judges by older lists: the built tree judges those by their own languages. Such a finding
-// names an element of which an SVG or MathML start tag is on the finding's line.
+// names (first) an element of which an SVG or MathML start tag is on the finding's line ("<title>
+// proprietary attribute ...", "moved <style> tag to <head>!").
 bool onForeignElement(const Conformance& tree, const Source& src, int64_t line, std::string_view text)
 {
-    if (tree.foreignTags.empty() || line < 1 || size_t(line) > src.lineStarts.size())
+    if (tree.foreignTags.empty() || line < 1 || size_t(line) > src.lineStarts.size() ||
+        text.find('<') == std::string_view::npos)
         return false;
-    const std::string element = elementOf(text);
+    const std::string element = elementOf(text.substr(text.find('<')));
     if (element.empty())
         return false;
     const size_t from = src.lineStarts[size_t(line) - 1];

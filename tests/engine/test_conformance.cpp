@@ -198,6 +198,8 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<p><math><mi displaystyle=\"true\" scriptlevel=\"1\" tabindex=\"0\" intent=\"x\">x</mi></math></p>",
         "<svg viewBox=\"0 0 9 9\"><text x=\"1\" y=\"1\">a<a href=\"#x\"><tspan>b</tspan></a></text>"
         "<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></svg>",
+        "<svg viewBox=\"0 0 9 9\"><style>circle { fill: red; }</style><title id=\"t\">c</title><a href=\"x.html\">"
+        "<circle r=\"4\"/></a></svg>",
         "<p><math><mi><b>x</b></mi><semantics><mi>y</mi><annotation-xml encoding=\"text/html\"><b>y</b>"
         "</annotation-xml></semantics><apply><plus/><ci>a</ci><cn type=\"integer\">1</cn></apply></math></p>",
         // Comments: "--" and "--!" inside one, "--->" and "<!-->" ending one are fine.
