@@ -233,6 +233,10 @@ enum class Syntax {
     Url,                  // may be empty
     NonEmptyUrl,
     Enumerated,
+    Boolean,              // empty, or the attribute's own name
+    Float,                // a valid floating-point number
+    Tokens,               // Enumerated, as a set of space-separated tokens
+    Language,             // a BCP 47 language tag, or empty
 };
 struct ValueRule {
     const char* elements;   // "*": any
@@ -274,6 +278,49 @@ constexpr ValueRule ValueRules[] = {
     {"*", "translate", Syntax::Enumerated, " yes no", 0},
     {"*", "contenteditable", Syntax::Enumerated, " true false plaintext-only", 0},
     {"*", "hidden", Syntax::Enumerated, " hidden until-found", 0},
+    {"form", "enctype", Syntax::Enumerated, "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
+    {"button input", "formenctype", Syntax::Enumerated,
+     "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
+    {"button input", "formmethod", Syntax::Enumerated, "get post dialog", 0},
+    {"textarea", "wrap", Syntax::Enumerated, "soft hard", 0},
+    {"iframe", "sandbox", Syntax::Tokens,
+     " allow-downloads allow-forms allow-modals allow-orientation-lock allow-pointer-lock allow-popups "
+     "allow-popups-to-escape-sandbox allow-presentation allow-same-origin allow-scripts allow-top-navigation "
+     "allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols", 0},
+    {"*", "lang", Syntax::Language, nullptr, 0},
+    {"a area link", "hreflang", Syntax::Language, nullptr, 0},
+    {"meter", "value", Syntax::Float, nullptr, 0},
+    {"meter progress", "max", Syntax::Float, nullptr, 0},
+    {"meter", "min", Syntax::Float, nullptr, 0},
+    {"meter", "low", Syntax::Float, nullptr, 0},
+    {"meter", "high", Syntax::Float, nullptr, 0},
+    {"meter", "optimum", Syntax::Float, nullptr, 0},
+    {"progress", "value", Syntax::Float, nullptr, 0},
+    // Boolean attributes.
+    {"*", "autofocus", Syntax::Boolean, nullptr, 0},
+    {"*", "inert", Syntax::Boolean, nullptr, 0},
+    {"*", "itemscope", Syntax::Boolean, nullptr, 0},
+    {"iframe", "allowfullscreen", Syntax::Boolean, nullptr, 0},
+    {"script", "async", Syntax::Boolean, nullptr, 0},
+    {"script", "defer", Syntax::Boolean, nullptr, 0},
+    {"script", "nomodule", Syntax::Boolean, nullptr, 0},
+    {"audio video", "autoplay", Syntax::Boolean, nullptr, 0},
+    {"audio video", "controls", Syntax::Boolean, nullptr, 0},
+    {"audio video", "loop", Syntax::Boolean, nullptr, 0},
+    {"audio video", "muted", Syntax::Boolean, nullptr, 0},
+    {"video", "playsinline", Syntax::Boolean, nullptr, 0},
+    {"input", "checked", Syntax::Boolean, nullptr, 0},
+    {"option", "selected", Syntax::Boolean, nullptr, 0},
+    {"track", "default", Syntax::Boolean, nullptr, 0},
+    {"details dialog", "open", Syntax::Boolean, nullptr, 0},
+    {"button fieldset input optgroup option select textarea link", "disabled", Syntax::Boolean, nullptr, 0},
+    {"input select", "multiple", Syntax::Boolean, nullptr, 0},
+    {"input textarea", "readonly", Syntax::Boolean, nullptr, 0},
+    {"input select textarea", "required", Syntax::Boolean, nullptr, 0},
+    {"ol", "reversed", Syntax::Boolean, nullptr, 0},
+    {"img", "ismap", Syntax::Boolean, nullptr, 0},
+    {"form", "novalidate", Syntax::Boolean, nullptr, 0},
+    {"button input", "formnovalidate", Syntax::Boolean, nullptr, 0},
     // WAI-ARIA 1.2 states and properties with token values.
     {"*", "aria-atomic", Syntax::Enumerated, "true false", 0},
     {"*", "aria-busy", Syntax::Enumerated, "true false", 0},
@@ -509,6 +556,63 @@ bool validDateTime(std::string_view s, bool onlyDateOrGlobal)
         }
     }
     return duration(s);
+}
+
+// A valid floating-point number: "-1", "0.5", "1e3" (no "+", no leading or trailing ".").
+bool validFloat(std::string_view s)
+{
+    size_t i = 0;
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    auto run = [&] {
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (!run())
+        return false;
+    if (i < s.size() && s[i] == '.' && (++i, !run()))
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            ++i;
+        if (!run())
+            return false;
+    }
+    return i == s.size();
+}
+
+// Why a value is no well-formed BCP 47 language tag (empty: it is, or it is empty). The primary
+// language subtag has two or three letters (none of four to eight letters is registered), or the
+// tag is private use ("x-...") or one of the irregular "i-..." tags.
+std::string languageTagFault(std::string_view v)
+{
+    if (v.empty())
+        return std::string();
+    std::vector<std::string_view> subtags;
+    for (size_t from = 0;;) {
+        const size_t dash = v.find('-', from);
+        subtags.push_back(v.substr(from, dash == std::string_view::npos ? std::string_view::npos : dash - from));
+        if (dash == std::string_view::npos)
+            break;
+        from = dash + 1;
+    }
+    for (std::string_view t : subtags) {
+        if (t.empty() || t.size() > 8)
+            return "A language subtag has one to eight letters or digits.";
+        for (char c : t)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                return std::string("The character \"") + c + "\" is not allowed in a language tag.";
+    }
+    const std::string first = lower(subtags[0]);
+    if ((first == "x" || first == "i") && subtags.size() > 1)
+        return std::string();
+    if (first.size() < 2 || first.size() > 3 ||
+        std::any_of(first.begin(), first.end(), [](char c) { return c < 'a' || c > 'z'; }))
+        return "The language subtag \"" + first + "\" is not a valid language subtag.";
+    return std::string();
 }
 
 // Why a value is no valid integer of the kind asked (empty: it is valid).
@@ -824,6 +928,31 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                     fault = "The value must be one of: " + std::string(trimmed(r.values)) + ".";
                 break;
             }
+            case Syntax::Tokens: {
+                std::string_view rest = v;
+                while (!(rest = trimmed(rest)).empty()) {
+                    const size_t end = std::min(rest.size(), size_t(std::find_if(rest.begin(), rest.end(), isBlank) -
+                                                                    rest.begin()));
+                    const std::string word = lower(rest.substr(0, end));
+                    if (!inWordList(r.values, word)) {
+                        fault = "The string \"" + word + "\" is not a valid keyword.";
+                        break;
+                    }
+                    rest.remove_prefix(end);
+                }
+                break;
+            }
+            case Syntax::Boolean:
+                if (!v.empty() && lower(v) != attr)
+                    fault = "A boolean attribute's value is empty or the attribute's own name.";
+                break;
+            case Syntax::Float:
+                if (!validFloat(v))
+                    fault = "Expected a valid floating-point number.";
+                break;
+            case Syntax::Language:
+                fault = languageTagFault(v);
+                break;
             }
             if (!fault.empty()) {
                 std::string m = "Bad value ";
@@ -888,6 +1017,85 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
             const char* loading = attribute(e, "loading");
             bad("sizes", sizes, sizesFault(sizes, name == "img" && loading && lower(loading) == "lazy"));
         }
+    }
+    if (name == "input") {
+        // The attributes each type of input takes.
+        const char* typeValue = attribute(e, "type");
+        std::string type = typeValue ? lower(trimmed(typeValue)) : std::string("text");
+        static constexpr const char* InputTypes =
+            "hidden text search url tel email password date month week time datetime-local number range color "
+            "checkbox radio file submit image reset button";
+        if (!inWordList(InputTypes, type))
+            type = "text";  // an unknown type is reported as such and is a text field
+        static constexpr struct {
+            const char* attributes;
+            const char* types;
+        } ByType[] = {
+            {"placeholder", "text search url tel email password number"},
+            {"min max step", "date month week time datetime-local number range"},
+            {"maxlength minlength pattern size", "text search url tel email password"},
+            {"multiple", "email file"},
+            {"accept", "file"},
+            {"alt src", "image"},
+            {"checked", "checkbox radio"},
+            {"formaction formenctype formmethod formnovalidate formtarget", "submit image"},
+            {"list", "text search url tel email date month week time datetime-local number range color"},
+            {"readonly", "text search url tel email password date month week time datetime-local number"},
+            {"required", "text search url tel email password date month week time datetime-local number checkbox radio "
+                         "file"},
+            {"dirname", "text search hidden email tel url"},
+        };
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const std::string attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
+            for (const auto& b : ByType)
+                if (inWordList(b.attributes, attr) && !inWordList(b.types, type))
+                    add(at, QXEMessageIdContentModel,
+                        "Attribute \"" + attr + "\" not allowed on element \"input\" of the type \"" + type + "\".");
+        }
+        if (type == "image" && !attribute(e, "alt"))
+            add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
+    }
+    if (name == "textarea" && attribute(e, "wrap") && lower(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
+        add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
+    if (name == "progress" && attribute(e, "value") && validFloat(attribute(e, "value"))) {
+        const char* max = attribute(e, "max");
+        const double limit = max && validFloat(max) ? std::strtod(max, nullptr) : 1.0;
+        const double value = std::strtod(attribute(e, "value"), nullptr);
+        if (value < 0 || value > limit)
+            add(at, QXEMessageIdBadAttributeValue,
+                "The value of the \"value\" attribute must be between zero and the value of the \"max\" attribute.");
+    }
+    if (name == "option" && !attribute(e, "label")) {
+        // Without a label an option's text is its label (in a datalist it may have none).
+        bool inDatalist = false, text = false, elements = false;
+        for (size_t k = 1; const Open* a = ancestor(k); ++k) {
+            if (a->name == "datalist")
+                inDatalist = true;
+            if (a->name == "select" || a->name == "datalist" || a->name.empty())
+                break;
+        }
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            text = text || (c->type == GUMBO_NODE_TEXT && !trimmed(c->v.text.text).empty());
+            elements = elements || c->type == GUMBO_NODE_ELEMENT;
+        }
+        if (!inDatalist && !text && !elements)
+            add(at, QXEMessageIdContentModel, "Element \"option\" without attribute \"label\" must not be empty.");
+    }
+    if (name == "time" && !attribute(e, "datetime")) {
+        std::string content;
+        bool elements = false;
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE)
+                content += c->v.text.text;
+            else if (c->type == GUMBO_NODE_ELEMENT)
+                elements = true;
+        }
+        if (!elements && !validDateTime(trimmed(content), false))
+            add(at, QXEMessageIdBadAttributeValue,
+                "The text content of element \"time\" was not in the required format (a date, a time or a "
+                "duration), and it has no \"datetime\" attribute.");
     }
     if (inWordList("form input select textarea", name)) {
         if (const char* autocomplete = attribute(e, "autocomplete")) {

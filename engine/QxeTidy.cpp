@@ -471,7 +471,7 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case BAD_ATTRIBUTE_VALUE:
         return elementOf(text) == "svg" || elementOf(text) == "math";
     case MISSING_ATTR_VALUE:
-        return inWordList("href alt value title class style content placeholder", quotedOf(text, 0));
+        return inWordList("href alt value title class style content placeholder lang", quotedOf(text, 0));
     default:
         return false;
     }

@@ -212,6 +212,21 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "name=\"d\" autocomplete=\"email\"></p>",
         "<p><a href=\"x.html\" rel=\"Next noopener custom-extension\">x</a> <a href=\"x.html\" rel=\"\">y</a></p>",
         "<dl><div><dt>a</dt><dt>b</dt><dd>c</dd><dd>d</dd></div><div><dt>e</dt><dd>f</dd><script></script></div></dl>",
+        // Boolean attributes, the attributes of each type of input, language tags, numbers, a time's text.
+        "<p><input type=\"checkbox\" name=\"c\" checked=\"checked\" required><input type=\"number\" name=\"n\" "
+        "min=\"0\" max=\"9\" step=\"1\" placeholder=\"0\"><input type=\"image\" src=\"go.png\" alt=\"Go\"></p>",
+        "<p lang=\"en-GB\">x <span lang=\"\">y</span> <span lang=\"zh-Hant-TW\">z</span> <span "
+        "lang=\"de-CH-1996\">q</span></p>",
+        "<p><meter value=\"0.5\" min=\"0\" max=\"1\">half</meter><progress value=\"30\" max=\"100\">30%</progress>"
+        "<progress></progress><meter value=\"-1.5e1\" min=\"-20\" max=\"0\">x</meter></p>",
+        "<p><time>2026-12-17</time> <time> 08:00 </time> <time>PT2H</time></p>",
+        "<p><select name=\"s\"><option value=\"\" label=\"None\"></option><option>a</option></select><input "
+        "name=\"q\" list=\"d\"><datalist id=\"d\"><option value=\"x\"></option></datalist></p>",
+        "<p><textarea name=\"t\" wrap=\"hard\" cols=\"20\"></textarea><iframe src=\"a.html\" title=\"a\" "
+        "sandbox=\"allow-scripts allow-forms\"></iframe><iframe src=\"b.html\" title=\"b\" sandbox></iframe></p>",
+        "<p><video controls=\"\" autoplay=\"AUTOPLAY\" muted src=\"v.mp4\"></video></p>",
+        "<form action=\"x\" method=\"post\" enctype=\"multipart/form-data\"><p><button formmethod=\"dialog\" "
+        "formenctype=\"text/plain\">x</button></p></form>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -307,6 +322,21 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p>x</p>\n<!-->", false, 2},
         {nullptr, "<p>x</p>\n<!--->", false, 2},
         {nullptr, "<p>x</p>\n<!-- a --!>", false, 2},
+        // Boolean attributes, attributes by the type of input, keywords, numbers, language tags.
+        {nullptr, "<p><input name=\"a\" disabled=\"false\"></p>", false, 1},
+        {nullptr, "<ol reversed=\"no\"><li>a</li></ol>", false, 1},
+        {nullptr, "<p><input type=\"text\" name=\"a\" min=\"3\"></p>", false, 1},
+        {nullptr, "<p><input type=\"checkbox\" name=\"a\" placeholder=\"x\"></p>", false, 1},
+        {nullptr, "<p><input type=\"image\" src=\"a.png\"></p>", false, 1},
+        {nullptr, "<p><textarea name=\"b\" wrap=\"hard\"></textarea></p>", false, 1},
+        {nullptr, "<p><iframe sandbox=\"allow-foo\" src=\"a.html\" title=\"a\"></iframe></p>", false, 1},
+        {nullptr, "<form action=\"x\" enctype=\"foo\"><p>x</p></form>", false, 1},
+        {nullptr, "<p><progress value=\"2\" max=\"1\"></progress></p>", false, 1},
+        {nullptr, "<p><meter value=\"x\">x</meter></p>", false, 1},
+        {nullptr, "<p lang=\"en_US\">x</p>", false, 1},
+        {nullptr, "<p><a href=\"a.html\" hreflang=\"english\">y</a></p>", false, 1},
+        {nullptr, "<p><select name=\"s\">\n<option></option><option>a</option></select></p>", false, 2},
+        {nullptr, "<p><time>yesterday</time></p>", false, 1},
         // Text and elements the parser moves out of a table, at their own line.
         {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
         {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
