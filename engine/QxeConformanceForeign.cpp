@@ -154,11 +154,11 @@ constexpr const char* SvgGlobal =
     "letter-spacing lighting-color marker marker-end marker-mid marker-start mask opacity overflow paint-order "
     "pointer-events shape-rendering stop-color stop-opacity stroke stroke-dasharray stroke-dashoffset stroke-linecap "
     "stroke-linejoin stroke-miterlimit stroke-opacity stroke-width text-anchor text-decoration text-overflow "
-    "text-rendering transform-origin unicode-bidi vector-effect visibility white-space word-spacing writing-mode";
+    "text-rendering transform-box transform-origin unicode-bidi vector-effect visibility white-space word-spacing writing-mode";
 
 // MathML (MathML Core, and the presentation and content markup of MathML 3).
 constexpr ForeignElement MathElements[] = {
-    {"math", "@ display alttext altimg altimg-width altimg-height altimg-valign maxwidth overflow macros mode",
+    {"math", "@ display alttext altimg altimg-width altimg-height altimg-valign maxwidth overflow macros mode cdgroup",
      Holds::Elements, nullptr, nullptr, 0},
     {"mstyle", "@", Holds::Elements, nullptr, nullptr, 0},
     {"mi", "", Holds::Text, nullptr, nullptr, 0},
@@ -198,7 +198,7 @@ constexpr ForeignElement MathElements[] = {
     {"maligngroup", "groupalign", Holds::Descriptions, nullptr, nullptr, 0},
     {"malignmark", "edge", Holds::Descriptions, nullptr, nullptr, 0},
     {"mstack", "align stackalign charalign charspacing", Holds::Elements, nullptr, nullptr, 0},
-    {"mlongdiv", "align stackalign charalign charspacing longdivstyle", Holds::Elements, nullptr, nullptr, 0},
+    {"mlongdiv", "align stackalign charalign charspacing longdivstyle position shift", Holds::Elements, nullptr, nullptr, 0},
     {"msgroup", "position shift", Holds::Elements, nullptr, nullptr, 0},
     {"msrow", "position", Holds::Elements, nullptr, nullptr, 0},
     {"mscarries", "position location crossout scriptsizemultiplier", Holds::Elements, nullptr, nullptr, 0},
@@ -209,6 +209,11 @@ constexpr ForeignElement MathElements[] = {
     {"annotation", "definitionurl encoding cd name src", Holds::Text, nullptr, nullptr, 0},
     {"annotation-xml", "definitionurl encoding cd name src", Holds::Anything, nullptr, nullptr, 0},
 };
+
+// What mstyle (and math) set for their descendants besides the attributes of the elements.
+constexpr const char* MathStyleOnly =
+    "scriptminsize scriptsizemultiplier decimalpoint infixlinebreakstyle veryverythinmathspace verythinmathspace "
+    "thinmathspace mediummathspace thickmathspace verythickmathspace veryverythickmathspace";
 
 // MathML 3's content markup: known names, any attribute, any content.
 constexpr const char* MathContent =
@@ -227,7 +232,7 @@ constexpr const char* MathContent =
 // attributes, MathML 4's intent).
 constexpr const char* MathGlobal =
     "id class style href xref mathbackground mathcolor mathsize mathvariant dir displaystyle scriptlevel tabindex "
-    "autofocus nonce intent arg fontfamily fontweight fontstyle fontsize color background";
+    "autofocus nonce intent arg other fontfamily fontweight fontstyle fontsize color background";
 
 std::string lowerCase(std::string_view s)
 {
@@ -282,6 +287,7 @@ struct Index {
             if (f.attributes[0] != '@')
                 addWords(mathPresentation, f.attributes);  // mstyle and math take any of them
         }
+        addWords(mathPresentation, MathStyleOnly);
         addWords(svgGlobal, SvgGlobal);
         addWords(mathGlobal, MathGlobal);
         addWords(mathContent, MathContent);
