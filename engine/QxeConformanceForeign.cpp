@@ -140,6 +140,7 @@ constexpr ForeignElement SvgElements[] = {
     {"altglyphdef", "*", Holds::Anything, nullptr, nullptr, 0},
     {"altglyphitem", "*", Holds::Anything, nullptr, nullptr, 0},
     {"color-profile", "*", Holds::Anything, nullptr, nullptr, 0},
+    {"definition-src", "*", Holds::Anything, nullptr, nullptr, 0},
 };
 
 // Attributes of every SVG element: the core and conditional processing attributes, SVG 2's
