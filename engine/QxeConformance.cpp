@@ -615,6 +615,85 @@ std::string languageTagFault(std::string_view v)
     return std::string();
 }
 
+// Why a value is not of the syntax an input of `type` takes for its value, min and max (empty: it
+// is, or the type asks for none checked here).
+std::string inputValueFault(std::string_view v, const std::string& type)
+{
+    auto whole = [&](auto&& read) {
+        size_t at = 0;
+        return read(at) && at == v.size();
+    };
+    int y = 0, m = 0;
+    if (type == "number" || type == "range")
+        return validFloat(v) ? std::string() : "Expected a valid floating-point number.";
+    if (type == "date")
+        return whole([&](size_t& at) { return date(v, at); }) ? std::string() : "Expected a valid date (2026-12-17).";
+    if (type == "month")
+        return whole([&](size_t& at) { return month(v, at, y, m); }) ? std::string() : "Expected a valid month (2026-12).";
+    if (type == "time")
+        return whole([&](size_t& at) { return time(v, at); }) ? std::string() : "Expected a valid time (08:30).";
+    if (type == "datetime-local")
+        return whole([&](size_t& at) {
+                   return date(v, at) && at < v.size() && (v[at] == 'T' || v[at] == ' ') && (++at, time(v, at));
+               })
+                   ? std::string()
+                   : "Expected a valid local date and time (2026-12-17T08:30).";
+    if (type == "week") {
+        size_t at = 0;
+        if (year(v, at, y) && v.substr(at, 2) == "-W" && digits(v, at + 2, 2) && at + 4 == v.size() &&
+            num(v, at + 2, 2) >= 1 && num(v, at + 2, 2) <= 53)
+            return std::string();
+        return "Expected a valid week (2026-W51).";
+    }
+    if (type == "color") {
+        if (v.size() == 7 && v[0] == '#' && std::all_of(v.begin() + 1, v.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            }))
+            return std::string();
+        return "Expected a simple colour (\"#\" and six hexadecimal digits).";
+    }
+    return std::string();
+}
+
+// Why a value is no valid MIME type ("text/html; charset=utf-8"), empty when it is one.
+std::string mimeTypeFault(std::string_view v)
+{
+    auto tokenChar = [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F &&
+               std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+    };
+    size_t i = 0;
+    auto token = [&] {
+        const size_t from = i;
+        while (i < v.size() && tokenChar(v[i]))
+            ++i;
+        return i > from;
+    };
+    if (!token() || i >= v.size() || v[i] != '/' || (++i, !token()))
+        return "Expected a MIME type (a type, \"/\" and a subtype).";
+    while (i < v.size()) {
+        while (i < v.size() && isBlank(v[i]))
+            ++i;
+        if (i >= v.size() || v[i] != ';')
+            return "Expected \";\" before a parameter of the MIME type.";
+        ++i;
+        while (i < v.size() && isBlank(v[i]))
+            ++i;
+        if (!token() || i >= v.size() || v[i] != '=')
+            return "Expected a parameter (name=value) of the MIME type.";
+        ++i;
+        if (i < v.size() && v[i] == '"') {
+            const size_t close = v.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return "A quoted parameter value of the MIME type is not closed.";
+            i = close + 1;
+        } else if (!token()) {
+            return "Expected a parameter value of the MIME type.";
+        }
+    }
+    return std::string();
+}
+
 // Why a value is no valid integer of the kind asked (empty: it is valid).
 std::string integerFault(std::string_view v, Syntax syntax, long long maximum)
 {
@@ -1052,6 +1131,20 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                     add(at, QXEMessageIdContentModel,
                         "Attribute \"" + attr + "\" not allowed on element \"input\" of the type \"" + type + "\".");
         }
+        for (const char* attr : {"value", "min", "max"})
+            if (const char* v = attribute(e, attr); v && (*v || std::string_view(attr) != "value" || type == "range")) {
+                const std::string fault = inputValueFault(v, type);
+                if (!fault.empty())
+                    add(at, QXEMessageIdBadAttributeValue,
+                        "Bad value \"" + std::string(v) + "\" for attribute \"" + attr +
+                            "\" on element \"input\": " + fault);
+            }
+        if (const char* step = attribute(e, "step"); step && lower(step) != "any" &&
+                                                      inWordList("date month week time datetime-local number range", type) &&
+                                                      (!validFloat(step) || std::strtod(step, nullptr) <= 0))
+            add(at, QXEMessageIdBadAttributeValue,
+                "Bad value \"" + std::string(step) + "\" for attribute \"step\" on element \"input\": Expected a "
+                "positive number or \"any\".");
         if (type == "image" && !attribute(e, "alt"))
             add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
     }
@@ -1064,6 +1157,50 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
         if (value < 0 || value > limit)
             add(at, QXEMessageIdBadAttributeValue,
                 "The value of the \"value\" attribute must be between zero and the value of the \"max\" attribute.");
+    }
+    if (inWordList("a link source embed object", name))
+        if (const char* type = attribute(e, "type"))
+            if (const std::string fault = mimeTypeFault(trimmed(type)); !fault.empty()) {
+                std::string m = "Bad value ";
+                quoted(m, type);
+                add(at, QXEMessageIdBadAttributeValue, m + " for attribute \"type\" on element \"" + name + "\": " + fault);
+            }
+    if (name == "select" && attribute(e, "required") && !attribute(e, "multiple") &&
+        (!attribute(e, "size") || std::atoll(attribute(e, "size")) <= 1)) {
+        // Its first option is a placeholder: a child of the select whose value is empty.
+        const GumboElement* first = nullptr;
+        bool child = false;
+        for (unsigned i = 0; i < e.children.length && !first; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            if (c->type != GUMBO_NODE_ELEMENT)
+                continue;
+            if (c->v.element.tag == GUMBO_TAG_OPTION) {
+                first = &c->v.element;
+                child = true;
+            } else if (c->v.element.tag == GUMBO_TAG_OPTGROUP) {
+                for (unsigned k = 0; k < c->v.element.children.length && !first; ++k) {
+                    const auto* o = static_cast<const GumboNode*>(c->v.element.children.data[k]);
+                    if (o->type == GUMBO_NODE_ELEMENT && o->v.element.tag == GUMBO_TAG_OPTION)
+                        first = &o->v.element;
+                }
+            }
+        }
+        if (first) {
+            std::string value;
+            if (const char* v = attribute(*first, "value"))
+                value = v;
+            else
+                for (unsigned i = 0; i < first->children.length; ++i) {
+                    const auto* c = static_cast<const GumboNode*>(first->children.data[i]);
+                    if (c->type == GUMBO_NODE_TEXT)
+                        value += trimmed(c->v.text.text);
+                }
+            if (!child || !value.empty())
+                add(offsetOf(*first), QXEMessageIdContentModel,
+                    "The first \"option\" element in a \"select\" element with a \"required\" attribute, and without a "
+                    "\"multiple\" attribute, and without a \"size\" attribute whose value is greater than \"1\", must have "
+                    "either an empty \"value\" attribute, or must have no text content.");
+        }
     }
     if (name == "option" && !attribute(e, "label")) {
         // Without a label an option's text is its label (in a datalist it may have none).

@@ -227,6 +227,16 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<p><video controls=\"\" autoplay=\"AUTOPLAY\" muted src=\"v.mp4\"></video></p>",
         "<form action=\"x\" method=\"post\" enctype=\"multipart/form-data\"><p><button formmethod=\"dialog\" "
         "formenctype=\"text/plain\">x</button></p></form>",
+        "<p><input type=\"date\" name=\"d\" value=\"2026-12-17\" min=\"2026-01-01\" max=\"2026-12-31\" step=\"7\">"
+        "<input type=\"number\" name=\"n\" value=\"-1.5\" min=\"-10\" max=\"1e2\" step=\"any\"><input type=\"time\" "
+        "name=\"t\" value=\"08:30:15.250\"><input type=\"datetime-local\" name=\"l\" value=\"2026-12-17T08:30\">"
+        "<input type=\"month\" name=\"m\" value=\"2026-12\"><input type=\"week\" name=\"w\" value=\"2026-W51\">"
+        "<input type=\"color\" name=\"c\" value=\"#A0b0C0\"><input type=\"number\" name=\"e\" value=\"\"></p>",
+        "<p><select name=\"s\" required><option value=\"\">Choose</option><option>a</option></select><select "
+        "name=\"u\" required multiple><option>c</option></select><select name=\"v\" required size=\"3\"><option>d"
+        "</option></select></p>",
+        "<video controls><source src=\"v.mp4\" type='video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"'></video><p><a "
+        "href=\"a.pdf\" type=\"application/pdf\">x</a><object data=\"a.pdf\" type=\"application/pdf\">y</object></p>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -337,6 +347,16 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p><a href=\"a.html\" hreflang=\"english\">y</a></p>", false, 1},
         {nullptr, "<p><select name=\"s\">\n<option></option><option>a</option></select></p>", false, 2},
         {nullptr, "<p><time>yesterday</time></p>", false, 1},
+        {nullptr, "<p><input type=\"date\" name=\"d\" value=\"2020-13-01\"></p>", false, 1},
+        {nullptr, "<p><input type=\"number\" name=\"n\" value=\"abc\"></p>", false, 1},
+        {nullptr, "<p><input type=\"range\" name=\"r\" value=\"\"></p>", false, 1},
+        {nullptr, "<p><input type=\"color\" name=\"c\" value=\"red\"></p>", false, 1},
+        {nullptr, "<p><input type=\"number\" name=\"n\" step=\"0\"></p>", false, 1},
+        {nullptr, "<p><select name=\"s\" required>\n<option value=\"x\">a</option></select></p>", false, 2},
+        {nullptr, "<p><select name=\"s\" required><optgroup label=\"g\">\n<option value=\"\">a</option></optgroup></select></p>",
+         false, 2},
+        {nullptr, "<p><a href=\"a.html\" type=\"foo bar\">x</a></p>", false, 1},
+        {nullptr, "<p><a href=\"a.html\" type=\"text/\">x</a></p>", false, 1},
         // Text and elements the parser moves out of a table, at their own line.
         {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
         {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
