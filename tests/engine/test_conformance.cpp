@@ -361,6 +361,7 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
         {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
         {nullptr, "<table>a<span>b</span>\nc<tr><td>y</td></tr></table>", false, 2},
+        {nullptr, "<div>x<table>\ny<tr><td>z</td></tr></table></div>", false, 2},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.body);
