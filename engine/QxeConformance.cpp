@@ -198,6 +198,22 @@ constexpr const char* ClosingParagraph =
     "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol p pre search section summary table ul xmp "
     "plaintext li dd dt";
 constexpr const char* Transparent = "a ins del map object video audio canvas noscript slot";
+// Elements whose content forbids some descendants at any depth, and those descendants.
+constexpr const char* Restricting = "header footer address dfn progress meter label caption th";
+struct Forbidden {
+    const char* elements;
+    const char* ancestors;
+};
+constexpr Forbidden ForbiddenDescendants[] = {
+    {"header footer", "header footer address th"},
+    {"h1 h2 h3 h4 h5 h6 hgroup article aside nav section", "address th"},
+    {"address", "address"},
+    {"dfn", "dfn"},
+    {"progress", "progress"},
+    {"meter", "meter"},
+    {"label", "label"},
+    {"table", "caption"},
+};
 constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
 
 // Interactive content, which may not be a descendant of a or button.
@@ -779,6 +795,7 @@ private:
     void element(GumboNode* node, const std::string& name);
     void fosterParented(const GumboVector& siblings, unsigned table);
     void definitionList(const GumboElement& dl);
+    void tableParts(const GumboElement& table);
     void syntaxOfValues(const GumboElement& e, const std::string& name, size_t at);
     void attributes(const GumboElement& e, const std::string& name, size_t at);
     bool inForeign(const GumboElement& e) const { return e.tag_namespace != GUMBO_NAMESPACE_HTML; }
@@ -795,6 +812,9 @@ private:
     std::unordered_set<size_t> endTags;     // where the end tags the parser matched or reported start
     std::vector<std::pair<size_t, size_t>> skipped;  // comments, raw text, attribute values holding "</"
     int interactiveA = 0, interactiveButton = 0;
+    std::unordered_map<std::string, int> restrictingOpen;   // open elements whose content forbids some descendants
+    int labelControls = 0;      // controls in the open label
+    int charsets = 0, bases = 0, titles = 0;
     int visibleMain = 0;
 };
 
@@ -1264,6 +1284,28 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
     }
 }
 
+// A table's parts in their order: a caption, column groups, a head, bodies or rows, a foot.
+void Checker::tableParts(const GumboElement& table)
+{
+    int stage = 0;  // 1 caption, 2 colgroup, 3 thead, 4 tbody or tr, 5 tfoot
+    for (unsigned i = 0; i < table.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(table.children.data[i]);
+        if (c->type != GUMBO_NODE_ELEMENT || inForeign(c->v.element))
+            continue;
+        const GumboTag tag = c->v.element.tag;
+        const int part = tag == GUMBO_TAG_CAPTION ? 1 : tag == GUMBO_TAG_COLGROUP ? 2 : tag == GUMBO_TAG_THEAD ? 3
+                         : tag == GUMBO_TAG_TBODY || tag == GUMBO_TAG_TR ? 4 : tag == GUMBO_TAG_TFOOT ? 5 : 0;
+        if (part == 0)
+            continue;
+        const bool repeatable = part == 2 || part == 4;
+        if ((part < stage || (part == stage && !repeatable)) && c->v.element.original_tag.data)
+            add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                "Element \"" + std::string(gumbo_normalized_tagname(tag)) +
+                    "\" not allowed as child of element \"table\" in this context.");
+        stage = std::max(stage, part);
+    }
+}
+
 // A dl holds name-value groups either as they are (dt and dd) or each wrapped in a div, not both;
 // a div group is one or more dt followed by one or more dd.
 void Checker::definitionList(const GumboElement& dl)
@@ -1420,6 +1462,16 @@ void Checker::element(GumboNode* node, const std::string& name)
         }
         if (before && after)
             notAllowed("figure");
+        else
+            for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
+                const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
+                if (c == node)
+                    break;
+                if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_FIGCAPTION) {
+                    notAllowed("figure");   // a second caption
+                    break;
+                }
+            }
     }
     if (name == "main") {
         if (!attribute(e, "hidden") && ++visibleMain > 1)
@@ -1431,6 +1483,48 @@ void Checker::element(GumboNode* node, const std::string& name)
                 break;
             }
     }
+    for (const Forbidden& f : ForbiddenDescendants) {
+        if (!inWordList(f.elements, name))
+            continue;
+        for (const auto& [open, count] : restrictingOpen)
+            if (count > 0 && inWordList(f.ancestors, open)) {
+                add(at, QXEMessageIdContentModel,
+                    "The element \"" + name + "\" must not appear as a descendant of the \"" + open + "\" element.");
+                break;
+            }
+    }
+    if (restrictingOpen["label"] > 0 && inWordList("button meter output progress select textarea input", name) &&
+        !(name == "input" && attribute(e, "type") && lower(trimmed(attribute(e, "type"))) == "hidden") &&
+        ++labelControls > 1)
+        add(at, QXEMessageIdContentModel,
+            "The \"label\" element may contain at most one \"button\", \"input\", \"meter\", \"output\", \"progress\", "
+            "\"select\", or \"textarea\" descendant.");
+    if ((name == "meta" && attribute(e, "charset") && ++charsets > 1) || (name == "base" && ++bases > 1) ||
+        (name == "title" && parentName == "head" && ++titles > 1))
+        add(at, QXEMessageIdContentModel,
+            name == "meta" ? std::string("A document must not include more than one \"meta\" element with a \"charset\" "
+                                         "attribute.")
+                           : "Element \"" + name + "\" not allowed as child of element \"head\" in this context: a "
+                                                    "document has one.");
+    if (name == "table")
+        tableParts(e);
+    if (name == "picture") {
+        bool img = false;
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            if (c->type != GUMBO_NODE_ELEMENT || !c->v.element.original_tag.data)
+                continue;
+            const std::string child = nameOf(c->v.element);
+            if (img && child != "script" && child != "template")
+                add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                    "Element \"" + child + "\" not allowed as child of element \"picture\" in this context.");
+            img = img || child == "img";
+        }
+        if (!img)
+            add(at, QXEMessageIdContentModel, "Element \"picture\" is missing a required instance of child element \"img\".");
+    }
+    if (name == "col" && parentName == "colgroup" && attribute(parent->node->v.element, "span"))
+        notAllowed("colgroup");
     if ((interactiveA > 0 || interactiveButton > 0) && interactive(name, e)) {
         // The nearest a or button (the parser's own error covers an a in an a and a button in a button).
         for (size_t up = 1; const Open* a = ancestor(up); ++up)
@@ -1483,6 +1577,8 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 --interactiveA;
             else if (top.name == "button")
                 --interactiveButton;
+            if (inWordList(Restricting, top.name))
+                --restrictingOpen[top.name];
             stack.pop_back();
             continue;
         }
@@ -1546,6 +1642,11 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             ++interactiveA;
         else if (name == "button")
             ++interactiveButton;
+        if (inWordList(Restricting, name)) {
+            ++restrictingOpen[name];
+            if (name == "label")
+                labelControls = 0;
+        }
     }
     return true;
 }

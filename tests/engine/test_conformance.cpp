@@ -237,6 +237,16 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "</option></select></p>",
         "<video controls><source src=\"v.mp4\" type='video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"'></video><p><a "
         "href=\"a.pdf\" type=\"application/pdf\">x</a><object data=\"a.pdf\" type=\"application/pdf\">y</object></p>",
+        // Descendants, table parts in order, one control a label, picture and figure.
+        "<article><header><h2>t</h2></header><p>x</p><footer><p>f</p></footer></article><address><a "
+        "href=\"mailto:a@b.c\">a</a></address>",
+        "<table><caption>c</caption><colgroup><col><col></colgroup><thead><tr><th>a</th><th>b</th></tr></thead><tbody>"
+        "<tr><td>1</td><td>2</td></tr></tbody><tbody><tr><td>3</td><td>4</td></tr></tbody><tfoot><tr><td>5</td>"
+        "<td>6</td></tr></tfoot></table><table><colgroup span=\"2\"></colgroup><tr><td>a</td><td>b</td></tr></table>",
+        "<p><label>Name <input name=\"n\"></label> <label>Hidden <input type=\"hidden\" name=\"h\"><input "
+        "name=\"v\"></label></p>",
+        "<picture><source srcset=\"a.webp\" type=\"image/webp\"><img src=\"a.png\" alt=\"a\"></picture><figure><img "
+        "src=\"b.png\" alt=\"b\"><figcaption>c</figcaption></figure>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -357,6 +367,19 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
          false, 2},
         {nullptr, "<p><a href=\"a.html\" type=\"foo bar\">x</a></p>", false, 1},
         {nullptr, "<p><a href=\"a.html\" type=\"text/\">x</a></p>", false, 1},
+        // Content that forbids some descendants at any depth; parts of a table out of order.
+        {nullptr, "<footer><div>\n<header><p>x</p></header></div></footer>", false, 2},
+        {nullptr, "<address>\n<h1>x</h1></address>", false, 2},
+        {nullptr, "<p><dfn>a\n<dfn>b</dfn></dfn></p>", false, 2},
+        {nullptr, "<p><label>A <input name=\"a\">\n<select name=\"b\"><option>x</option></select></label></p>", false, 2},
+        {nullptr, "<table><tr><td>x</td></tr>\n<caption>c</caption></table>", false, 2},
+        {nullptr, "<table><tbody><tr><td>x</td></tr></tbody>\n<thead><tr><th>h</th></tr></thead></table>", false, 2},
+        {nullptr, "<table><tfoot><tr><td>f</td></tr></tfoot>\n<tfoot><tr><td>g</td></tr></tfoot></table>", false, 2},
+        {nullptr, "<table><colgroup span=\"2\">\n<col></colgroup><tr><td>a</td><td>b</td></tr></table>", false, 2},
+        {nullptr, "<p>x</p>\n<picture><source srcset=\"a.webp\" type=\"image/webp\"></picture>", false, 2},
+        {nullptr, "<figure><figcaption>a</figcaption><p>x</p>\n<figcaption>b</figcaption></figure>", false, 2},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta charset=\"utf-8\">", "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<base href=\"a/\"><base href=\"b/\">", "<p>x</p>", true, 3},
         // Text and elements the parser moves out of a table, at their own line.
         {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
         {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
