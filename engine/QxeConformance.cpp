@@ -4,6 +4,8 @@
 // then checked against tables of the standard's content models, required attributes and
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
+#include "QxeConformanceForeign.h"
+#include "QxeConformanceValues.h"
 
 #include "QxeEngine.h"
 #include "QxeText.h"
@@ -93,6 +95,7 @@ enum GumboErrorKind : int {
     ErrDashesOrDoctype = 27,
     ErrCommentEof = 28,
     ErrCommentInvalid = 29,
+    ErrCommentBangAfterDoubleDash = 30,
     ErrCommentEndBangEof = 33,
     ErrDoctypeEof = 34,
     ErrParser = 40,
@@ -198,6 +201,22 @@ constexpr const char* ClosingParagraph =
 constexpr const char* VoidElements =
     "area base basefont bgsound br col embed frame hr img input keygen link meta param source track wbr";
 constexpr const char* Transparent = "a ins del map object video audio canvas noscript slot";
+// Elements whose content forbids some descendants at any depth, and those descendants.
+constexpr const char* Restricting = "header footer address dfn progress meter label caption th";
+struct Forbidden {
+    const char* elements;
+    const char* ancestors;
+};
+constexpr Forbidden ForbiddenDescendants[] = {
+    {"header footer", "header footer address th"},
+    {"h1 h2 h3 h4 h5 h6 hgroup article aside nav section", "address th"},
+    {"address", "address"},
+    {"dfn", "dfn"},
+    {"progress", "progress"},
+    {"meter", "meter"},
+    {"label", "label"},
+    {"table", "caption"},
+};
 constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
 
 // What the checks ask of an element's name, looked up once per element (the walk visits every
@@ -286,6 +305,10 @@ enum class Syntax {
     Url,                  // may be empty
     NonEmptyUrl,
     Enumerated,
+    Boolean,              // empty, or the attribute's own name
+    Float,                // a valid floating-point number
+    Tokens,               // Enumerated, as a set of space-separated tokens
+    Language,             // a BCP 47 language tag, or empty
 };
 struct ValueRule {
     const char* elements;   // "*": any
@@ -327,6 +350,49 @@ constexpr ValueRule ValueRules[] = {
     {"*", "translate", Syntax::Enumerated, " yes no", 0},
     {"*", "contenteditable", Syntax::Enumerated, " true false plaintext-only", 0},
     {"*", "hidden", Syntax::Enumerated, " hidden until-found", 0},
+    {"form", "enctype", Syntax::Enumerated, "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
+    {"button input", "formenctype", Syntax::Enumerated,
+     "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
+    {"button input", "formmethod", Syntax::Enumerated, "get post dialog", 0},
+    {"textarea", "wrap", Syntax::Enumerated, "soft hard", 0},
+    {"iframe", "sandbox", Syntax::Tokens,
+     " allow-downloads allow-forms allow-modals allow-orientation-lock allow-pointer-lock allow-popups "
+     "allow-popups-to-escape-sandbox allow-presentation allow-same-origin allow-scripts allow-top-navigation "
+     "allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols", 0},
+    {"*", "lang", Syntax::Language, nullptr, 0},
+    {"a area link", "hreflang", Syntax::Language, nullptr, 0},
+    {"meter", "value", Syntax::Float, nullptr, 0},
+    {"meter progress", "max", Syntax::Float, nullptr, 0},
+    {"meter", "min", Syntax::Float, nullptr, 0},
+    {"meter", "low", Syntax::Float, nullptr, 0},
+    {"meter", "high", Syntax::Float, nullptr, 0},
+    {"meter", "optimum", Syntax::Float, nullptr, 0},
+    {"progress", "value", Syntax::Float, nullptr, 0},
+    // Boolean attributes.
+    {"*", "autofocus", Syntax::Boolean, nullptr, 0},
+    {"*", "inert", Syntax::Boolean, nullptr, 0},
+    {"*", "itemscope", Syntax::Boolean, nullptr, 0},
+    {"iframe", "allowfullscreen", Syntax::Boolean, nullptr, 0},
+    {"script", "async", Syntax::Boolean, nullptr, 0},
+    {"script", "defer", Syntax::Boolean, nullptr, 0},
+    {"script", "nomodule", Syntax::Boolean, nullptr, 0},
+    {"audio video", "autoplay", Syntax::Boolean, nullptr, 0},
+    {"audio video", "controls", Syntax::Boolean, nullptr, 0},
+    {"audio video", "loop", Syntax::Boolean, nullptr, 0},
+    {"audio video", "muted", Syntax::Boolean, nullptr, 0},
+    {"video", "playsinline", Syntax::Boolean, nullptr, 0},
+    {"input", "checked", Syntax::Boolean, nullptr, 0},
+    {"option", "selected", Syntax::Boolean, nullptr, 0},
+    {"track", "default", Syntax::Boolean, nullptr, 0},
+    {"details dialog", "open", Syntax::Boolean, nullptr, 0},
+    {"button fieldset input optgroup option select textarea link", "disabled", Syntax::Boolean, nullptr, 0},
+    {"input select", "multiple", Syntax::Boolean, nullptr, 0},
+    {"input textarea", "readonly", Syntax::Boolean, nullptr, 0},
+    {"input select textarea", "required", Syntax::Boolean, nullptr, 0},
+    {"ol", "reversed", Syntax::Boolean, nullptr, 0},
+    {"img", "ismap", Syntax::Boolean, nullptr, 0},
+    {"form", "novalidate", Syntax::Boolean, nullptr, 0},
+    {"button input", "formnovalidate", Syntax::Boolean, nullptr, 0},
     // WAI-ARIA 1.2 states and properties with token values.
     {"*", "aria-atomic", Syntax::Enumerated, "true false", 0},
     {"*", "aria-busy", Syntax::Enumerated, "true false", 0},
@@ -586,6 +652,142 @@ bool validDateTime(std::string_view s, bool onlyDateOrGlobal)
     return duration(s);
 }
 
+// A valid floating-point number: "-1", "0.5", "1e3" (no "+", no leading or trailing ".").
+bool validFloat(std::string_view s)
+{
+    size_t i = 0;
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    auto run = [&] {
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (!run())
+        return false;
+    if (i < s.size() && s[i] == '.' && (++i, !run()))
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            ++i;
+        if (!run())
+            return false;
+    }
+    return i == s.size();
+}
+
+// Why a value is no well-formed BCP 47 language tag (empty: it is, or it is empty). The primary
+// language subtag has two or three letters (none of four to eight letters is registered), or the
+// tag is private use ("x-...") or one of the irregular "i-..." tags.
+std::string languageTagFault(std::string_view v)
+{
+    if (v.empty())
+        return std::string();
+    std::vector<std::string_view> subtags;
+    for (size_t from = 0;;) {
+        const size_t dash = v.find('-', from);
+        subtags.push_back(v.substr(from, dash == std::string_view::npos ? std::string_view::npos : dash - from));
+        if (dash == std::string_view::npos)
+            break;
+        from = dash + 1;
+    }
+    for (std::string_view t : subtags) {
+        if (t.empty() || t.size() > 8)
+            return "A language subtag has one to eight letters or digits.";
+        for (char c : t)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                return std::string("The character \"") + c + "\" is not allowed in a language tag.";
+    }
+    const std::string first = lower(subtags[0]);
+    if ((first == "x" || first == "i") && subtags.size() > 1)
+        return std::string();
+    if (first.size() < 2 || first.size() > 3 ||
+        std::any_of(first.begin(), first.end(), [](char c) { return c < 'a' || c > 'z'; }))
+        return "The language subtag \"" + first + "\" is not a valid language subtag.";
+    return std::string();
+}
+
+// Why a value is not of the syntax an input of `type` takes for its value, min and max (empty: it
+// is, or the type asks for none checked here).
+std::string inputValueFault(std::string_view v, const std::string& type)
+{
+    auto whole = [&](auto&& read) {
+        size_t at = 0;
+        return read(at) && at == v.size();
+    };
+    int y = 0, m = 0;
+    if (type == "number" || type == "range")
+        return validFloat(v) ? std::string() : "Expected a valid floating-point number.";
+    if (type == "date")
+        return whole([&](size_t& at) { return date(v, at); }) ? std::string() : "Expected a valid date (2026-12-17).";
+    if (type == "month")
+        return whole([&](size_t& at) { return month(v, at, y, m); }) ? std::string() : "Expected a valid month (2026-12).";
+    if (type == "time")
+        return whole([&](size_t& at) { return time(v, at); }) ? std::string() : "Expected a valid time (08:30).";
+    if (type == "datetime-local")
+        return whole([&](size_t& at) {
+                   return date(v, at) && at < v.size() && (v[at] == 'T' || v[at] == ' ') && (++at, time(v, at));
+               })
+                   ? std::string()
+                   : "Expected a valid local date and time (2026-12-17T08:30).";
+    if (type == "week") {
+        size_t at = 0;
+        if (year(v, at, y) && v.substr(at, 2) == "-W" && digits(v, at + 2, 2) && at + 4 == v.size() &&
+            num(v, at + 2, 2) >= 1 && num(v, at + 2, 2) <= 53)
+            return std::string();
+        return "Expected a valid week (2026-W51).";
+    }
+    if (type == "color") {
+        if (v.size() == 7 && v[0] == '#' && std::all_of(v.begin() + 1, v.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            }))
+            return std::string();
+        return "Expected a simple colour (\"#\" and six hexadecimal digits).";
+    }
+    return std::string();
+}
+
+// Why a value is no valid MIME type ("text/html; charset=utf-8"), empty when it is one.
+std::string mimeTypeFault(std::string_view v)
+{
+    auto tokenChar = [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F &&
+               std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+    };
+    size_t i = 0;
+    auto token = [&] {
+        const size_t from = i;
+        while (i < v.size() && tokenChar(v[i]))
+            ++i;
+        return i > from;
+    };
+    if (!token() || i >= v.size() || v[i] != '/' || (++i, !token()))
+        return "Expected a MIME type (a type, \"/\" and a subtype).";
+    while (i < v.size()) {
+        while (i < v.size() && isBlank(v[i]))
+            ++i;
+        if (i >= v.size() || v[i] != ';')
+            return "Expected \";\" before a parameter of the MIME type.";
+        ++i;
+        while (i < v.size() && isBlank(v[i]))
+            ++i;
+        if (!token() || i >= v.size() || v[i] != '=')
+            return "Expected a parameter (name=value) of the MIME type.";
+        ++i;
+        if (i < v.size() && v[i] == '"') {
+            const size_t close = v.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return "A quoted parameter value of the MIME type is not closed.";
+            i = close + 1;
+        } else if (!token()) {
+            return "Expected a parameter value of the MIME type.";
+        }
+    }
+    return std::string();
+}
+
 // Why a value is no valid integer of the kind asked (empty: it is valid).
 std::string integerFault(std::string_view v, Syntax syntax, long long maximum)
 {
@@ -640,7 +842,11 @@ std::string urlFault(std::string_view raw, bool nonEmpty)
 
 class Checker {
 public:
-    Checker(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
+    Checker(std::string_view text, std::vector<ConformanceFinding>& out,
+            std::vector<std::pair<size_t, std::string>>& foreignTags)
+        : text(text), out(out), foreignTags(foreignTags)
+    {
+    }
 
     void parseErrors(const GumboOutput& output);
     // Walks the tree; false when it nests deeper than `limit` (tooDeepAt is then set).
@@ -668,12 +874,17 @@ private:
     }
     void add(size_t offset, int32_t id, std::string message) { out.push_back({offset, id, std::move(message)}); }
     void element(GumboNode* node, const std::string& name);
+    void fosterParented(const GumboVector& siblings, unsigned table);
+    void definitionList(const GumboElement& dl);
+    void tableParts(const GumboElement& table);
+    void syntaxOfValues(const GumboElement& e, const std::string& name, size_t at);
     void attributes(const GumboElement& e, const std::string& name, size_t at);
     bool inForeign(const GumboElement& e) const { return e.tag_namespace != GUMBO_NAMESPACE_HTML; }
     const Open* ancestor(size_t up) const { return up < stack.size() ? &stack[stack.size() - 1 - up] : nullptr; }
 
     std::string_view text;
     std::vector<ConformanceFinding>& out;
+    std::vector<std::pair<size_t, std::string>>& foreignTags;
     std::vector<Open> stack;        // the open elements of the walk, the root first
     std::unordered_map<std::string, std::string> ids;   // id -> the element it is on
     std::unordered_set<std::string> mapNames;
@@ -682,6 +893,9 @@ private:
     std::vector<size_t> endTags;    // where the end tags the parser matched or reported start (sorted before use)
     std::vector<std::pair<size_t, size_t>> skipped;  // comments, raw text, attribute values holding "</"
     int interactiveA = 0, interactiveButton = 0;
+    std::unordered_map<std::string, int> restrictingOpen;   // open elements whose content forbids some descendants
+    int labelControls = 0;      // controls in the open label
+    int charsets = 0, bases = 0, titles = 0;
     int visibleMain = 0;
 };
 
@@ -759,7 +973,17 @@ void Checker::parseErrors(const GumboOutput& output)
             m = "Bogus comment.";
             break;
         case ErrCommentInvalid:
-            m = "Malformed comment.";
+            // gumbo follows the older tokenizer, which refused "--" inside a comment; the standard
+            // now allows it ("<!-- a -- b -->") and refuses only a comment closed at once by
+            // "<!-->" or "<!--->" (abrupt-closing-of-empty-comment).
+            if (at < text.size() && text[at] == '>')
+                m = "Premature end of comment. Use \"-->\" to end a comment properly.";
+            break;
+        case ErrCommentBangAfterDoubleDash:
+            // "--!>" ends the comment, an incorrectly-closed-comment parse error; "--!" followed
+            // by anything else is part of the comment.
+            if (text.substr(at, 2) == "!>")
+                m = "Comment closed by \"--!>\". Use \"-->\" to end a comment properly.";
             break;
         case ErrSelfClosingNonVoid:
             // gumbo also says it of a void element whose tag it reprocesses in another insertion
@@ -893,6 +1117,31 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                     fault = "The value must be one of: " + std::string(trimmed(r.values)) + ".";
                 break;
             }
+            case Syntax::Tokens: {
+                std::string_view rest = v;
+                while (!(rest = trimmed(rest)).empty()) {
+                    const size_t end = std::min(rest.size(), size_t(std::find_if(rest.begin(), rest.end(), isBlank) -
+                                                                    rest.begin()));
+                    const std::string word = lower(rest.substr(0, end));
+                    if (!inWordList(r.values, word)) {
+                        fault = "The string \"" + word + "\" is not a valid keyword.";
+                        break;
+                    }
+                    rest.remove_prefix(end);
+                }
+                break;
+            }
+            case Syntax::Boolean:
+                if (!v.empty() && lower(v) != attr)
+                    fault = "A boolean attribute's value is empty or the attribute's own name.";
+                break;
+            case Syntax::Float:
+                if (!validFloat(v))
+                    fault = "Expected a valid floating-point number.";
+                break;
+            case Syntax::Language:
+                fault = languageTagFault(v);
+                break;
             }
             if (!fault.empty()) {
                 // A line break of the value is shown as one character: the message stays one line.
@@ -936,6 +1185,273 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
     }
 }
 
+// Values whose syntax is more than a word or a number (QxeConformanceValues.cpp), and the
+// attributes they ask for.
+void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, size_t at)
+{
+    auto bad = [&](const char* attr, const char* value, const std::string& fault) {
+        if (fault.empty())
+            return;
+        std::string m = "Bad value ";
+        quoted(m, value);
+        m += " for attribute ";
+        quoted(m, attr);
+        m += " on element ";
+        quoted(m, name);
+        add(at, QXEMessageIdBadAttributeValue, m + ": " + fault);
+    };
+    if (name == "img" || name == "source") {
+        const char* srcset = attribute(e, "srcset");
+        const char* sizes = attribute(e, "sizes");
+        bool widths = false;
+        if (srcset)
+            bad("srcset", srcset, srcsetFault(srcset, sizes != nullptr, widths));
+        if (srcset && widths && !sizes)
+            add(at, QXEMessageIdMissingAttribute,
+                "When the \"srcset\" attribute has any image candidate string with a width descriptor, the \"sizes\" "
+                "attribute must also be specified.");
+        if (sizes && !srcset)
+            add(at, QXEMessageIdContentModel,
+                "The \"sizes\" attribute must only be specified if the \"srcset\" attribute is also specified.");
+        if (sizes) {
+            const char* loading = attribute(e, "loading");
+            bad("sizes", sizes, sizesFault(sizes, name == "img" && loading && lower(loading) == "lazy"));
+        }
+    }
+    if (name == "input") {
+        // The attributes each type of input takes.
+        const char* typeValue = attribute(e, "type");
+        std::string type = typeValue ? lower(trimmed(typeValue)) : std::string("text");
+        static constexpr const char* InputTypes =
+            "hidden text search url tel email password date month week time datetime-local number range color "
+            "checkbox radio file submit image reset button";
+        if (!inWordList(InputTypes, type))
+            type = "text";  // an unknown type is reported as such and is a text field
+        static constexpr struct {
+            const char* attributes;
+            const char* types;
+        } ByType[] = {
+            {"placeholder", "text search url tel email password number"},
+            {"min max step", "date month week time datetime-local number range"},
+            {"maxlength minlength pattern size", "text search url tel email password"},
+            {"multiple", "email file"},
+            {"accept", "file"},
+            {"alt src", "image"},
+            {"checked", "checkbox radio"},
+            {"formaction formenctype formmethod formnovalidate formtarget", "submit image"},
+            {"list", "text search url tel email date month week time datetime-local number range color"},
+            {"readonly", "text search url tel email password date month week time datetime-local number"},
+            {"required", "text search url tel email password date month week time datetime-local number checkbox radio "
+                         "file"},
+            {"dirname", "text search hidden email tel url"},
+        };
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const std::string attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
+            for (const auto& b : ByType)
+                if (inWordList(b.attributes, attr) && !inWordList(b.types, type))
+                    add(at, QXEMessageIdContentModel,
+                        "Attribute \"" + attr + "\" not allowed on element \"input\" of the type \"" + type + "\".");
+        }
+        for (const char* attr : {"value", "min", "max"})
+            if (const char* v = attribute(e, attr); v && (*v || std::string_view(attr) != "value" || type == "range")) {
+                const std::string fault = inputValueFault(v, type);
+                if (!fault.empty())
+                    add(at, QXEMessageIdBadAttributeValue,
+                        "Bad value \"" + std::string(v) + "\" for attribute \"" + attr +
+                            "\" on element \"input\": " + fault);
+            }
+        if (const char* step = attribute(e, "step"); step && lower(step) != "any" &&
+                                                      inWordList("date month week time datetime-local number range", type) &&
+                                                      (!validFloat(step) || std::strtod(step, nullptr) <= 0))
+            add(at, QXEMessageIdBadAttributeValue,
+                "Bad value \"" + std::string(step) + "\" for attribute \"step\" on element \"input\": Expected a "
+                "positive number or \"any\".");
+        if (type == "image" && !attribute(e, "alt"))
+            add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
+    }
+    if (name == "textarea" && attribute(e, "wrap") && lower(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
+        add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
+    if (name == "progress" && attribute(e, "value") && validFloat(attribute(e, "value"))) {
+        const char* max = attribute(e, "max");
+        const double limit = max && validFloat(max) ? std::strtod(max, nullptr) : 1.0;
+        const double value = std::strtod(attribute(e, "value"), nullptr);
+        if (value < 0 || value > limit)
+            add(at, QXEMessageIdBadAttributeValue,
+                "The value of the \"value\" attribute must be between zero and the value of the \"max\" attribute.");
+    }
+    if (inWordList("a link source embed object", name))
+        if (const char* type = attribute(e, "type"))
+            if (const std::string fault = mimeTypeFault(trimmed(type)); !fault.empty()) {
+                std::string m = "Bad value ";
+                quoted(m, type);
+                add(at, QXEMessageIdBadAttributeValue, m + " for attribute \"type\" on element \"" + name + "\": " + fault);
+            }
+    if (name == "select" && attribute(e, "required") && !attribute(e, "multiple") &&
+        (!attribute(e, "size") || std::atoll(attribute(e, "size")) <= 1)) {
+        // Its first option is a placeholder: a child of the select whose value is empty.
+        const GumboElement* first = nullptr;
+        bool child = false;
+        for (unsigned i = 0; i < e.children.length && !first; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            if (c->type != GUMBO_NODE_ELEMENT)
+                continue;
+            if (c->v.element.tag == GUMBO_TAG_OPTION) {
+                first = &c->v.element;
+                child = true;
+            } else if (c->v.element.tag == GUMBO_TAG_OPTGROUP) {
+                for (unsigned k = 0; k < c->v.element.children.length && !first; ++k) {
+                    const auto* o = static_cast<const GumboNode*>(c->v.element.children.data[k]);
+                    if (o->type == GUMBO_NODE_ELEMENT && o->v.element.tag == GUMBO_TAG_OPTION)
+                        first = &o->v.element;
+                }
+            }
+        }
+        if (first) {
+            std::string value;
+            if (const char* v = attribute(*first, "value"))
+                value = v;
+            else
+                for (unsigned i = 0; i < first->children.length; ++i) {
+                    const auto* c = static_cast<const GumboNode*>(first->children.data[i]);
+                    if (c->type == GUMBO_NODE_TEXT)
+                        value += trimmed(c->v.text.text);
+                }
+            if (!child || !value.empty())
+                add(offsetOf(*first), QXEMessageIdContentModel,
+                    "The first \"option\" element in a \"select\" element with a \"required\" attribute, and without a "
+                    "\"multiple\" attribute, and without a \"size\" attribute whose value is greater than \"1\", must have "
+                    "either an empty \"value\" attribute, or must have no text content.");
+        }
+    }
+    if (name == "option" && !attribute(e, "label")) {
+        // Without a label an option's text is its label (in a datalist it may have none).
+        bool inDatalist = false, text = false, elements = false;
+        for (size_t k = 1; const Open* a = ancestor(k); ++k) {
+            if (a->name == "datalist")
+                inDatalist = true;
+            if (a->name == "select" || a->name == "datalist" || a->name.empty())
+                break;
+        }
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            text = text || (c->type == GUMBO_NODE_TEXT && !trimmed(c->v.text.text).empty());
+            elements = elements || c->type == GUMBO_NODE_ELEMENT;
+        }
+        if (!inDatalist && !text && !elements)
+            add(at, QXEMessageIdContentModel, "Element \"option\" without attribute \"label\" must not be empty.");
+    }
+    if (name == "time" && !attribute(e, "datetime")) {
+        std::string content;
+        bool elements = false;
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE)
+                content += c->v.text.text;
+            else if (c->type == GUMBO_NODE_ELEMENT)
+                elements = true;
+        }
+        if (!elements && !validDateTime(trimmed(content), false))
+            add(at, QXEMessageIdBadAttributeValue,
+                "The text content of element \"time\" was not in the required format (a date, a time or a "
+                "duration), and it has no \"datetime\" attribute.");
+    }
+    if (inWordList("form input select textarea", name)) {
+        if (const char* autocomplete = attribute(e, "autocomplete")) {
+            const char* type = attribute(e, "type");
+            bad("autocomplete", autocomplete,
+                autocompleteFault(autocomplete, name, name == "input" && type ? lower(trimmed(type)) : std::string()));
+        }
+    }
+    if (inWordList("link a area form", name)) {
+        if (const char* rel = attribute(e, "rel")) {
+            bad("rel", rel, relFault(rel, name));
+            const std::string words = " " + lower(rel) + " ";
+            auto has = [&](const char* w) {
+                for (size_t k = words.find(w); k != std::string::npos; k = words.find(w, k + 1))
+                    if (isBlank(words[k - 1]) && isBlank(words[k + std::strlen(w)]))
+                        return true;
+                return false;
+            };
+            if (name == "link" && has("preload") && !attribute(e, "as"))
+                add(at, QXEMessageIdMissingAttribute,
+                    "A \"link\" element with a \"rel\" attribute that contains the value \"preload\" must have an "
+                    "\"as\" attribute.");
+            const char* title = attribute(e, "title");
+            if (name == "link" && has("alternate") && has("stylesheet") && !(title && !trimmed(title).empty()))
+                add(at, QXEMessageIdMissingAttribute,
+                    "A \"link\" element with a \"rel\" attribute that contains both the values \"alternate\" and "
+                    "\"stylesheet\" must have a \"title\" attribute with a non-empty value.");
+        }
+    }
+}
+
+// A table's parts in their order: a caption, column groups, a head, bodies or rows, a foot.
+void Checker::tableParts(const GumboElement& table)
+{
+    int stage = 0;  // 1 caption, 2 colgroup, 3 thead, 4 tbody or tr, 5 tfoot
+    for (unsigned i = 0; i < table.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(table.children.data[i]);
+        if (c->type != GUMBO_NODE_ELEMENT || inForeign(c->v.element))
+            continue;
+        const GumboTag tag = c->v.element.tag;
+        const int part = tag == GUMBO_TAG_CAPTION ? 1 : tag == GUMBO_TAG_COLGROUP ? 2 : tag == GUMBO_TAG_THEAD ? 3
+                         : tag == GUMBO_TAG_TBODY || tag == GUMBO_TAG_TR ? 4 : tag == GUMBO_TAG_TFOOT ? 5 : 0;
+        if (part == 0)
+            continue;
+        const bool repeatable = part == 2 || part == 4;
+        if ((part < stage || (part == stage && !repeatable)) && c->v.element.original_tag.data)
+            add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                "Element \"" + std::string(gumbo_normalized_tagname(tag)) +
+                    "\" not allowed as child of element \"table\" in this context.");
+        stage = std::max(stage, part);
+    }
+}
+
+// A dl holds name-value groups either as they are (dt and dd) or each wrapped in a div, not both;
+// a div group is one or more dt followed by one or more dd.
+void Checker::definitionList(const GumboElement& dl)
+{
+    bool pairs = false, groups = false;
+    auto notAllowed = [&](const GumboElement& c, const std::string& name, const char* inside) {
+        add(offsetOf(c), QXEMessageIdContentModel,
+            "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
+    };
+    for (unsigned i = 0; i < dl.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(dl.children.data[i]);
+        if (c->type != GUMBO_NODE_ELEMENT || !c->v.element.original_tag.data || inForeign(c->v.element))
+            continue;
+        const std::string name = nameOf(c->v.element);
+        if (name == "dt" || name == "dd") {
+            if (groups)
+                notAllowed(c->v.element, name, "dl");
+            pairs = true;
+            continue;
+        }
+        if (name != "div")
+            continue;
+        if (pairs)
+            notAllowed(c->v.element, name, "dl");
+        groups = true;
+        bool dt = false, dd = false;
+        for (unsigned k = 0; k < c->v.element.children.length; ++k) {
+            const auto* g = static_cast<const GumboNode*>(c->v.element.children.data[k]);
+            if (g->type != GUMBO_NODE_ELEMENT || !g->v.element.original_tag.data)
+                continue;
+            const std::string inner = nameOf(g->v.element);
+            if (inner == "dt" && dd)
+                notAllowed(g->v.element, inner, "div");
+            else if (!inWordList("dt dd script template", inner))
+                notAllowed(g->v.element, inner, "div");
+            dt = dt || inner == "dt";
+            dd = dd || inner == "dd";
+        }
+        for (const char* missing : {dt ? nullptr : "dt", dd ? nullptr : "dd"})
+            if (missing)
+                add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                    std::string("Element \"div\" is missing a required instance of child element \"") + missing + "\".");
+    }
+}
+
 void Checker::element(GumboNode* node, const std::string& name)
 {
     const GumboElement& e = node->v.element;
@@ -952,6 +1468,9 @@ void Checker::element(GumboNode* node, const std::string& name)
     };
 
     attributes(e, name, at);
+    if (name == "dl")
+        definitionList(e);
+    syntaxOfValues(e, name, at);
     if (name == "map") {
         if (const char* n = attribute(e, "name"))
             mapNames.insert(n);
@@ -1047,6 +1566,16 @@ void Checker::element(GumboNode* node, const std::string& name)
         }
         if (before && after)
             notAllowed("figure");
+        else
+            for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
+                const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
+                if (c == node)
+                    break;
+                if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_FIGCAPTION) {
+                    notAllowed("figure");   // a second caption
+                    break;
+                }
+            }
     }
     if (name == "main") {
         if (!attribute(e, "hidden") && ++visibleMain > 1)
@@ -1058,6 +1587,48 @@ void Checker::element(GumboNode* node, const std::string& name)
                 break;
             }
     }
+    for (const Forbidden& f : ForbiddenDescendants) {
+        if (!inWordList(f.elements, name))
+            continue;
+        for (const auto& [open, count] : restrictingOpen)
+            if (count > 0 && inWordList(f.ancestors, open)) {
+                add(at, QXEMessageIdContentModel,
+                    "The element \"" + name + "\" must not appear as a descendant of the \"" + open + "\" element.");
+                break;
+            }
+    }
+    if (restrictingOpen["label"] > 0 && inWordList("button meter output progress select textarea input", name) &&
+        !(name == "input" && attribute(e, "type") && lower(trimmed(attribute(e, "type"))) == "hidden") &&
+        ++labelControls > 1)
+        add(at, QXEMessageIdContentModel,
+            "The \"label\" element may contain at most one \"button\", \"input\", \"meter\", \"output\", \"progress\", "
+            "\"select\", or \"textarea\" descendant.");
+    if ((name == "meta" && attribute(e, "charset") && ++charsets > 1) || (name == "base" && ++bases > 1) ||
+        (name == "title" && parentName == "head" && ++titles > 1))
+        add(at, QXEMessageIdContentModel,
+            name == "meta" ? std::string("A document must not include more than one \"meta\" element with a \"charset\" "
+                                         "attribute.")
+                           : "Element \"" + name + "\" not allowed as child of element \"head\" in this context: a "
+                                                    "document has one.");
+    if (name == "table")
+        tableParts(e);
+    if (name == "picture") {
+        bool img = false;
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            if (c->type != GUMBO_NODE_ELEMENT || !c->v.element.original_tag.data)
+                continue;
+            const std::string child = nameOf(c->v.element);
+            if (img && child != "script" && child != "template")
+                add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                    "Element \"" + child + "\" not allowed as child of element \"picture\" in this context.");
+            img = img || child == "img";
+        }
+        if (!img)
+            add(at, QXEMessageIdContentModel, "Element \"picture\" is missing a required instance of child element \"img\".");
+    }
+    if (name == "col" && parentName == "colgroup" && attribute(parent->node->v.element, "span"))
+        notAllowed("colgroup");
     if ((interactiveA > 0 || interactiveButton > 0) && interactive(name, e)) {
         // The nearest a or button (the parser's own error covers an a in an a and a button in a button).
         for (size_t up = 1; const Open* a = ancestor(up); ++up)
@@ -1068,6 +1639,33 @@ void Checker::element(GumboNode* node, const std::string& name)
                             "\" element.");
                 break;
             }
+    }
+}
+
+// Text written inside a table goes before it ("foster parenting"): a parse error gumbo does not
+// record (it records those of elements). What the parser put before the table from inside it
+// starts after the table's start tag; the walk back stops at the first sibling that does not, so
+// each sibling is looked at for one table at most.
+void Checker::fosterParented(const GumboVector& siblings, unsigned table)
+{
+    const auto* t = static_cast<const GumboNode*>(siblings.data[table]);
+    const char* tableStart = t->v.element.original_tag.data;
+    for (unsigned k = table; k-- > 0;) {
+        const auto* n = static_cast<const GumboNode*>(siblings.data[k]);
+        const char* start = n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE
+                                ? n->v.element.original_tag.data
+                                : n->v.text.original_text.data;
+        if (!start)
+            continue;   // an element the parser made
+        if (start < tableStart)
+            break;
+        if (n->type != GUMBO_NODE_TEXT)
+            continue;
+        const std::string_view v(start, n->v.text.original_text.length);
+        const auto first = std::find_if_not(v.begin(), v.end(), isBlank);
+        if (first != v.end())
+            add(size_t(start - text.data()) + size_t(first - v.begin()), QXEMessageIdParseError,
+                "Misplaced non-space characters inside a table.");
     }
 }
 
@@ -1083,6 +1681,8 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 --interactiveA;
             else if (top.name == "button")
                 --interactiveButton;
+            if (inWordList(Restricting, top.name))
+                --restrictingOpen[top.name];
             stack.pop_back();
             continue;
         }
@@ -1096,22 +1696,20 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 !inForeign(top.node->v.element) && (top.flags & NoText))
                 add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
                     "Text not allowed in element \"" + top.name + "\" in this context.");
-            if (child->type == GUMBO_NODE_TEXT && child->v.text.original_text.data) {
-                // Text written inside a table goes before it ("foster parenting"): a parse error
-                // gumbo does not record. Such text is followed by a table that starts before it.
-                const size_t at = size_t(child->v.text.original_text.data - text.data());
-                for (size_t k = top.next; k < children->length; ++k) {
-                    const auto* next = static_cast<const GumboNode*>(children->data[k]);
-                    if (next->type != GUMBO_NODE_ELEMENT && next->type != GUMBO_NODE_TEMPLATE)
-                        continue;
-                    if (next->v.element.tag == GUMBO_TAG_TABLE && next->v.element.original_tag.data &&
-                        size_t(next->v.element.original_tag.data - text.data()) < at)
-                        add(at, QXEMessageIdParseError, "Misplaced non-space characters inside a table.");
-                    break;
-                }
+            if (child->type == GUMBO_NODE_COMMENT && child->v.text.original_text.data) {
+                // "<!--" inside a comment (nested-comment), unless it ends the comment as "<!-->".
+                const std::string_view c(child->v.text.original_text.data, child->v.text.original_text.length);
+                for (size_t k = c.starts_with("<!--") ? c.find("<!--", 4) : std::string_view::npos;
+                     k != std::string_view::npos; k = c.find("<!--", k + 4))
+                    if (k + 4 < c.size() && c[k + 4] != '>')
+                        add(size_t(c.data() - text.data()) + k, QXEMessageIdParseError,
+                            "Saw \"<!--\" within a comment. Probable cause: Nested comment (not allowed).");
             }
             continue;
         }
+        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_TABLE &&
+            child->v.element.original_tag.data)
+            fosterParented(*children, top.next - 1);
         if (int32_t(stack.size()) > limit) {
             tooDeepAt = offsetOf(child->v.element);
             return false;
@@ -1135,8 +1733,17 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             tagName.clear();
         stack.push_back({child, std::move(tagName), 0, inForeign(e) ? 0 : flags});
         const std::string& name = stack.back().name;
-        if (name.empty())
-            continue;  // SVG and MathML keep their own content models and attributes
+        if (name.empty()) {
+            // SVG and MathML keep their own attributes and content models.
+            if (e.original_tag.length > 0) {
+                checkForeignElement(*child, text, offsetOf(e), out);
+                foreignTags.emplace_back(offsetOf(e), lower(tagNameAt(e.original_tag.data, e.original_tag.length)));
+                const char* id = attribute(e, "id");   // ids are the document's, whatever the namespace
+                if (id && *id && !ids.emplace(id, std::string()).second)
+                    add(offsetOf(e), QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(id) + "\".");
+            }
+            continue;
+        }
         // The parser's copies of formatting elements (reopened after a block, or split by a
         // misnested end tag) have the author's tag, which is checked once, where it is.
         if (e.original_tag.length > 0 && !(child->parse_flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
@@ -1146,6 +1753,11 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             ++interactiveA;
         else if (name == "button")
             ++interactiveButton;
+        if (inWordList(Restricting, name)) {
+            ++restrictingOpen[name];
+            if (name == "label")
+                labelControls = 0;
+        }
     }
     return true;
 }
@@ -1284,9 +1896,10 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
         c.parsed = false;
         return c;
     }
-    Checker checker(utf8, c.findings);
+    Checker checker(utf8, c.findings, c.foreignTags);
     if (!checker.walk(output->document, depthLimit, c.tooDeepAt)) {
         c.findings.clear();
+        c.foreignTags.clear();
         return c;
     }
     checker.parseErrors(*output);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qxe {
@@ -23,6 +24,9 @@ struct Conformance {
     // Byte offset of the start tag at which the built tree first nests deeper than the limit
     // (npos: it never does); no findings are made for such a tree.
     size_t tooDeepAt = std::string_view::npos;
+    // The SVG and MathML elements of the page: where their start tags are, and their names in lower
+    // case, in the order of the page.
+    std::vector<std::pair<size_t, std::string>> foreignTags;
     // false: the markup nests so deep, even as browsers close what they close, that it was not
     // parsed (the caller's own guard refuses it).
     bool parsed = true;

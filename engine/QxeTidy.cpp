@@ -307,7 +307,9 @@ constexpr ModernAttributes ModernAttributeList[] = {
     {"*", "autocapitalize autocorrect enterkeyhint exportparts inert inputmode is itemid itemprop itemref "
           "itemscope itemtype nonce part popover slot virtualkeyboardpolicy writingsuggestions"},
     {"input", "alpha colorspace dirname list minlength popovertarget popovertargetaction"},
-    {"textarea", "dirname minlength"},
+    {"textarea", "autocomplete dirname minlength"},
+    {"select", "autocomplete"},
+    {"source", "height sizes width"},
     {"button", "command commandfor popovertarget popovertargetaction"},
     {"a area", "ping referrerpolicy"},
     {"img", "decoding fetchpriority loading referrerpolicy"},
@@ -478,7 +480,7 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
         // HTML's, and say each fault once.
         return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id";
     case MISSING_ATTR_VALUE:
-        return inWordList("href alt value title class style content placeholder", quotedOf(text, 0));
+        return inWordList("href alt value title class style content placeholder lang", quotedOf(text, 0));
     case NEWLINE_IN_URI:
         // The tree's check of the URL says what is wrong with it, once.
         return inWordList("a area link base img script iframe embed audio video track input source form object "
@@ -519,6 +521,28 @@ bool aboutACopy(const Reported& rep, std::string_view text, ColumnCursor& cursor
     cursor.character(rep.line, rep.column, at);
     const std::string_view line = cursor.bytes();
     return at >= line.size() || line[at] != '<' || lowerAsciiCopy(line.substr(at + 1, element.size())) != element;
+}
+
+// libtidy's findings on an SVG or MathML element, which it takes for an HTML one of the same name
+// or judges by older lists: the built tree judges those by their own languages. Such a finding
+// names (first) an element of which an SVG or MathML start tag is on the finding's line ("<title>
+// proprietary attribute ...", "moved <style> tag to <head>!").
+bool onForeignElement(const Conformance& tree, const Source& src, int64_t line, std::string_view text)
+{
+    if (tree.foreignTags.empty() || line < 1 || size_t(line) > src.lineStarts.size() ||
+        text.find('<') == std::string_view::npos)
+        return false;
+    const std::string element = elementOf(text.substr(text.find('<')));
+    if (element.empty())
+        return false;
+    const size_t from = src.lineStarts[size_t(line) - 1];
+    const size_t to = size_t(line) < src.lineStarts.size() ? src.lineStarts[size_t(line)] : src.utf8.size();
+    auto it = std::lower_bound(tree.foreignTags.begin(), tree.foreignTags.end(), from,
+                               [](const auto& tag, size_t at) { return tag.first < at; });
+    for (; it != tree.foreignTags.end() && it->first < to; ++it)
+        if (it->second == element)
+            return true;
+    return false;
 }
 
 // messageType's answer for a level that is not reported.
@@ -905,9 +929,9 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
 // libtidy's order: the limit of errors, the mode and the configuration's message options; then
 // line order, keeping that order otherwise. Each message is made once, in its place; a text is
 // converted once however many messages say it. libtidy's findings the built tree judges are left out
-// when it was built (treeJudges).
+// when it was built (tree).
 void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
-                  std::vector<Message> extras, bool treeJudges, Result& r)
+                  std::vector<Message> extras, const Conformance* tree, Result& r)
 {
     // Texts from here on stand for the engine's own messages, after libtidy's.
     const auto extraText = static_cast<uint32_t>(collected.texts.size());
@@ -935,12 +959,13 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements) ||
-            (treeJudges && judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text))))
+            (tree && (judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text)) ||
+                      onForeignElement(*tree, src, rep.line, collected.texts.text(rep.text)))))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
-        if (treeJudges && aboutACopy(rep, collected.texts.text(rep.text), cursor))
+        if (tree && aboutACopy(rep, collected.texts.text(rep.text), cursor))
             continue;
         if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
             k.type = QXETypeError;
@@ -1589,7 +1614,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
                 addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
             }
         }
-        makeMessages(s, mode, src, collected, std::move(extras), tree != nullptr, r);
+        makeMessages(s, mode, src, collected, std::move(extras), tree, r);
     }
 }
 
@@ -1678,7 +1703,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
             treeMessages(s, mode, src, *tree, extras);
-            makeMessages(s, mode, src, Collected(), std::move(extras), true, r);
+            makeMessages(s, mode, src, Collected(), std::move(extras), tree, r);
         }
     }
 }

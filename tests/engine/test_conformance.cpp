@@ -192,6 +192,63 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<p><img srcset=\"a.png 1x, b.png 2x\" alt=\"a\"></p>",
         "<table><col style=\"width: 5em\"/><col/><tr><td>x</td><td>y</td></tr></table>",
         "<dl><dt><p><b>term</b></p></dt><dd>d</dd></dl>",
+        // SVG 2 and MathML Core allow what SVG 1.1 and MathML 3 did not: pathLength on every
+        // shape, the discard element, displaystyle, scriptlevel and tabindex on every MathML element.
+        "<svg viewBox=\"0 0 10 10\" xmlns=\"http://www.w3.org/2000/svg\" data-x=\"1\" tabindex=\"0\" "
+        "onclick=\"go()\" focusable=\"false\"><rect width=\"1\" height=\"1\" pathLength=\"1\" "
+        "paint-order=\"stroke\" transform-origin=\"center\"/><discard begin=\"2s\"/></svg>",
+        "<p><math><mi displaystyle=\"true\" scriptlevel=\"1\" tabindex=\"0\" intent=\"x\">x</mi></math></p>",
+        "<svg viewBox=\"0 0 9 9\"><text x=\"1\" y=\"1\">a<a href=\"#x\"><tspan>b</tspan></a></text>"
+        "<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></svg>",
+        "<svg viewBox=\"0 0 9 9\"><style>circle { fill: red; }</style><title id=\"t\">c</title><a href=\"x.html\">"
+        "<circle r=\"4\"/></a></svg>",
+        "<p><math><mi><b>x</b></mi><semantics><mi>y</mi><annotation-xml encoding=\"text/html\"><b>y</b>"
+        "</annotation-xml></semantics><apply><plus/><ci>a</ci><cn type=\"integer\">1</cn></apply></math></p>",
+        // Comments: "--" and "--!" inside one, "--->" and "<!-->" ending one are fine.
+        "<!-- a -- b --><!-- c --!- d --><!-- e ---><!-- f <!-->",
+        "<table>\n<tr><td>a</td></tr>\n \n<tr><td>b</td></tr>\n</table>",
+        "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 200w\" sizes=\"(max-width: 600px) 100vw, "
+        "min(50vw, 600px)\"><img src=\"a.png\" alt=\"a\" srcset=\"a.png, b.png 1.5x,c.png 2e0x\"></p>",
+        "<p><input name=\"a\" autocomplete=\"section-x billing home tel-national\"><input name=\"b\" "
+        "autocomplete=\"ON\"><input name=\"c\" autocomplete=\"one-time-code\"><input type=\"hidden\" "
+        "name=\"d\" autocomplete=\"email\"></p>",
+        "<p><a href=\"x.html\" rel=\"Next noopener custom-extension\">x</a> <a href=\"x.html\" rel=\"\">y</a></p>",
+        "<dl><div><dt>a</dt><dt>b</dt><dd>c</dd><dd>d</dd></div><div><dt>e</dt><dd>f</dd><script></script></div></dl>",
+        // Boolean attributes, the attributes of each type of input, language tags, numbers, a time's text.
+        "<p><input type=\"checkbox\" name=\"c\" checked=\"checked\" required><input type=\"number\" name=\"n\" "
+        "min=\"0\" max=\"9\" step=\"1\" placeholder=\"0\"><input type=\"image\" src=\"go.png\" alt=\"Go\"></p>",
+        "<p lang=\"en-GB\">x <span lang=\"\">y</span> <span lang=\"zh-Hant-TW\">z</span> <span "
+        "lang=\"de-CH-1996\">q</span></p>",
+        "<p><meter value=\"0.5\" min=\"0\" max=\"1\">half</meter><progress value=\"30\" max=\"100\">30%</progress>"
+        "<progress></progress><meter value=\"-1.5e1\" min=\"-20\" max=\"0\">x</meter></p>",
+        "<p><time>2026-12-17</time> <time> 08:00 </time> <time>PT2H</time></p>",
+        "<p><select name=\"s\"><option value=\"\" label=\"None\"></option><option>a</option></select><input "
+        "name=\"q\" list=\"d\"><datalist id=\"d\"><option value=\"x\"></option></datalist></p>",
+        "<p><textarea name=\"t\" wrap=\"hard\" cols=\"20\"></textarea><iframe src=\"a.html\" title=\"a\" "
+        "sandbox=\"allow-scripts allow-forms\"></iframe><iframe src=\"b.html\" title=\"b\" sandbox></iframe></p>",
+        "<p><video controls=\"\" autoplay=\"AUTOPLAY\" muted src=\"v.mp4\"></video></p>",
+        "<form action=\"x\" method=\"post\" enctype=\"multipart/form-data\"><p><button formmethod=\"dialog\" "
+        "formenctype=\"text/plain\">x</button></p></form>",
+        "<p><input type=\"date\" name=\"d\" value=\"2026-12-17\" min=\"2026-01-01\" max=\"2026-12-31\" step=\"7\">"
+        "<input type=\"number\" name=\"n\" value=\"-1.5\" min=\"-10\" max=\"1e2\" step=\"any\"><input type=\"time\" "
+        "name=\"t\" value=\"08:30:15.250\"><input type=\"datetime-local\" name=\"l\" value=\"2026-12-17T08:30\">"
+        "<input type=\"month\" name=\"m\" value=\"2026-12\"><input type=\"week\" name=\"w\" value=\"2026-W51\">"
+        "<input type=\"color\" name=\"c\" value=\"#A0b0C0\"><input type=\"number\" name=\"e\" value=\"\"></p>",
+        "<p><select name=\"s\" required><option value=\"\">Choose</option><option>a</option></select><select "
+        "name=\"u\" required multiple><option>c</option></select><select name=\"v\" required size=\"3\"><option>d"
+        "</option></select></p>",
+        "<video controls><source src=\"v.mp4\" type='video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"'></video><p><a "
+        "href=\"a.pdf\" type=\"application/pdf\">x</a><object data=\"a.pdf\" type=\"application/pdf\">y</object></p>",
+        // Descendants, table parts in order, one control a label, picture and figure.
+        "<article><header><h2>t</h2></header><p>x</p><footer><p>f</p></footer></article><address><a "
+        "href=\"mailto:a@b.c\">a</a></address>",
+        "<table><caption>c</caption><colgroup><col><col></colgroup><thead><tr><th>a</th><th>b</th></tr></thead><tbody>"
+        "<tr><td>1</td><td>2</td></tr></tbody><tbody><tr><td>3</td><td>4</td></tr></tbody><tfoot><tr><td>5</td>"
+        "<td>6</td></tr></tfoot></table><table><colgroup span=\"2\"></colgroup><tr><td>a</td><td>b</td></tr></table>",
+        "<p><label>Name <input name=\"n\"></label> <label>Hidden <input type=\"hidden\" name=\"h\"><input "
+        "name=\"v\"></label></p>",
+        "<picture><source srcset=\"a.webp\" type=\"image/webp\"><img src=\"a.png\" alt=\"a\"></picture><figure><img "
+        "src=\"b.png\" alt=\"b\"><figcaption>c</figcaption></figure>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -241,6 +298,95 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta name=\"description\">", "<p>x</p>", true, 3},
         {"<meta charset=\"utf-8\">\n<title></title>", "<p>x</p>", true, 2},
         {late.c_str(), "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<link rel=\"preload\" href=\"f.woff2\">", "<p>x</p>", true, 3},
+        // SVG and MathML: their own attributes, elements and content models.
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<circle r=\"4\" bar=\"1\"/></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\" hidden>\n<circle r=\"4\"/></svg>", false, 1},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<g cx=\"1\"></g></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<blob/></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\"><circle r=\"4\">\n<rect width=\"1\" height=\"1\"/></circle></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n\nloose</svg>", false, 3},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<tspan>x</tspan></svg>", false, 2},
+        {nullptr, "<svg viewBox=\"0 0 9 9\">\n<feBlend/></svg>", false, 2},
+        {nullptr, "<svg xmlns=\"http://example.org/\" viewBox=\"0 0 9 9\"></svg>", false, 1},
+        {nullptr, "<p><math>\n<mo fence=\"true\" foo=\"1\">(</mo></math></p>", false, 2},
+        {nullptr, "<p><math>\n<mblob>x</mblob></math></p>", false, 2},
+        {nullptr, "<p><math>\n<msub><mi>x</mi></msub></math></p>", false, 2},
+        {nullptr, "<p><math><mfrac><mn>1</mn><mn>2</mn>\n<mn>3</mn></mfrac></math></p>", false, 2},
+        {nullptr, "<p><math><mtable>\n<mn>1</mn></mtable></math></p>", false, 2},
+        {nullptr, "<p><math>\nx</math></p>", false, 2},
+        // Values: image candidates, source sizes, autofill tokens, link types.
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 200w\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 1q\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 0w\" sizes=\"10px\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png, b.png 1x\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 2x\" sizes=\"50vw\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" sizes=\"50%\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" sizes=\"(max-width: 600px), 50vw\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" sizes=\"50vw, 100vw\"></p>", false, 1},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" sizes=\"50vw\"></p>", false, 1},
+        {nullptr, "<p><input name=\"a\" autocomplete=\"foo\"></p>", false, 1},
+        {nullptr, "<p><input name=\"a\" autocomplete=\"nickname email\"></p>", false, 1},
+        {nullptr, "<p><input name=\"a\" autocomplete=\"home name\"></p>", false, 1},
+        {nullptr, "<p><input type=\"hidden\" name=\"a\" autocomplete=\"on\"></p>", false, 1},
+        {nullptr, "<form action=\"x\" autocomplete=\"email\"><p><input name=\"a\"></p></form>", false, 1},
+        {nullptr, "<p><a href=\"x\" rel=\"next Next\">x</a></p>", false, 1},
+        {nullptr, "<p><a href=\"x\" rel=\"stylesheet\">x</a></p>", false, 1},
+        // Name-value groups of a dl: bare or in div groups, not both; a group is dt+ dd+.
+        {nullptr, "<dl><dt>a</dt><dd>b</dd>\n<div><dt>c</dt><dd>d</dd></div></dl>", false, 2},
+        {nullptr, "<dl><div><dt>c</dt><dd>d</dd></div>\n<dt>a</dt><dd>b</dd></dl>", false, 2},
+        {nullptr, "<dl>\n<div><dd>d</dd></div></dl>", false, 2},
+        {nullptr, "<dl><div><dd>d</dd>\n<dt>c</dt></div></dl>", false, 2},
+        {nullptr, "<dl><div><dt>c</dt>\n<p>x</p><dd>d</dd></div></dl>", false, 2},
+        // Comments the standard's tokenizer refuses.
+        {nullptr, "<p>x</p>\n<!-- a <!-- b -->", false, 2},
+        {nullptr, "<p>x</p>\n<!-->", false, 2},
+        {nullptr, "<p>x</p>\n<!--->", false, 2},
+        {nullptr, "<p>x</p>\n<!-- a --!>", false, 2},
+        // Boolean attributes, attributes by the type of input, keywords, numbers, language tags.
+        {nullptr, "<p><input name=\"a\" disabled=\"false\"></p>", false, 1},
+        {nullptr, "<ol reversed=\"no\"><li>a</li></ol>", false, 1},
+        {nullptr, "<p><input type=\"text\" name=\"a\" min=\"3\"></p>", false, 1},
+        {nullptr, "<p><input type=\"checkbox\" name=\"a\" placeholder=\"x\"></p>", false, 1},
+        {nullptr, "<p><input type=\"image\" src=\"a.png\"></p>", false, 1},
+        {nullptr, "<p><textarea name=\"b\" wrap=\"hard\"></textarea></p>", false, 1},
+        {nullptr, "<p><iframe sandbox=\"allow-foo\" src=\"a.html\" title=\"a\"></iframe></p>", false, 1},
+        {nullptr, "<form action=\"x\" enctype=\"foo\"><p>x</p></form>", false, 1},
+        {nullptr, "<p><progress value=\"2\" max=\"1\"></progress></p>", false, 1},
+        {nullptr, "<p><meter value=\"x\">x</meter></p>", false, 1},
+        {nullptr, "<p lang=\"en_US\">x</p>", false, 1},
+        {nullptr, "<p><a href=\"a.html\" hreflang=\"english\">y</a></p>", false, 1},
+        {nullptr, "<p><select name=\"s\">\n<option></option><option>a</option></select></p>", false, 2},
+        {nullptr, "<p><time>yesterday</time></p>", false, 1},
+        {nullptr, "<p><input type=\"date\" name=\"d\" value=\"2020-13-01\"></p>", false, 1},
+        {nullptr, "<p><input type=\"number\" name=\"n\" value=\"abc\"></p>", false, 1},
+        {nullptr, "<p><input type=\"range\" name=\"r\" value=\"\"></p>", false, 1},
+        {nullptr, "<p><input type=\"color\" name=\"c\" value=\"red\"></p>", false, 1},
+        {nullptr, "<p><input type=\"number\" name=\"n\" step=\"0\"></p>", false, 1},
+        {nullptr, "<p><select name=\"s\" required>\n<option value=\"x\">a</option></select></p>", false, 2},
+        {nullptr, "<p><select name=\"s\" required><optgroup label=\"g\">\n<option value=\"\">a</option></optgroup></select></p>",
+         false, 2},
+        {nullptr, "<p><a href=\"a.html\" type=\"foo bar\">x</a></p>", false, 1},
+        {nullptr, "<p><a href=\"a.html\" type=\"text/\">x</a></p>", false, 1},
+        // Content that forbids some descendants at any depth; parts of a table out of order.
+        {nullptr, "<footer><div>\n<header><p>x</p></header></div></footer>", false, 2},
+        {nullptr, "<address>\n<h1>x</h1></address>", false, 2},
+        {nullptr, "<p><dfn>a\n<dfn>b</dfn></dfn></p>", false, 2},
+        {nullptr, "<p><label>A <input name=\"a\">\n<select name=\"b\"><option>x</option></select></label></p>", false, 2},
+        {nullptr, "<table><tr><td>x</td></tr>\n<caption>c</caption></table>", false, 2},
+        {nullptr, "<table><tbody><tr><td>x</td></tr></tbody>\n<thead><tr><th>h</th></tr></thead></table>", false, 2},
+        {nullptr, "<table><tfoot><tr><td>f</td></tr></tfoot>\n<tfoot><tr><td>g</td></tr></tfoot></table>", false, 2},
+        {nullptr, "<table><colgroup span=\"2\">\n<col></colgroup><tr><td>a</td><td>b</td></tr></table>", false, 2},
+        {nullptr, "<p>x</p>\n<picture><source srcset=\"a.webp\" type=\"image/webp\"></picture>", false, 2},
+        {nullptr, "<figure><figcaption>a</figcaption><p>x</p>\n<figcaption>b</figcaption></figure>", false, 2},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta charset=\"utf-8\">", "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<base href=\"a/\"><base href=\"b/\">", "<p>x</p>", true, 3},
+        // Text and elements the parser moves out of a table, at their own line.
+        {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
+        {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
+        {nullptr, "<table>a<span>b</span>\nc<tr><td>y</td></tr></table>", false, 2},
+        {nullptr, "<div>x<table>\ny<tr><td>z</td></tr></table></div>", false, 2},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.body);

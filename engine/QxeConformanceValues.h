@@ -1,0 +1,21 @@
+// Attribute values of the HTML standard whose syntax is more than a number, a date or a keyword:
+// image candidate lists (srcset), source size lists (sizes), autofill detail tokens
+// (autocomplete) and link types (rel). Each answers why a value is not valid (empty: it is).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qxe {
+
+// `srcset` of img or source; `sizes`: whether the element has a sizes attribute. `widths` tells
+// whether any candidate has a width descriptor.
+std::string srcsetFault(std::string_view value, bool sizes, bool& widths);
+// `sizes` of img or source; `lazy`: the img loads lazily ("auto" allowed first).
+std::string sizesFault(std::string_view value, bool lazy);
+// `autocomplete` of form, input (`inputType` lower case, empty for text), select or textarea.
+std::string autocompleteFault(std::string_view value, std::string_view element, std::string_view inputType);
+// `rel` of link, a, area or form.
+std::string relFault(std::string_view value, std::string_view element);
+
+}  // namespace qxe
