@@ -31,8 +31,10 @@ void makeSharedContext()
     if (QOpenGLContext::globalShareContext()) return;
     auto* context = new QOpenGLContext(qApp);
     context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
-    qt_gl_set_global_share_context(context);
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context;
 }
 
 // The module's entry point, loaded once; null with the reason when the module cannot be loaded.
@@ -47,13 +49,18 @@ KyWebEngineMakeView loadModule(const QString& modulePath, QString& error)
                                  ? modulePath
                                  : QDir(QCoreApplication::applicationDirPath())
                                        .filePath(QString::fromLatin1(KyWebEngineModuleName));
-        makeSharedContext();
-        // Never unloaded: the engine keeps threads and a process of its own until the program ends.
-        QLibrary module(path);
-        module.setLoadHints(QLibrary::PreventUnloadHint);
-        if (module.load())
-            entry = reinterpret_cast<KyWebEngineMakeView>(module.resolve(KyWebEngineMakeViewName));
-        if (!entry) failure = QStringLiteral("the web engine module could not be loaded (%1)").arg(module.errorString());
+        if (!QFileInfo::exists(path)) {
+            failure = QStringLiteral("the web engine module %1 is missing").arg(path);
+        } else {
+            makeSharedContext();
+            // Never unloaded: the engine keeps threads and a process of its own until the program ends.
+            QLibrary module(path);
+            module.setLoadHints(QLibrary::PreventUnloadHint);
+            if (module.load())
+                entry = reinterpret_cast<KyWebEngineMakeView>(module.resolve(KyWebEngineMakeViewName));
+            if (!entry)
+                failure = QStringLiteral("the web engine module could not be loaded (%1)").arg(module.errorString());
+        }
     }
     error = failure;
     return entry;
