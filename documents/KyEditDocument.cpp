@@ -375,9 +375,13 @@ void KyEditDocument::setUtf8(const char* data, size_t size)
     if (wasReadOnly) setReadOnly(false);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
     ++updateDepth;
+    // Quiet: each control's notice of the insertion would have Qt's accessibility copy the whole
+    // text into a string of its own (40 MB for a 20 MB page); the views hear one change instead.
+    beginQuietEdits();
     send(QsciScintillaBase::SCI_CLEARALL);
     // Appending by length keeps zero bytes, which a NUL-terminated set would cut off.
     if (size) sendBytes(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
+    endQuietEdits();
     --updateDepth;
     send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);

@@ -58,7 +58,7 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
     // No view shows annotations; while they are on (the control's default) a wrapping control lays
     // out every line of a text it is handed, and again at each change of styles, to count the rows.
     SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
-    SendScintilla(SCI_SETPOSITIONCACHE, PositionCacheRuns);
+    SendScintilla(SCI_SETPOSITIONCACHE, PositionCacheRunsFew);
     SendScintilla(SCI_INDICSETSTYLE, HighlightIndicator, INDIC_STRAIGHTBOX);
     SendScintilla(SCI_INDICSETFORE, HighlightIndicator, QColor(0x00, 0xFF, 0x00));
     SendScintilla(SCI_INDICSETALPHA, HighlightIndicator, 120);
@@ -82,6 +82,8 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
                 if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) beforeChange(position);
                 if (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))
                     keepLongLineStyled(position, type & SC_MOD_INSERTTEXT ? length : 0, linesAdded);
+                // A large paste into a small text.
+                if ((type & SC_MOD_INSERTTEXT) && length >= PositionCacheFromBytes / 2) fitPositionCache();
             });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
         if (charFromCommand || !afterCommand) return;
@@ -362,11 +364,18 @@ void KyEditView::applyWrap()
     // hundreds of megabytes, built while the whole text is wrapped after the open.
     if (SendScintilla(SCI_GETLAYOUTCACHE) != static_cast<long>(SC_CACHE_PAGE))
         SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+    fitPositionCache();
+}
+
+void KyEditView::fitPositionCache()
+{
     // A line is measured again at each key from the widths kept for its short runs: a large page
     // on one line has more distinct runs (ids, numbers) than the default room, and each key then
-    // had Qt measure most of them again. Room for about one run in 32 bytes of the text.
+    // had Qt measure most of them again. Room for about one run in 32 bytes of a large text.
     const auto length = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
-    const unsigned long runs = std::clamp(std::bit_ceil(length / 32), PositionCacheRuns, PositionCacheRunsMost);
+    const unsigned long runs = length < static_cast<unsigned long>(PositionCacheFromBytes)
+                                   ? PositionCacheRunsFew
+                                   : std::clamp(std::bit_ceil(length / 32), PositionCacheRuns, PositionCacheRunsMost);
     if (SendScintilla(SCI_GETPOSITIONCACHE) < static_cast<long>(runs)) SendScintilla(SCI_SETPOSITIONCACHE, runs);
 }
 

@@ -147,10 +147,14 @@ public:
     // Widths of short runs of text the control keeps (its position cache). A long line is measured
     // again whole at each edit on it; a minified page of megabytes holds some hundred thousand
     // distinct runs (ids, numbers), which a smaller cache pushes out of each other: measuring them
-    // again is most of a key's time. About 30 MB at most; a larger text gets room for a run in 32
-    // of its bytes, up to PositionCacheRunsMost (about 120 MB at most, for texts of 32 MB and more).
+    // again is most of a key's time. A text of PositionCacheFromBytes or more gets room for
+    // PositionCacheRuns (16 MB of memory as soon as it is set, 30 MB at most once filled) and, when
+    // larger, for a run in 32 of its bytes, up to PositionCacheRunsMost (texts of 32 MB and more);
+    // a smaller text PositionCacheRunsFew, so that an empty window's two views take no 32 MB.
+    static constexpr unsigned long PositionCacheRunsFew = 4096;
     static constexpr unsigned long PositionCacheRuns = 262144;
     static constexpr unsigned long PositionCacheRunsMost = 1048576;
+    static constexpr long PositionCacheFromBytes = 64L << 10;
     // Wrapping follows the text's size again (the document calls it when it replaces its text).
     void refreshWrap() { applyWrap(); }
 
@@ -177,6 +181,8 @@ private:
     WrapMode wantedWrap = WrapNone;
     // Gives the control the chosen wrap mode, or none while the view is hidden or too narrow.
     void applyWrap();
+    // The room for widths of runs the text's size asks for (it only grows).
+    void fitPositionCache();
     // showDocument's work: the control takes the text, its line ends and the schemes.
     void showText(KyEditDocument* document);
     // The flash's background and text colour as last defined (-1 -1: hidden; -2: never defined).

@@ -1,7 +1,8 @@
 // KyWebView: the browser control the integrated browser drives, as the window sees it. The window
 // never names the web engine: the program installs a maker (KySetWebViewMaker) that builds the real
-// control (webengine/KyWebEngineView.h, Qt WebEngine); without a maker, or when the engine cannot
-// run on this machine, no control is made and the browser panel says why. Tests install a fake.
+// control (KyWebEngineView.h: Qt WebEngine, from a module loaded at the first control); without a
+// maker, or when the engine cannot run on this machine, no control is made and the browser panel
+// says why. Tests install a fake.
 // User-interface thread only; every event arrives on that thread.
 #pragma once
 

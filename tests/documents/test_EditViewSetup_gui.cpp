@@ -328,14 +328,21 @@ TEST_F(EditViewSetup, TemplatesListTxtFilesSortedWithOneRobots)
 
 // A minified page of megabytes has more distinct runs than the control's default room for their
 // widths: a view showing one makes room for a run in 32 bytes, and the room stays when the text
-// becomes small again.
+// becomes small again. The room is allocated whole when it is set: a small text gets little, a
+// large paste into it more.
 TEST_F(EditViewSetup, ALargeTextGetsRoomForTheWidthsOfItsRuns)
 {
     KyEditDocument small;
     small.setText(u"<p>x</p>");
     KyEditView view;
     view.showDocument(&small);
-    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), long(KyEditView::PositionCacheRuns));
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), long(KyEditView::PositionCacheRunsFew));
+    KyEditDocument pasted;
+    pasted.setText(u"<p>x</p>");
+    KyEditView pastedInto;
+    pastedInto.showDocument(&pasted);
+    pastedInto.append(QString(KyEditView::PositionCacheFromBytes, QLatin1Char('a')));
+    EXPECT_EQ(pastedInto.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), long(KyEditView::PositionCacheRuns));
     KyEditDocument large;
     large.setText(std::u16string(9 << 20, u'a'));
     view.showDocument(&large);

@@ -61,7 +61,7 @@ struct Setup {
 
     Setup()
     {
-        KyWebEngineView::install();
+        KyWebEngineView::install(QString::fromUtf8(QM_WEBENGINE_MODULE));
         app = coretest::makeBenchApplication();
         sandbox = std::make_unique<coretest::ProgramSandbox>();
         prgclass& program = sandbox->make();

@@ -18,6 +18,7 @@
 #include "KyFileFeature.h"
 #include "KyStatusBar.h"
 #include "KyViewLayout.h"
+#include "KyWebEngineView.h"
 #include "TKyTipForm.h"
 
 #include <QComboBox>
@@ -236,6 +237,7 @@ protected:
     std::u16string a;
     fileinfoclass* docA = nullptr;
     fileinfoclass* docB = nullptr;
+    void expectThePanelSaysWhy(const QString& reason);
 };
 
 TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
@@ -633,18 +635,16 @@ TEST_F(Browser, APageAsksWhereItsNewWindowOpens)
     EXPECT_EQ(buttons, (std::vector<int>{IDYES, IDNO, IDCANCEL}));
 }
 
-TEST_F(Browser, WithoutAControlThePanelSaysWhyAndTheEditorGoesOn)
+// No control made (the maker installed before the test says why): the panel says it, the editor goes on.
+void Browser::expectThePanelSaysWhy(const QString& reason)
 {
-    KySetWebViewMaker([](QWidget*, QString& error) -> std::unique_ptr<KyWebView> {
-        error = QStringLiteral("no GPU process");
-        return nullptr;
-    });
     openTwo();
     pressF8();
     EXPECT_EQ(browser().edgeBrowser(), nullptr);
     EXPECT_TRUE(form->WebBrowserPanelSPX->isVisible());
     EXPECT_TRUE(browser().panel().WBUnavailableLabel->isVisible());
-    EXPECT_TRUE(browser().panel().WBUnavailableLabel->text().contains(QStringLiteral("no GPU process")));
+    EXPECT_TRUE(browser().panel().WBUnavailableLabel->text().contains(reason))
+        << browser().panel().WBUnavailableLabel->text().toStdString();
     EXPECT_TRUE(statusText().contains(QString::fromStdU16String(Feature::CannotCreateText))) << statusText().toStdString();
     EXPECT_EQ(browser().WBNavigate(QStringLiteral("https://example.org/"), 0), Feature::NavDone) << "nothing to drive";
     EXPECT_EQ(browser().refreshTimer(), nullptr);
@@ -654,6 +654,24 @@ TEST_F(Browser, WithoutAControlThePanelSaysWhyAndTheEditorGoesOn)
     // The editor still works.
     QTest::keyClicks(form->LMDEdit1, "x");
     EXPECT_TRUE(docA->editDoc->isModified());
+}
+
+TEST_F(Browser, WithoutAControlThePanelSaysWhyAndTheEditorGoesOn)
+{
+    KySetWebViewMaker([](QWidget*, QString& error) -> std::unique_ptr<KyWebView> {
+        error = QStringLiteral("no GPU process");
+        return nullptr;
+    });
+    expectThePanelSaysWhy(QStringLiteral("no GPU process"));
+}
+
+// qmv's own maker, which loads the web engine's module at the first control: without the module
+// the browser is unavailable, not the editor.
+TEST_F(Browser, WithoutTheWebEngineModuleThePanelSaysWhy)
+{
+    const QString missing = QString::fromStdString((std::filesystem::temp_directory_path() / "qm-no-such-folder" / "qmv_webengine.so").string());
+    KyWebEngineView::install(missing);
+    expectThePanelSaysWhy(QStringLiteral("the web engine module %1 is missing").arg(missing));
 }
 
 }  // namespace

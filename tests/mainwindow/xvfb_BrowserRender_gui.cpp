@@ -297,6 +297,6 @@ TEST_F(BrowserRender, APageOpenedFromTheWebPreviewsWithItsStyleSheet)
 
 int main(int argc, char** argv)
 {
-    KyWebEngineView::install();
+    KyWebEngineView::install(QString::fromUtf8(QM_WEBENGINE_MODULE));
     return coretest::runGuiTests(argc, argv);
 }

@@ -1,12 +1,12 @@
-#include "KyWebEngineView.h"
-
-#include "KyBrowserRules.h"
+// The integrated browser's control on Qt WebEngine, built as a module of its own (qmv_webengine.so)
+// that the program loads when it makes its first control (KyWebEngineView.h): linking the engine
+// into the program would load and initialise it, with an OpenGL context and its libraries, at every
+// start. The module links Qt alone; the rules it applies come from the program (KyWebEngineHooks).
+#include "KyWebEngineModule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -19,6 +19,8 @@
 #include <QWebEngineView>
 
 namespace {
+
+const KyWebEngineHooks* hooks = nullptr;
 
 // A page that can keep script dialogs quiet (silent mode).
 class Page : public QWebEnginePage {
@@ -49,7 +51,7 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
-        if (!KyBrowserRules::pageMayLoad(info.firstPartyUrl(), info.requestUrl())) info.block(true);
+        if (!hooks->pageMayLoad(info.firstPartyUrl(), info.requestUrl())) info.block(true);
     }
 };
 
@@ -114,9 +116,9 @@ public:
     void executeScript(const QString& script, ScriptAnswer answer) override
     {
         QPointer<QWebEngineView> alive = web;
-        page->runJavaScript(KyBrowserRules::wrapScript(script), [alive, answer](const QVariant& result) {
+        page->runJavaScript(hooks->wrapScript(script), [alive, answer](const QVariant& result) {
             if (!alive) return;
-            const auto [code, json] = KyBrowserRules::unwrapScriptAnswer(result.toString());
+            const auto [code, json] = hooks->unwrapScriptAnswer(result.toString());
             answer(code, json);
         });
     }
@@ -139,37 +141,9 @@ private:
 
 }  // namespace
 
-namespace KyWebEngineView {
-
-void prepareApplication()
+extern "C" __attribute__((visibility("default"))) KyWebView* qmvMakeWebEngineView(QWidget* parent,
+                                                                                const KyWebEngineHooks* given)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The engine refuses to run sandboxed as root; /proc/self belongs to the process's user.
-    if (QFileInfo(QStringLiteral("/proc/self")).ownerId() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
-    }
+    hooks = given;
+    return new View(parent);
 }
-
-QString unavailableReason()
-{
-    const QString platform = QGuiApplication::platformName();
-    // Platforms without a window system give the engine nothing to draw into.
-    if (platform == QLatin1String("minimal") || platform == QLatin1String("vnc"))
-        return QStringLiteral("the display platform \"%1\" has no web engine").arg(platform);
-    if (qEnvironmentVariableIsSet("QM_NO_WEB_ENGINE")) return QStringLiteral("the web engine is switched off");
-    return {};
-}
-
-void install()
-{
-    prepareApplication();
-    KySetWebViewMaker([](QWidget* parent, QString& error) -> std::unique_ptr<KyWebView> {
-        error = unavailableReason();
-        if (!error.isEmpty()) return nullptr;
-        return std::make_unique<View>(parent);
-    });
-}
-
-}  // namespace KyWebEngineView
