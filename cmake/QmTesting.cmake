@@ -5,9 +5,14 @@
 #   would be copied into every program: about 100 MB and most of the link each);
 # - lld, single-threaded (make runs the links side by side), where it is installed;
 # - one precompiled header per Qt folder for its test programs (tests/QmTestPrecompiled.h),
-#   compiled once.
+#   compiled once;
+# - the test programs' own sources (those under tests/ of <folder>_test_* and <folder>_xvfb_*)
+#   without optimisation (-O0): a test file compiles in about half the time, and what it tests
+#   (the libraries and programs, and the tree's sources a test builds in) is built as it ships.
+#   Benchmarks, the programs they measure against and the fuzz programs keep the optimisation.
 # QM_TEST_FULL_DEBUG=ON builds them as the programs are, for a debugger.
 option(QM_TEST_FULL_DEBUG "Full debug information in test and benchmark programs" OFF)
+option(QM_TEST_O0 "Test programs' own sources compiled without optimisation" ON)
 option(QM_TEST_PCH "One precompiled header per Qt test folder" ON)
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" QM_LINKER_LLD)
@@ -129,6 +134,27 @@ function(qm_path_definitions target uses_pch)
   endif()
 endfunction()
 
+# qm_unoptimised_test_sources(<target>): the sources of test program <target> that belong to the
+# test tree (tests/) are compiled without optimisation; those it borrows from the tree (an engine
+# source built into its test) are compiled as in their own folder. A source's options come after
+# the build type's -O2 or -O1 on the command line, so -O0 wins.
+function(qm_unoptimised_test_sources target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    string(FIND "${path}" "${CMAKE_SOURCE_DIR}/tests/" in_tests)
+    if(in_tests EQUAL 0)
+      get_source_file_property(options ${src} COMPILE_OPTIONS)
+      if(NOT "-O0" IN_LIST options)
+        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -O0)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # Run at the end of tests/<folder>/CMakeLists.txt, when every program of the folder and what that
 # file adds to it are known: each program is built lighter, keeps the paths out of its compile
 # commands, and the test and benchmark programs share the folder's precompiled header. Sources a
@@ -149,6 +175,9 @@ function(qm_finish_folder_tests folder)
     if(type STREQUAL "EXECUTABLE")
       qm_light_test_program(${target})
       list(APPEND executables ${target})
+      if(QM_TEST_O0 AND target MATCHES "^${folder}_(test|xvfb)_")
+        qm_unoptimised_test_sources(${target})
+      endif()
     endif()
   endforeach()
   set(pch_taken)
@@ -209,6 +238,11 @@ function(qm_test_pch_holder folder)
   target_compile_options(${holder} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
   if(NOT QM_TEST_FULL_DEBUG)
     target_compile_options(${holder} PRIVATE -g1)
+  endif()
+  # Its users are test programs, compiled without optimisation (qm_finish_folder_tests): the
+  # compiler takes a precompiled header only where both agree on it.
+  if(QM_TEST_O0)
+    target_compile_options(${holder} PRIVATE -O0)
   endif()
   # Named from tests/ (-iquote), not by their paths: CMake writes the names into the header it
   # compiles, whose hash would then differ from clone to clone (and with it every program's).
