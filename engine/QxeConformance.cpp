@@ -124,29 +124,6 @@ struct GumboErrorRecord {
     } v;
 };
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view v)
-{
-    while (!v.empty() && isBlank(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && isBlank(v.back()))
-        v.remove_suffix(1);
-    return v;
-}
-
 // The name of a tag as written ("<Foo-Bar x>" or "</foo>"), lower case.
 std::string tagNameAt(const char* text, size_t length)
 {
@@ -155,9 +132,9 @@ std::string tagNameAt(const char* text, size_t length)
     while (i < t.size() && (t[i] == '<' || t[i] == '/'))
         ++i;
     size_t k = i;
-    while (k < t.size() && !isBlank(t[k]) && t[k] != '>' && t[k] != '/')
+    while (k < t.size() && !isHtmlSpace(t[k]) && t[k] != '>' && t[k] != '/')
         ++k;
-    return lower(t.substr(i, k - i));
+    return lowerAsciiCopy(t.substr(i, k - i));
 }
 
 std::string nameOf(const GumboElement& e)
@@ -279,7 +256,7 @@ bool interactive(const std::string& name, const GumboElement& e)
         return true;
     if (name == "input") {
         const char* type = attribute(e, "type");
-        return !type || lower(type) != "hidden";
+        return !type || lowerAsciiCopy(type) != "hidden";
     }
     if ((name == "audio" || name == "video") && attribute(e, "controls"))
         return true;
@@ -587,14 +564,14 @@ bool duration(std::string_view s)
     size_t i = 0;
     std::string units = "wdhms";
     while (i < s.size()) {
-        while (i < s.size() && isBlank(s[i]))
+        while (i < s.size() && isHtmlSpace(s[i]))
             ++i;
         if (i == s.size())
             break;
         size_t k = i;
         while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.'))
             ++k;
-        while (k < s.size() && isBlank(s[k]))
+        while (k < s.size() && isHtmlSpace(s[k]))
             ++k;
         if (k == i || k >= s.size())
             return false;
@@ -700,7 +677,7 @@ std::string languageTagFault(std::string_view v)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 return std::string("The character \"") + c + "\" is not allowed in a language tag.";
     }
-    const std::string first = lower(subtags[0]);
+    const std::string first = lowerAsciiCopy(subtags[0]);
     if ((first == "x" || first == "i") && subtags.size() > 1)
         return std::string();
     if (first.size() < 2 || first.size() > 3 ||
@@ -766,12 +743,12 @@ std::string mimeTypeFault(std::string_view v)
     if (!token() || i >= v.size() || v[i] != '/' || (++i, !token()))
         return "Expected a MIME type (a type, \"/\" and a subtype).";
     while (i < v.size()) {
-        while (i < v.size() && isBlank(v[i]))
+        while (i < v.size() && isHtmlSpace(v[i]))
             ++i;
         if (i >= v.size() || v[i] != ';')
             return "Expected \";\" before a parameter of the MIME type.";
         ++i;
-        while (i < v.size() && isBlank(v[i]))
+        while (i < v.size() && isHtmlSpace(v[i]))
             ++i;
         if (!token() || i >= v.size() || v[i] != '=')
             return "Expected a parameter (name=value) of the MIME type.";
@@ -811,10 +788,10 @@ std::string integerFault(std::string_view v, Syntax syntax, long long maximum)
 // Why a URL is not valid (empty: it is); the characters a URL may not hold as they are.
 std::string urlFault(std::string_view raw, bool nonEmpty)
 {
-    const std::string_view v = trimmed(raw);
+    const std::string_view v = trim(raw);
     if (v.empty())
         return nonEmpty ? "Must be non-empty." : std::string();
-    if (lower(v.substr(0, 11)) == "javascript:")
+    if (lowerAsciiCopy(v.substr(0, 11)) == "javascript:")
         return std::string();
     bool fragment = false;
     for (size_t i = 0; i < v.size(); ++i) {
@@ -1080,7 +1057,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             if (v.empty())
                 add(at, QXEMessageIdBadAttributeValue,
                     "Bad value \"\" for attribute \"id\" on element \"" + name + "\": An ID must not be the empty string.");
-            else if (std::find_if(v.begin(), v.end(), isBlank) != v.end())
+            else if (std::find_if(v.begin(), v.end(), isHtmlSpace) != v.end())
                 add(at, QXEMessageIdBadAttributeValue,
                     "Bad value \"" + std::string(v) + "\" for attribute \"id\" on element \"" + name +
                         "\": An ID must not contain whitespace.");
@@ -1098,7 +1075,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             case Syntax::PositiveInteger:
             case Syntax::NonNegativeInteger:
             case Syntax::Integer:
-                fault = trimmed(v) != v ? std::string("Whitespace is not allowed in a number.")
+                fault = trim(v) != v ? std::string("Whitespace is not allowed in a number.")
                                         : integerFault(v, r.syntax, r.maximum);
                 break;
             case Syntax::DateTime:
@@ -1111,18 +1088,18 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 fault = urlFault(v, r.syntax == Syntax::NonEmptyUrl);
                 break;
             case Syntax::Enumerated: {
-                const std::string word = lower(v);
+                const std::string word = lowerAsciiCopy(v);
                 const bool emptyAllowed = r.values[0] == ' ';
                 if (!(word.empty() ? emptyAllowed : (word.find(' ') == std::string::npos && inWordList(r.values, word))))
-                    fault = "The value must be one of: " + std::string(trimmed(r.values)) + ".";
+                    fault = "The value must be one of: " + std::string(trim(r.values)) + ".";
                 break;
             }
             case Syntax::Tokens: {
                 std::string_view rest = v;
-                while (!(rest = trimmed(rest)).empty()) {
-                    const size_t end = std::min(rest.size(), size_t(std::find_if(rest.begin(), rest.end(), isBlank) -
+                while (!(rest = trim(rest)).empty()) {
+                    const size_t end = std::min(rest.size(), size_t(std::find_if(rest.begin(), rest.end(), isHtmlSpace) -
                                                                     rest.begin()));
-                    const std::string word = lower(rest.substr(0, end));
+                    const std::string word = lowerAsciiCopy(rest.substr(0, end));
                     if (!inWordList(r.values, word)) {
                         fault = "The string \"" + word + "\" is not a valid keyword.";
                         break;
@@ -1132,7 +1109,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 break;
             }
             case Syntax::Boolean:
-                if (!v.empty() && lower(v) != attr)
+                if (!v.empty() && lowerAsciiCopy(v) != attr)
                     fault = "A boolean attribute's value is empty or the attribute's own name.";
                 break;
             case Syntax::Float:
@@ -1169,9 +1146,9 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 continue;
             std::string_view v = a->value;
             while (!v.empty()) {
-                v = trimmed(v);
+                v = trim(v);
                 size_t end = 0;
-                while (end < v.size() && !isBlank(v[end]))
+                while (end < v.size() && !isHtmlSpace(v[end]))
                     ++end;
                 if (end > 0)
                     pending.push_back({at, name, std::string(attr), std::string(v.substr(0, end)), r.target});
@@ -1215,13 +1192,13 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                 "The \"sizes\" attribute must only be specified if the \"srcset\" attribute is also specified.");
         if (sizes) {
             const char* loading = attribute(e, "loading");
-            bad("sizes", sizes, sizesFault(sizes, name == "img" && loading && lower(loading) == "lazy"));
+            bad("sizes", sizes, sizesFault(sizes, name == "img" && loading && lowerAsciiCopy(loading) == "lazy"));
         }
     }
     if (name == "input") {
         // The attributes each type of input takes.
         const char* typeValue = attribute(e, "type");
-        std::string type = typeValue ? lower(trimmed(typeValue)) : std::string("text");
+        std::string type = typeValue ? lowerAsciiCopy(trim(typeValue)) : std::string("text");
         static constexpr const char* InputTypes =
             "hidden text search url tel email password date month week time datetime-local number range color "
             "checkbox radio file submit image reset button";
@@ -1260,7 +1237,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                         "Bad value \"" + std::string(v) + "\" for attribute \"" + attr +
                             "\" on element \"input\": " + fault);
             }
-        if (const char* step = attribute(e, "step"); step && lower(step) != "any" &&
+        if (const char* step = attribute(e, "step"); step && lowerAsciiCopy(step) != "any" &&
                                                       inWordList("date month week time datetime-local number range", type) &&
                                                       (!validFloat(step) || std::strtod(step, nullptr) <= 0))
             add(at, QXEMessageIdBadAttributeValue,
@@ -1269,7 +1246,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
         if (type == "image" && !attribute(e, "alt"))
             add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
     }
-    if (name == "textarea" && attribute(e, "wrap") && lower(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
+    if (name == "textarea" && attribute(e, "wrap") && lowerAsciiCopy(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
         add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
     if (name == "progress" && attribute(e, "value") && validFloat(attribute(e, "value"))) {
         const char* max = attribute(e, "max");
@@ -1281,7 +1258,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
     }
     if (inWordList("a link source embed object", name))
         if (const char* type = attribute(e, "type"))
-            if (const std::string fault = mimeTypeFault(trimmed(type)); !fault.empty()) {
+            if (const std::string fault = mimeTypeFault(trim(type)); !fault.empty()) {
                 std::string m = "Bad value ";
                 quoted(m, type);
                 add(at, QXEMessageIdBadAttributeValue, m + " for attribute \"type\" on element \"" + name + "\": " + fault);
@@ -1314,7 +1291,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                 for (unsigned i = 0; i < first->children.length; ++i) {
                     const auto* c = static_cast<const GumboNode*>(first->children.data[i]);
                     if (c->type == GUMBO_NODE_TEXT)
-                        value += trimmed(c->v.text.text);
+                        value += trim(c->v.text.text);
                 }
             if (!child || !value.empty())
                 add(offsetOf(*first), QXEMessageIdContentModel,
@@ -1334,7 +1311,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
         }
         for (unsigned i = 0; i < e.children.length; ++i) {
             const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
-            text = text || (c->type == GUMBO_NODE_TEXT && !trimmed(c->v.text.text).empty());
+            text = text || (c->type == GUMBO_NODE_TEXT && !trim(c->v.text.text).empty());
             elements = elements || c->type == GUMBO_NODE_ELEMENT;
         }
         if (!inDatalist && !text && !elements)
@@ -1350,7 +1327,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
             else if (c->type == GUMBO_NODE_ELEMENT)
                 elements = true;
         }
-        if (!elements && !validDateTime(trimmed(content), false))
+        if (!elements && !validDateTime(trim(content), false))
             add(at, QXEMessageIdBadAttributeValue,
                 "The text content of element \"time\" was not in the required format (a date, a time or a "
                 "duration), and it has no \"datetime\" attribute.");
@@ -1359,16 +1336,16 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
         if (const char* autocomplete = attribute(e, "autocomplete")) {
             const char* type = attribute(e, "type");
             bad("autocomplete", autocomplete,
-                autocompleteFault(autocomplete, name, name == "input" && type ? lower(trimmed(type)) : std::string()));
+                autocompleteFault(autocomplete, name, name == "input" && type ? lowerAsciiCopy(trim(type)) : std::string()));
         }
     }
     if (inWordList("link a area form", name)) {
         if (const char* rel = attribute(e, "rel")) {
             bad("rel", rel, relFault(rel, name));
-            const std::string words = " " + lower(rel) + " ";
+            const std::string words = " " + lowerAsciiCopy(rel) + " ";
             auto has = [&](const char* w) {
                 for (size_t k = words.find(w); k != std::string::npos; k = words.find(w, k + 1))
-                    if (isBlank(words[k - 1]) && isBlank(words[k + std::strlen(w)]))
+                    if (isHtmlSpace(words[k - 1]) && isHtmlSpace(words[k + std::strlen(w)]))
                         return true;
                 return false;
             };
@@ -1377,7 +1354,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                     "A \"link\" element with a \"rel\" attribute that contains the value \"preload\" must have an "
                     "\"as\" attribute.");
             const char* title = attribute(e, "title");
-            if (name == "link" && has("alternate") && has("stylesheet") && !(title && !trimmed(title).empty()))
+            if (name == "link" && has("alternate") && has("stylesheet") && !(title && !trim(title).empty()))
                 add(at, QXEMessageIdMissingAttribute,
                     "A \"link\" element with a \"rel\" attribute that contains both the values \"alternate\" and "
                     "\"stylesheet\" must have a \"title\" attribute with a non-empty value.");
@@ -1482,7 +1459,7 @@ void Checker::element(GumboNode* node, const std::string& name)
     if (name == "meta" && (attribute(e, "name") || attribute(e, "http-equiv")) && !attribute(e, "content"))
         add(at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
     if (name == "meta" && (attribute(e, "charset") ||
-                           (attribute(e, "http-equiv") && lower(attribute(e, "http-equiv")) == "content-type")) &&
+                           (attribute(e, "http-equiv") && lowerAsciiCopy(attribute(e, "http-equiv")) == "content-type")) &&
         at + e.original_tag.length > 1024)
         add(at, QXEMessageIdContentModel,
             "The character encoding was declared after the first 1024 bytes of the document.");
@@ -1598,7 +1575,7 @@ void Checker::element(GumboNode* node, const std::string& name)
             }
     }
     if (restrictingOpen["label"] > 0 && inWordList("button meter output progress select textarea input", name) &&
-        !(name == "input" && attribute(e, "type") && lower(trimmed(attribute(e, "type"))) == "hidden") &&
+        !(name == "input" && attribute(e, "type") && lowerAsciiCopy(trim(attribute(e, "type"))) == "hidden") &&
         ++labelControls > 1)
         add(at, QXEMessageIdContentModel,
             "The \"label\" element may contain at most one \"button\", \"input\", \"meter\", \"output\", \"progress\", "
@@ -1662,7 +1639,7 @@ void Checker::fosterParented(const GumboVector& siblings, unsigned table)
         if (n->type != GUMBO_NODE_TEXT)
             continue;
         const std::string_view v(start, n->v.text.original_text.length);
-        const auto first = std::find_if_not(v.begin(), v.end(), isBlank);
+        const auto first = std::find_if_not(v.begin(), v.end(), isHtmlSpace);
         if (first != v.end())
             add(size_t(start - text.data()) + size_t(first - v.begin()), QXEMessageIdParseError,
                 "Misplaced non-space characters inside a table.");
@@ -1737,7 +1714,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             // SVG and MathML keep their own attributes and content models.
             if (e.original_tag.length > 0) {
                 checkForeignElement(*child, text, offsetOf(e), out);
-                foreignTags.emplace_back(offsetOf(e), lower(tagNameAt(e.original_tag.data, e.original_tag.length)));
+                foreignTags.emplace_back(offsetOf(e), lowerAsciiCopy(tagNameAt(e.original_tag.data, e.original_tag.length)));
                 const char* id = attribute(e, "id");   // ids are the document's, whatever the namespace
                 if (id && *id && !ids.emplace(id, std::string()).second)
                     add(offsetOf(e), QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(id) + "\".");
@@ -1809,7 +1786,7 @@ void Checker::strayFormattingEndTags()
         if (!inWordList("a b big code em font i nobr s small strike strong tt u", name) || std::binary_search(endTags.begin(), endTags.end(), at))
             continue;
         const size_t after = at + 2 + name.size();
-        if (after < text.size() && !isBlank(text[after]) && text[after] != '>' && text[after] != '/')
+        if (after < text.size() && !isHtmlSpace(text[after]) && text[after] != '>' && text[after] != '/')
             continue;
         add(at, QXEMessageIdParseError, "Stray end tag \"" + name + "\".");
     }
@@ -1853,7 +1830,7 @@ size_t naiveDepth(std::string_view t, size_t limit)
             if (flags & NaiveRawText) {
                 const size_t end = t.find("</", close);
                 i = end == std::string_view::npos ? t.size() : end;
-                while (i < t.size() && lower(t.substr(i + 2, name.size())) != name) {
+                while (i < t.size() && lowerAsciiCopy(t.substr(i + 2, name.size())) != name) {
                     const size_t next = t.find("</", i + 2);
                     i = next == std::string_view::npos ? t.size() : next;
                 }

@@ -235,15 +235,6 @@ constexpr const char* MathGlobal =
     "id class style href xref mathbackground mathcolor mathsize mathvariant dir displaystyle scriptlevel tabindex "
     "autofocus nonce intent arg other fontfamily fontweight fontstyle fontsize color background";
 
-std::string lowerCase(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
 // The name of an element as written, lower case.
 std::string nameOf(const GumboElement& e)
 {
@@ -255,7 +246,7 @@ std::string nameOf(const GumboElement& e)
     while (k < t.size() && t[k] != ' ' && t[k] != '\t' && t[k] != '\n' && t[k] != '\r' && t[k] != '\f' && t[k] != '>' &&
            t[k] != '/')
         ++k;
-    return lowerCase(t.substr(i, k - i));
+    return lowerAsciiCopy(t.substr(i, k - i));
 }
 
 using WordSet = std::unordered_set<std::string_view>;
@@ -312,7 +303,7 @@ bool allowedAttribute(GumboNamespaceEnum space, const ForeignElement& f, const G
 {
     if (a.attr_namespace != GUMBO_ATTR_NAMESPACE_NONE)
         return true;  // xlink:href, xml:lang, xmlns, xmlns:xlink
-    const std::string name = lowerCase(a.name);
+    const std::string name = lowerAsciiCopy(a.name);
     if (name.starts_with("data-") || name.starts_with("aria-") || name.starts_with("on"))
         return true;  // custom data, ARIA states and properties, event handlers
     if (std::string_view(f.attributes) == "*" ||

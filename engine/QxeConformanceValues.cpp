@@ -15,41 +15,18 @@ namespace qxe {
 
 namespace {
 
-bool blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trim(std::string_view v)
-{
-    while (!v.empty() && blank(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && blank(v.back()))
-        v.remove_suffix(1);
-    return v;
-}
-
-std::string lowerCase(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
 std::vector<std::string> tokens(std::string_view v)
 {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < v.size()) {
-        while (i < v.size() && blank(v[i]))
+        while (i < v.size() && isHtmlSpace(v[i]))
             ++i;
         size_t k = i;
-        while (k < v.size() && !blank(v[k]))
+        while (k < v.size() && !isHtmlSpace(v[k]))
             ++k;
         if (k > i)
-            out.push_back(lowerCase(v.substr(i, k - i)));
+            out.push_back(lowerAsciiCopy(v.substr(i, k - i)));
         i = k;
     }
     return out;
@@ -110,7 +87,7 @@ std::string sizeValueFault(std::string_view size)
         return "Expected a source size value but found nothing.";
     if (size.back() == ')') {
         const size_t open = size.find('(');
-        const std::string function = lowerCase(size.substr(0, open));
+        const std::string function = lowerAsciiCopy(size.substr(0, open));
         if (open != std::string_view::npos && inWordList(MathFunctions, function))
             return std::string();
         return "Expected a length or a function (" + std::string(MathFunctions) + ") but found \"" + std::string(size) +
@@ -131,7 +108,7 @@ std::string sizeValueFault(std::string_view size)
                    : "Expected units after the number \"" + std::string(number) + "\".";
     if (unit == "%")
         return "A source size must not be a percentage.";
-    if (!inWordList(LengthUnits, lowerCase(unit)))
+    if (!inWordList(LengthUnits, lowerAsciiCopy(unit)))
         return "Expected units (" + std::string(LengthUnits) + ") but found \"" + std::string(unit) + "\".";
     return std::string();
 }
@@ -171,12 +148,12 @@ std::string srcsetFault(std::string_view value, bool sizes, bool& widths)
     std::set<long long> widthSeen;
     size_t i = 0, candidates = 0;
     while (true) {
-        while (i < value.size() && (blank(value[i]) || value[i] == ','))
+        while (i < value.size() && (isHtmlSpace(value[i]) || value[i] == ','))
             ++i;
         if (i >= value.size())
             break;
         size_t k = i;
-        while (k < value.size() && !blank(value[k]))
+        while (k < value.size() && !isHtmlSpace(value[k]))
             ++k;
         std::string_view url = value.substr(i, k - i);
         std::string_view descriptor;
@@ -247,7 +224,7 @@ std::string sizesFault(std::string_view value, bool lazy)
         const std::string_view entry = entries[n];
         if (entry.empty())
             return "Expected a source size but found nothing.";
-        if (n == 0 && lazy && lowerCase(entry) == "auto")
+        if (n == 0 && lazy && lowerAsciiCopy(entry) == "auto")
             continue;
         // The value is the entry's last component: a function call, or the word after the last space.
         std::string_view size, condition;

@@ -248,15 +248,19 @@ bool istartsWith(std::u16string_view s, std::u16string_view prefix)
     return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
 }
 
-std::u16string_view trim(std::u16string_view s)
+template <typename View>
+View trimmedView(View s)
 {
     size_t a = 0, b = s.size();
-    while (a < b && isHtmlSpace(s[a]))
+    while (a < b && isHtmlSpace(char16_t(s[a])))
         ++a;
-    while (b > a && isHtmlSpace(s[b - 1]))
+    while (b > a && isHtmlSpace(char16_t(s[b - 1])))
         --b;
     return s.substr(a, b - a);
 }
+
+std::u16string_view trim(std::u16string_view s) { return trimmedView(s); }
+std::string_view trim(std::string_view s) { return trimmedView(s); }
 
 std::u16string collapseSpaces(std::u16string_view s)
 {

@@ -54,7 +54,8 @@ std::u16string lowerAsciiCopy(std::u16string_view s);
 std::string lowerAsciiCopy(std::string_view s);
 bool iequals(std::u16string_view a, std::u16string_view b);      // ASCII case folding
 bool istartsWith(std::u16string_view s, std::u16string_view prefix);
-std::u16string_view trim(std::u16string_view s);
+std::u16string_view trim(std::u16string_view s);   // without the HTML spaces around it
+std::string_view trim(std::string_view s);
 std::u16string collapseSpaces(std::u16string_view s);
 
 std::u16string number(int64_t n);
