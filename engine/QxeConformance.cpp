@@ -158,6 +158,19 @@ bool quoted(std::string& out, std::string_view s)
     return true;
 }
 
+// "Bad value "v" for attribute "a" on element "e": why."
+std::string badValueMessage(std::string_view value, std::string_view attr, std::string_view element,
+                            const std::string& fault)
+{
+    std::string m = "Bad value ";
+    quoted(m, value);
+    m += " for attribute ";
+    quoted(m, attr);
+    m += " on element ";
+    quoted(m, element);
+    return m + ": " + fault;
+}
+
 // ---- Tables of the standard -------------------------------------------------------------------
 
 // Elements whose content is phrasing content (or phrasing and headings: legend, summary), and the
@@ -1131,13 +1144,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                     } else {
                         shown += v[k];
                     }
-                std::string m = "Bad value ";
-                quoted(m, shown);
-                m += " for attribute ";
-                quoted(m, attr);
-                m += " on element ";
-                quoted(m, name);
-                add(at, QXEMessageIdBadAttributeValue, m + ": " + fault);
+                add(at, QXEMessageIdBadAttributeValue, badValueMessage(shown, attr, name, fault));
             }
         }
         for (const IdReference* reference : rules.references) {
@@ -1169,13 +1176,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
     auto bad = [&](const char* attr, const char* value, const std::string& fault) {
         if (fault.empty())
             return;
-        std::string m = "Bad value ";
-        quoted(m, value);
-        m += " for attribute ";
-        quoted(m, attr);
-        m += " on element ";
-        quoted(m, name);
-        add(at, QXEMessageIdBadAttributeValue, m + ": " + fault);
+        add(at, QXEMessageIdBadAttributeValue, badValueMessage(value, attr, name, fault));
     };
     if (name == "img" || name == "source") {
         const char* srcset = attribute(e, "srcset");
@@ -1258,11 +1259,8 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
     }
     if (inWordList("a link source embed object", name))
         if (const char* type = attribute(e, "type"))
-            if (const std::string fault = mimeTypeFault(trim(type)); !fault.empty()) {
-                std::string m = "Bad value ";
-                quoted(m, type);
-                add(at, QXEMessageIdBadAttributeValue, m + " for attribute \"type\" on element \"" + name + "\": " + fault);
-            }
+            if (const std::string fault = mimeTypeFault(trim(type)); !fault.empty())
+                add(at, QXEMessageIdBadAttributeValue, badValueMessage(type, "type", name, fault));
     if (name == "select" && attribute(e, "required") && !attribute(e, "multiple") &&
         (!attribute(e, "size") || std::atoll(attribute(e, "size")) <= 1)) {
         // Its first option is a placeholder: a child of the select whose value is empty.
