@@ -2,6 +2,7 @@
 // counters and categories, the message marks, export and the sort of a messages list.
 #include "fileinfoclass.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -293,18 +294,22 @@ void fileinfoclass::updateMessageBookmarks()
         if (k >= MaxMessageMarks) {
             if (!bookmarksWarningShown) {
                 bookmarksWarningShown = true;
-                if (KyMainWindowStatus* window = KyGetMainWindowStatus())
-                    window->displayMessage(
-                        u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
-                        u"than "
-                        u"can be properly bookmarked. Clicking on some messages may not take you to the correct "
-                        u"location "
-                        u"in the document. One possible solution to this problem is to reduce the maximum number of "
-                        u"errors and/or warnings Quillmark will generate before aborting. This can be set in the "
-                        u"Validator Engine Options. This message is only displayed once per session.",
-                        u"Quillmark: Maximum Number of Bookmarks Exceeded",
-                        KyMainWindowStatus::MessageInformation | KyMainWindowStatus::MessageNoStatus,
-                        u"Too many bookmarks.", nullptr);
+                // Told from the event loop: a box here would run its own loop while the marks are
+                // half made and the rest of the run's results wait.
+                QMetaObject::invokeMethod(qApp, [] {
+                    if (KyMainWindowStatus* window = KyGetMainWindowStatus())
+                        window->displayMessage(
+                            u"The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
+                            u"than "
+                            u"can be properly bookmarked. Clicking on some messages may not take you to the correct "
+                            u"location "
+                            u"in the document. One possible solution to this problem is to reduce the maximum number of "
+                            u"errors and/or warnings Quillmark will generate before aborting. This can be set in the "
+                            u"Validator Engine Options. This message is only displayed once per session.",
+                            u"Quillmark: Maximum Number of Bookmarks Exceeded",
+                            KyMainWindowStatus::MessageInformation | KyMainWindowStatus::MessageNoStatus,
+                            u"Too many bookmarks.", nullptr);
+                }, Qt::QueuedConnection);
             }
             continue;
         }

@@ -346,9 +346,11 @@ TEST_F(Validation, MarksStopAtTheLimitAndWarnOncePerRun)
         record->results = -1;
         record->messages.setSaved(false);
         attach(777);
+        EXPECT_TRUE(window.messages.empty()) << "no box while the marks are made";
     }
     EXPECT_EQ(record->messages.at(10000)->markNumber, 10000);
     EXPECT_EQ(record->messages.at(10001)->markNumber, -1);
+    QCoreApplication::processEvents();
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].substr(0, 20), "Too many bookmarks.|");
     EXPECT_EQ(window.messages[0].substr(window.messages[0].size() - 4), "|258");
