@@ -1,6 +1,7 @@
 #include "QxeCrowdedTags.h"
 
 #include "QxeEngine.h"
+#include "QxeText.h"
 
 #include <tidy/tidyenum.h>
 
@@ -12,24 +13,6 @@
 namespace qxe {
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool isAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Where the end tag `</name` (any case) starts at or after `from`, or npos.
 size_t findEndTag(const std::string& html, std::string_view name, size_t from)
@@ -107,7 +90,7 @@ std::string leadingDoctype(const std::string& html)
 {
     size_t at = html.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (;;) {
-        while (at < html.size() && isSpace(html[at]))
+        while (at < html.size() && isHtmlSpace(html[at]))
             ++at;
         if (html.compare(at, 4, "<!--") != 0)
             break;
@@ -116,7 +99,7 @@ std::string leadingDoctype(const std::string& html)
             return std::string();
         at = end + 3;
     }
-    if (html.size() - at < 9 || lowerAscii(std::string_view(html).substr(at, 9)) != "<!doctype")
+    if (html.size() - at < 9 || lowerAsciiCopy(std::string_view(html).substr(at, 9)) != "<!doctype")
         return std::string();
     const size_t close = html.find('>', at);
     if (close == std::string::npos)
@@ -197,12 +180,12 @@ std::vector<CrowdedTag> findCrowdedTags(const std::string& html)
         tag.open = at;
         tag.attributes.clear();
         size_t i = at + 1;
-        while (i < n && !isSpace(html[i]) && html[i] != '>' && html[i] != '/' && html[i] != '<')
+        while (i < n && !isHtmlSpace(html[i]) && html[i] != '>' && html[i] != '/' && html[i] != '<')
             ++i;
         tag.nameEnd = i;
         bool whole = true;
         while (i < n) {
-            while (i < n && isSpace(html[i]))
+            while (i < n && isHtmlSpace(html[i]))
                 ++i;
             if (i >= n || html[i] == '>' || html[i] == '<')
                 break;
@@ -211,16 +194,16 @@ std::vector<CrowdedTag> findCrowdedTags(const std::string& html)
                 continue;
             }
             CrowdedTag::Attribute a{i, i, i, i, i, false};
-            while (i < n && !isSpace(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '<' &&
+            while (i < n && !isHtmlSpace(html[i]) && html[i] != '=' && html[i] != '>' && html[i] != '<' &&
                    !(html[i] == '/' && i + 1 < n && html[i + 1] == '>'))
                 ++i;
             a.nameEnd = a.end = a.valueBegin = a.valueEnd = i;
             size_t j = i;
-            while (j < n && isSpace(html[j]))
+            while (j < n && isHtmlSpace(html[j]))
                 ++j;
             if (j < n && html[j] == '=') {
                 ++j;
-                while (j < n && isSpace(html[j]))
+                while (j < n && isHtmlSpace(html[j]))
                     ++j;
                 if (j < n && (html[j] == '"' || html[j] == '\'')) {
                     const size_t close = html.find(html[j], j + 1);
@@ -233,7 +216,7 @@ std::vector<CrowdedTag> findCrowdedTags(const std::string& html)
                     i = close + 1;
                 } else {
                     a.valueBegin = j;
-                    while (j < n && !isSpace(html[j]) && html[j] != '>')
+                    while (j < n && !isHtmlSpace(html[j]) && html[j] != '>')
                         ++j;
                     a.valueEnd = j;
                     i = j;
@@ -244,7 +227,7 @@ std::vector<CrowdedTag> findCrowdedTags(const std::string& html)
         }
         if (!whole)
             break;
-        const std::string name = lowerAscii(std::string_view(html).substr(at + 1, tag.nameEnd - at - 1));
+        const std::string name = lowerAsciiCopy(std::string_view(html).substr(at + 1, tag.nameEnd - at - 1));
         if (tag.attributes.size() > AttributesAtOnce) {
             markRepeatedLater(html, tag);
             out.push_back(std::move(tag));
@@ -310,7 +293,7 @@ std::vector<CrowdedReport> checkCrowdedAttributes(const std::string& html, const
     for (size_t t = 0; t < tags.size(); ++t) {
         const CrowdedTag& tag = tags[t];
         const std::string_view name = text.substr(tag.open + 1, tag.nameEnd - tag.open - 1);
-        const std::string element = lowerAscii(name);
+        const std::string element = lowerAsciiCopy(name);
         // What libtidy says of the tag without attributes is not about them.
         std::unordered_map<std::string, int> plain;
         for (const Heard& h : messagesAtStart(prefix + "<" + std::string(name) + ">", line, configure))
@@ -326,7 +309,7 @@ std::vector<CrowdedReport> checkCrowdedAttributes(const std::string& html, const
                         document.append(" ").append(text.substr(a.begin, a.end - a.begin));
                     continue;
                 }
-                const std::string attribute = lowerAscii(text.substr(a.begin, a.nameEnd - a.begin));
+                const std::string attribute = lowerAsciiCopy(text.substr(a.begin, a.nameEnd - a.begin));
                 if ((attribute == "style" && joinStyles) || (attribute == "class" && joinClasses))
                     out.push_back({t, JOINING_ATTRIBUTE, TidyWarning,
                                    "<" + element + "> joining values of repeated attribute \"" + attribute + "\""});
