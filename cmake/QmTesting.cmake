@@ -1,5 +1,9 @@
-# The test tree is most of a clean build: one program per test file (about 300), each linking its
-# folder's libraries. What makes each cheap without changing what it tests:
+# The test tree is most of a clean build: about 300 test files, each linking its folder's libraries.
+# What makes them cheap without changing what they test:
+# - the test files of a folder that build alike compiled in groups, one program per group from a
+#   source that includes them (qm_test_groups): a window test file spends most of its compile
+#   instantiating the same GoogleTest, standard and Qt templates, once per group instead of once
+#   per file, and a group links once. QM_TEST_GROUPS=OFF builds one program per file;
 # - line tables only (-g1) in the test sources: enough for backtraces and sanitizer reports;
 # - outside the sanitizer build, no debug information in the test programs at all (the libraries'
 #   would be copied into every program: about 100 MB and most of the link each);
@@ -14,6 +18,8 @@
 option(QM_TEST_FULL_DEBUG "Full debug information in test and benchmark programs" OFF)
 option(QM_TEST_O0 "Test programs' own sources compiled without optimisation" ON)
 option(QM_TEST_PCH "One precompiled header per Qt test folder" ON)
+option(QM_TEST_GROUPS "Test files of a folder that build alike compiled as one program per group" ON)
+set(QM_TEST_GROUP_SIZE 8 CACHE STRING "About how many test files one grouped test program holds")
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" QM_LINKER_LLD)
 
@@ -161,6 +167,20 @@ endfunction()
 # program borrows from the tree (target_sources) are compiled without it, as they are in their own
 # folder.
 function(qm_finish_folder_tests folder)
+  get_property(test_targets DIRECTORY PROPERTY QM_FOLDER_TEST_TARGETS)
+  get_property(alone DIRECTORY PROPERTY QM_FOLDER_TESTS_ALONE)
+  set(programs ${test_targets})
+  if(QM_TEST_GROUPS)
+    qm_test_groups(${folder} programs "${test_targets}" "${alone}")
+  endif()
+  foreach(target IN LISTS programs)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+  get_property(others DIRECTORY PROPERTY QM_FOLDER_OTHER_TARGETS)
+  if(programs OR others)
+    add_custom_target(tests_${folder} DEPENDS ${programs} ${others})
+  endif()
   # Qt Test hands every program linking it its source and build folders (for QFINDTESTDATA, which
   # no test here uses): out of the compile commands too, for the same reason as the paths below.
   if(TARGET Qt6::Test)
@@ -191,6 +211,140 @@ function(qm_finish_folder_tests folder)
       qm_path_definitions(${target} FALSE)
     endif()
   endforeach()
+endfunction()
+
+# qm_test_groups(<folder> <out programs> <test targets> <alone>): the test files of <folder> that
+# build alike compiled in groups, one program <folder>_group_<first file's Name> per group from a
+# generated source holding only `#include "tests/<folder>/test_<Name>.cpp"` lines (found through
+# -iquote at the top of the tree, so the source names no clone and a fresh clone's compilation is
+# taken from the machine's ccache). Files build alike when their programs have the same libraries,
+# definitions, include folders, options and dependencies, no other source, and the same kind of
+# main: gtest_main, or QM_GUI_TEST_MAIN() (which a group defines empty, having the same main once).
+# A file with a main of its own, a global test environment, or whatever its folder's CMakeLists.txt
+# gives its program alone (a definition, a source, a library, a dependency) keeps its program, as do
+# the files named in ALONE. Groups are cut by file name: a group ends after QM_TEST_GROUP_SIZE / 2
+# files at a name whose hash says so, or at 3/2 QM_TEST_GROUP_SIZE files, so a new file changes
+# only its own group. <out programs> gets the programs CTest runs; the grouped files' own programs
+# are left out of the default build.
+function(qm_test_groups folder out targets alone)
+  set(programs)
+  set(keys)
+  foreach(target IN LISTS targets)
+    get_target_property(src ${target} QM_TEST_SOURCE)
+    get_filename_component(name ${src} NAME_WE)
+    get_target_property(sources ${target} SOURCES)
+    list(LENGTH sources source_count)
+    file(READ ${src} text)
+    set(kind)
+    if(name MATCHES "_gui$")
+      if(text MATCHES "\nQM_GUI_TEST_MAIN\\(\\)" AND NOT text MATCHES "int main\\(")
+        set(kind gui)
+      endif()
+    elseif(NOT text MATCHES "int main\\(|AddGlobalTestEnvironment")
+      set(kind plain)
+    endif()
+    if(NOT kind OR source_count GREATER 1 OR name IN_LIST alone)
+      list(APPEND programs ${target})
+      continue()
+    endif()
+    set(key ${kind})
+    foreach(property LINK_LIBRARIES COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS
+        LINK_OPTIONS MANUALLY_ADDED_DEPENDENCIES CXX_COMPILER_LAUNCHER)
+      get_target_property(value ${target} ${property})
+      string(APPEND key "|${value}")
+    endforeach()
+    string(MD5 key_hash "${key}")
+    if(NOT key_hash IN_LIST keys)
+      list(APPEND keys ${key_hash})
+      set(members_${key_hash})
+    endif()
+    list(APPEND members_${key_hash} ${target})
+  endforeach()
+  math(EXPR least "${QM_TEST_GROUP_SIZE} / 2")
+  math(EXPR most "${QM_TEST_GROUP_SIZE} * 3 / 2")
+  if(least LESS 1)
+    set(least 1)
+  endif()
+  foreach(key_hash IN LISTS keys)
+    # By file name (the targets are <folder>_test_<Name>).
+    list(SORT members_${key_hash})
+    set(current)
+    set(size 0)
+    foreach(target IN LISTS members_${key_hash})
+      string(MD5 name_hash "${target}")
+      string(SUBSTRING "${name_hash}" 0 6 name_hash)
+      math(EXPR cut "0x${name_hash} % ${least}")
+      if(size GREATER_EQUAL most OR (size GREATER_EQUAL least AND cut EQUAL 0))
+        qm_test_group(${folder} group_program "${current}")
+        list(APPEND programs ${group_program})
+        set(current)
+        set(size 0)
+      endif()
+      list(APPEND current ${target})
+      math(EXPR size "${size} + 1")
+    endforeach()
+    qm_test_group(${folder} group_program "${current}")
+    list(APPEND programs ${group_program})
+  endforeach()
+  list(SORT programs)
+  set(${out} ${programs} PARENT_SCOPE)
+endfunction()
+
+# qm_test_group(<folder> <out program> <member targets>): one program of a group (qm_test_groups),
+# built as its members are; <out program> is the program CTest runs (the member itself when alone).
+function(qm_test_group folder out members)
+  list(LENGTH members count)
+  list(GET members 0 first)
+  if(count EQUAL 1)
+    set(${out} ${first} PARENT_SCOPE)
+    return()
+  endif()
+  string(REGEX REPLACE "^${folder}_test_" "" first_name "${first}")
+  set(group ${folder}_group_${first_name})
+  set(content "// Test files of tests/${folder}/ built as one program (qm_test_groups, cmake/QmTesting.cmake).\n")
+  set(gui FALSE)
+  if(first MATCHES "_gui$")
+    set(gui TRUE)
+    string(APPEND content "#undef QM_GUI_TEST_MAIN\n#define QM_GUI_TEST_MAIN()\n"
+      "#include \"tests/editor/GuiTestSupport.h\"\n")
+  endif()
+  foreach(member IN LISTS members)
+    get_target_property(src ${member} QM_TEST_SOURCE)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${src})
+    string(APPEND content "#include \"${relative}\"\n")
+    set_target_properties(${member} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endforeach()
+  if(gui)
+    string(APPEND content "\nint main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }\n")
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/qm_groups/${group}.cpp)
+  set(old)
+  if(EXISTS ${source})
+    file(READ ${source} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${source} "${content}")
+  endif()
+  add_executable(${group} ${source})
+  set_target_properties(${group} PROPERTIES QM_TEST_SOURCE ${source})
+  foreach(property LINK_LIBRARIES COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS LINK_OPTIONS
+      CXX_COMPILER_LAUNCHER)
+    get_target_property(value ${first} ${property})
+    if(value)
+      set_target_properties(${group} PROPERTIES ${property} "${value}")
+    endif()
+  endforeach()
+  # The test files are headers to GCC here: a test class built on a fixture of an unnamed namespace
+  # is as local as it was in its own file.
+  target_compile_options(${group} PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}" -Wno-subobject-linkage)
+  if(QM_TEST_O0)
+    set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O0)
+  endif()
+  get_property(pch_users DIRECTORY PROPERTY QM_PCH_USERS)
+  if(first IN_LIST pch_users)
+    set_property(DIRECTORY APPEND PROPERTY QM_PCH_USERS ${group})
+  endif()
+  set(${out} ${group} PARENT_SCOPE)
 endfunction()
 
 # qm_share_test_pch(<folder> <out>): the folder's test and benchmark programs take its precompiled
@@ -255,15 +409,18 @@ function(qm_test_pch_holder folder)
   endif()
 endfunction()
 
-# qm_folder_tests(<folder> LIBS <libs...>)
-# Every tests/<folder>/test_*.cpp becomes one GoogleTest program (so a broken test file never
-# blocks the others), labelled <folder>; a test_*_gui.cpp brings its own main (which sets up
-# QApplication) and is linked without gtest_main. Every bench_*.cpp becomes a Google Benchmark
+# qm_folder_tests(<folder> LIBS <libs...> [ALONE <test file names...>])
+# Every tests/<folder>/test_*.cpp becomes a GoogleTest program <folder>_test_<Name>, labelled
+# <folder>; a test_*_gui.cpp brings its own main (QM_GUI_TEST_MAIN() of tests/editor/GuiTestSupport.h
+# where it is the usual one, which sets up QApplication) and is linked without gtest_main. With
+# QM_TEST_GROUPS, CTest runs the files that build alike from grouped programs instead
+# (qm_test_groups); the per-file programs stay buildable by name. ALONE names files (test_<Name>)
+# kept in programs of their own. Every bench_*.cpp becomes a Google Benchmark
 # program that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
 # becomes a libFuzzer program <folder>_fuzz_<Name>, linked with FUZZ_LIBS when given (else LIBS).
 # Tests find their fixtures through QM_TEST_DATA (the folder itself).
 function(qm_folder_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;FUZZ_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;FUZZ_LIBS;ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp)
   set(all_targets)
@@ -289,15 +446,17 @@ function(qm_folder_tests folder)
       target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     endif()
     target_compile_definitions(${target} PRIVATE QM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     list(APPEND all_targets ${target})
   endforeach()
+  set_property(DIRECTORY PROPERTY QM_FOLDER_TEST_TARGETS ${all_targets})
+  set_property(DIRECTORY PROPERTY QM_FOLDER_TESTS_ALONE ${ARG_ALONE})
+  set(other_targets)
   if(benchmark_FOUND AND NOT QM_SANITIZE)
     foreach(src IN LISTS benches)
       get_filename_component(name ${src} NAME_WE)
       set(target ${folder}_${name})
       add_executable(${target} ${src})
+      list(APPEND other_targets ${target})
       target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
       target_compile_definitions(${target} PRIVATE QM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
     endforeach()
@@ -321,8 +480,6 @@ function(qm_folder_tests folder)
       set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${QM_PCH_LAUNCHER}")
     endforeach()
   endif()
+  set_property(DIRECTORY PROPERTY QM_FOLDER_OTHER_TARGETS ${other_targets})
   cmake_language(EVAL CODE "cmake_language(DEFER CALL qm_finish_folder_tests [[${folder}]])")
-  if(all_targets)
-    add_custom_target(tests_${folder} DEPENDS ${all_targets})
-  endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../editor/GuiTestSupport.h"
 #include "BatchWindowSupport.h"
 #include "TKyListEditorForm.h"
 #include "batchwizclass2.h"
@@ -205,10 +206,4 @@ TEST_F(ListFiles, TheDefaultReportFolderIsMadeWhenTheWindowIs)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+QM_GUI_TEST_MAIN()

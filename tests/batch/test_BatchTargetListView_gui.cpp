@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../editor/GuiTestSupport.h"
 #include "../core/DialogWaiter.h"
 #include "BatchWindowSupport.h"
 
@@ -285,10 +286,4 @@ TEST_F(TargetListView, AddFolderThroughTheRealDialogAddsTheTypedFolder)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+QM_GUI_TEST_MAIN()

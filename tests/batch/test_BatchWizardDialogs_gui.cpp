@@ -5,6 +5,7 @@
 // limit-to text, and its changes re-sort the target in the window.
 #include <cstdlib>
 
+#include "../editor/GuiTestSupport.h"
 #include "BatchWindowSupport.h"
 #include "TKyListEditorForm.h"
 #include "TWizOptForm.h"
@@ -478,10 +479,4 @@ TEST_F(WizardDialogs, AtItsDefaultWidthTheWindowShowsTheRunButtonsAndSaveFollows
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+QM_GUI_TEST_MAIN()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "../editor/GuiTestSupport.h"
 #include "BatchWindowSupport.h"
 #include "KyBatchWizardProgram.h"
 #include "KyEditorWebTargets.h"
@@ -309,10 +310,4 @@ TEST_F(EditorRequests, OfflineModeTheConfigurationEditorAndAboutAreTheMainWindow
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+QM_GUI_TEST_MAIN()

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../editor/GuiTestSupport.h"
 #include "../editor/TaskDialogKeys.h"
 #include "BatchRunSupport.h"
 #include "CommandArgumentStuff.h"
@@ -780,10 +781,4 @@ TEST_F(BatchWizardWindow, TheBCommandLoadsAListAndStartsItsRunAndCommandsMeanwhi
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+QM_GUI_TEST_MAIN()

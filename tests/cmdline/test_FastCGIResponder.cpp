@@ -62,21 +62,21 @@ std::string spyEngineFile()
 #endif
 }
 
-std::string readFile(const std::string& path)
+std::string readResponderFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class TempDir {
+class ResponderTempDir {
 public:
-    TempDir()
+    ResponderTempDir()
     {
         std::random_device rd;
         path = fs::temp_directory_path() / ("qmv-fcgi-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(path);
     }
-    ~TempDir()
+    ~ResponderTempDir()
     {
         std::error_code ec;
         fs::remove_all(path, ec);
@@ -86,15 +86,15 @@ public:
 };
 
 // Settings, engine configuration and user data in fresh folders.
-class IsolatedUser {
+class ResponderUser {
 public:
-    IsolatedUser()
+    ResponderUser()
     {
         setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         setenv("QXE_CONFIG_DIR", dir.file("engine").c_str(), 1);
     }
-    ~IsolatedUser()
+    ~ResponderUser()
     {
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
@@ -114,7 +114,7 @@ public:
         ASSERT_TRUE(reg.WriteInteger(name, value));
         reg.done();
     }
-    TempDir dir;
+    ResponderTempDir dir;
 };
 
 // ---- the responder in this process, over a socket pair ----
@@ -125,7 +125,7 @@ protected:
     {
         // The build makes the spy before this program: a missing spy is a broken build.
         ASSERT_EQ(access(spyEngineFile().c_str(), R_OK), 0) << "the spy engine is not built: " << spyEngineFile();
-        IsolatedUser::setText(u"ValidatorEngineDLLV220-x64", spyEngineFile());
+        ResponderUser::setText(u"ValidatorEngineDLLV220-x64", spyEngineFile());
         // The processor loads and unloads the library; this handle keeps the spy's record alive.
         spyModule = KyDynLib::load(spyEngineFile());
         ASSERT_NE(spyModule, nullptr);
@@ -202,7 +202,7 @@ protected:
     // Whether the processor hands a request's document to the engine (QXEJobTextAppendLines).
     bool documentsReachTheEngine() { return called(spyArg(QXEJobTextAppendLines) + ", \""); }
 
-    IsolatedUser user;
+    ResponderUser user;
     KyMessageBoxRecorder boxes;
     KyDynLib::Handle spyModule = nullptr;
     QXESpyControl spy;
@@ -271,7 +271,7 @@ TEST_F(Responder, OptionsDialogRequestFailsAsTheDialogDoes)
 
 TEST_F(Responder, OptionsDialogRequestWithoutAnEngineSaysTheLoadFailed)
 {
-    IsolatedUser::setText(u"ValidatorEngineDLLV220-x64", "/nonexistent/engine.so");
+    ResponderUser::setText(u"ValidatorEngineDLLV220-x64", "/nonexistent/engine.so");
     const Reply reply = serve(request(1, {{"SHOWVALIDATOROPTIONSDIALOG", "5"}}));
     EXPECT_EQ(reply.err.at(1), "Cannot load validator DLL \"/nonexistent/engine.so\". Try reinstalling."
                                "LoadFreeDLL(1) failed\n");
@@ -345,7 +345,7 @@ TEST_F(Responder, AbortedRequestEndsWithoutRunning)
 
 TEST_F(Responder, RequestsPastTheLimitEndOverloaded)
 {
-    IsolatedUser::setInteger(FastCGIMaxRequestBytesSetting, 1000);
+    ResponderUser::setInteger(FastCGIMaxRequestBytesSetting, 1000);
     const std::string tooMuch = beginRequest(1, true) + params(1, {}) + stream(FCGI_STDIN, 1, std::string(2000, 'x'));
     const std::string bigParams = beginRequest(2, true) + params(2, {{"COMMANDLINEARGS", std::string(1200, 'p')}});
     const Reply reply = serve(tooMuch + bigParams + request(3, {}, "", true));
@@ -414,7 +414,7 @@ TEST_F(Responder, CommandLinesMayCarryValidationOptionsOnly)
 
 TEST_F(Responder, SettingAllowsWholeCommandLines)
 {
-    IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+    ResponderUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
     const Reply reply = serve(request(1, {{"COMMANDLINEARGS", "-Z0"}}));
     EXPECT_EQ(reply.err.count(1), 0u);
     EXPECT_EQ(reply.out.at(1), CgiHeader);
@@ -423,8 +423,8 @@ TEST_F(Responder, SettingAllowsWholeCommandLines)
 
 TEST_F(Responder, ARequestNeverStartsOrCommandsTheEditor)
 {
-    IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
-    TempDir runtime;
+    ResponderUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+    ResponderTempDir runtime;
     ::chmod(runtime.path.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
     {
@@ -446,7 +446,7 @@ TEST_F(Responder, ARequestNeverStartsOrCommandsTheEditor)
 
 TEST_F(Responder, ARequestLineGoesToTheRunnerAndAThrowingRunnerLeavesThePlainOutput)
 {
-    IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+    ResponderUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
     int fds[2];
     ASSERT_TRUE(KySocket::makePair(fds));
     const std::string bytes = request(1, {{"COMMANDLINEARGS", "-Z0"}});
@@ -621,7 +621,7 @@ protected:
         if (IsSkipped())
             return;
         fastCGIState().isolateRequests = true;
-        IsolatedUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
+        ResponderUser::setInteger(FastCGIAllowCommandLinesSetting, 1);
     }
 
     // The line runner: "crash", "hang", "grow" (until memory runs out), "exit" (without a
@@ -655,8 +655,8 @@ protected:
 
 TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
 {
-    IsolatedUser::setInteger(FastCGIMaxSecondsSetting, 1);
-    IsolatedUser::setInteger(FastCGIMaxMegabytesSetting, 1024);
+    ResponderUser::setInteger(FastCGIMaxSecondsSetting, 1);
+    ResponderUser::setInteger(FastCGIMaxMegabytesSetting, 1024);
     struct Case {
         const char* line;
         std::string why;
@@ -698,7 +698,7 @@ TEST_F(IsolatedRequests, AbortStopsARunningValidation)
 
 TEST_F(IsolatedRequests, APeerThatDoesNotReadIsGivenUp)
 {
-    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 1);
+    ResponderUser::setInteger(FastCGIIdleSecondsSetting, 1);
     int fds[2];
     ASSERT_TRUE(KySocket::makePair(fds));
     const std::string bytes = request(1, {{"COMMANDLINEARGS", "shout"}}, "", true);
@@ -715,7 +715,7 @@ TEST_F(IsolatedRequests, APeerThatDoesNotReadIsGivenUp)
 
 TEST_F(IsolatedRequests, ASilentPeerIsGivenUpAfterTheIdleTime)
 {
-    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 1);
+    ResponderUser::setInteger(FastCGIIdleSecondsSetting, 1);
     // Silent from the start, and silent in the middle of a record.
     for (const std::string& sent : {std::string(), beginRequest(1) + record(FCGI_PARAMS, 1, pair("A", "b")).substr(0, 12)}) {
         int fds[2];
@@ -733,8 +733,8 @@ TEST_F(IsolatedRequests, ASilentPeerIsGivenUpAfterTheIdleTime)
 
 TEST_F(IsolatedRequests, APeerSendingARequestTooSlowlyIsGivenUpAfterTheRequestTime)
 {
-    IsolatedUser::setInteger(FastCGIRequestSecondsSetting, 1);
-    IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 30);
+    ResponderUser::setInteger(FastCGIRequestSecondsSetting, 1);
+    ResponderUser::setInteger(FastCGIIdleSecondsSetting, 30);
     // A byte every 100 ms is never silent for the idle time; the whole request would take 20 s.
     const std::string bytes = request(1, {}, std::string(200, 'x'));
     int fds[2];
@@ -771,7 +771,7 @@ protected:
         program = qmvcmdProgram();
         // The build makes qmvcmd before this program; only the peers may be missing from the system.
         ASSERT_EQ(access(program.c_str(), X_OK), 0) << "qmvcmd is not built: " << program;
-        ASSERT_NE(readFile(program).find(CgiHeader), std::string::npos) << "qmvcmd has no FastCGI responder";
+        ASSERT_NE(readResponderFile(program).find(CgiHeader), std::string::npos) << "qmvcmd has no FastCGI responder";
         spawnFcgi = findTool("spawn-fcgi");
         if (spawnFcgi.empty())
             GTEST_SKIP() << "spawn-fcgi is not installed";
@@ -780,21 +780,21 @@ protected:
         ASSERT_TRUE(responder) << "qmvcmd does not listen";
     }
 
-    IsolatedUser user;
+    ResponderUser user;
     std::string program, spawnFcgi;
     uint16_t fcgiPort = 0;
     std::unique_ptr<Child> responder;
 };
 
 // Runs a shell command with the document as its input; its output.
-std::string runWithInput(const std::string& command, const std::string& input, const TempDir& dir)
+std::string runWithInput(const std::string& command, const std::string& input, const ResponderTempDir& dir)
 {
     const std::string in = dir.file("input"), out = dir.file("output");
     std::ofstream(in, std::ios::binary) << input;
     const std::string line = command + " < '" + in + "' > '" + out + "' 2>/dev/null";
     if (std::system(line.c_str()) != 0)
         return std::string();
-    return readFile(out);
+    return readResponderFile(out);
 }
 
 TEST_F(RealPeers, CgiFcgiSendsADocumentAndGetsTheMessages)
@@ -802,7 +802,7 @@ TEST_F(RealPeers, CgiFcgiSendsADocumentAndGetsTheMessages)
     const std::string cgiFcgi = findTool("cgi-fcgi");
     if (cgiFcgi.empty())
         GTEST_SKIP() << "cgi-fcgi is not installed";
-    TempDir dir;
+    ResponderTempDir dir;
     for (int round = 0; round < 2; ++round) {
         const std::string command = "REQUEST_METHOD=POST CONTENT_LENGTH=" + std::to_string(SmallDocumentBody.size()) + " " +
                                     cgiFcgi + " -bind -connect 127.0.0.1:" + std::to_string(fcgiPort);
@@ -821,7 +821,7 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
     const std::string nginx = findTool("nginx");
     if (nginx.empty())
         GTEST_SKIP() << "nginx is not installed";
-    TempDir dir;
+    ResponderTempDir dir;
     const uint16_t httpPort = freePort();
     const std::string prefix = dir.path.string();
     fs::create_directories(dir.path / "logs");
@@ -838,7 +838,7 @@ TEST_F(RealPeers, NginxPassesAPostToTheResponder)
         << "      fastcgi_param CONTENT_TYPE $content_type;\n    }\n  }\n}\n";
     Child server(nginx, {"-p", prefix, "-e", prefix + "/logs/error.log", "-c", dir.file("nginx.conf")});
     ASSERT_GT(server.pid, 0);
-    ASSERT_TRUE(waitForPort(httpPort)) << readFile(dir.file("logs/error.log"));
+    ASSERT_TRUE(waitForPort(httpPort)) << readResponderFile(dir.file("logs/error.log"));
 
     for (int round = 0; round < 3; ++round) {
         const int client = KySocket::connectLoopback(httpPort);
@@ -953,9 +953,9 @@ class LimitedService : public RealPeers {
 protected:
     void SetUp() override
     {
-        IsolatedUser::setInteger(FastCGIMaxSecondsSetting, 2);
-        IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 2);
-        IsolatedUser::setInteger(FastCGIMaxConnectionsSetting, 4);
+        ResponderUser::setInteger(FastCGIMaxSecondsSetting, 2);
+        ResponderUser::setInteger(FastCGIIdleSecondsSetting, 2);
+        ResponderUser::setInteger(FastCGIMaxConnectionsSetting, 4);
         RealPeers::SetUp();
     }
 };
@@ -1021,9 +1021,9 @@ class TrickledService : public RealPeers {
 protected:
     void SetUp() override
     {
-        IsolatedUser::setInteger(FastCGIRequestSecondsSetting, 2);
-        IsolatedUser::setInteger(FastCGIIdleSecondsSetting, 30);
-        IsolatedUser::setInteger(FastCGIMaxConnectionsSetting, 2);
+        ResponderUser::setInteger(FastCGIRequestSecondsSetting, 2);
+        ResponderUser::setInteger(FastCGIIdleSecondsSetting, 30);
+        ResponderUser::setInteger(FastCGIMaxConnectionsSetting, 2);
         RealPeers::SetUp();
     }
 };

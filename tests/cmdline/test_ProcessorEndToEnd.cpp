@@ -542,7 +542,7 @@ TEST_F(EndToEnd, ADeeplyNestedDocumentExitsWithItsOneError)
 
 namespace {
 
-std::string utf16le(std::u16string_view text)
+std::string utf16leBytes(std::u16string_view text)
 {
     std::string out;
     for (char16_t c : text) {
@@ -579,11 +579,11 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
          "<meta charset=\"utf-8\"><p>caf\xc3\xa9</p>\n", 0, ""},
         {"undeclared Windows-1252 converted, and said", "-C", "<p>caf\xe9</p>\n", "<p>caf\xc3\xa9</p>\n", 0,
          "declares no encoding and its bytes are not UTF-8: it was read as windows-1252."},
-        {"UTF-16 without a mark converted", "-C", utf16le(u"<p>\u0141\u00f3d\u017a</p>\r\n"),
+        {"UTF-16 without a mark converted", "-C", utf16leBytes(u"<p>\u0141\u00f3d\u017a</p>\r\n"),
          "<p>\xc5\x81\xc3\xb3"
          "d\xc5\xba</p>\n",
          0, ""},
-        {"UTF-16 without a mark lowercased", "-L", utf16le(u"<P>\u0141</P>\n"), utf16le(u"<p>\u0141</p>\n"), 0, ""},
+        {"UTF-16 without a mark lowercased", "-L", utf16leBytes(u"<P>\u0141</P>\n"), utf16leBytes(u"<p>\u0141</p>\n"), 0, ""},
         {"Shift_JIS uppercased", "-U", "<meta charset=\"shift_jis\"><p>\x93\xfa\x96{</p>\n",
          "<META CHARSET=\"shift_jis\"><P>\x93\xfa\x96{</P>\n", 0, ""},
         {"mixed line ends kept", "-S", "<p>a</p>\r\n<p>b</p>\n<p>c</p>", "a\r\nb\nc", 0, ""},

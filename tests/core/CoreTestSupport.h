@@ -17,6 +17,7 @@
 
 namespace coretest {
 
+inline std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
 inline std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
 inline std::string u8(const StrStore& s) { return KyWide::toUtf8(s.c_str()); }
 

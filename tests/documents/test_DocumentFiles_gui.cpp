@@ -372,4 +372,4 @@ TEST_F(FileWatch, AChangedFileIsReportedUntilItIsLoadedAgain)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

@@ -455,4 +455,4 @@ TEST_F(DocumentLinks, LinksInTheScopeCarryTheOriginsCredentials)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

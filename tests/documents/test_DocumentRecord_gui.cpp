@@ -400,4 +400,4 @@ TEST_F(DocumentRecord, EditDocumentsGoToTheWindowsDeferredDeletionList)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

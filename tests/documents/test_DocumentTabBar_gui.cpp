@@ -146,4 +146,4 @@ TEST(DocumentTabBars, RowsInAnotherFontMeasureTheirOwn)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

@@ -94,7 +94,4 @@ TEST(EditParserForm, AWidthSetWhileShownIsTheNextFormsWidth)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

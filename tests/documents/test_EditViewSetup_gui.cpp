@@ -373,4 +373,4 @@ TEST_F(EditViewSetup, FlashNeedsAnInstalledList)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

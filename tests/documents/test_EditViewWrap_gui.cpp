@@ -151,4 +151,4 @@ TEST(EditViewWrap, TextAboveTheLargestWrappedIsNotWrapped)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

@@ -251,7 +251,4 @@ TEST_F(InserterFiles, TheShippedFilesLoad)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

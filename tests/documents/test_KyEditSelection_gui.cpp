@@ -123,7 +123,4 @@ TEST(KyEditSelection, BackwardsSelectionsTurnForwards)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -758,7 +758,7 @@ TEST_F(KyEditJobs, JobSettingsCarryTheCodePageAndMarks)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()
 
 TEST(KyEditMarkers, MessageMarksOfOneLineMoveAndGoApart)
 {

@@ -469,4 +469,4 @@ TEST_F(LinksList, RowsShowTheLinkAndTheCommentColumnOnlyWithComments)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

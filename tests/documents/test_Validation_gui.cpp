@@ -879,4 +879,4 @@ TEST_F(Validation, RevalidatingWithoutAPreviousDocumentSaysSo)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

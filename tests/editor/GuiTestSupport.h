@@ -62,3 +62,10 @@ inline int runGuiTests(int argc, char** argv)
 }
 
 }  // namespace coretest
+
+// The main of a widget test file. A program built from several test files (QM_TEST_GROUPS in
+// cmake/QmTesting.cmake) defines this empty and has the same main once, after them.
+#ifndef QM_GUI_TEST_MAIN
+#define QM_GUI_TEST_MAIN() \
+    int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+#endif

@@ -353,7 +353,4 @@ TEST(Texts, SecondColumnOfAListItemAndHiddenItems)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -19,7 +19,7 @@ constexpr const char16_t* NotDocument =
 constexpr const char16_t* WrapperError = u"Detected clipboard change but error in \"qxeclip\" or \"qmvclip\" tag.";
 constexpr const char16_t* FoundDoctype = u"Found \"<!DOCTYPE html\" in clipboard text.";
 
-std::string u8(const std::u16string& text)
+std::string clipU8(const std::u16string& text)
 {
     return KyWide::toUtf8(text.c_str());
 }
@@ -73,9 +73,9 @@ TEST(ClipboardClassifier, DecidesWhatACopiedTextOpens)
     for (const Case& c : cases) {
         const KyClipboardClassification result = KyClassifyClipboardText(c.text, c.options, watched);
         EXPECT_EQ(result.action, c.action) << c.name;
-        EXPECT_EQ(u8(result.status), u8(c.status)) << c.name;
-        EXPECT_EQ(u8(result.documentText), u8(c.document ? c.document : c.text)) << c.name;
-        EXPECT_EQ(u8(result.baseAddress), u8(c.base)) << c.name;
+        EXPECT_EQ(clipU8(result.status), clipU8(c.status)) << c.name;
+        EXPECT_EQ(clipU8(result.documentText), clipU8(c.document ? c.document : c.text)) << c.name;
+        EXPECT_EQ(clipU8(result.baseAddress), clipU8(c.base)) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // The texts of date, time and colour insertion and of the reference conversions: every date and
 // time form at a fixed moment, the engine's own picture letters, failures of bad pictures, the
 // submenu captions, colours, and the conversions with their counts and status texts.
+#include "../core/CoreTestSupport.h"
 #include "KyInsertTexts.h"
 
 #include "KyDateTime.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-std::string u8(const std::u16string& text)
-{
-    return KyWide::toUtf8(text);
-}
+using coretest::u8;
 
 // 5 March 2024 (a Tuesday), 14:07:09.
 SYSTEMTIME moment()

@@ -12,12 +12,12 @@
 
 namespace {
 
-std::string u8(const std::u16string& text)
+std::string lineU8(const std::u16string& text)
 {
     return KyWide::toUtf8(text.c_str());
 }
 
-struct Case {
+struct LineToolCase {
     const char* name;
     std::u16string in;
     std::u16string out;   // the selection afterwards (the input when it is not replaced)
@@ -27,14 +27,14 @@ struct Case {
 
 using Tool = std::function<KyLineToolResult(StrStore&)>;
 
-void runTable(const Tool& tool, const std::vector<Case>& cases)
+void runTable(const Tool& tool, const std::vector<LineToolCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const LineToolCase& c : cases) {
         SCOPED_TRACE(c.name);
         StrStore selection(c.in);
         const KyLineToolResult result = tool(selection);
-        EXPECT_EQ(u8(std::u16string(selection.c_str(), selection.length)), u8(c.out));
-        EXPECT_EQ(u8(result.status), u8(c.status));
+        EXPECT_EQ(lineU8(std::u16string(selection.c_str(), selection.length)), lineU8(c.out));
+        EXPECT_EQ(lineU8(result.status), lineU8(c.status));
         EXPECT_EQ(result.replace, c.replace);
         EXPECT_FALSE(result.failed);
     }
@@ -237,7 +237,7 @@ TEST(KyLineTools, NormalizesToFormC)
     const KyLineToolResult result = KyNormalizeFormC(lone);
     EXPECT_TRUE(result.failed);
     EXPECT_FALSE(result.replace);
-    EXPECT_EQ(u8(result.status), "Failed to normalize string (unknown error).");
+    EXPECT_EQ(lineU8(result.status), "Failed to normalize string (unknown error).");
     EXPECT_EQ(lone.length, 1u);
 }
 

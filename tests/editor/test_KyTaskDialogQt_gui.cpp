@@ -315,7 +315,4 @@ TEST(GlobalConfigClassForms, UpdateStylesKeepsAStyleThatApplies)
     EXPECT_EQ(KyGetActiveStyleName(), u"Windows10 SlateGray");
 }
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -127,7 +127,4 @@ TEST_F(ListEditorTest, ClearEmptiesTheMemoOnlyAfterYes)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -103,7 +103,4 @@ TEST(PrinterText, ATextMissingASettingIsRefusedAndChangesNothing)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -217,7 +217,4 @@ TEST_F(Startup, TheSplashWindowIsARealPicture)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

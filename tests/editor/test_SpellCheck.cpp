@@ -1,6 +1,7 @@
 // The spell checker under the engine's callbacks: the word walk over text with markup, the
 // callbacks' operation table, words tested against the en_US dictionary, the user's word list, and
 // the engine's spelling job run through the callbacks.
+#include "../core/CoreTestSupport.h"
 #include "KyDynLib.h"
 #include "KySpellCheckCallbacks.h"
 #include "KySpellChecker.h"
@@ -51,10 +52,7 @@ struct WalkCase {
     std::vector<std::u16string> words;
 };
 
-std::string u8(const std::u16string& s)
-{
-    return KyWide::toUtf8(s);
-}
+using coretest::u8;
 
 bool hasEnglishDictionary()
 {

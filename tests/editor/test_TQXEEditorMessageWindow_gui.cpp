@@ -172,7 +172,4 @@ TEST_F(MessageWindow, ASecondWindowOfTheSameNameIsNotMade)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

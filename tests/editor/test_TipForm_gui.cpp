@@ -245,7 +245,4 @@ TEST_F(TipForm, StartupTipsWaitForAModalDialogToClose)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -1,5 +1,6 @@
 // The update checks' pure parts: the full check's request and what its answer lines do (messages
 // recorded, addresses opened recorded), the quick check's address, answer tokens and schedule.
+#include "../core/CoreTestSupport.h"
 #include "KyMessageBox.h"
 #include "KyQuickUpdateCheck.h"
 #include "KyWide.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+using coretest::u8;
 
 class AnswerLines : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryTestText.h"
 #include "KyCharRef.h"
 #include "KyEntityTable.h"
 #include "KyWide.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-std::u16string text(const StrStore& s) { return std::u16string(s.c_str(), s.length); }
+using librarytest::text;
 std::string show(const std::u16string& s) { return KyWide::toUtf8(s); }
 
 // ---- in-place decoding ----

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "LibraryTestText.h"
 #include "KyClock.h"
 #include "KyDateTime.h"
 #include "KyWide.h"
@@ -29,10 +30,7 @@ SYSTEMTIME makeTime(int year, int month, int day, int hour = 0, int minute = 0, 
     return t;
 }
 
-std::string utf8(const StrStore& s)
-{
-    return KyWide::toUtf8(s.c_str());
-}
+using librarytest::u8;
 
 }  // namespace
 
@@ -141,21 +139,21 @@ TEST(PictureFormat, BadPicturesAndTimesGiveTheFailureTexts)
 {
     const SYSTEMTIME good = makeTime(2026, 3, 1, 14, 5, 9);
     StrStore out;
-    EXPECT_EQ(utf8(TimeDateClass::getDate(out, u"yyyy'-MM", &good)), "error getting date or in date format");
-    EXPECT_EQ(utf8(TimeDateClass::getTime(out, u"HH 'x", &good)), "error getting time or in time format");
+    EXPECT_EQ(u8(TimeDateClass::getDate(out, u"yyyy'-MM", &good)), "error getting date or in date format");
+    EXPECT_EQ(u8(TimeDateClass::getTime(out, u"HH 'x", &good)), "error getting time or in time format");
     // A result that does not fit the 256-character buffer.
     const std::u16string longPicture(300, u'.');
-    EXPECT_EQ(utf8(TimeDateClass::getDate(out, longPicture.c_str(), &good)), "error getting date or in date format");
+    EXPECT_EQ(u8(TimeDateClass::getDate(out, longPicture.c_str(), &good)), "error getting date or in date format");
     const std::u16string fits(255, u'.');
     EXPECT_EQ(TimeDateClass::getDate(out, fits.c_str(), &good).length, 255u);
 
     const SYSTEMTIME badDates[] = {makeTime(2026, 13, 1), makeTime(2023, 2, 29), makeTime(2026, 0, 1),
                                    makeTime(1600, 1, 1)};
     for (const SYSTEMTIME& t : badDates)
-        EXPECT_EQ(utf8(TimeDateClass::getDate(out, u"yyyy", &t)), "error getting date or in date format");
+        EXPECT_EQ(u8(TimeDateClass::getDate(out, u"yyyy", &t)), "error getting date or in date format");
     const SYSTEMTIME badTime = makeTime(2026, 3, 1, 24, 0, 0);
-    EXPECT_EQ(utf8(TimeDateClass::getTime(out, u"HH", &badTime)), "error getting time or in time format");
-    EXPECT_EQ(utf8(TimeDateClass::getDate(out, u"yyyy", &badTime)), "2026");
+    EXPECT_EQ(u8(TimeDateClass::getTime(out, u"HH", &badTime)), "error getting time or in time format");
+    EXPECT_EQ(u8(TimeDateClass::getDate(out, u"yyyy", &badTime)), "2026");
 }
 
 TEST(BufferForms, FailureTextsAreCutToTheBuffer)
@@ -196,13 +194,13 @@ TEST(getDateTime2, FixedFormWhateverTheLocale)
     const std::regex form("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
     StrStore out;
     TimeDateClass::getDateTime2(out, nullptr, nullptr);
-    EXPECT_TRUE(std::regex_match(utf8(out), form)) << utf8(out);
+    EXPECT_TRUE(std::regex_match(u8(out), form)) << u8(out);
     TimeDateClass::getDateTime2(out, u"", u"");
-    EXPECT_TRUE(std::regex_match(utf8(out), form)) << utf8(out);
+    EXPECT_TRUE(std::regex_match(u8(out), form)) << u8(out);
     TimeDateClass::getDateTime(out, u"yyyy", u"HH");
-    EXPECT_TRUE(std::regex_match(utf8(out), std::regex("[0-9]{4} [0-9]{2}"))) << utf8(out);
+    EXPECT_TRUE(std::regex_match(u8(out), std::regex("[0-9]{4} [0-9]{2}"))) << u8(out);
     TimeDateClass::getTimeDate(out, u"HH", u"yyyy");
-    EXPECT_TRUE(std::regex_match(utf8(out), std::regex("[0-9]{2} [0-9]{4}"))) << utf8(out);
+    EXPECT_TRUE(std::regex_match(u8(out), std::regex("[0-9]{2} [0-9]{4}"))) << u8(out);
 }
 
 TEST(getDaysBetween, WholeDaysWithinTheResolution)
@@ -270,12 +268,12 @@ TEST(FileTimes, LastWriteTimeOfFiles)
     StrStore expectedDate, expectedTime;
     TimeDateClass::getDate(expectedDate, nullptr, &st);
     TimeDateClass::getTime(expectedTime, nullptr, &st);
-    EXPECT_EQ(utf8(date), utf8(expectedDate));
-    EXPECT_EQ(utf8(time), utf8(expectedTime));
+    EXPECT_EQ(u8(date), u8(expectedDate));
+    EXPECT_EQ(u8(time), u8(expectedTime));
 
     EXPECT_FALSE(TimeDateClass::getFileDateAndTime(-1, date, time));
-    EXPECT_EQ(utf8(date), "[error getting file date]");
-    EXPECT_EQ(utf8(time), "[error getting file time]");
+    EXPECT_EQ(u8(date), "[error getting file date]");
+    EXPECT_EQ(u8(time), "[error getting file time]");
     fs::remove_all(folder);
 }
 
@@ -359,6 +357,6 @@ TEST(LocalePictures, TheCLocale)
     EXPECT_EQ(user.monthNamesStandalone[11], u"December");
     StrStore out;
     const SYSTEMTIME t = makeTime(2026, 3, 1, 14, 5, 9);
-    EXPECT_EQ(utf8(TimeDateClass::getDate(out, nullptr, &t)), "Sunday March 1 2026");
-    EXPECT_EQ(utf8(TimeDateClass::getTime(out, nullptr, &t)), "14:05:09");
+    EXPECT_EQ(u8(TimeDateClass::getDate(out, nullptr, &t)), "Sunday March 1 2026");
+    EXPECT_EQ(u8(TimeDateClass::getTime(out, nullptr, &t)), "14:05:09");
 }

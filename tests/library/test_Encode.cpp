@@ -13,12 +13,12 @@
 namespace {
 
 // UTF-8 so that failures print readably.
-std::string u8(const StrStore& s)
+std::string text8(const StrStore& s)
 {
     return KyWide::toUtf8(std::u16string_view(s.c_str(), s.length));
 }
 
-std::string u8(const char16_t* s)
+std::string text8(const char16_t* s)
 {
     return KyWide::toUtf8(s);
 }
@@ -27,7 +27,7 @@ std::string errorText(const ErrorStore2& errors)
 {
     StrStore out;
     errors.getError(out);
-    return u8(out);
+    return text8(out);
 }
 
 using FreeChars = std::unique_ptr<char, decltype(&std::free)>;
@@ -62,7 +62,7 @@ TEST(EncodeJSON, EncodeCharsEscapesOnceInEitherMode)
     for (const auto& c : cases) {
         StrStore s(c.text);
         s.JSON_encode_chars(c.options);
-        EXPECT_EQ(u8(s), u8(c.expected)) << u8(c.text) << " options " << c.options;
+        EXPECT_EQ(text8(s), text8(c.expected)) << text8(c.text) << " options " << c.options;
     }
 }
 
@@ -98,15 +98,15 @@ TEST(EncodeJSON, GetStringResultsStatusAndEnd)
         const char16_t* end = u"sentinel";
         unsigned status = 99;
         const bool result = StrStore::JSON_get_string(c.withOut ? &out : nullptr, c.text, &end, &status, c.flags);
-        EXPECT_EQ(result, c.result) << u8(c.text);
-        EXPECT_EQ(status, c.status) << u8(c.text);
+        EXPECT_EQ(result, c.result) << text8(c.text);
+        EXPECT_EQ(status, c.status) << text8(c.text);
         if (c.endOffset == NoEnd) {
-            EXPECT_EQ(end, nullptr) << u8(c.text);
+            EXPECT_EQ(end, nullptr) << text8(c.text);
         } else {
-            EXPECT_EQ(end - c.text, c.endOffset) << u8(c.text);
+            EXPECT_EQ(end - c.text, c.endOffset) << text8(c.text);
         }
         if (c.withOut && c.result) {
-            EXPECT_EQ(u8(out), u8(c.expected)) << u8(c.text);
+            EXPECT_EQ(text8(out), text8(c.expected)) << text8(c.text);
         }
     }
     const char16_t* end = u"x";
@@ -144,11 +144,11 @@ TEST(EncodeURL, EncodesUtf8Bytes)
     for (const auto& c : cases) {
         StrStore s(u"previous");
         s.encodeURL(c.text, c.flags);
-        EXPECT_EQ(u8(s), u8(c.expected)) << u8(c.text);
+        EXPECT_EQ(text8(s), text8(c.expected)) << text8(c.text);
     }
     StrStore self(u"a é");
     self.encodeURL(self.c_str(), 0);
-    EXPECT_EQ(u8(self), "a+%C3%A9");
+    EXPECT_EQ(text8(self), "a+%C3%A9");
 }
 
 TEST(EncodeURL, PercentDecodeUtf8)
@@ -191,8 +191,8 @@ TEST(EncodeURL, PercentDecodeUtf8)
     };
     for (const auto& c : cases) {
         StrStore s(c.text);
-        EXPECT_EQ(s.percentDecode_utf8(c.flags), c.result) << u8(c.text) << " flags " << c.flags;
-        EXPECT_EQ(u8(s), u8(c.expected)) << u8(c.text) << " flags " << c.flags;
+        EXPECT_EQ(s.percentDecode_utf8(c.flags), c.result) << text8(c.text) << " flags " << c.flags;
+        EXPECT_EQ(text8(s), text8(c.expected)) << text8(c.text) << " flags " << c.flags;
     }
 }
 
@@ -215,8 +215,8 @@ TEST(EncodeURL, TheZeroByteEscapeDecodesOnlyWhenAsked)
     };
     for (const auto& c : cases) {
         StrStore s(c.text);
-        EXPECT_EQ(s.percentDecode_utf8(c.flags), c.result) << u8(c.text.c_str()) << " flags " << c.flags;
-        EXPECT_EQ(std::u16string(s.c_str(), s.length), c.expected) << u8(c.text.c_str()) << " flags " << c.flags;
+        EXPECT_EQ(s.percentDecode_utf8(c.flags), c.result) << text8(c.text.c_str()) << " flags " << c.flags;
+        EXPECT_EQ(std::u16string(s.c_str(), s.length), c.expected) << text8(c.text.c_str()) << " flags " << c.flags;
     }
 }
 
@@ -228,7 +228,7 @@ TEST(EncodeURL, EncodeThenDecodeRoundTrips)
             StrStore s;
             s.encodeURL(t, flags);
             s.percentDecode_utf8(0);
-            EXPECT_EQ(u8(s), u8(t)) << "flags " << flags;
+            EXPECT_EQ(text8(s), text8(t)) << "flags " << flags;
         }
     }
 }
@@ -273,10 +273,10 @@ TEST(EncodeLinks, ProcessLink)
         StrStore out(u"old");
         StrStore* result = StrStore::processLink(c.text, &out, c.flags);
         if (!c.expected) {
-            EXPECT_EQ(result, nullptr) << u8(c.text);
+            EXPECT_EQ(result, nullptr) << text8(c.text);
         } else {
-            EXPECT_EQ(result, &out) << u8(c.text);
-            EXPECT_EQ(u8(out), u8(c.expected)) << u8(c.text);
+            EXPECT_EQ(result, &out) << text8(c.text);
+            EXPECT_EQ(text8(out), text8(c.expected)) << text8(c.text);
         }
     }
     StrStore out;
@@ -302,25 +302,25 @@ TEST(EncodeLinks, HTMLLinkEscapesAddressAndText)
     for (const auto& c : cases) {
         StrStore out(u"old");
         StrStore(c.text).getHTMLLinkEx(out, c.attributes, c.flags);
-        EXPECT_EQ(u8(out), u8(c.expected)) << u8(c.text);
+        EXPECT_EQ(text8(out), text8(c.expected)) << text8(c.text);
     }
     StrStore out(u"<li>");
     StrStore(u"http://y/").getHTMLLinkEx(out, nullptr, 3);
-    EXPECT_EQ(u8(out), "<li><a href=\"http://y/\">http://y/</a>");
+    EXPECT_EQ(text8(out), "<li><a href=\"http://y/\">http://y/</a>");
 
     StrStore self(u"http://z/");
     self.getHTMLLinkEx(self, nullptr, 2);
-    EXPECT_EQ(u8(self), "<a href=\"http://z/\">http://z/</a>");
+    EXPECT_EQ(text8(self), "<a href=\"http://z/\">http://z/</a>");
 }
 
 TEST(EncodeLinks, FileProtocolAndOldURLTest)
 {
     StrStore windows(u"C:\\dir\\f.htm");
     windows.convertToFileProtocol();
-    EXPECT_EQ(u8(windows), "file:///C:/dir/f.htm");
+    EXPECT_EQ(text8(windows), "file:///C:/dir/f.htm");
     StrStore posix(u"/home/u/f.htm");
     posix.convertToFileProtocol();
-    EXPECT_EQ(u8(posix), "file:///home/u/f.htm");
+    EXPECT_EQ(text8(posix), "file:///home/u/f.htm");
 
     EXPECT_TRUE(StrStore::isURL_Old(u"HTTP://x", 0));
     EXPECT_FALSE(StrStore::isURL_Old(u"https://x", 0));
@@ -399,9 +399,9 @@ TEST(EncodeBase64, IsValidBase64Messages)
     };
     for (const auto& c : cases) {
         ErrorStore2 errors;
-        EXPECT_EQ(StrStore(c.text).isValidBase64(&errors, c.flags), c.valid) << u8(c.text);
-        EXPECT_EQ(errorText(errors), c.message) << u8(c.text);
-        EXPECT_EQ(StrStore(c.text).isValidBase64(nullptr, c.flags), c.valid) << u8(c.text);
+        EXPECT_EQ(StrStore(c.text).isValidBase64(&errors, c.flags), c.valid) << text8(c.text);
+        EXPECT_EQ(errorText(errors), c.message) << text8(c.text);
+        EXPECT_EQ(StrStore(c.text).isValidBase64(nullptr, c.flags), c.valid) << text8(c.text);
     }
 }
 
@@ -416,19 +416,19 @@ TEST(EncodeScramble, RoundTripsAndDiffers)
         const StrStore plain(t);
         StrStore scrambled;
         plain.scramble(scrambled);
-        EXPECT_TRUE(scrambled.length >= 4 && u8(scrambled).rfind("tE8", 0) == 0 && scrambled.buffer[scrambled.length - 1] == u'y');
+        EXPECT_TRUE(scrambled.length >= 4 && text8(scrambled).rfind("tE8", 0) == 0 && scrambled.buffer[scrambled.length - 1] == u'y');
         StrStore back(u"old");
         unsigned status = 99;
         scrambled.unscramble(back, &status);
         EXPECT_EQ(status, 0u);
-        EXPECT_EQ(u8(back), u8(plain));
+        EXPECT_EQ(text8(back), text8(plain));
 
         StrStore again;
         plain.scramble(again);
-        EXPECT_NE(u8(again), u8(scrambled));
+        EXPECT_NE(text8(again), text8(scrambled));
 
         scrambled.unscramble(scrambled, nullptr);   // in place, no status
-        EXPECT_EQ(u8(scrambled), u8(plain));
+        EXPECT_EQ(text8(scrambled), text8(plain));
     }
 }
 
@@ -438,8 +438,8 @@ TEST(EncodeScramble, PlainAndDamagedValuesPassThrough)
         StrStore out(u"old");
         unsigned status = 0;
         StrStore(t).unscramble(out, &status);
-        EXPECT_EQ(status, 1u) << u8(t);
-        EXPECT_EQ(u8(out), u8(t));
+        EXPECT_EQ(status, 1u) << text8(t);
+        EXPECT_EQ(text8(out), text8(t));
     }
 
     StrStore scrambled;
@@ -452,7 +452,7 @@ TEST(EncodeScramble, PlainAndDamagedValuesPassThrough)
     unsigned status = 0;
     StrStore(shorter).unscramble(out, &status);
     EXPECT_EQ(status, 1u);
-    EXPECT_EQ(u8(out), u8(shorter.c_str()));
+    EXPECT_EQ(text8(out), text8(shorter.c_str()));
 
     // Any one altered character either breaks the check (value passes through) or touched only a
     // random byte; it never yields a different text.
@@ -463,10 +463,10 @@ TEST(EncodeScramble, PlainAndDamagedValuesPassThrough)
         StrStore result;
         StrStore(altered).unscramble(result, &status);
         if (status == 1) {
-            EXPECT_EQ(u8(result), u8(altered.c_str())) << i;
+            EXPECT_EQ(text8(result), text8(altered.c_str())) << i;
             ++rejected;
         } else {
-            EXPECT_EQ(u8(result), "secret value") << i;
+            EXPECT_EQ(text8(result), "secret value") << i;
         }
     }
     EXPECT_GT(rejected, static_cast<int>(framed.size()) / 2);

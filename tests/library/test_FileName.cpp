@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "LibraryTestText.h"
 #include "KyFileName.h"
 #include "KyWide.h"
 #include "StrStore.h"
@@ -14,8 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
-std::string u8(const StrStore& s) { return KyWide::toUtf8(s.c_str()); }
+using librarytest::u8;
 
 TEST(FileName, Extension)
 {

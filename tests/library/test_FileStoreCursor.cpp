@@ -4,16 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "LibraryTestText.h"
 #include "FileStore.h"
 #include "FileStoreTestLines.h"
 #include "KyWide.h"
 
 namespace {
 
-std::u16string text(const StrStore& s)
-{
-    return std::u16string(s.c_str(), s.length);
-}
+using librarytest::text;
 
 // Every token of the store from its start, with the cursor after each.
 std::vector<std::u16string> tokens(FileStore& store, int mode)

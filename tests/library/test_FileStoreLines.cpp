@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LibraryTestText.h"
 #include "FileStore.h"
 #include "FileStoreTestLines.h"
 #include "KyWide.h"
@@ -22,10 +23,7 @@ void add(FileStore& store, const std::u16string& text, unsigned int flags)
     EXPECT_EQ(piece, nullptr);
 }
 
-std::string utf8(const std::u16string& s)
-{
-    return KyWide::toUtf8(s);
-}
+using librarytest::utf8;
 
 }  // namespace
 

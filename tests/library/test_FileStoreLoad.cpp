@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileStoreTestLines.h"
+#include "LibraryTestText.h"
 #include "FileStore.h"
 #include "KyCodePage.h"
 #include "KyErrorNumbers.h"
@@ -33,22 +35,12 @@ std::u16string u16(const std::string& s)
     return KyWide::fromUtf8(s);
 }
 
-std::string utf8(const std::u16string& s)
-{
-    return KyWide::toUtf8(s);
-}
+using librarytest::utf8;
 
 std::u16string lineOf(const FileStore& store, size_t i)
 {
     const StrStore* line = store.lines.at(i);
     return line ? std::u16string(line->c_str(), line->length) : u"<missing>";
-}
-
-std::vector<std::u16string> linesOf(const FileStore& store)
-{
-    std::vector<std::u16string> out;
-    for (size_t i = 0; i < store.lines.size(); ++i) out.push_back(lineOf(store, i));
-    return out;
 }
 
 std::string errorText(const FileStore& store)

@@ -29,7 +29,7 @@ std::vector<int> contents(const IntStoreW& list)
     return std::vector<int>(list.values, list.values + list.count);
 }
 
-std::string fixture(const char* name)
+std::string intListFixture(const char* name)
 {
     return std::string(QM_TEST_DATA) + "/fixtures/intlist-file/" + name;
 }
@@ -258,7 +258,7 @@ TEST(IntStoreW, FileRoundTripSeveralListsInOneFile)
     const std::vector<unsigned char> bytes = fileBytes(f);
     ASSERT_EQ(bytes.size(), 20u + 8u + 16u);
     // The first list is byte for byte the stored sample.
-    FILE* sample = std::fopen(fixture("three-values.bin").c_str(), "rb");
+    FILE* sample = std::fopen(intListFixture("three-values.bin").c_str(), "rb");
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 20), fileBytes(sample));
     std::fclose(sample);
@@ -297,7 +297,7 @@ TEST(IntStoreW, BadFilesAreRefused)
     for (const Case& c : cases) {
         FILE* f = nullptr;
         if (c.bytes.empty()) {
-            f = std::fopen(fixture(c.name).c_str(), "rb");
+            f = std::fopen(intListFixture(c.name).c_str(), "rb");
         } else {
             f = std::tmpfile();
             std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
@@ -313,7 +313,7 @@ TEST(IntStoreW, BadFilesAreRefused)
 
 TEST(IntStoreW, FailedWriteIsReported)
 {
-    FILE* f = std::fopen(fixture("three-values.bin").c_str(), "rb");   // read-only stream
+    FILE* f = std::fopen(intListFixture("three-values.bin").c_str(), "rb");   // read-only stream
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(listOf({1, 2}).saveArray(f));
     EXPECT_FALSE(IntStoreW().saveArray(f));

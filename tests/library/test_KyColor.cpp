@@ -3,11 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "LibraryTestText.h"
 #include "KyColor.h"
 
 namespace {
 
-std::u16string text(const StrStore& s) { return std::u16string(s.c_str(), s.length); }
+using librarytest::text;
 
 struct HexCase {
     const char16_t* hex;

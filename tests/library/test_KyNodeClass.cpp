@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LibraryTestText.h"
 #include "FileStore.h"
 #include "KyErrorNumbers.h"
 #include "KyNodeClass.h"
@@ -9,8 +10,7 @@
 
 namespace {
 
-std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
-std::string u8(const KyStuff::StringBase& s) { return KyWide::toUtf8(s.c_str()); }
+using librarytest::u8;
 std::string u8(const KyStuff::StringBase* s) { return s ? u8(*s) : std::string("(none)"); }
 
 KyNodeAttributeStore2* attributeAt(const KyNodeClass& node, size_t slot)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryTestText.h"
 #include "ErrorStore2.h"
 #include "KyIdna.h"
 #include "KyURL.h"
@@ -11,15 +12,9 @@
 
 namespace {
 
-std::string utf8(const std::u16string& s)
-{
-    return KyWide::toUtf8(s);
-}
+using librarytest::utf8;
 
-std::string text(const KyStuff::StringBase& s)
-{
-    return utf8(std::u16string(s.c_str(), s.length));
-}
+using librarytest::textUtf8;
 
 // The parts that are present, in a fixed order; absent parts are left out, empty ones show as "x=".
 std::string describe(const KyURL& url)
@@ -30,7 +25,7 @@ std::string describe(const KyURL& url)
         if (!out.empty()) out += ' ';
         out += name;
         out += '=';
-        out += text(*value);
+        out += textUtf8(*value);
     };
     part("scheme", url.scheme);
     part("data", url.schemeData);
@@ -41,7 +36,7 @@ std::string describe(const KyURL& url)
     if (url.path) {
         if (!out.empty()) out += ' ';
         out += "path=";
-        for (size_t i = 0; i < url.path->inarray; ++i) out += "/" + text(*url.path->at(i));
+        for (size_t i = 0; i < url.path->inarray; ++i) out += "/" + textUtf8(*url.path->at(i));
     }
     part("query", url.query);
     part("frag", url.fragment);
@@ -53,7 +48,7 @@ std::string messages(const KyURL& url)
     if (!url.errors || !url.errors->hasError()) return "";
     StrStore out;
     url.errors->getError(out);
-    return text(out);
+    return textUtf8(out);
 }
 
 struct Case {
@@ -355,9 +350,9 @@ TEST(KyURLSetters, HostLowerIsSharedOnlyWithoutUpperCase)
     KyURL url;
     StrStore mixed(u"My.Host");
     url.setHost(&mixed);
-    EXPECT_EQ(text(*url.host), "My.Host");
+    EXPECT_EQ(textUtf8(*url.host), "My.Host");
     ASSERT_NE(url.hostLower, url.host);
-    EXPECT_EQ(text(*url.hostLower), "my.host");
+    EXPECT_EQ(textUtf8(*url.hostLower), "my.host");
     StrStore lower(u"my.host");
     url.setHost(&lower);
     EXPECT_EQ(url.hostLower, url.host);
@@ -382,11 +377,11 @@ TEST(KyURLSetters, PathQueryPortAndErrors)
 
     StrStore q(u"x=1");
     url.setQuery(&q);
-    EXPECT_EQ(text(*url.query), "x=1");
+    EXPECT_EQ(textUtf8(*url.query), "x=1");
     url.setQuery(nullptr);
     EXPECT_EQ(url.query, nullptr);
     url.setPort(StrStore(u"8080"));
-    EXPECT_EQ(text(*url.port), "8080");
+    EXPECT_EQ(textUtf8(*url.port), "8080");
 
     url.addParseError(nullptr, 1);
     url.addParseError(u"", 1);
@@ -400,7 +395,7 @@ TEST(KyURLSetters, PathQueryPortAndErrors)
     EXPECT_EQ(messages(url), "one; two; three");
 
     url.shrink_to_fit();
-    EXPECT_EQ(text(*url.port), "8080");
+    EXPECT_EQ(textUtf8(*url.port), "8080");
     EXPECT_EQ(StrStore::copyStrStoreW(nullptr), nullptr);
 }
 
@@ -424,15 +419,15 @@ TEST(KyURLEncoding, PercentEncodeSets)
         SCOPED_TRACE(row.c);
         StrStore out;
         KyURL::appendPercentEncoded(row.c, out, 0);
-        EXPECT_EQ(text(out), row.defaultSet);
+        EXPECT_EQ(textUtf8(out), row.defaultSet);
         out.reset();
         KyURL::appendPercentEncoded(row.c, out, 1);
-        EXPECT_EQ(text(out), row.simpleSet);
+        EXPECT_EQ(textUtf8(out), row.simpleSet);
     }
     StrStore bytes;
     bytes.append_Byte_PercentEncode(0x0A);
     bytes.append_Byte_PercentEncode(0xFF);
-    EXPECT_EQ(text(bytes), "%0A%FF");
+    EXPECT_EQ(textUtf8(bytes), "%0A%FF");
 }
 
 TEST(KyURLEncoding, UrlCodePoints)
@@ -470,6 +465,6 @@ TEST(KyURLPaths, WindowsAndPosixPathsToFileUrls)
         SCOPED_TRACE(utf8(row.path));
         StrStore out(u"stale");
         EXPECT_EQ(KyURL::urlCreateFromPathW(out, row.path), row.result);
-        EXPECT_EQ(text(out), row.url);
+        EXPECT_EQ(textUtf8(out), row.url);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LibraryTestText.h"
 #include "ErrorStore2.h"
 #include "KyIdna.h"
 #include "KyURL.h"
@@ -10,17 +11,14 @@
 
 namespace {
 
-std::string text(const KyStuff::StringBase& s)
-{
-    return KyWide::toUtf8(std::u16string(s.c_str(), s.length));
-}
+using librarytest::textUtf8;
 
 std::string errorText(const ErrorStore2* errors)
 {
     if (!errors) return "";
     StrStore out;
     errors->getError(out);
-    return text(out);
+    return textUtf8(out);
 }
 
 }  // namespace
@@ -64,11 +62,11 @@ TEST(KyIPv6, ParseAndCompressedSerialisation)
         EXPECT_EQ(errors, nullptr);
         StrStore out(u"stale");
         KyIPv6Address::serialize(out, address, 0);
-        EXPECT_EQ(text(out), row.compressed);
+        EXPECT_EQ(textUtf8(out), row.compressed);
         KyIPv6Address::serialize(out, address, 1);
-        EXPECT_EQ(text(out), std::string("[") + row.compressed + "]");
+        EXPECT_EQ(textUtf8(out), std::string("[") + row.compressed + "]");
         KyIPv6Address::serialize(out, row.input, 0);
-        EXPECT_EQ(text(out), row.compressed);
+        EXPECT_EQ(textUtf8(out), row.compressed);
     }
 
     KyIPv6Address address;
@@ -162,7 +160,7 @@ TEST(KyURLHost, ParseHost)
         StrStore out(u"stale");
         ErrorStore2* errors = nullptr;
         EXPECT_EQ(KyURL::parse_host(out, row.input, &errors), row.ok);
-        EXPECT_EQ(text(out), row.host);
+        EXPECT_EQ(textUtf8(out), row.host);
         EXPECT_EQ(errorText(errors), row.message);
         delete errors;
     }
@@ -184,7 +182,7 @@ TEST(KyURLHost, PlainNamesMatchTheIdnaConversion)
         const bool hostOk = KyURL::parse_host(viaHost, name.c_str(), &hostErrors);
         const bool idnaOk = KyUnicode::toASCII(viaIdna, name.c_str(), false, true, 1, &idnaErrors);
         EXPECT_EQ(hostOk, idnaOk);
-        EXPECT_EQ(text(viaHost), text(viaIdna));
+        EXPECT_EQ(textUtf8(viaHost), textUtf8(viaIdna));
         EXPECT_EQ(errorText(hostErrors), errorText(idnaErrors));
         delete hostErrors;
         delete idnaErrors;
@@ -196,21 +194,21 @@ TEST(KyURLHost, SerializeHost)
     StrStore out(u"stale");
     StrStore v6(u"::1");
     KyURL::serialize_host(out, &v6, 0);
-    EXPECT_EQ(text(out), "[::1]");
+    EXPECT_EQ(textUtf8(out), "[::1]");
     StrStore bracketed(u"[::1]");
     KyURL::serialize_host(out, &bracketed, 0);
-    EXPECT_EQ(text(out), "[::1]");
+    EXPECT_EQ(textUtf8(out), "[::1]");
     StrStore domain(u"Example.com");
     KyURL::serialize_host(out, &domain, 0);
-    EXPECT_EQ(text(out), "Example.com");
+    EXPECT_EQ(textUtf8(out), "Example.com");
     // Flag 1 appends.
     out.setString(u"http://");
     KyURL::serialize_host(out, &v6, KyURL::HostAppend);
-    EXPECT_EQ(text(out), "http://[::1]");
+    EXPECT_EQ(textUtf8(out), "http://[::1]");
     KyURL::serialize_host(out, nullptr, KyURL::HostAppend);
-    EXPECT_EQ(text(out), "http://[::1]");
+    EXPECT_EQ(textUtf8(out), "http://[::1]");
     KyURL::serialize_host(out, nullptr, 0);
-    EXPECT_EQ(text(out), "");
+    EXPECT_EQ(textUtf8(out), "");
 }
 
 TEST(KyURLHost, DomainToAscii)
@@ -218,7 +216,7 @@ TEST(KyURLHost, DomainToAscii)
     StrStore out(u"stale");
     ErrorStore2* errors = nullptr;
     EXPECT_TRUE(KyURL::domainToASCII(out, u"b\u00fccher.de", &errors));
-    EXPECT_EQ(text(out), "xn--bcher-kva.de");
+    EXPECT_EQ(textUtf8(out), "xn--bcher-kva.de");
     EXPECT_FALSE(KyURL::domainToASCII(out, u"a..b", &errors));
     EXPECT_EQ(out.length, 0u);
     EXPECT_NE(errors, nullptr);
@@ -229,10 +227,10 @@ TEST(KyURLHost, UrlHostsThroughTheParser)
 {
     KyURL url;
     ASSERT_TRUE(url.parse(u"http://[::ffff:192.168.0.1]/", nullptr));
-    EXPECT_EQ(text(*url.host), "[::ffff:c0a8:1]");
+    EXPECT_EQ(textUtf8(*url.host), "[::ffff:c0a8:1]");
     EXPECT_EQ(url.hostLower, url.host);
     ASSERT_TRUE(url.parse(u"http://B%C3%BCcher.de/", nullptr));
-    EXPECT_EQ(text(*url.host), "xn--bcher-kva.de");
+    EXPECT_EQ(textUtf8(*url.host), "xn--bcher-kva.de");
     KyURL failed;
     EXPECT_FALSE(failed.parse(u"http://[::1.2.3]/", nullptr));
     EXPECT_EQ(errorText(failed.errors), "IPv4 part of IPv6 address does not have enough dots");

@@ -2,21 +2,16 @@
 
 #include <string>
 
+#include "LibraryTestText.h"
 #include "KyURL.h"
 #include "KyWide.h"
 #include "StrStore.h"
 
 namespace {
 
-std::string utf8(const std::u16string& s)
-{
-    return KyWide::toUtf8(s);
-}
+using librarytest::utf8;
 
-std::string text(const KyStuff::StringBase& s)
-{
-    return utf8(std::u16string(s.c_str(), s.length));
-}
+using librarytest::textUtf8;
 
 std::string serialized(const char16_t* input, unsigned int flags = 0)
 {
@@ -26,7 +21,7 @@ std::string serialized(const char16_t* input, unsigned int flags = 0)
     unsigned int outFlags = 99;
     url.serialize(out, flags, &outFlags);
     EXPECT_EQ(outFlags, 0u);
-    return text(out);
+    return textUtf8(out);
 }
 
 TEST(KyURLSerialize, RoundTrips)
@@ -65,7 +60,7 @@ TEST(KyURLSerialize, RoundTrips)
 
         StrStore viaText(u"stale");
         EXPECT_TRUE(KyURL::serialize(viaText, StrStore(row.input)));
-        EXPECT_EQ(text(viaText), row.output);
+        EXPECT_EQ(textUtf8(viaText), row.output);
     }
 }
 
@@ -74,20 +69,20 @@ TEST(KyURLSerialize, FlagsLeaveOutPartsOrKeepHostCase)
     KyURL url;
     ASSERT_TRUE(url.parse(u"http://h/p?q#f", nullptr));
     StrStore out;
-    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment, nullptr)), "http://h/p?q");
-    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoQuery, nullptr)), "http://h/p#f");
-    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeNoQuery, nullptr)), "http://h/p");
+    EXPECT_EQ(textUtf8(url.serialize(out, KyURL::SerializeNoFragment, nullptr)), "http://h/p?q");
+    EXPECT_EQ(textUtf8(url.serialize(out, KyURL::SerializeNoQuery, nullptr)), "http://h/p#f");
+    EXPECT_EQ(textUtf8(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeNoQuery, nullptr)), "http://h/p");
 
     const StrStore mixed(u"My.Host");
     url.setHost(&mixed);
-    EXPECT_EQ(text(url.serialize(out, 0, nullptr)), "http://my.host/p?q#f");
-    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeHostAsWritten, nullptr)),
+    EXPECT_EQ(textUtf8(url.serialize(out, 0, nullptr)), "http://my.host/p?q#f");
+    EXPECT_EQ(textUtf8(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeHostAsWritten, nullptr)),
               "http://My.Host/p?q");
 
     // A host set without brackets that is an IPv6 address gets them.
     const StrStore v6(u"0:0::1");
     url.setHost(&v6);
-    EXPECT_EQ(text(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeNoQuery, nullptr)),
+    EXPECT_EQ(textUtf8(url.serialize(out, KyURL::SerializeNoFragment | KyURL::SerializeNoQuery, nullptr)),
               "http://[::1]/p");
 }
 
@@ -95,11 +90,11 @@ TEST(KyURLSerialize, RecordWithoutSchemeOrParts)
 {
     KyURL url;
     StrStore out(u"stale");
-    EXPECT_EQ(text(url.serialize(out, 0, nullptr)), ":");
+    EXPECT_EQ(textUtf8(url.serialize(out, 0, nullptr)), ":");
     const StrStore query(u"q");
     url.setQuery(&query);
     url.appendPath(u"ignored");   // the path belongs to relative URLs only
-    EXPECT_EQ(text(url.serialize(out, 0, nullptr)), ":?q");
+    EXPECT_EQ(textUtf8(url.serialize(out, 0, nullptr)), ":?q");
 }
 
 TEST(KyURLSerialize, DataUrlsAndFailedParses)
@@ -119,11 +114,11 @@ TEST(KyURLSerialize, DataUrlsAndFailedParses)
     EXPECT_EQ(viaText.length, 0u);
     viaText.setString(u"stale");
     EXPECT_FALSE(KyURL::serialize(viaText, StrStore(u"http://h:8x/")));
-    EXPECT_EQ(text(viaText), "stale");
+    EXPECT_EQ(textUtf8(viaText), "stale");
     EXPECT_FALSE(KyURL::serialize(viaText, StrStore(u"relative/only")));
-    EXPECT_EQ(text(viaText), "stale");
+    EXPECT_EQ(textUtf8(viaText), "stale");
     EXPECT_TRUE(KyURL::serialize(viaText, StrStore(u"http://h/a b<c")));
-    EXPECT_EQ(text(viaText), "http://h/a%20b%3Cc");
+    EXPECT_EQ(textUtf8(viaText), "http://h/a%20b%3Cc");
 }
 
 TEST(KyURLSerialize, IsAbsolute)
@@ -182,7 +177,7 @@ TEST(KyURLFiles, FileUrlsToPaths)
         SCOPED_TRACE(utf8(row.url));
         StrStore t(row.url);
         EXPECT_EQ(KyURL::createPathFromUrl(t), row.path != nullptr);
-        EXPECT_EQ(text(t), utf8(row.path ? row.path : row.url));
+        EXPECT_EQ(textUtf8(t), utf8(row.path ? row.path : row.url));
     }
     StrStore absent(0, 0, 0);
     EXPECT_FALSE(KyURL::createPathFromUrl(absent));
@@ -205,22 +200,22 @@ TEST(KyURLFiles, PathsToFileUrlsAndBack)
         SCOPED_TRACE(utf8(row.path));
         StrStore url(u"stale");
         ASSERT_TRUE(KyURL::createUrlFromPath(url, row.path));
-        EXPECT_EQ(text(url), row.url);
+        EXPECT_EQ(textUtf8(url), row.url);
 
         StrStore back(url);
         ASSERT_TRUE(KyURL::createPathFromUrl(back));
-        EXPECT_EQ(text(back), utf8(row.path));
+        EXPECT_EQ(textUtf8(back), utf8(row.path));
 
         // Through the parser and serialiser too: non-ASCII is percent-encoded on the way.
         StrStore normal;
         ASSERT_TRUE(KyURL::serialize(normal, url));
         ASSERT_TRUE(KyURL::createPathFromUrl(normal));
-        EXPECT_EQ(text(normal), utf8(row.path));
+        EXPECT_EQ(textUtf8(normal), utf8(row.path));
     }
 
     StrStore out(u"stale");
     EXPECT_TRUE(KyURL::createUrlFromPath(out, u"http://x/y"));
-    EXPECT_EQ(text(out), "http://x/y");
+    EXPECT_EQ(textUtf8(out), "http://x/y");
     for (const char16_t* bad : {static_cast<const char16_t*>(nullptr), u"", u"dir\\f.htm", u"rel/x"}) {
         out.setString(u"stale");
         EXPECT_FALSE(KyURL::createUrlFromPath(out, bad));
@@ -251,7 +246,7 @@ TEST(KyURLFiles, POSIXNamesAreBytesAndABackslashIsPartOfAName)
         SCOPED_TRACE(row.url);
         StrStore url;
         ASSERT_TRUE(KyURL::createUrlFromPath(url, row.path.c_str()));
-        EXPECT_EQ(text(url), row.url);
+        EXPECT_EQ(textUtf8(url), row.url);
         StrStore back(url);
         ASSERT_TRUE(KyURL::createPathFromUrl(back));
         EXPECT_EQ(std::u16string(back.c_str(), back.length), row.path);
@@ -336,7 +331,7 @@ TEST(KyURLLinks, LinksWebAddressesEscaped)
         SCOPED_TRACE(utf8(row.input));
         StrStore t(row.input);
         KyURL::linkLinksEx(t, row.flags);
-        EXPECT_EQ(text(t), row.output);
+        EXPECT_EQ(textUtf8(t), row.output);
     }
     StrStore absent(0, 0, 0);
     KyURL::linkLinksEx(absent, 0);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "LibraryTestText.h"
 #include "KyErrorNumbers.h"
 #include "KyWide.h"
 #include "PathProcessorW.h"
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
-std::string u8(const StrStore& s) { return KyWide::toUtf8(s.c_str()); }
+using librarytest::u8;
 
 struct ResolveCase {
     const char16_t* base;

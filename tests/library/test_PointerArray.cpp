@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryTestText.h"
 #include "KyErrorNumbers.h"
 #include "KyWide.h"
 #include "PointerArrayManagerT.h"
@@ -58,10 +59,7 @@ int compareThrows(const void*, const void*)
     throw Exception(u"boom");
 }
 
-std::string utf8(const std::u16string& s)
-{
-    return KyWide::toUtf8(s);
-}
+using librarytest::utf8;
 
 template <typename F>
 std::string thrownText(F&& f)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryTestText.h"
 #include "TempBinaryFile.h"
 #include "StrStore.h"
 #include "KyWide.h"
@@ -13,10 +14,7 @@
 
 namespace {
 
-std::u16string text(const KyStuff::StringBase& s)
-{
-    return std::u16string(s.c_str(), s.length);
-}
+using librarytest::text;
 
 std::u16string repeat(char16_t c, size_t n)
 {

@@ -1,3 +1,4 @@
+#include "LibraryTestText.h"
 #include "KyCharset.h"
 #include "KyCodePage.h"
 #include "PointerArrayManagerT.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::u16string text(const StrStore& s) { return std::u16string(s.c_str(), s.length); }
+using librarytest::text;
 
 }  // namespace
 

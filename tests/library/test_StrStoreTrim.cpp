@@ -2,14 +2,12 @@
 
 #include <string>
 
+#include "LibraryTestText.h"
 #include "StrStore.h"
 
 namespace {
 
-std::u16string text(const StrStore& s)
-{
-    return std::u16string(s.c_str(), s.length);
-}
+using librarytest::text;
 
 // A text with the given capacity (at least its length + 1).
 StrStore withCapacity(const char16_t* t, size_t capacity)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "LibraryTestText.h"
 #include "TempBinaryFile.h"
 #include "KyWide.h"
 #include "StrStore.h"
@@ -12,10 +13,7 @@ using namespace KyStuff;
 
 namespace {
 
-std::u16string text(const StringBase& s)
-{
-    return std::u16string(s.c_str(), s.length);
-}
+using librarytest::text;
 
 std::string utf8(const char16_t* s)
 {

@@ -29,7 +29,7 @@ std::u16string errorText(const ErrorStore2* e)
     return out.c_str();
 }
 
-std::string fixture(const char* name) { return std::string(QM_TEST_DATA) + "/fixtures/encoding-check/" + name; }
+std::string encodingFixture(const char* name) { return std::string(QM_TEST_DATA) + "/fixtures/encoding-check/" + name; }
 
 // ---------------------------------------------------------------- the range table and maps
 
@@ -446,7 +446,7 @@ TEST(CheckEncoding, BytesFromStreamAndFile)
     EXPECT_FALSE(args.checkEncoding());
     EXPECT_EQ(args.getStreamToCheck(), nullptr);
 
-    std::u16string good = KyWide::fromUtf8(fixture("good-utf8.txt"));
+    std::u16string good = KyWide::fromUtf8(encodingFixture("good-utf8.txt"));
     CheckEncodingArgsClass file;
     file.fileName = good.c_str();
     file.codePage = 65001;
@@ -455,7 +455,7 @@ TEST(CheckEncoding, BytesFromStreamAndFile)
     EXPECT_EQ(file.getStreamToLoad()->Size(), 14u);
     EXPECT_EQ(file.getDataToCheck_Size(), 14u);
 
-    std::u16string latin1 = KyWide::fromUtf8(fixture("latin1-in-utf8.txt"));
+    std::u16string latin1 = KyWide::fromUtf8(encodingFixture("latin1-in-utf8.txt"));
     CheckEncodingArgsClass wrong;
     wrong.fileName = latin1.c_str();
     wrong.codePage = 65001;
@@ -468,8 +468,8 @@ TEST(CheckEncoding, BytesFromStreamAndFile)
 
 TEST(CheckEncoding, UnreadableFileFailsWithTheReason)
 {
-    std::u16string missing = KyWide::fromUtf8(fixture("no-such-file.txt"));
-    std::u16string folder = KyWide::fromUtf8(fixture(""));
+    std::u16string missing = KyWide::fromUtf8(encodingFixture("no-such-file.txt"));
+    std::u16string folder = KyWide::fromUtf8(encodingFixture(""));
     for (const auto& [name, reason] : {std::pair{missing, std::u16string()}, std::pair{folder, std::u16string(u": it is a folder")}}) {
         for (int32_t codePage : {65001, 1252}) {
             CheckEncodingArgsClass args;

@@ -10,8 +10,8 @@
 
 namespace {
 
-std::string u8(const char16_t* s) { return s ? KyWide::toUtf8(s) : std::string("(null)"); }
-std::string u8(const KyStuff::StringBase& s) { return KyWide::toUtf8(s.c_str()); }
+std::string queryU8(const char16_t* s) { return s ? KyWide::toUtf8(s) : std::string("(null)"); }
+std::string queryU8(const KyStuff::StringBase& s) { return KyWide::toUtf8(s.c_str()); }
 
 // One line, so that no white-space text nodes stand between the elements.
 const char16_t* const Document =
@@ -39,7 +39,7 @@ protected:
         if (!node) return "(none)";
         StrStoreEx out;
         node->getTextContent(&out, KyNodeClass::ContentTextNodes, nullptr);
-        return u8(out);
+        return queryU8(out);
     }
 
     // The slot of a record of doc, or -1.
@@ -82,7 +82,7 @@ TEST_F(XmlQueries, AttributeLookupsInTheirCaseModes)
         {OldTech, u"", 0, 2, -1},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(u8(r.name) + " kind " + std::to_string(r.kind) + " flags " + std::to_string(r.flags));
+        SCOPED_TRACE(queryU8(r.name) + " kind " + std::to_string(r.kind) + " flags " + std::to_string(r.flags));
         const KyNodeAttributeStore2* found = nullptr;
         switch (r.kind) {
         case Case: found = doc.getAttributeCase(r.name, r.flags); break;
@@ -152,11 +152,11 @@ TEST_F(XmlQueries, AttributeValueIntAndItsFlags)
         {u"doc", 0, -1},       // the tag-name record has no value
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(u8(r.name) + " flags " + std::to_string(r.flags));
+        SCOPED_TRACE(queryU8(r.name) + " flags " + std::to_string(r.flags));
         EXPECT_EQ(doc.getAttributeValueInt(r.name, r.flags), r.value);
     }
     EXPECT_EQ(doc.getAttributeValueString2(u"doc", KyNodeClass::LookupSkipTagName), nullptr);
-    EXPECT_EQ(u8(doc.getAttributeValueStringOldTech(u"id", KyNodeClass::LookupIgnoreCase)), "d1");
+    EXPECT_EQ(queryU8(doc.getAttributeValueStringOldTech(u"id", KyNodeClass::LookupIgnoreCase)), "d1");
     EXPECT_EQ(doc.getAttributeValueStringOldTech(u"count", KyNodeClass::LookupDigitsOnly), nullptr);
     ASSERT_NE(doc.getAttributeValueStringWithLengthNoCase(u"LANG", 4), nullptr);
     EXPECT_EQ(doc.getAttributeValueStringWithLengthCase(u"LANG", 4), nullptr);
@@ -206,13 +206,13 @@ TEST_F(XmlQueries, ChildSearches)
         {u"p", u"", u"note", 4, "(none)"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(u8(r.tag) + "/" + u8(r.attribute) + "=" + u8(r.value) + " flags " + std::to_string(r.flags));
+        SCOPED_TRACE(queryU8(r.tag) + "/" + queryU8(r.attribute) + "=" + queryU8(r.value) + " flags " + std::to_string(r.flags));
         unsigned long long from = 0;
         const KyNodeClass* match = doc.getFirstChildNodeWithAttValueEx(r.tag, r.attribute, r.value, from, r.flags);
         std::string name = "(none)";
         if (match) {
             const StrStore* id = match->getAttributeValueString2(u"id", 0);
-            name = u8(id ? *id : *match->getAttributeValueString2(u"class", 0));
+            name = queryU8(id ? *id : *match->getAttributeValueString2(u"class", 0));
         }
         EXPECT_EQ(name, r.found);
     }
@@ -370,19 +370,19 @@ TEST(XmlQueriesText, TextContentFlags)
         SCOPED_TRACE(r.flags);
         StrStoreEx out(u"old");
         EXPECT_EQ(div.getTextContent(&out, r.flags, nullptr), r.result);
-        EXPECT_EQ(u8(out), r.content);
+        EXPECT_EQ(queryU8(out), r.content);
     }
     StrStoreEx out(u"[");
     div.getTextContent(&out,
                        KyNodeClass::ContentTextNodes | KyNodeClass::ContentNoComments | KyNodeClass::ContentAppend
                            | KyNodeClass::ContentPlaceholders,
                        nullptr);
-    EXPECT_EQ(u8(out), "[Hello bold{text} end");
+    EXPECT_EQ(queryU8(out), "[Hello bold{text} end");
 
     KyNodeClass empty;
     out.setString(u"x");
     EXPECT_TRUE(empty.getTextContent(&out, KyNodeClass::ContentTextNodes, nullptr));
-    EXPECT_EQ(u8(out), "");
+    EXPECT_EQ(queryU8(out), "");
 
     KyNodeClass broken;
     broken.addChildNode(nullptr, 0);
@@ -404,7 +404,7 @@ TEST(XmlQueriesText, TextContentOfHiddenScripts)
         {u"   ", 0, true},        // passed over; the next child decides
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(u8(r.first));
+        SCOPED_TRACE(queryU8(r.first));
         KyNodeClass script;
         script.addAttribute_NotRaw(u"script", static_cast<const char16_t*>(nullptr));
         addText(script, r.first, r.options);
@@ -422,10 +422,10 @@ TEST(XmlQueriesText, TextContentOfHiddenScripts)
     unsigned state = 99;
     EXPECT_FALSE(
         script.getTextContent(&out, KyNodeClass::ContentTextNodes | KyNodeClass::ContentStripWrappers, &state));
-    EXPECT_EQ(u8(out), " code(); ");
+    EXPECT_EQ(queryU8(out), " code(); ");
     EXPECT_EQ(state, 1u);
     EXPECT_FALSE(script.getTextContent(&out, KyNodeClass::ContentTextNodes, &state));
-    EXPECT_EQ(u8(out), " \t!-- code(); -- \n");
+    EXPECT_EQ(queryU8(out), " \t!-- code(); -- \n");
     EXPECT_EQ(state, 0u);
 
     KyNodeClass mixed;
@@ -433,7 +433,7 @@ TEST(XmlQueriesText, TextContentOfHiddenScripts)
     addText(mixed, u"a = 1;");
     addText(mixed, u"!--b--", 1);
     EXPECT_FALSE(mixed.getTextContent(&out, KyNodeClass::ContentTextNodes | KyNodeClass::ContentStripWrappers, &state));
-    EXPECT_EQ(u8(out), "a = 1;b");
+    EXPECT_EQ(queryU8(out), "a = 1;b");
     EXPECT_EQ(state, 2u);
 }
 

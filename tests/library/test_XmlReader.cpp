@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LibraryTestText.h"
 #include "FileStore.h"
 #include "KyErrorNumbers.h"
 #include "KyNodeClass.h"
@@ -10,11 +11,10 @@
 
 namespace {
 
-std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
-std::string u8(const KyStuff::StringBase& s) { return KyWide::toUtf8(s.c_str()); }
+using librarytest::u8;
 std::string u8(const KyStuff::StringBase* s) { return s ? u8(*s) : std::string("(none)"); }
 
-std::string fixture(const char* name) { return std::string(QM_TEST_DATA) + "/fixtures/xml-reader/" + name; }
+std::string xmlReaderFixture(const char* name) { return std::string(QM_TEST_DATA) + "/fixtures/xml-reader/" + name; }
 
 void loadText(FileStore& store, const std::u16string& text)
 {
@@ -408,7 +408,7 @@ TEST(XmlReader, AFailureDeepDownIsReportedOnceNotOncePerLevel)
 TEST(XmlReader, ReadsTargetListFile)
 {
     KyNodeClass root;
-    ASSERT_EQ(root.loadNodeTree(KyWide::fromUtf8(fixture("targets.xml")).c_str(),
+    ASSERT_EQ(root.loadNodeTree(KyWide::fromUtf8(xmlReaderFixture("targets.xml")).c_str(),
                                 KyNodeClass::ReadAllAsChildren | KyNodeClass::ReadDropText),
               2);
     ASSERT_EQ(childCount(root), 2u);
@@ -424,7 +424,7 @@ TEST(XmlReader, ReadsTargetListFile)
     EXPECT_EQ(text(child(*targets, 2)), "<raw & kept>");
 
     KyNodeClass withText;
-    ASSERT_EQ(withText.loadNodeTree(KyWide::fromUtf8(fixture("targets.xml")).c_str(), KyNodeClass::ReadAllAsChildren),
+    ASSERT_EQ(withText.loadNodeTree(KyWide::fromUtf8(xmlReaderFixture("targets.xml")).c_str(), KyNodeClass::ReadAllAsChildren),
               2);
     KyNodeClass* target = nullptr;
     for (size_t i = 0; i < childCount(withText); ++i)
@@ -441,7 +441,7 @@ TEST(XmlReader, ReadsTargetListFile)
 TEST(XmlReader, MissingFileGivesMinus100)
 {
     KyNodeClass root;
-    EXPECT_EQ(root.loadNodeTree(KyWide::fromUtf8(fixture("no-such-file.xml")).c_str(), 0), -100);
+    EXPECT_EQ(root.loadNodeTree(KyWide::fromUtf8(xmlReaderFixture("no-such-file.xml")).c_str(), 0), -100);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "LibraryTestText.h"
 #include "FileStore.h"
 #include "KyNodeClass.h"
 #include "KyWide.h"
@@ -16,10 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string u8(const char16_t* s) { return KyWide::toUtf8(s); }
-std::string u8(const KyStuff::StringBase& s) { return KyWide::toUtf8(s.c_str()); }
+using librarytest::u8;
 
-std::string fixture(const char* name) { return std::string(QM_TEST_DATA) + "/fixtures/xml-writer/" + name; }
+std::string xmlWriterFixture(const char* name) { return std::string(QM_TEST_DATA) + "/fixtures/xml-writer/" + name; }
 
 std::string readBytes(const fs::path& path)
 {
@@ -382,7 +382,7 @@ TEST(XmlWriter, WriteReadWriteIsIdentical)
 TEST(XmlWriter, LineBreaksAndTabsInAttributeValuesSurviveASave)
 {
     KyNodeClass read;
-    ASSERT_EQ(read.loadNodeTree(KyWide::fromUtf8(fixture("options.xml")).c_str(), KyNodeClass::ReadDropText), 0);
+    ASSERT_EQ(read.loadNodeTree(KyWide::fromUtf8(xmlWriterFixture("options.xml")).c_str(), KyNodeClass::ReadDropText), 0);
     const KyNodeClass* options = read.children ? read.children->at(0) : nullptr;
     ASSERT_NE(options, nullptr);
     const KyNodeAttributeStore2* exclude = options->getAttributeCase(u"exclude", KyNodeClass::LookupSkipTagName);
@@ -392,7 +392,7 @@ TEST(XmlWriter, LineBreaksAndTabsInAttributeValuesSurviveASave)
     TempFolder folder;
     const fs::path file = folder.path / "options.xml";
     ASSERT_EQ(read.printNodeTreeCodePage(pathText(file), 65001, 0, 0, KyNodeClass::PrintUtf8Declaration), 0);
-    EXPECT_EQ(readBytes(file), readBytes(fixture("options.xml")));
+    EXPECT_EQ(readBytes(file), readBytes(xmlWriterFixture("options.xml")));
 
     KyNodeClass again;
     ASSERT_EQ(again.loadNodeTree(KyWide::fromUtf8(file.string()).c_str(), KyNodeClass::ReadDropText), 0);

@@ -2,6 +2,7 @@
 // Wizard mode gives a new URL target's request, a URL target's page opens in a tab from a local
 // server while the target keeps its own request, and the validator options open through the engine
 // with the flags they were asked with.
+#include "../core/CoreTestSupport.h"
 #include "MainWindowTestSupport.h"
 
 #include "KyEditDocument.h"
@@ -26,7 +27,7 @@ namespace {
 using httptest::Answer;
 using mwtest::runUntil;
 
-std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+using coretest::u8;
 
 class BatchWebTargets : public mwtest::MainWindowTest {
 protected:
@@ -120,7 +121,4 @@ TEST_F(BatchWebTargets, TheValidatorOptionsOpenThroughTheEngineWithTheFlagsAsked
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -676,7 +676,4 @@ TEST_F(Browser, WithoutTheWebEngineModuleThePanelSaysWhy)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

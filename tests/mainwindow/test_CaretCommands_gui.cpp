@@ -379,7 +379,4 @@ TEST_F(CaretCommands, TheFocusedPaneBecomesTheActiveOneAndOtherControlsLeaveIt)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

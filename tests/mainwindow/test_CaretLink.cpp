@@ -14,7 +14,7 @@ using namespace KyCaretLink;
 
 namespace {
 
-std::string u8(const std::u16string& text)
+std::string narrow(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());
 }
@@ -66,7 +66,7 @@ TEST(CaretLink, TheRunAroundTheCaretFollowsTheLinkRules)
         {u"http:.", 2, 0, u"http:"},
     };
     for (const LinkCase& c : cases)
-        EXPECT_EQ(u8(getLinkInLine(c.line, c.column, c.flags)), u8(c.link)) << u8(c.line) << " at " << c.column;
+        EXPECT_EQ(narrow(getLinkInLine(c.line, c.column, c.flags)), narrow(c.link)) << narrow(c.line) << " at " << c.column;
 }
 
 TEST(CaretLink, ThePopupsOfferHttpAddressesAndQuotedOrAttributeScriptRelativeOnes)
@@ -86,7 +86,7 @@ TEST(CaretLink, ThePopupsOfferHttpAddressesAndQuotedOrAttributeScriptRelativeOne
         {u"mailto:a@example.org", 3, false},
         {u"x https://example.org/ y", 1, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isLinkAt(c.line, c.column), c.link) << u8(c.line) << " at " << c.column;
+    for (const Case& c : cases) EXPECT_EQ(isLinkAt(c.line, c.column), c.link) << narrow(c.line) << " at " << c.column;
 }
 
 TEST(CaretLink, OnlyWebAddressesOpenAtOnceAndOtherSchemesNever)
@@ -99,15 +99,15 @@ TEST(CaretLink, OnlyWebAddressesOpenAtOnceAndOtherSchemesNever)
         {u"javascript:alert(1)", Target::Other},   {u"ftp://example.org/", Target::Other},
         {u"data:text/html,x", Target::Other},      {u"httpx://example.org/", Target::Other},
     };
-    for (const auto& [link, target] : cases) EXPECT_EQ(classify(link), target) << u8(link);
+    for (const auto& [link, target] : cases) EXPECT_EQ(classify(link), target) << narrow(link);
 }
 
 TEST(CaretLink, TheColourPageFillsTheTemplateWithTheColourWithoutItsHash)
 {
-    EXPECT_EQ(u8(colorPageAddress(u"", u"#aabbcc")), "https://www.brightfold.example/color.php?c=aabbcc");
-    EXPECT_EQ(u8(colorPageAddress(u"https://colors.example/%color_hex%/x?%color_hex%", u"#ff0000")),
+    EXPECT_EQ(narrow(colorPageAddress(u"", u"#aabbcc")), "https://www.brightfold.example/color.php?c=aabbcc");
+    EXPECT_EQ(narrow(colorPageAddress(u"https://colors.example/%color_hex%/x?%color_hex%", u"#ff0000")),
               "https://colors.example/ff0000/x?ff0000");
-    EXPECT_EQ(u8(colorPageAddress(u"https://colors.example/?c=%color_hex%", u"")), "https://colors.example/?c=");
+    EXPECT_EQ(narrow(colorPageAddress(u"https://colors.example/?c=%color_hex%", u"")), "https://colors.example/?c=");
 }
 
 // ---- the popups' rules ----
@@ -120,7 +120,7 @@ Shown collect(const std::vector<KyEditPopupItem>& items)
 {
     Shown out;
     for (const KyEditPopupItem& item : items) {
-        const std::string name = u8(item.name);
+        const std::string name = narrow(item.name);
         if (item.separator && item.visible) out.separatorBefore[name] = *item.visible;
         else if (item.visible) out.visible[name] = *item.visible;
         if (!item.separator && item.enabled) out.enabled[name] = *item.enabled;

@@ -168,7 +168,4 @@ TEST_F(ChangeMarks, TheReportOnlyFileCheck)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

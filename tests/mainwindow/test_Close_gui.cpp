@@ -625,7 +625,4 @@ TEST_F(ClosingComplete, CancelInTheSaveQuestionStopsAndSaysSo)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -228,7 +228,4 @@ TEST_F(CommandKeys, EveryMenuOpensFromTheKeyboardAndItsLettersAreItsOwn)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

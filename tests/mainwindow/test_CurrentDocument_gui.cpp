@@ -178,7 +178,4 @@ TEST_F(CurrentDocument, TheOpenDocumentsRowFollowsSaveAsAndValidation)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -136,7 +136,4 @@ TEST_F(DeferredResultsSheets, AQueueThatGoesOnMakesThemBeforeItsFirstCommand)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -293,7 +293,4 @@ TEST_F(Docks, TheTabRowFollowsTheSheetAndWhereTheBrowserIs)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

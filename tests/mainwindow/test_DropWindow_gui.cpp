@@ -296,7 +296,4 @@ TEST_F(OutsidePrograms, OutsideEditorGetsTheDocumentAsOneArgument)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -246,7 +246,4 @@ TEST_F(DynamicHelpRealEngine, CssPropertiesFunctionsMediaFeaturesElementsAndAria
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

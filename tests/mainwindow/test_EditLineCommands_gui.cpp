@@ -2,6 +2,7 @@
 // each tool's result and status text, with LF and CR LF documents, a last line without a line end
 // and empty selections; one undo restores the text; Indent and Unindent with their options; the
 // line commands on the focused view; and every tool refusing a read-only document.
+#include "../core/CoreTestSupport.h"
 #include "MainWindowTestSupport.h"
 
 #include "../documents/KyFakeServices.h"
@@ -25,10 +26,7 @@
 
 namespace {
 
-std::string u8(const std::u16string& text)
-{
-    return KyWide::toUtf8(text);
-}
+using coretest::u8;
 
 std::string green(const std::string& text)
 {
@@ -332,7 +330,4 @@ TEST_F(EditLineCommands, EveryToolRefusesAReadOnlyDocument)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -440,7 +440,4 @@ TEST_F(EditNavigation, FindMatchingTagInEitherPane)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

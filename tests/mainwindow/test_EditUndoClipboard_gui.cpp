@@ -410,4 +410,4 @@ TEST_F(EditCommands, PasteTipOnlyDuringTheFirstThreePastes)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

@@ -780,7 +780,4 @@ TEST_F(EndToEnd, RepeatedF6OnAPageWithManyLinksKeepsTheHeapFlat)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

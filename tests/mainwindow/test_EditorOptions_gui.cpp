@@ -528,7 +528,4 @@ TEST_F(EditorOptionsWithEngine, MoreSpellingOptionsTakesLiveSpellingBackAndCance
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

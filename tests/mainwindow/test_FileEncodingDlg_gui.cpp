@@ -242,7 +242,4 @@ TEST(KySaveDialogFilters, StoredFiltersBecomeQtFilters)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -213,7 +213,4 @@ TEST_F(FileOpenCommands, OneFileUnderTwoNamesIsOneDocument)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

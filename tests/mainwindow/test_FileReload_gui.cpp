@@ -370,7 +370,4 @@ TEST_F(FileWatch, AChangeHeardRightAfterItsDocumentClosedLetsItsFileGo)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -288,10 +288,7 @@ TEST_F(Help, TheWelcomeCheckBoxDecidesTheSettingWhateverTheAnswer)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()
 
 // The Batch Wizard window runs three commands of the main window through its roles: Offline Mode
 // turns the engine's offline flag over (and reads it back), the configuration editor and About show

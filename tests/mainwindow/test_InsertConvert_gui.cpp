@@ -4,6 +4,7 @@
 // colour dialog, read-only documents, the element dialog with its cancel and the Shift repeat, and
 // the conversions' counted status texts. Insert Color also through the real colour dialog: the
 // colour goes into the pane the command came from.
+#include "../core/CoreTestSupport.h"
 #include "MainWindowTestSupport.h"
 
 #include "../documents/KyFakeServices.h"
@@ -41,10 +42,7 @@ namespace {
 
 using L = KyViewLayout;
 
-std::string u8(const std::u16string& text)
-{
-    return KyWide::toUtf8(text);
-}
+using coretest::u8;
 
 std::string green(const std::string& text)
 {
@@ -466,7 +464,4 @@ TEST_F(InsertConvert, F4AndShiftF4RepeatTheCommandInTheFocusedPane)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

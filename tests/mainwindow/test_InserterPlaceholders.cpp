@@ -5,15 +5,13 @@
 #include <map>
 #include <string>
 
+#include "../core/CoreTestSupport.h"
 #include "KyInserterPlaceholders.h"
 #include "KyWide.h"
 
 namespace {
 
-std::string u8(const std::u16string& s)
-{
-    return KyWide::toUtf8(s);
-}
+using coretest::u8;
 
 KyPlaceholderSource documentSource()
 {
@@ -37,7 +35,7 @@ KyPlaceholderSource documentSource()
     return source;
 }
 
-struct Case {
+struct PlaceholderCase {
     const char16_t* text;
     const char* result;
     const char* errors;
@@ -45,7 +43,7 @@ struct Case {
 
 TEST(InserterPlaceholders, ExpandEachPlaceholder)
 {
-    const Case cases[] = {
+    const PlaceholderCase cases[] = {
         {u"100%% sure", "100% sure", ""},
         {u"<a href=\"%1\">%4</a>", "<a href=\"/home/ann/site/pages/index.html\">index.html</a>", ""},
         {u"%3", "https://example.org/pages/index.html", ""},
@@ -56,7 +54,7 @@ TEST(InserterPlaceholders, ExpandEachPlaceholder)
         {u"a %b", "a ", "missing end '%' for start '%' at \"%b\""},
         {u"end %", "end ", "missing end '%' for start '%' at \"%\""},
     };
-    for (const Case& c : cases) {
+    for (const PlaceholderCase& c : cases) {
         std::u16string result = u"old", errors;
         KyExpandPlaceholders(documentSource(), c.text, result, errors);
         EXPECT_EQ(u8(result), c.result) << u8(c.text);

@@ -29,7 +29,7 @@ KyEnablingState focusedWritable()
     return s;
 }
 
-struct Case {
+struct EnablingCase {
     const char* what;
     std::function<void(KyEnablingState&)> change;
     const char16_t* item;
@@ -38,7 +38,7 @@ struct Case {
 
 TEST(KyCommandEnabling, Rules)
 {
-    const Case cases[] = {
+    const EnablingCase cases[] = {
         {"all saved", [](KyEnablingState&) {}, u"FileSaveAll", false},
         {"all saved, Shift down", [](KyEnablingState& s) { s.shiftDown = true; }, u"FileSaveAllBtn", true},
         {"one unsaved", [](KyEnablingState& s) { s.allDocumentsSaved = false; }, u"FileSaveAll", true},
@@ -90,7 +90,7 @@ TEST(KyCommandEnabling, Rules)
          },
          u"FileSaveBtn", true},
     };
-    for (const Case& c : cases) {
+    for (const EnablingCase& c : cases) {
         KyEnablingState state = focusedWritable();
         c.change(state);
         const auto result = enabled(state);

@@ -134,4 +134,4 @@ TEST(FormCaption, ShuttingDownWithoutProgramOrWhileExiting)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

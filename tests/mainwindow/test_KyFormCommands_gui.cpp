@@ -143,4 +143,4 @@ TEST(KyFormCommands, FaultsOfAFeatureTableAreNamed)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

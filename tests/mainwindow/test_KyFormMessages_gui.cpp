@@ -183,4 +183,4 @@ TEST(FormCloseQuery, WithoutItsOwnShutdownTheEditorLinksAreAsked)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

@@ -550,4 +550,4 @@ TEST_F(StatusBarWithView, CaretRefreshesAtMostEvery500MsAndIdleCatchesUp)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

@@ -2,6 +2,7 @@
 // check, the check commands' enabled state, the sheet's image, going to a link's line, copying,
 // exporting and opening links (the popup's link items, a file link in the editor, the integrated
 // browser).
+#include "../core/CoreTestSupport.h"
 #include "BrowserTestSupport.h"
 #include "MainWindowTestSupport.h"
 
@@ -34,7 +35,7 @@ namespace {
 
 using mwtest::runUntil;
 
-std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+using coretest::u8;
 
 class LinksTab : public mwtest::MainWindowTest {
 protected:
@@ -395,4 +396,4 @@ TEST_F(LinksTab, OpenInBrowserBrowsesInTheIntegratedBrowserWhenItIsOn)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

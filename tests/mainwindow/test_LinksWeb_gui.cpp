@@ -225,7 +225,7 @@ TEST_F(LinksWeb, AWebLinkOpensInANewTabWithItsCredentialsAndAgentAndTheResponseS
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()
 
 // A page opened by its address (as `qmv URL` opens it): its relative links, and those under a
 // relative <base href>, are made absolute from that address and checked like a local page's.

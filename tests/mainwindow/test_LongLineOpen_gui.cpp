@@ -175,7 +175,4 @@ TEST_F(LongLineOpen, F6ReportsTheErrorInTheMiddleOfTheLine)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

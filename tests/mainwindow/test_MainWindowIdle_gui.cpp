@@ -181,7 +181,4 @@ TEST_F(MainWindowIdle, DeferredDocumentsGoAtTheCleanUpAndTheirViewsShowTheMaster
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

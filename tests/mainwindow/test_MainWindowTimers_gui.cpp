@@ -148,7 +148,4 @@ TEST_F(MainWindowTimers, ARefusedExitIsAskedAgainByTheNextTimerTick)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -327,7 +327,4 @@ TEST_F(MenuTables, EveryImageResolves)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -636,7 +636,4 @@ TEST_F(Navigation, AltRightAndAltLeftStepThroughTheShownResultsSheets)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

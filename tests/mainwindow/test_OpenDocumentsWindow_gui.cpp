@@ -155,7 +155,4 @@ TEST_F(OpenDocumentsWindow, ThePathCommandsRefuseWhatHasNoLocalPath)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

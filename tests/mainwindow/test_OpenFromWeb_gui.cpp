@@ -283,10 +283,7 @@ TEST_F(OpenFromWeb, ThePreviewCopyOfAWebPageResolvesAgainstItsAddress)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()
 
 TEST_F(OpenFromWeb, ReloadFetchesTheAddressAgainAndAFailedFetchKeepsTheText)
 {

@@ -805,7 +805,4 @@ TEST_F(OpenPipeline, TheFiftyFirstDocumentShowsTheOpenDocumentsWindowOncePerRun)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

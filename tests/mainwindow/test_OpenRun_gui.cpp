@@ -176,7 +176,4 @@ TEST_F(OpenRun, ADialogAndAValidationSeeTheTabRows)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

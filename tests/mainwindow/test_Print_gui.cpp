@@ -552,7 +552,4 @@ TEST_F(Print, PrinterSetupThroughTheRealDialogKeepsThePrinterChosen)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

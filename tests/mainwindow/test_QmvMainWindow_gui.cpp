@@ -83,7 +83,4 @@ TEST(QmvMainWindow, StartsTypesAndExitsThroughTheCloseQuery)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

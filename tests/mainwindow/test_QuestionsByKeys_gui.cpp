@@ -285,7 +285,4 @@ TEST_F(QuestionsByKeys, FileReloadOfAnEditedDocumentKeepsTheEditsOnReturn)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -121,7 +121,4 @@ TEST_F(QueuedDialogs, QueuedOptionDialogsOpenOverTheWindow)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

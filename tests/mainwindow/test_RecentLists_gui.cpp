@@ -229,7 +229,4 @@ TEST_F(RecentLists, OpenFileLocationIsEnabledForALocalFileOnly)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -224,7 +224,4 @@ TEST_F(Reopen, TheRecentListsComeFromTheSettings)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -253,10 +253,7 @@ TEST_F(ResultsPopup, SavingAsXmlOpensANamedDocumentAndAsksWhereToSaveIt)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()
 
 TEST_F(ResultsPopup, OtherOptionsToggleTheirBitAndCheckMark)
 {

@@ -451,7 +451,4 @@ TEST_F(ResultsWindowForm, TheActiveMessageIsTheSelectedRowOrAMessageNodeOfATree)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -581,4 +581,4 @@ TEST_F(ResultsWindow, RealResultFillsTreesStructureAndPaints)
 
 }  // namespace
 
-int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+QM_GUI_TEST_MAIN()

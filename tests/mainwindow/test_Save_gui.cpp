@@ -796,7 +796,4 @@ TEST_F(Save, TheCountersAreDownAfterEveryWayOut)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

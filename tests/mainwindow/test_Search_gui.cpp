@@ -500,7 +500,4 @@ TEST_F(Search, MessageNavigationSearchRepeatsAndRestarts)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -194,7 +194,4 @@ TEST_F(ShellPanels, ListsFollowTheDiskOnlyWithDynamicRefresh)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

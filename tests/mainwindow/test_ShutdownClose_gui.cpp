@@ -93,7 +93,4 @@ TEST_F(ShutdownClose, ClosingTheWindowAsksWaitsForLinkChecksAndStoresTheSettings
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

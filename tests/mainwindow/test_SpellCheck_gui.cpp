@@ -262,7 +262,4 @@ TEST_F(SpellCheckWindow, SwitchingLiveSpellingOffInTheOptionsTurnsTheMenuItemOff
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -358,7 +358,4 @@ TEST_F(MainWindow, TheWindowIsARealPicture)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -250,7 +250,4 @@ TEST_F(Tabs, FirstAndLastSkipHiddenTabsAndTheButtonsFollow)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -1,6 +1,7 @@
 // Tag insertion through the window offscreen: KyInsertHTMLTextEx with and without a selection, its
 // options and refusals, the Tags commands, Repeat Last, the inserter toolbars read from their files
 // (items, per-line texts, programs, reloading, failures) and the automatic end tags.
+#include "../core/CoreTestSupport.h"
 #include "MainWindowTestSupport.h"
 
 #include "../documents/KyFakeServices.h"
@@ -28,10 +29,7 @@
 
 namespace {
 
-std::string u8(const std::u16string& text)
-{
-    return KyWide::toUtf8(text);
-}
+using coretest::u8;
 
 class Tags : public mwtest::MainWindowTest {
 protected:
@@ -590,7 +588,4 @@ TEST_F(Tags, TheEndTagListHasItsNames)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

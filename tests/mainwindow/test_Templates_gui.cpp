@@ -152,7 +152,4 @@ TEST_F(Templates, TheProgramShipsItsOwnTemplates)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

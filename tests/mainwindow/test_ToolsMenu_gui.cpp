@@ -478,7 +478,4 @@ TEST_F(ToolsMenuRealEngine, ConvertReadsTheDeclaredEncodingAndKeepsAFileChangedM
     }
 }
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

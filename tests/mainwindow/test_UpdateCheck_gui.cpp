@@ -202,7 +202,4 @@ TEST_F(UpdateCheck, QuickCheckSendsItsFlagsAndAppliesTheAnswer)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

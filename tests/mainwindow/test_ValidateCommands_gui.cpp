@@ -586,7 +586,4 @@ TEST_F(BatchWizardMaker, TheWindowOpensTheBatchWizardThroughTheInstalledMaker)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

@@ -355,7 +355,4 @@ TEST_F(ViewLayout, ThePlacementIsStoredForANormalWindowOnly)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

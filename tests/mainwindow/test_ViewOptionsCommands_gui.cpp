@@ -316,10 +316,7 @@ TEST_F(ViewOptionsCommands, DeleteLogAsksClosesTheOpenLogAndDeletesIt)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()
 
 // Edit HTML Tidy Profiles and Edit Link Checker Config open the engine's files; with logging on a
 // validation is written to the log that View Log opens.

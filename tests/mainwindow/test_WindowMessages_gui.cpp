@@ -333,7 +333,4 @@ TEST_F(WindowMessages, EveryShowPutsTheValidatePromptOnTheMainSheet)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return coretest::runGuiTests(argc, argv);
-}
+QM_GUI_TEST_MAIN()

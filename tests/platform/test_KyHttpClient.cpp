@@ -27,7 +27,7 @@ using httptest::Answer;
 using httptest::Server;
 namespace fs = std::filesystem;
 
-std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+std::string httpU8(const std::u16string& s) { return KyWide::toUtf8(s); }
 
 std::string fixture(const char* name)
 {
@@ -85,7 +85,7 @@ TEST_F(HttpClient, SendsTheGivenHeadersAndNoAnchorAndNoEmptyOnes)
     KyHttp::Request r = get(server.url("/page.html?a=1#part"));
     r.headers = {{"User-Agent", ""}, {"Accept-Language", "de"}, {"X-Test", "1"}};
     const KyHttp::Response answer = KyHttp::fetch(r);
-    ASSERT_EQ(answer.error, KyHttp::Error::None) << u8(answer.errorText);
+    ASSERT_EQ(answer.error, KyHttp::Error::None) << httpU8(answer.errorText);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.reason, "OK");
     EXPECT_EQ(answer.body, "<p>hi</p>");
@@ -96,7 +96,7 @@ TEST_F(HttpClient, SendsTheGivenHeadersAndNoAnchorAndNoEmptyOnes)
     EXPECT_FALSE(seen.hasHeader("User-Agent")) << "an empty agent is not sent, and none in its place";
     EXPECT_EQ(seen.header("Accept-Language"), "de");
     EXPECT_EQ(seen.header("X-Test"), "1");
-    EXPECT_EQ(u8(answer.finalUrl), u8(server.url("/page.html?a=1")));
+    EXPECT_EQ(httpU8(answer.finalUrl), httpU8(server.url("/page.html?a=1")));
 }
 
 TEST_F(HttpClient, PostSendsItsBodyAlsoWhenEmpty)
@@ -129,24 +129,24 @@ TEST_F(HttpClient, RedirectChainKeepsOnlyTheLastAnswerAndReportsEachHop)
     std::vector<std::string> locations, cookies;
     std::vector<std::string> cookieUrls;
     KyHttp::Events events;
-    events.redirect = [&](const std::u16string& to) { locations.push_back(u8(to)); };
+    events.redirect = [&](const std::u16string& to) { locations.push_back(httpU8(to)); };
     events.cookie = [&](const std::string& value, const std::u16string& url) {
         cookies.push_back(value);
-        cookieUrls.push_back(u8(url));
+        cookieUrls.push_back(httpU8(url));
     };
-    r.cookies = [&](const std::u16string& url) { return u8(url).find("/b") != std::string::npos ? "s=1" : ""; };
+    r.cookies = [&](const std::u16string& url) { return httpU8(url).find("/b") != std::string::npos ? "s=1" : ""; };
     const KyHttp::Response answer = KyHttp::fetch(r, events);
-    ASSERT_EQ(answer.error, KyHttp::Error::None) << u8(answer.errorText);
+    ASSERT_EQ(answer.error, KyHttp::Error::None) << httpU8(answer.errorText);
     EXPECT_EQ(answer.status, 200);
     ASSERT_NE(answer.header("x-hop"), nullptr);
     EXPECT_EQ(*answer.header("x-hop"), "c");
     EXPECT_EQ(answer.header("Set-Cookie"), nullptr) << "an earlier hop's headers are gone";
     EXPECT_EQ(slurp(body), "last body");
     EXPECT_EQ(answer.bodyBytes, 9u);
-    EXPECT_EQ(locations, (std::vector<std::string>{u8(server.url("/b")), u8(server.url("/c?x=1"))}));
-    EXPECT_EQ(u8(answer.finalUrl), u8(server.url("/c?x=1")));
+    EXPECT_EQ(locations, (std::vector<std::string>{httpU8(server.url("/b")), httpU8(server.url("/c?x=1"))}));
+    EXPECT_EQ(httpU8(answer.finalUrl), httpU8(server.url("/c?x=1")));
     EXPECT_EQ(cookies, std::vector<std::string>{"s=1; Path=/"});
-    EXPECT_EQ(cookieUrls, std::vector<std::string>{u8(server.url("/a"))});
+    EXPECT_EQ(cookieUrls, std::vector<std::string>{httpU8(server.url("/a"))});
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_FALSE(seen[0].hasHeader("Cookie")) << "the client keeps no cookies of its own";
@@ -182,7 +182,7 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     };
     Server other(guarded);
     Server home([&](const httptest::Request& q) {
-        if (q.path == "/away") return Answer{302, "Found", {{"Location", QByteArray::fromStdString(u8(other.url("/")))}}, {}};
+        if (q.path == "/away") return Answer{302, "Found", {{"Location", QByteArray::fromStdString(httpU8(other.url("/")))}}, {}};
         return guarded(q);
     });
     std::vector<std::string> sent;
@@ -191,7 +191,7 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     events.requestLine = [&](const std::string& line) { sent.push_back(line); };
     events.allowPlainCredentials = [&](const std::u16string& origin, std::function<void(bool)> answer) {
         ++asked;
-        EXPECT_EQ(u8(origin), "http://127.0.0.1:" + std::to_string(home.port()));
+        EXPECT_EQ(httpU8(origin), "http://127.0.0.1:" + std::to_string(home.port()));
         answer(true);
     };
     KyHttp::Request r = get(home.url("/"));
@@ -304,7 +304,7 @@ TEST_F(HttpClient, ThePlainHttpQuestionWaitsOutsideTheExchange)
             result = answer;
             ended = true;
         });
-        ASSERT_TRUE(runUntil([&] { return pending || ended; }, 10000) && pending) << u8(result.errorText);
+        ASSERT_TRUE(runUntil([&] { return pending || ended; }, 10000) && pending) << httpU8(result.errorText);
         // Longer than the idle limit: the exchange waits for the answer, not for the server.
         EXPECT_FALSE(runUntil([&] { return ended; }, 400)) << "nothing ends the exchange while the question is open";
         if (abortFirst) transfer.abort();
@@ -313,7 +313,7 @@ TEST_F(HttpClient, ThePlainHttpQuestionWaitsOutsideTheExchange)
         if (abortFirst) {
             EXPECT_EQ(result.error, KyHttp::Error::Aborted);
         } else {
-            EXPECT_EQ(result.error, KyHttp::Error::None) << u8(result.errorText);
+            EXPECT_EQ(result.error, KyHttp::Error::None) << httpU8(result.errorText);
             EXPECT_EQ(result.body, "welcome");
         }
     }
@@ -393,21 +393,21 @@ TEST_F(HttpClient, TlsIsVerifiedAgainstTheTrustedAuthoritiesAndTheHostName)
     auto page = [](const httptest::Request&) { return Answer{200, "OK", {}, "secure"}; };
     Server good(page, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
     const KyHttp::Response ok = KyHttp::fetch(get(good.url("/")));
-    ASSERT_EQ(ok.error, KyHttp::Error::None) << u8(ok.errorText) << u8(ok.tlsErrors);
+    ASSERT_EQ(ok.error, KyHttp::Error::None) << httpU8(ok.errorText) << httpU8(ok.tlsErrors);
     EXPECT_EQ(ok.body, "secure");
 
     Server misnamed(page, QString::fromStdString(fixture("other.pem")), QString::fromStdString(fixture("other.key")));
     const KyHttp::Response refused = KyHttp::fetch(get(misnamed.url("/")));
     EXPECT_EQ(refused.error, KyHttp::Error::Tls);
     EXPECT_EQ(refused.status, 0);
-    EXPECT_NE(u8(refused.tlsErrors).find("host name did not match"), std::string::npos) << u8(refused.tlsErrors);
+    EXPECT_NE(httpU8(refused.tlsErrors).find("host name did not match"), std::string::npos) << httpU8(refused.tlsErrors);
     EXPECT_TRUE(misnamed.requests().empty()) << "nothing was sent";
 
     // A certificate that vouches for itself (for the right name) is refused as well.
     Server selfSigned(page, QString::fromStdString(fixture("self-signed.pem")), QString::fromStdString(fixture("self-signed.key")));
     const KyHttp::Response unvouched = KyHttp::fetch(get(selfSigned.url("/")));
     EXPECT_EQ(unvouched.error, KyHttp::Error::Tls);
-    EXPECT_NE(u8(unvouched.tlsErrors).find("self-signed"), std::string::npos) << u8(unvouched.tlsErrors);
+    EXPECT_NE(httpU8(unvouched.tlsErrors).find("self-signed"), std::string::npos) << httpU8(unvouched.tlsErrors);
     EXPECT_TRUE(selfSigned.requests().empty()) << "nothing was sent";
 }
 
@@ -457,9 +457,9 @@ TEST(HttpTexts, SecretHeadersAreRedactedAndOriginsNormalised)
         {"GET / HTTP/1.1", "GET / HTTP/1.1"},
     };
     for (const auto& l : lines) EXPECT_EQ(KyHttp::redactedHeaderLine(l.line), l.shown);
-    EXPECT_EQ(u8(KyHttp::originOf(u"HTTPS://Example.COM/a/b?c#d")), "https://example.com:443");
-    EXPECT_EQ(u8(KyHttp::originOf(u"http://example.com:8080")), "http://example.com:8080");
-    EXPECT_EQ(u8(KyHttp::originOf(u"ftp://example.com/")), "");
+    EXPECT_EQ(httpU8(KyHttp::originOf(u"HTTPS://Example.COM/a/b?c#d")), "https://example.com:443");
+    EXPECT_EQ(httpU8(KyHttp::originOf(u"http://example.com:8080")), "http://example.com:8080");
+    EXPECT_EQ(httpU8(KyHttp::originOf(u"ftp://example.com/")), "");
 }
 
 }  // namespace
@@ -552,8 +552,8 @@ TEST_F(HttpClient, HostileServersEndBoundedWithTheirReason)
         r.maxBytes = row.maxBytes;
         r.idleTimeoutMs = row.idleTimeoutMs;
         const Watched w = fetchWatched(r, row.cancelAfter);
-        EXPECT_EQ(w.answer.error, row.error) << u8(w.answer.errorText);
-        EXPECT_NE(u8(w.answer.errorText).find(row.says), std::string::npos) << u8(w.answer.errorText);
+        EXPECT_EQ(w.answer.error, row.error) << httpU8(w.answer.errorText);
+        EXPECT_NE(httpU8(w.answer.errorText).find(row.says), std::string::npos) << httpU8(w.answer.errorText);
         EXPECT_LT(w.peakRssKb - before, GrowthLimitKb) << "the body goes to its file as it arrives";
         if (row.maxBytes > 0) {
             EXPECT_LE(fs::file_size(folder / "body.html"), row.maxBytes);
@@ -576,7 +576,7 @@ TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
     KyHttp::Request r = get(server.url("/page.html"));
     r.maxBytes = 100000;
     const KyHttp::Response exact = KyHttp::fetch(r);
-    EXPECT_EQ(exact.error, KyHttp::Error::None) << u8(exact.errorText);
+    EXPECT_EQ(exact.error, KyHttp::Error::None) << httpU8(exact.errorText);
     EXPECT_EQ(exact.body.size(), 100000u);
     r.maxBytes = 99999;
     const KyHttp::Response over = KyHttp::fetch(r);
@@ -593,7 +593,7 @@ TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
         whole.bodyFile = KyPath::fromBytes((folder / "large.html").string());
         whole.maxBytes = 50u << 20;
         const KyHttp::Response answer = KyHttp::fetch(whole);
-        ASSERT_EQ(answer.error, KyHttp::Error::None) << u8(answer.errorText);
+        ASSERT_EQ(answer.error, KyHttp::Error::None) << httpU8(answer.errorText);
         EXPECT_EQ(slurp(folder / "large.html"), large.toStdString());
     }
 }
@@ -619,9 +619,9 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
         hostile::Server server(answer);
         KyHttp::Request r = get(server.url("/page.html"));
         const KyHttp::Response got = KyHttp::fetch(r);
-        EXPECT_EQ(got.error, KyHttp::Error::Protocol) << u8(got.errorText) << " status " << got.status;
-        EXPECT_NE(u8(got.errorText).find("malformed"), std::string::npos) << u8(got.errorText);
-        EXPECT_NE(u8(got.errorText).find(says), std::string::npos) << u8(got.errorText);
+        EXPECT_EQ(got.error, KyHttp::Error::Protocol) << httpU8(got.errorText) << " status " << got.status;
+        EXPECT_NE(httpU8(got.errorText).find("malformed"), std::string::npos) << httpU8(got.errorText);
+        EXPECT_NE(httpU8(got.errorText).find(says), std::string::npos) << httpU8(got.errorText);
     }
 }
 
@@ -632,13 +632,13 @@ TEST_F(HttpClient, PlainHttpGoesToTheProxyWithTheFullAddress)
     hostile::Server proxy(hostile::cookieAnswer({}));
     const std::string saved = std::getenv("http_proxy") ? std::getenv("http_proxy") : "";
     const std::string savedNo = std::getenv("no_proxy") ? std::getenv("no_proxy") : "";
-    const std::string address = u8(proxy.url("/"));
+    const std::string address = httpU8(proxy.url("/"));
     ::setenv("http_proxy", ("http://pu:pp@" + address.substr(7)).c_str(), 1);
     ::unsetenv("no_proxy");
     const KyHttp::Response got = KyHttp::fetch(get(u"http://www.example.invalid:8080/a%20b.html?q=1#top"));
     if (saved.empty()) ::unsetenv("http_proxy"); else ::setenv("http_proxy", saved.c_str(), 1);
     if (!savedNo.empty()) ::setenv("no_proxy", savedNo.c_str(), 1);
-    ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+    ASSERT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
     ASSERT_EQ(proxy.requests(), 1);
     const std::string head = proxy.heads().back();
     EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://www.example.invalid:8080/a%20b.html?q=1 HTTP/1.1");
@@ -659,15 +659,15 @@ TEST_F(HttpClient, BrokenChunkedBodiesAreFailedFetches)
         KyHttp::Request r = get(server.url("/page.html"));
         r.bodyFile = KyPath::fromBytes((folder / "body.html").string());
         const KyHttp::Response got = KyHttp::fetch(r);
-        EXPECT_TRUE(got.error == KyHttp::Error::Protocol || got.error == KyHttp::Error::Content) << u8(got.errorText);
-        EXPECT_NE(u8(got.errorText).find(row.says), std::string::npos) << u8(got.errorText);
+        EXPECT_TRUE(got.error == KyHttp::Error::Protocol || got.error == KyHttp::Error::Content) << httpU8(got.errorText);
+        EXPECT_NE(httpU8(got.errorText).find(row.says), std::string::npos) << httpU8(got.errorText);
         EXPECT_EQ(got.status, 200) << "the answer's status stays";
         EXPECT_LT(got.milliseconds, 20000u) << "a hang guard";
     }
     // The same framing whole is taken.
     hostile::Server whole(hostile::brokenChunkAnswer("f"));
     const KyHttp::Response taken = KyHttp::fetch(get(whole.url("/page.html")));
-    EXPECT_EQ(taken.error, KyHttp::Error::None) << u8(taken.errorText);
+    EXPECT_EQ(taken.error, KyHttp::Error::None) << httpU8(taken.errorText);
     EXPECT_NE(taken.body.find("first chunk"), std::string::npos);
     EXPECT_NE(taken.body.find("<p>the rest</p>"), std::string::npos);
 }
@@ -692,7 +692,7 @@ TEST_F(HttpClient, TheRequestLineAndAgentAreTheOnesChosen)
         r.headers = {{"User-Agent", row.agent}};
         std::vector<std::string> logged;
         const KyHttp::Response got = fetchLogged(r, logged);
-        ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+        ASSERT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
         const std::string head = server.heads().back();
         EXPECT_EQ(head.substr(0, head.find("\r\n")), row.line);
         ASSERT_FALSE(logged.empty());
@@ -719,7 +719,7 @@ TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
     events.cookie = [&reported](const std::string& value, const std::u16string&) { reported.push_back(value); };
     events.responseLine = [&lines](const std::string& line) { lines.push_back(line); };
     const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")), events);
-    EXPECT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+    EXPECT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
     ASSERT_EQ(reported.size(), 50u);
     EXPECT_EQ(reported.front(), "c0=v");
     EXPECT_EQ(reported.back(), "c49=v");
@@ -735,7 +735,7 @@ TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
         reported.clear();
         lines.clear();
         const KyHttp::Response taken = KyHttp::fetch(get(flood.url("/page.html")), events);
-        EXPECT_EQ(taken.error, KyHttp::Error::None) << u8(taken.errorText);
+        EXPECT_EQ(taken.error, KyHttp::Error::None) << httpU8(taken.errorText);
         EXPECT_EQ(taken.status, 200);
         EXPECT_EQ(taken.body, "<!DOCTYPE html>\n<title>t</title><p>cookies</p>\n");
         EXPECT_EQ(reported.size(), 50u);
@@ -756,7 +756,7 @@ TEST_F(HttpClient, TheRequestIsLoggedAsItGoesOut)
         r.headers = {{"User-Agent", agent}, {"Accept-Language", "en-gb"}};
         std::vector<std::string> logged;
         const KyHttp::Response got = fetchLogged(r, logged);
-        ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+        ASSERT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
         const std::string head = server.heads().back();
         std::vector<std::string> sent;
         for (size_t at = 0; at < head.size();) {
@@ -782,7 +782,7 @@ TEST_F(HttpClient, ManyFetchesKeepNothing)
     auto fetchMany = [&](int n) {
         for (int i = 0; i < n; ++i) {
             const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")));
-            ASSERT_EQ(got.error, KyHttp::Error::None) << u8(got.errorText);
+            ASSERT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
         }
     };
     fetchMany(100);
@@ -825,11 +825,11 @@ TEST_F(HttpClient, FramingAndEncodingChainsAreReadAsSent)
         SCOPED_TRACE(row.what);
         hostile::Server server(row.answer);
         const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")));
-        EXPECT_EQ(got.error, row.error) << u8(got.errorText);
+        EXPECT_EQ(got.error, row.error) << httpU8(got.errorText);
         if (row.error == KyHttp::Error::None)
             EXPECT_EQ(got.body, row.body);
         else
-            EXPECT_NE(u8(got.errorText).find(row.body), std::string::npos) << u8(got.errorText);
+            EXPECT_NE(httpU8(got.errorText).find(row.body), std::string::npos) << httpU8(got.errorText);
     }
 }
 
@@ -837,11 +837,11 @@ TEST_F(HttpClient, ARedirectFromHttpsToHttpIsRefused)
 {
     Server plain([](const httptest::Request&) { return Answer{200, "OK", {}, "in the clear"}; });
     Server secure([&](const httptest::Request&) {
-        return Answer{302, "Found", {{"Location", QByteArray::fromStdString(u8(plain.url("/clear")))}}, {}};
+        return Answer{302, "Found", {{"Location", QByteArray::fromStdString(httpU8(plain.url("/clear")))}}, {}};
     }, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
     const KyHttp::Response got = KyHttp::fetch(get(secure.url("/")));
     EXPECT_EQ(got.error, KyHttp::Error::Redirect);
-    EXPECT_NE(u8(got.errorText).find("from https to http refused"), std::string::npos) << u8(got.errorText);
+    EXPECT_NE(httpU8(got.errorText).find("from https to http refused"), std::string::npos) << httpU8(got.errorText);
     EXPECT_TRUE(plain.requests().empty());
 }
 
@@ -854,7 +854,7 @@ TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelSocksCarriesAndNoProxyBypasses
     Server secure(page, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
     Server plain([](const httptest::Request&) { return Answer{200, "OK", {}, "direct"}; });
     hostile::Server proxy(hostile::Mode::ConnectProxy);
-    const std::string address = "http://" + u8(proxy.url("")).substr(7);
+    const std::string address = "http://" + httpU8(proxy.url("")).substr(7);
     struct Saved {
         std::vector<std::pair<std::string, std::string>> values;
         Saved()
@@ -873,9 +873,9 @@ TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelSocksCarriesAndNoProxyBypasses
     } saved;
     ::setenv("https_proxy", address.c_str(), 1);
     ::setenv("http_proxy", address.c_str(), 1);
-    EXPECT_EQ(u8(KyHttp::proxyFor(secure.url("/"))), address.substr(7));
+    EXPECT_EQ(httpU8(KyHttp::proxyFor(secure.url("/"))), address.substr(7));
     const KyHttp::Response tunnelled = KyHttp::fetch(get(secure.url("/")));
-    ASSERT_EQ(tunnelled.error, KyHttp::Error::None) << u8(tunnelled.errorText) << u8(tunnelled.tlsErrors);
+    ASSERT_EQ(tunnelled.error, KyHttp::Error::None) << httpU8(tunnelled.errorText) << httpU8(tunnelled.tlsErrors);
     EXPECT_EQ(tunnelled.body, "secure");
     ASSERT_EQ(proxy.requests(), 1);
     EXPECT_EQ(proxy.heads().back().substr(0, proxy.heads().back().find("\r\n")),
@@ -884,16 +884,16 @@ TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelSocksCarriesAndNoProxyBypasses
     // Through a SOCKS5 proxy named by all_proxy, the host name resolved by the proxy.
     hostile::Server socks(hostile::Mode::Socks5Proxy);
     ::unsetenv("http_proxy");
-    ::setenv("all_proxy", ("socks5h://" + u8(socks.url("")).substr(7)).c_str(), 1);
+    ::setenv("all_proxy", ("socks5h://" + httpU8(socks.url("")).substr(7)).c_str(), 1);
     const KyHttp::Response viaSocks = KyHttp::fetch(get(u"http://localhost:" + KyWide::fromUtf8(std::to_string(plain.port())) + u"/"));
-    EXPECT_EQ(viaSocks.body, "direct") << u8(viaSocks.errorText);
+    EXPECT_EQ(viaSocks.body, "direct") << httpU8(viaSocks.errorText);
     ASSERT_EQ(socks.requests(), 1);
     EXPECT_EQ(socks.heads().back(), "localhost:" + std::to_string(plain.port()));
 
     ::setenv("http_proxy", address.c_str(), 1);
     ::setenv("no_proxy", "localhost,127.0.0.1", 1);
-    EXPECT_EQ(u8(KyHttp::proxyFor(plain.url("/"))), "");
+    EXPECT_EQ(httpU8(KyHttp::proxyFor(plain.url("/"))), "");
     const KyHttp::Response direct = KyHttp::fetch(get(plain.url("/")));
-    EXPECT_EQ(direct.body, "direct") << u8(direct.errorText);
+    EXPECT_EQ(direct.body, "direct") << httpU8(direct.errorText);
     EXPECT_EQ(proxy.requests(), 1) << "no_proxy: past the proxy";
 }

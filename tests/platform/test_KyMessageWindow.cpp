@@ -28,7 +28,7 @@ namespace {
 using KyMessageWindow::Listener;
 using KyMessageWindow::Received;
 
-std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+std::string windowU8(const std::u16string& s) { return KyWide::toUtf8(s); }
 
 class MessageWindow : public ::testing::Test {
 protected:
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(MessageWindow, FolderIsPrivateAndRefusedWhenOthersMayEnter)
 {
-    const std::string folder = u8(KyMessageWindow::folder());
+    const std::string folder = windowU8(KyMessageWindow::folder());
     ASSERT_EQ(folder, (root / "quillmark").string());
     struct stat st;
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
@@ -104,7 +104,7 @@ TEST_F(MessageWindow, WithoutRuntimeFolderTheUsersTemporaryFolderServes)
     const char* oldTmp = std::getenv("TMPDIR");
     const std::string keep = oldTmp ? oldTmp : "";
     ::setenv("TMPDIR", root.c_str(), 1);
-    const std::string folder = u8(KyMessageWindow::folder());
+    const std::string folder = windowU8(KyMessageWindow::folder());
     EXPECT_EQ(folder.rfind(root.string() + "/", 0), 0u) << folder;
     EXPECT_EQ(folder.substr(folder.size() - 10), "/quillmark");
     if (oldTmp)
@@ -143,7 +143,7 @@ TEST_F(MessageWindow, AnyEditorIsFoundDefaultNameFirst)
     Listener plain;
     ASSERT_TRUE(plain.listen(nullptr));
     EXPECT_EQ(KyMessageWindow::find(), plain.path());
-    EXPECT_EQ(u8(plain.path()), (root / "quillmark" / "QMV%20Editor%20Message%20Window").string());
+    EXPECT_EQ(windowU8(plain.path()), (root / "quillmark" / "QMV%20Editor%20Message%20Window").string());
 }
 
 TEST_F(MessageWindow, LongNamesAreHashedAndDistinct)
@@ -155,7 +155,7 @@ TEST_F(MessageWindow, LongNamesAreHashedAndDistinct)
     ASSERT_TRUE(a.listen(longA.c_str()));
     ASSERT_TRUE(b.listen(longB.c_str()));
     EXPECT_NE(a.path(), b.path());
-    EXPECT_EQ(u8(a.path()).find("/h-"), (root / "quillmark").string().size());
+    EXPECT_EQ(windowU8(a.path()).find("/h-"), (root / "quillmark").string().size());
     EXPECT_EQ(KyMessageWindow::find(longB.c_str()), b.path());
 }
 
@@ -167,15 +167,15 @@ TEST_F(MessageWindow, StaleSocketIsRemovedAndTheNameTakenAgain)
         ASSERT_TRUE(first.listen(u"A"));
         path = first.path();
         // A killed editor leaves its socket file: keep the file, close only the descriptor.
-        const std::string copy = u8(path) + ".keep";
-        ASSERT_EQ(::link(u8(path).c_str(), copy.c_str()), 0);
+        const std::string copy = windowU8(path) + ".keep";
+        ASSERT_EQ(::link(windowU8(path).c_str(), copy.c_str()), 0);
         first.close();
-        ASSERT_EQ(::rename(copy.c_str(), u8(path).c_str()), 0);
+        ASSERT_EQ(::rename(copy.c_str(), windowU8(path).c_str()), 0);
     }
     struct stat st;
-    ASSERT_EQ(::lstat(u8(path).c_str(), &st), 0);
+    ASSERT_EQ(::lstat(windowU8(path).c_str(), &st), 0);
     EXPECT_TRUE(KyMessageWindow::find(u"A").empty());
-    EXPECT_NE(::lstat(u8(path).c_str(), &st), 0) << "the stale socket is removed";
+    EXPECT_NE(::lstat(windowU8(path).c_str(), &st), 0) << "the stale socket is removed";
 
     Listener second;
     ASSERT_TRUE(second.listen(u"A"));
@@ -183,7 +183,7 @@ TEST_F(MessageWindow, StaleSocketIsRemovedAndTheNameTakenAgain)
     EXPECT_FALSE(third.listen(u"A"));
     EXPECT_EQ(errno, EADDRINUSE);
     second.close();
-    EXPECT_NE(::lstat(u8(path).c_str(), &st), 0) << "closing removes the socket";
+    EXPECT_NE(::lstat(windowU8(path).c_str(), &st), 0) << "closing removes the socket";
 }
 
 TEST_F(MessageWindow, LookupsWhileAnEditorStartsNeverRemoveItsSocket)
@@ -200,9 +200,9 @@ TEST_F(MessageWindow, LookupsWhileAnEditorStartsNeverRemoveItsSocket)
         // A lookup may hold a socket aside for a moment while it checks whether it is stale.
         struct stat st;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (::lstat(u8(window.path()).c_str(), &st) != 0 && std::chrono::steady_clock::now() < until)
+        while (::lstat(windowU8(window.path()).c_str(), &st) != 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
-        if (::lstat(u8(window.path()).c_str(), &st) != 0) ++lost;
+        if (::lstat(windowU8(window.path()).c_str(), &st) != 0) ++lost;
         // Take the probes, as the editor does: a full queue would hold the lookups.
         std::u16string text;
         while (window.receive(text) != Received::Nothing) {
@@ -279,7 +279,7 @@ TEST_F(MessageWindow, AcceptedConnectionIsReadAsItsBytesArriveWithoutWaiting)
     EXPECT_EQ(connection.read(text), Received::Pending);
     ASSERT_EQ(::write(fd, "it", 2), 2);
     EXPECT_EQ(connection.read(text), Received::Message);
-    EXPECT_EQ(u8(text), "-Quit");
+    EXPECT_EQ(windowU8(text), "-Quit");
     EXPECT_EQ(connection.fd(), -1) << "a read message closes the connection";
     ::close(fd);
 
@@ -308,7 +308,7 @@ TEST_F(MessageWindow, AnotherUserCannotReachTheFolder)
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as uid 65534";
     Listener window;
     ASSERT_TRUE(window.listen(nullptr));
-    const std::string path = u8(window.path());
+    const std::string path = windowU8(window.path());
     // The sandbox root must be enterable for the child to get as far as our folder.
     ::chmod(root.c_str(), 0755);
     const pid_t child = ::fork();

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string u8(const std::u16string& s) { return KyWide::toUtf8(s); }
+std::string pathU8(const std::u16string& s) { return KyWide::toUtf8(s); }
 std::u16string wide(const fs::path& p) { return KyWide::fromUtf8(p.string()); }
 
 TEST(KyPath, CollapseSegments)
@@ -36,7 +36,7 @@ TEST(KyPath, CollapseSegments)
         {u"C:\\a\\..\\..\\b\\", u'\\', 3, u"C:\\b\\"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(u8(KyPath::collapseSegments(c.path, c.sep, c.root)), KyWide::toUtf8(c.expected))
+        EXPECT_EQ(pathU8(KyPath::collapseSegments(c.path, c.sep, c.root)), KyWide::toUtf8(c.expected))
             << KyWide::toUtf8(c.path);
 }
 
@@ -66,19 +66,19 @@ TEST_F(Folder, FullPathName)
 {
     std::u16string out;
     ASSERT_TRUE(KyPath::getFullPathName(u"a/./b/../c.txt", out));
-    EXPECT_EQ(u8(out), (dir / "a/c.txt").string());
+    EXPECT_EQ(pathU8(out), (dir / "a/c.txt").string());
     ASSERT_TRUE(KyPath::getFullPathName(u"sub/", out));
-    EXPECT_EQ(u8(out), (dir / "sub/").string());
+    EXPECT_EQ(pathU8(out), (dir / "sub/").string());
     ASSERT_TRUE(KyPath::getFullPathName(u"/x/../y", out));
-    EXPECT_EQ(u8(out), "/y");
+    EXPECT_EQ(pathU8(out), "/y");
     ASSERT_TRUE(KyPath::getFullPathName(u"\u00e9t\u00e9.html", out));   // UTF-8 on the file system side
-    EXPECT_EQ(u8(out), (dir / "\xc3\xa9t\xc3\xa9.html").string());
+    EXPECT_EQ(pathU8(out), (dir / "\xc3\xa9t\xc3\xa9.html").string());
 
     out = u"kept";
     EXPECT_FALSE(KyPath::getFullPathName(u"", out));
     EXPECT_FALSE(KyPath::getFullPathName(nullptr, out));
     EXPECT_FALSE(KyPath::getFullPathName(u"/abcdef", out, 7));   // 7 units would leave no room for the NUL
-    EXPECT_EQ(u8(out), "kept");
+    EXPECT_EQ(pathU8(out), "kept");
     EXPECT_TRUE(KyPath::getFullPathName(u"/abcdef", out, 8));
 }
 
@@ -101,7 +101,7 @@ TEST_F(Folder, ExistenceTests)
     EXPECT_FALSE(KyPath::directoryExists(wide(dir / "file.txt").c_str()));
     EXPECT_FALSE(KyPath::directoryExists(nullptr));
 
-    EXPECT_EQ(u8(KyPath::currentDirectory()), dir.string());
+    EXPECT_EQ(pathU8(KyPath::currentDirectory()), dir.string());
     const std::u16string program = KyPath::programDirectory();
     ASSERT_FALSE(program.empty());
     EXPECT_TRUE(KyPath::fileExists((program + u"/platform_test_KyPath").c_str()));
@@ -191,18 +191,18 @@ TEST_F(Folder, SearchPath)
 
     std::u16string out;
     ASSERT_TRUE(KyPath::searchPath(u"here.txt", out));
-    EXPECT_EQ(u8(out), (dir / "here.txt").string());
+    EXPECT_EQ(pathU8(out), (dir / "here.txt").string());
     ASSERT_TRUE(KyPath::searchPath(u"tool", out));
-    EXPECT_EQ(u8(out), (dir / "bin" / "tool").string());
+    EXPECT_EQ(pathU8(out), (dir / "bin" / "tool").string());
     ASSERT_TRUE(KyPath::searchPath(wide(dir / "bin/../here.txt").c_str(), out));
-    EXPECT_EQ(u8(out), (dir / "here.txt").string());
+    EXPECT_EQ(pathU8(out), (dir / "here.txt").string());
 
     out = u"kept";
     EXPECT_FALSE(KyPath::searchPath(u"folder", out));       // folders are not files
     EXPECT_FALSE(KyPath::searchPath(u"qm-missing", out));
     EXPECT_FALSE(KyPath::searchPath(wide(dir / "nothing").c_str(), out));
     EXPECT_FALSE(KyPath::searchPath(u"", out));
-    EXPECT_EQ(u8(out), "kept");
+    EXPECT_EQ(pathU8(out), "kept");
 }
 
 }  // namespace

@@ -14,50 +14,50 @@ using namespace scripttest;
 
 namespace {
 
-const std::string Fixtures = std::string(QM_TEST_DATA) + "/fixtures";
+const std::string CheckFixtureDir = std::string(QM_TEST_DATA) + "/fixtures";
 
-struct Row {
+struct CheckRow {
     const char* folder;
     const char* script;
     const char* function;   // the expected output is <folder>/<function>.json
     int status;
 };
 
-std::string rowName(const ::testing::TestParamInfo<Row>& info)
+std::string checkRowName(const ::testing::TestParamInfo<CheckRow>& info)
 {
     return info.param.function;
 }
 
-class CheckFixtures : public ::testing::TestWithParam<Row> {};
+class CheckFixtures : public ::testing::TestWithParam<CheckRow> {};
 
 TEST_P(CheckFixtures, PrintTheExpectedResultsAndDetails)
 {
-    const Row& row = GetParam();
+    const CheckRow& row = GetParam();
     const std::string folder = row.folder;
-    const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, {folder + "/" + row.script, row.function});
+    const Outcome outcome = run(CheckFixtureDir, QMVSCRIPT_PROGRAM, {folder + "/" + row.script, row.function});
     EXPECT_EQ(outcome.status, row.status) << outcome.err;
-    EXPECT_EQ(outcome.out, readFile(Fixtures + "/" + folder + "/" + row.function + ".json"));
+    EXPECT_EQ(outcome.out, readFile(CheckFixtureDir + "/" + folder + "/" + row.function + ".json"));
     EXPECT_EQ(outcome.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(StringChecks, CheckFixtures,
-                         ::testing::Values(Row{"string-checks", "strings.qms", "flagTests", 0},
-                                           Row{"string-checks", "strings.qms", "numberedChecks", 0},
-                                           Row{"string-checks", "strings.qms", "detailChecks", 0}),
-                         rowName);
+                         ::testing::Values(CheckRow{"string-checks", "strings.qms", "flagTests", 0},
+                                           CheckRow{"string-checks", "strings.qms", "numberedChecks", 0},
+                                           CheckRow{"string-checks", "strings.qms", "detailChecks", 0}),
+                         checkRowName);
 INSTANTIATE_TEST_SUITE_P(ListChecks, CheckFixtures,
-                         ::testing::Values(Row{"list-checks", "lists.qms", "duplicates", 0},
-                                           Row{"list-checks", "lists.qms", "allowedValues", 0},
-                                           Row{"list-checks", "lists.qms", "autofill", 0},
-                                           Row{"list-checks", "lists.qms", "reversedAndNumbers", 0},
-                                           Row{"list-checks", "lists.qms", "keys", 0},
+                         ::testing::Values(CheckRow{"list-checks", "lists.qms", "duplicates", 0},
+                                           CheckRow{"list-checks", "lists.qms", "allowedValues", 0},
+                                           CheckRow{"list-checks", "lists.qms", "autofill", 0},
+                                           CheckRow{"list-checks", "lists.qms", "reversedAndNumbers", 0},
+                                           CheckRow{"list-checks", "lists.qms", "keys", 0},
                                            // A value that is no array ends the run.
-                                           Row{"list-checks", "lists.qms", "notAnArray", 1}),
-                         rowName);
+                                           CheckRow{"list-checks", "lists.qms", "notAnArray", 1}),
+                         checkRowName);
 INSTANTIATE_TEST_SUITE_P(Conversions, CheckFixtures,
-                         ::testing::Values(Row{"conversions", "conversions.qms", "convert", 0},
-                                           Row{"conversions", "conversions.qms", "dissectTypes", 0}),
-                         rowName);
+                         ::testing::Values(CheckRow{"conversions", "conversions.qms", "convert", 0},
+                                           CheckRow{"conversions", "conversions.qms", "dissectTypes", 0}),
+                         checkRowName);
 
 std::string detail(const SymbolValueStoreW& globals, const char16_t* name)
 {

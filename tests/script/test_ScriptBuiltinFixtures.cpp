@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Fixtures = std::string(QM_TEST_DATA) + "/fixtures";
+const std::string BuiltinFixtureDir = std::string(QM_TEST_DATA) + "/fixtures";
 const char* const Folders[] = {"values", "system"};
 
 struct Case {
@@ -25,7 +25,7 @@ std::vector<Case> cases()
 {
     std::vector<Case> out;
     for (const char* folder : Folders)
-        for (const fs::directory_entry& entry : fs::directory_iterator(Fixtures + "/" + folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(BuiltinFixtureDir + "/" + folder))
             if (entry.path().extension() == ".json") out.push_back(Case{folder, entry.path().filename().string()});
     std::sort(out.begin(), out.end(), [](const Case& a, const Case& b) {
         return a.folder + a.expected < b.folder + b.expected;
@@ -58,8 +58,8 @@ TEST_P(BuiltinFixtures, PrintsTheExpectedJson)
     arguments.push_back(function);
 
     TempDir copy;
-    fs::copy(Fixtures + "/" + c.folder, copy.path(), fs::copy_options::recursive);
-    const std::string expected = readFile(Fixtures + "/" + c.folder + "/" + c.expected);
+    fs::copy(BuiltinFixtureDir + "/" + c.folder, copy.path(), fs::copy_options::recursive);
+    const std::string expected = readFile(BuiltinFixtureDir + "/" + c.folder + "/" + c.expected);
     const Outcome outcome = run(copy.path(), QMVSCRIPT_PROGRAM, arguments);
     const bool clean = expected.find("\"error\":null}\n") != std::string::npos;
     EXPECT_EQ(outcome.status, clean ? 0 : 1);
@@ -73,9 +73,9 @@ TEST(BuiltinFixtures, ConstantAndVariableArgumentsGiveTheSameValues)
 {
     for (const char* folder : Folders)
         for (const char* suffix : {".json", "@permit.json"}) {
-            const std::string constants = Fixtures + "/" + folder + "/constants" + suffix;
+            const std::string constants = BuiltinFixtureDir + "/" + folder + "/constants" + suffix;
             if (!fs::exists(constants)) continue;
-            EXPECT_EQ(readFile(constants), readFile(Fixtures + "/" + folder + "/variables" + suffix)) << constants;
+            EXPECT_EQ(readFile(constants), readFile(BuiltinFixtureDir + "/" + folder + "/variables" + suffix)) << constants;
         }
 }
 

@@ -12,19 +12,19 @@ using namespace scripttest;
 
 namespace {
 
-const std::string Fixtures = std::string(QM_TEST_DATA) + "/fixtures";
+const std::string RunnerFixtureDir = std::string(QM_TEST_DATA) + "/fixtures";
 const std::string Calls = "calls-across-files/first.qms;;calls-across-files/second.qms";
 
-struct Row {
+struct RunnerRow {
     const char* expected;                 // relative to the fixtures folder
     std::vector<std::string> arguments;   // files and functions (and options)
     int status;
 };
 
-class RunnerFixtures : public ::testing::TestWithParam<Row> {};
+class RunnerFixtures : public ::testing::TestWithParam<RunnerRow> {};
 
 // Tests are named after their expected file.
-std::string rowName(const ::testing::TestParamInfo<Row>& info)
+std::string runnerRowName(const ::testing::TestParamInfo<RunnerRow>& info)
 {
     std::string name;
     for (const char* c = info.param.expected; *c; ++c)
@@ -42,36 +42,36 @@ std::string expectedStandardError(const std::string& expectedJson)
 
 TEST_P(RunnerFixtures, PrintsTheExpectedJson)
 {
-    const Row& row = GetParam();
-    const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, row.arguments);
+    const RunnerRow& row = GetParam();
+    const Outcome outcome = run(RunnerFixtureDir, QMVSCRIPT_PROGRAM, row.arguments);
     EXPECT_EQ(outcome.status, row.status) << outcome.err;
-    EXPECT_EQ(outcome.out, readFile(Fixtures + "/" + row.expected));
-    EXPECT_EQ(outcome.err, expectedStandardError(Fixtures + "/" + row.expected));
+    EXPECT_EQ(outcome.out, readFile(RunnerFixtureDir + "/" + row.expected));
+    EXPECT_EQ(outcome.err, expectedStandardError(RunnerFixtureDir + "/" + row.expected));
 }
 
-std::vector<Row> rows(const std::string& folder, const std::string& script,
+std::vector<RunnerRow> rows(const std::string& folder, const std::string& script,
                       const std::vector<std::pair<std::string, int>>& functions)
 {
-    std::vector<Row> out;
+    std::vector<RunnerRow> out;
     for (const auto& [function, status] : functions) {
         static std::vector<std::string> names;   // keeps the expected paths alive for the rows
         names.push_back(folder + "/" + function + ".json");
-        out.push_back(Row{names.back().c_str(), {folder + "/" + script, function}, status});
+        out.push_back(RunnerRow{names.back().c_str(), {folder + "/" + script, function}, status});
     }
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Operators, RunnerFixtures,
                          ::testing::ValuesIn(rows("operators", "operators.qms",
-                                                  {{"table", 0}, {"addTable", 0}, {"divideByZero", 1}, {"moduloByZero", 1}})), rowName);
+                                                  {{"table", 0}, {"addTable", 0}, {"divideByZero", 1}, {"moduloByZero", 1}})), runnerRowName);
 INSTANTIATE_TEST_SUITE_P(BoundComparison, RunnerFixtures,
                          ::testing::ValuesIn(rows("bound-comparison", "bound.qms",
-                                                  {{"beforeParenthesis", 0}, {"beforeAnd", 0}})), rowName);
+                                                  {{"beforeParenthesis", 0}, {"beforeAnd", 0}})), runnerRowName);
 INSTANTIATE_TEST_SUITE_P(ControlFlow, RunnerFixtures,
                          ::testing::ValuesIn(rows("control-flow", "control.qms",
                                                   {{"doUntil", 1}, {"forWithoutParts", 1}, {"forToThree", 0},
                                                    {"returnInsideWhile", 0}, {"conditionTruth", 0},
-                                                   {"elseifChain", 0}, {"selfCalling", 1}})), rowName);
+                                                   {"elseifChain", 0}, {"selfCalling", 1}})), runnerRowName);
 INSTANTIATE_TEST_SUITE_P(Variables, RunnerFixtures,
                          ::testing::ValuesIn(rows("variables", "variables.qms",
                                                   {{"readNeverAssigned", 1}, {"plainReadUndefined", 1},
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Variables, RunnerFixtures,
                                                    {"negativeIndexWrite", 1}, {"appendAndGaps", 0},
                                                    {"dotAndKey", 0}, {"incrementString", 0}, {"computedName", 0},
                                                    {"unknownMethod", 1}, {"isSetOfUndefined", 0},
-                                                   {"unsetKeepsLength", 0}, {"staleElement", 0}})), rowName);
+                                                   {"unsetKeepsLength", 0}, {"staleElement", 0}})), runnerRowName);
 // The same expressions and statements run again while the values they read change type, go and
 // come back; every evaluation reads the values as they are.
 INSTANTIATE_TEST_SUITE_P(RepeatedExpressions, RunnerFixtures,
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(RepeatedExpressions, RunnerFixtures,
                                                    {"redefinedMidLoop", 0}, {"compoundForms", 0},
                                                    {"integerOperators", 0}, {"mixedOperands", 0},
                                                    {"functionValueInLoop", 0}, {"incrementAFloat", 1},
-                                                   {"divideByZeroInLoop", 1}})), rowName);
+                                                   {"divideByZeroInLoop", 1}})), runnerRowName);
 INSTANTIATE_TEST_SUITE_P(
     Strings, RunnerFixtures,
     ::testing::ValuesIn(rows("strings", "strings.qms",
@@ -96,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {"searches", 0}, {"comparisons", 0}, {"substrings", 0}, {"replacing", 0},
                               {"trimming", 0}, {"plurals", 0}, {"escaping", 0}, {"urls", 0}, {"missingComma", 1},
                               {"missingRightPar", 1}, {"missingLeftPar", 1}, {"errorInArgument", 1}})),
-    rowName);
+    runnerRowName);
 // Constants, variables and a "(" the compiler keeps give the same results.
 INSTANTIATE_TEST_SUITE_P(StringForms, RunnerFixtures,
-                         ::testing::ValuesIn(rows("strings", "equivalence.qms", {{"equivalence", 0}})), rowName);
+                         ::testing::ValuesIn(rows("strings", "equivalence.qms", {{"equivalence", 0}})), runnerRowName);
 INSTANTIATE_TEST_SUITE_P(
     ArraysJson, RunnerFixtures,
     ::testing::ValuesIn(rows("arrays-json", "arraysJson.qms",
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"hasValueArgumentReplacesTheValue", 0}, {"encodeCases", 0},
                               {"encodeNeedsAVariable", 1}, {"setToVarOfUndefined", 1}, {"setToVarCopies", 0},
                               {"equivalence", 0}})),
-    rowName);
+    runnerRowName);
 INSTANTIATE_TEST_SUITE_P(
     HostWithoutTarget, RunnerFixtures,
     ::testing::ValuesIn(rows("host", "host.qms",
@@ -115,32 +115,32 @@ INSTANTIATE_TEST_SUITE_P(
                               {"progressWithoutClose", 1},
                               {"target", 0}, {"targetReadLater", 1}, {"targetCalled", 1}, {"addTargets", 0},
                               {"addTargetOfText", 1}, {"addTargetOfInteger", 1}, {"engineVarWithoutEngine", 0}})),
-    rowName);
+    runnerRowName);
 INSTANTIATE_TEST_SUITE_P(
     HostWithTarget, RunnerFixtures,
-    ::testing::Values(Row{"host/targetGiven.json", {"--target", "C:\\site\\page.html", "host/host.qms", "target"}, 0},
-                      Row{"host/targetGivenReadLater.json",
+    ::testing::Values(RunnerRow{"host/targetGiven.json", {"--target", "C:\\site\\page.html", "host/host.qms", "target"}, 0},
+                      RunnerRow{"host/targetGivenReadLater.json",
                           {"--target", "C:\\site\\page.html", "host/host.qms", "targetReadLater"}, 0}),
-    rowName);
+    runnerRowName);
 INSTANTIATE_TEST_SUITE_P(
     Calls, RunnerFixtures,
     ::testing::Values(
         // Both definitions run, in file order; a return in the first ends the whole call.
-        Row{"calls-across-files/onHook-returnsEarly.json", {Calls, "onHook", "returnsEarly"}, 0},
+        RunnerRow{"calls-across-files/onHook-returnsEarly.json", {Calls, "onHook", "returnsEarly"}, 0},
         // A name on the command line that the program does not define is a load error, found
         // before anything runs; a script's call of one is a script error.
-        Row{"calls-across-files/notDefinedAnywhere.json", {Calls, "onHook", "notDefinedAnywhere"}, 2},
-        Row{"calls-across-files/callsMissing.json", {Calls, "callsMissing"}, 1},
-        Row{"calls-across-files/callsNoParentheses.json", {Calls, "callsNoParentheses"}, 1},
-        Row{"presets/useHookVariables.json",
+        RunnerRow{"calls-across-files/notDefinedAnywhere.json", {Calls, "onHook", "notDefinedAnywhere"}, 2},
+        RunnerRow{"calls-across-files/callsMissing.json", {Calls, "callsMissing"}, 1},
+        RunnerRow{"calls-across-files/callsNoParentheses.json", {Calls, "callsNoParentheses"}, 1},
+        RunnerRow{"presets/useHookVariables.json",
             {"--set", "target={\"name\":\"a.html\",\"errors\":3}", "--set", "counter=41", "presets/presets.qms",
              "useHookVariables"},
             0}),
-    rowName);
+    runnerRowName);
 
 TEST(Runner, AMissingFileIsALoadErrorAndNoFunctionRuns)
 {
-    const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, {"operators/operators.qms;operators/absent.qms", "table"});
+    const Outcome outcome = run(RunnerFixtureDir, QMVSCRIPT_PROGRAM, {"operators/operators.qms;operators/absent.qms", "table"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "{\"result\":null,\"globals\":{},\"error\":{\"number\":" + std::to_string(KyErr::FileOpenFailed) +
                                ",\"text\":\"can't open "
@@ -155,7 +155,7 @@ TEST(Runner, BadUsageExitsWithTwoAndPrintsTheUsage)
           {"--target"}, {"--timeout", "0", "operators/operators.qms", "table"},
           {"--timeout", "-1", "operators/operators.qms", "table"}, {"--timeout", "1s", "operators/operators.qms", "table"},
           {"--timeout", "nan", "operators/operators.qms", "table"}}) {
-        const Outcome outcome = run(Fixtures, QMVSCRIPT_PROGRAM, arguments);
+        const Outcome outcome = run(RunnerFixtureDir, QMVSCRIPT_PROGRAM, arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_NE(outcome.err.find("usage: qmvscript"), std::string::npos);

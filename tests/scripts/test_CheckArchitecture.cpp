@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path Source = QM_SOURCE_DIR;
+const fs::path ArchitectureTree = QM_SOURCE_DIR;
 
 // Runs the check with its argument; output holds what it printed.
 int check(const std::string& argument, std::string& output)
 {
-    return scripttest::runCommand("'" + (Source / "scripts/check-architecture").string() + "' '" + argument + "'", output);
+    return scripttest::runCommand("'" + (ArchitectureTree / "scripts/check-architecture").string() + "' '" + argument + "'", output);
 }
 
 std::string readFile(const fs::path& file)
@@ -36,7 +36,7 @@ std::string readFile(const fs::path& file)
 TEST(CheckArchitecture, TheTreesOwnFilePasses)
 {
     std::string output;
-    EXPECT_EQ(check(Source.string(), output), 0) << output;
+    EXPECT_EQ(check(ArchitectureTree.string(), output), 0) << output;
     EXPECT_EQ(output, "");
 }
 
@@ -70,7 +70,7 @@ class PlantedItem : public TempFolder, public ::testing::WithParamInterface<Case
 TEST_P(PlantedItem, FailsOnlyForTheMissingItem)
 {
     const Case& c = GetParam();
-    std::string text = readFile(Source / "ARCHITECTURE.md");
+    std::string text = readFile(ArchitectureTree / "ARCHITECTURE.md");
     if (!text.empty() && text.back() != '\n') text += '\n';
     int lines = 0;
     for (char ch : text) lines += ch == '\n';

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path Source = QM_SOURCE_DIR;
+const fs::path LayeringTree = QM_SOURCE_DIR;
 const char* const BudgetFile = "scripts/globals-budget";
 
 // Copies a folder without its fixtures (data the check never reads).
@@ -40,7 +40,7 @@ struct Plant {
     const char* line;   // appended as the file's last line
 };
 
-struct Case {
+struct LayeringCase {
     const char* name;
     std::vector<Plant> plants;
     // The one fault the check must report, "file:line: #include X" with the appended line; null
@@ -59,9 +59,9 @@ protected:
         tree = pattern;
         for (const char* folder : {"platform", "library", "engine", "core", "editor", "cmdline", "documents",
                                    "tests/library", "tests/core", "tests/engine", "tests/editor"})
-            copyFolder(Source / folder, tree / folder);
+            copyFolder(LayeringTree / folder, tree / folder);
         fs::create_directories(tree / "scripts");
-        fs::copy_file(Source / BudgetFile, tree / BudgetFile);
+        fs::copy_file(LayeringTree / BudgetFile, tree / BudgetFile);
     }
     void TearDown() override { fs::remove_all(tree); }
 
@@ -86,7 +86,7 @@ protected:
     // Runs the check on the copy; output holds what it printed.
     int check(std::string& output)
     {
-        const std::string script = (Source / "scripts/check-layering").string();
+        const std::string script = (LayeringTree / "scripts/check-layering").string();
         return scripttest::runCommand("'" + script + "' '" + tree.string() + "'", output);
     }
 
@@ -103,17 +103,17 @@ protected:
     fs::path tree;
 };
 
-// Cases print by name in test listings.
-void PrintTo(const Case& c, std::ostream* os)
+// LayeringCases print by name in test listings.
+void PrintTo(const LayeringCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class CheckLayering : public TreeCopy, public ::testing::WithParamInterface<Case> {};
+class CheckLayering : public TreeCopy, public ::testing::WithParamInterface<LayeringCase> {};
 
 TEST_P(CheckLayering, ReportsExactlyThePlantedFault)
 {
-    const Case& c = GetParam();
+    const LayeringCase& c = GetParam();
     std::string expected;
     for (const Plant& p : c.plants) {
         const int line = plant(p);
@@ -132,7 +132,7 @@ TEST_P(CheckLayering, ReportsExactlyThePlantedFault)
     EXPECT_NE(output.find("check-layering: 1 include(s) break the layers"), std::string::npos) << output;
 }
 
-const Case Cases[] = {
+const LayeringCase LayeringCases[] = {
     {"UnchangedCopy", {}, nullptr, nullptr},
     {"DownwardAndSystemIncludes",
      {{"core/GlobalConfigClass.cpp", "#include \"KyURL.h\""},
@@ -197,8 +197,8 @@ const Case Cases[] = {
      "batch/KyBatchWizard.cpp", "\"KyMainWindow.h\""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Trees, CheckLayering, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, CheckLayering, ::testing::ValuesIn(LayeringCases),
+                         [](const ::testing::TestParamInfo<LayeringCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TreeCopy, SourceLeftInLibraryItselfFails)
 {
