@@ -1,7 +1,6 @@
 // The engine's dialogs through the real engine library in a Qt process, driven as a user would:
 // the validator options, the configuration editor, About, the question before HTML Tidy and the
 // file choices of Save Configuration As and Import.
-#include "../editor/GuiTestSupport.h"
 #include "../core/DialogWaiter.h"
 #include "EngineTestSupport.h"
 
@@ -325,4 +324,10 @@ TEST_F(EngineDialogs, SaveAsAndImportTakeTheChosenFiles)
     EXPECT_FALSE(std::filesystem::exists(folder.dir.file("profiles/Bad.cfg")));
 }
 
-QM_GUI_TEST_MAIN()
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -104,7 +104,10 @@ TEST_F(Folder, ExistenceTests)
     EXPECT_EQ(pathU8(KyPath::currentDirectory()), dir.string());
     const std::u16string program = KyPath::programDirectory();
     ASSERT_FALSE(program.empty());
-    EXPECT_TRUE(KyPath::fileExists((program + u"/platform_test_KyPath").c_str()));
+    // The folder of the running program, whichever program holds this test.
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(pathU8(program), self.parent_path().string());
+    EXPECT_TRUE(KyPath::fileExists((program + u"/" + wide(self.filename())).c_str()));
 }
 
 // File names are bytes: whatever a name holds comes back from UTF-16 as it was.
