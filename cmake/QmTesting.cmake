@@ -223,8 +223,8 @@ endfunction()
 # A file with a main of its own, a global test environment, or whatever its folder's CMakeLists.txt
 # gives its program alone (a definition, a source, a library, a dependency) keeps its program, as do
 # the files named in ALONE. Groups are cut by file name: a group ends after QM_TEST_GROUP_SIZE / 2
-# files at a name whose hash says so, or at 3/2 QM_TEST_GROUP_SIZE files, so a new file changes
-# only its own group. <out programs> gets the programs CTest runs; the grouped files' own programs
+# files at a name whose hash says so, or at 3/2 QM_TEST_GROUP_SIZE files (a last group of fewer than
+# half joins the one before), so a new file mostly changes only its own group. <out programs> gets the programs CTest runs; the grouped files' own programs
 # are left out of the default build.
 function(qm_test_groups folder out targets alone)
   set(programs)
@@ -268,6 +268,7 @@ function(qm_test_groups folder out targets alone)
   foreach(key_hash IN LISTS keys)
     # By file name (the targets are <folder>_test_<Name>).
     list(SORT members_${key_hash})
+    set(groups)
     set(current)
     set(size 0)
     foreach(target IN LISTS members_${key_hash})
@@ -275,16 +276,27 @@ function(qm_test_groups folder out targets alone)
       string(SUBSTRING "${name_hash}" 0 6 name_hash)
       math(EXPR cut "0x${name_hash} % ${least}")
       if(size GREATER_EQUAL most OR (size GREATER_EQUAL least AND cut EQUAL 0))
-        qm_test_group(${folder} group_program "${current}")
-        list(APPEND programs ${group_program})
+        list(APPEND groups "${current}")
         set(current)
         set(size 0)
       endif()
-      list(APPEND current ${target})
+      string(APPEND current "${target}|")
       math(EXPR size "${size} + 1")
     endforeach()
-    qm_test_group(${folder} group_program "${current}")
-    list(APPEND programs ${group_program})
+    # A last group smaller than the least joins the one before it.
+    list(LENGTH groups count)
+    if(size LESS least AND count GREATER 0)
+      list(POP_BACK groups last)
+      string(APPEND current "${last}")
+    endif()
+    list(APPEND groups "${current}")
+    foreach(group IN LISTS groups)
+      string(REPLACE "|" ";" members "${group}")
+      list(REMOVE_ITEM members "")
+      list(SORT members)
+      qm_test_group(${folder} group_program "${members}")
+      list(APPEND programs ${group_program})
+    endforeach()
   endforeach()
   list(SORT programs)
   set(${out} ${programs} PARENT_SCOPE)
@@ -336,7 +348,8 @@ function(qm_test_group folder out members)
   endforeach()
   # The test files are headers to GCC here: a test class built on a fixture of an unnamed namespace
   # is as local as it was in its own file.
-  target_compile_options(${group} PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}" -Wno-subobject-linkage)
+  target_compile_options(${group} PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}"
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(QM_TEST_O0)
     set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O0)
   endif()

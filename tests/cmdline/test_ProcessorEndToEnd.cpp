@@ -30,7 +30,7 @@ using namespace qmvtest;
 
 namespace {
 
-struct Outcome {
+struct EndToEndOutcome {
     int status = -1;
     std::string out, err;
 };
@@ -38,7 +38,7 @@ struct Outcome {
 // Starts a program with its standard output and error going to files of the folder (or its standard
 // output to the file named) and its input from /dev/null (a socket there would make qmvcmd a FastCGI
 // responder).
-Outcome start(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments,
+EndToEndOutcome start(const TempDir& dir, const std::string& program, const std::vector<std::string>& arguments,
               const std::string& standardOutput = std::string())
 {
     // Arguments as bytes: a name that is no UTF-8 goes over as it is.
@@ -63,7 +63,7 @@ Outcome start(const TempDir& dir, const std::string& program, const std::vector<
     dup2(savedErr, 2);
     for (int fd : {in, out, err, savedIn, savedOut, savedErr})
         close(fd);
-    Outcome outcome;
+    EndToEndOutcome outcome;
     if (started)
         outcome.status = KyProcess::wait(pid);
     outcome.out = readFile(outFile);
@@ -106,7 +106,7 @@ size_t countOf(const std::vector<std::string>& report, const std::string& type)
 
 class EndToEnd : public ::testing::Test {
 protected:
-    Outcome qmvcmd(const std::vector<std::string>& arguments, const std::string& standardOutput = std::string())
+    EndToEndOutcome qmvcmd(const std::vector<std::string>& arguments, const std::string& standardOutput = std::string())
     {
         return start(user.dir, QMVCMD_PROGRAM, arguments, standardOutput);
     }
@@ -128,7 +128,7 @@ protected:
 
 TEST_F(EndToEnd, AValidDocument)
 {
-    const Outcome o = qmvcmd({"-R2", "-E(stdout)", fixture("valid.html")});
+    const EndToEndOutcome o = qmvcmd({"-R2", "-E(stdout)", fixture("valid.html")});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
@@ -149,7 +149,7 @@ TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome o = qmvcmd({"-R2", "-E(stdout)", user.dir.write(c.name, c.content)});
+        const EndToEndOutcome o = qmvcmd({"-R2", "-E(stdout)", user.dir.write(c.name, c.content)});
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.out, c.message);
     }
@@ -162,7 +162,7 @@ TEST_F(EndToEnd, InvalidBytesOfAUtf8PageAreErrors)
                              "<body><p>caf\xC3\xA9 \xFF x</p></body></html>\n";
     for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
         SCOPED_TRACE(mark.empty() ? "without mark" : "with mark");
-        const Outcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("bytes.html", mark + page)});
+        const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("bytes.html", mark + page)});
         EXPECT_EQ(o.status, 1) << o.err;
         EXPECT_EQ(o.out, "Error in line 3 at character 15: Bytes that are not UTF-8 (0xFF), read as U+FFFD.\n");
     }
@@ -173,7 +173,7 @@ TEST_F(EndToEnd, AnInvalidDocumentToStandardOutput)
     const std::vector<std::string> expected = invalidReport(fixture("invalid.expected"));
     ASSERT_EQ(countOf(expected, "Error"), size_t(InvalidErrors));
     ASSERT_EQ(countOf(expected, "Warning"), 0u);
-    const Outcome o = qmvcmd({"-R1", "-E(stdout)", fixture("invalid.html")});
+    const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidErrors) << "mode 1: the number of errors";
     EXPECT_EQ(linesOf(o.out), expected);
     EXPECT_EQ(o.err, "");
@@ -183,7 +183,7 @@ TEST_F(EndToEnd, AnInvalidDocumentToAFile)
 {
     const std::vector<std::string> expected = invalidReport(fixture("invalid.expected"));
     const std::string results = user.dir.file("results.txt");
-    const Outcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
+    const EndToEndOutcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidErrors) << "mode 2: errors and warnings";
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(linesOf(readFile(results)), expected);
@@ -196,7 +196,7 @@ TEST_F(EndToEnd, AnInvalidDocumentToAFile)
 TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
 {
     setenv("LD_DEBUG", "files", 1);
-    const Outcome o = qmvcmd({"-R2", "-E(stdout)", fixture("invalid.html")});
+    const EndToEndOutcome o = qmvcmd({"-R2", "-E(stdout)", fixture("invalid.html")});
     unsetenv("LD_DEBUG");
     EXPECT_EQ(o.status, InvalidErrors);
     EXPECT_NE(o.err.find("libtidy"), std::string::npos) << "the loader's report: " << o.err.substr(0, 2000);
@@ -226,7 +226,7 @@ TEST_F(EndToEnd, TheEngineDialogsWithoutADisplaySaySoAndFail)
         if (*display) setenv("DISPLAY", display, 1);
         for (const char* command : {"-1", "-2"}) {
             SCOPED_TRACE(std::string(command) + " DISPLAY=" + display);
-            const Outcome o = qmvcmd({command});
+            const EndToEndOutcome o = qmvcmd({command});
             EXPECT_NE(o.status, 0);
             EXPECT_NE(o.err.find("the validator engine's dialog cannot be shown: no display is available ("),
                       std::string::npos)
@@ -246,7 +246,7 @@ TEST_F(EndToEnd, AProgramStartedThroughALinkFindsTheEngineBesideItsFile)
     const std::string folder = user.dir.file("bin");
     std::filesystem::create_directories(folder);
     std::filesystem::create_symlink(QMVCMD_PROGRAM, folder + "/qmvcmd");
-    const Outcome o = start(user.dir, folder + "/qmvcmd", {"-R2", "-E(stdout)", fixture("invalid.html")});
+    const EndToEndOutcome o = start(user.dir, folder + "/qmvcmd", {"-R2", "-E(stdout)", fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_EQ(o.err, "");
 }
@@ -254,7 +254,7 @@ TEST_F(EndToEnd, AProgramStartedThroughALinkFindsTheEngineBesideItsFile)
 TEST_F(EndToEnd, WithoutAModeTheExitStatusIsTheReturnCode)
 {
     EXPECT_EQ(qmvcmd({fixture("invalid.html")}).status, 0);
-    const Outcome missing = qmvcmd({user.dir.file("missing.html")});
+    const EndToEndOutcome missing = qmvcmd({user.dir.file("missing.html")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("Please make sure that the file exists."), std::string::npos) << missing.err;
     EXPECT_EQ(qmvcmd({"-R1", user.dir.file("missing.html")}).status, 255);
@@ -266,7 +266,7 @@ TEST_F(EndToEnd, ACommandFileSumsItsDocuments)
 {
     const std::string file = user.dir.write("jobs.txt", "// two documents\n" + fixture("invalid.html") + "\n\"" +
                                                             fixture("valid.html") + "\"\n" + fixture("invalid.html") + "\n");
-    const Outcome o = qmvcmd({"-R1", "-F", file});
+    const EndToEndOutcome o = qmvcmd({"-R1", "-F", file});
     EXPECT_EQ(o.status, 2 * InvalidErrors) << o.err;
 }
 
@@ -276,12 +276,12 @@ TEST_F(EndToEnd, CommandFileLinesAreReadAsTheCommandLine)
 {
     const std::string latin1 = user.dir.file("caf\xE9.html");   // not UTF-8
     std::filesystem::copy_file(fixture("invalid.html"), latin1);
-    const Outcome direct = qmvcmd({"-R2", "-E(stdout)", latin1});
+    const EndToEndOutcome direct = qmvcmd({"-R2", "-E(stdout)", latin1});
     ASSERT_EQ(direct.status, InvalidErrors) << direct.err;
     for (const std::string& line : {"-R2 \"-E(stdout)\" " + latin1, "-R2 '-E(stdout)' \"" + latin1 + "\"",
                                     "  -R2\t-E(stdout)   " + latin1 + "  "}) {
         const std::string file = user.dir.write("jobs.txt", "// the same run as the command line\r\n" + line + "\r\n");
-        const Outcome o = qmvcmd({"-R2", "-F", file});
+        const EndToEndOutcome o = qmvcmd({"-R2", "-F", file});
         EXPECT_EQ(o.status, InvalidErrors) << line << ": " << o.err;
         EXPECT_EQ(o.out, direct.out) << line;
         EXPECT_EQ(o.err, "") << line;
@@ -294,7 +294,7 @@ TEST_F(EndToEnd, ThreeHundredErrorsExit250)
     for (int i = 0; i < 300; ++i)
         html += "<foo>x</foo>\n";
     html += "</body></html>\n";
-    const Outcome o = qmvcmd({"-R1", user.dir.write("many.html", html)});
+    const EndToEndOutcome o = qmvcmd({"-R1", user.dir.write("many.html", html)});
     EXPECT_EQ(o.status, 250);
 }
 
@@ -306,11 +306,11 @@ TEST_F(EndToEnd, APortableCopyTakesItsSettingsFromItsOptionsFile)
     user.dir.write("portable/qmvoptions.ini", "[HCU_Software\\Brightfold\\Quillmark v4]\nValidatorEngineDLLV220-x64=other.so\n");
     user.dir.write("portable/team.ini", "[HCU_Software\\Brightfold\\Quillmark v4]\n");
 
-    const Outcome named = start(user.dir, program, {fixture("valid.html")});
+    const EndToEndOutcome named = start(user.dir, program, {fixture("valid.html")});
     EXPECT_EQ(named.status, 2);
     EXPECT_NE(named.err.find("Cannot load validator DLL \"" + folder + "/other.so\""), std::string::npos) << named.err;
 
-    const Outcome team = start(user.dir, program, {"-R2", "-inifile", "team.ini", fixture("invalid.html")});
+    const EndToEndOutcome team = start(user.dir, program, {"-R2", "-inifile", "team.ini", fixture("invalid.html")});
     EXPECT_EQ(team.status, InvalidErrors) << team.err;
 }
 
@@ -327,7 +327,7 @@ TEST_F(EndToEnd, AReadOnlyOptionsFileStillGivesItsSettings)
     std::filesystem::permissions(options, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                               std::filesystem::perms::others_read);
 
-    const Outcome o = start(user.dir, program, {"-R2", fixture("invalid.html")});
+    const EndToEndOutcome o = start(user.dir, program, {"-R2", fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_EQ(o.err.find("Turning portable mode off"), std::string::npos) << o.err;
     EXPECT_EQ(readFile(options), readFile(fixture("portable/validates-plain-documents.ini")));
@@ -353,7 +353,7 @@ TEST_F(NamedFiles, AResultsFileNamedThroughALinkKeepsTheLink)
     const std::string target = user.dir.write("kept/target.txt", "old results\n");
     const std::string link = user.dir.file("link.txt");
     std::filesystem::create_symlink("kept/target.txt", link);
-    const Outcome o = qmvcmd({"-R2", "-outputfile", link, fixture("invalid.html")});
+    const EndToEndOutcome o = qmvcmd({"-R2", "-outputfile", link, fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(target), expected);
@@ -364,7 +364,7 @@ TEST_F(NamedFiles, AToolWritesThroughALinkToTheDocument)
     const std::string document = user.dir.write("site/page.html", "<p>Text</p>\n");
     const std::string link = user.dir.file("page-link.html");
     std::filesystem::create_symlink(document, link);
-    const Outcome o = qmvcmd({"-U", link});
+    const EndToEndOutcome o = qmvcmd({"-U", link});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readFile(document), "<P>Text</P>\n");
@@ -375,7 +375,7 @@ TEST_F(NamedFiles, AToolRefusesADocumentItsModeProtectsAndNamesIt)
     // Only the folder's permission is needed for a rename: the mode bits decide, for root as well.
     const std::string document = user.dir.write("site/page.html", "<P>Text</P>\n");
     ASSERT_EQ(chmod(document.c_str(), 0444), 0);
-    const Outcome o = qmvcmd({"-L", document});
+    const EndToEndOutcome o = qmvcmd({"-L", document});
     EXPECT_EQ(o.status, 2) << o.err;
     EXPECT_EQ(readFile(document), "<P>Text</P>\n");
     EXPECT_NE(o.err.find("Cannot write \"" + document + "\": the file is read-only."), std::string::npos) << o.err;
@@ -389,7 +389,7 @@ TEST_F(NamedFiles, AToolKeepsTheHardLinksOfTheDocumentOneContent)
     const std::string document = user.dir.write("site/page.html", "<P>Text</P>\n");
     const std::string other = user.dir.file("site/same-page.html");
     ASSERT_EQ(link(document.c_str(), other.c_str()), 0);
-    const Outcome o = qmvcmd({"-L", document});
+    const EndToEndOutcome o = qmvcmd({"-L", document});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(readFile(document), "<p>Text</p>\n");
     EXPECT_EQ(readFile(other), "<p>Text</p>\n");
@@ -447,8 +447,8 @@ TEST_F(NamedFiles, PipesNamedAsResultsFileAreWrittenInPlace)
     fcntl(inherited[0], F_SETFD, FD_CLOEXEC);
 
     const std::string byDescriptor = "/dev/fd/" + std::to_string(inherited[1]);
-    const Outcome named = qmvcmd({"-R2", "-outputfile", fifo, fixture("invalid.html")});
-    const Outcome descriptor = qmvcmd({"-R2", "-outputfile", byDescriptor, fixture("invalid.html")});
+    const EndToEndOutcome named = qmvcmd({"-R2", "-outputfile", fifo, fixture("invalid.html")});
+    const EndToEndOutcome descriptor = qmvcmd({"-R2", "-outputfile", byDescriptor, fixture("invalid.html")});
     close(inherited[1]);
     auto drain = [](int fd) {
         std::string bytes;
@@ -476,7 +476,7 @@ TEST_F(NamedFiles, ResultsFilesWithNamesAndPathsAsLongAsTheSystemTakesAreWritten
     const std::string table[] = {user.dir.file(std::string(NAME_MAX, 'r')),
                                  deep + "/" + std::string(PATH_MAX - 1 - deep.size() - 1, 'r')};
     for (const std::string& results : table) {
-        const Outcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
+        const EndToEndOutcome o = qmvcmd({"-R2", "-outputfile", results, fixture("invalid.html")});
         EXPECT_EQ(o.status, InvalidErrors) << results.size() << ": " << o.err;
         EXPECT_EQ(readFile(results), expected) << results.size();
     }
@@ -499,7 +499,7 @@ TEST_F(NamedFiles, LostStandardOutputIsAFailureWithAMessage)
         {{"-F", commands}, 2, lost},
     };
     for (const auto& row : table) {
-        const Outcome o = qmvcmd(row.arguments, "/dev/full");
+        const EndToEndOutcome o = qmvcmd(row.arguments, "/dev/full");
         EXPECT_EQ(o.status, row.status) << row.arguments.at(1) << ": " << o.err;
         EXPECT_NE(o.err.find(row.message), std::string::npos) << row.arguments.at(1) << ": " << o.err;
     }
@@ -509,7 +509,7 @@ TEST_F(NamedFiles, StandardOutputNamedAsResultsFileIsWrittenWhereItGoes)
 {
     const std::string expected = report();
     // Standard output is a regular file here: the results go into it through the descriptor.
-    const Outcome o = qmvcmd({"-R2", "-outputfile", "/dev/stdout", fixture("invalid.html")});
+    const EndToEndOutcome o = qmvcmd({"-R2", "-outputfile", "/dev/stdout", fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_EQ(o.out, expected);
     EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
@@ -530,7 +530,7 @@ TEST_F(EndToEnd, ADeeplyNestedDocumentExitsWithItsOneError)
             for (size_t i = 0; i < levels; ++i)
                 html += unit;
             html += "\n</body></html>\n";
-            const Outcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("deep.html", html)});
+            const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("deep.html", html)});
             EXPECT_EQ(o.status, 1) << "the count of one error, no signal";
             const std::vector<std::string> lines = linesOf(o.out);
             ASSERT_EQ(lines.size(), 1u) << o.out;
@@ -632,7 +632,7 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string document = user.dir.write("page.html", c.before);
-        const Outcome o = qmvcmd({c.option, document});
+        const EndToEndOutcome o = qmvcmd({c.option, document});
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_EQ(readFile(document), c.after);
         if (!c.said.empty()) {
@@ -675,7 +675,7 @@ TEST_F(EndToEnd, CaseToolsLeaveCodeAndPrefixedNamesAsWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string document = user.dir.write("page.php", c.before);
-        const Outcome o = qmvcmd({c.option, document});
+        const EndToEndOutcome o = qmvcmd({c.option, document});
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(readFile(document), c.after);
     }
@@ -735,7 +735,7 @@ TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
         pages.push_back(page);
     }
     ASSERT_GT(pages.size(), 200u);
-    const Outcome o = qmvcmd({"-F", user.dir.write("convert.txt", commands)});
+    const EndToEndOutcome o = qmvcmd({"-F", user.dir.write("convert.txt", commands)});
     size_t converted = 0;
     for (const Page& page : pages) {
         SCOPED_TRACE(page.label + " (code page " + std::to_string(page.codePage) + ")");
@@ -763,7 +763,7 @@ TEST_F(EndToEnd, EveryLabelTheEditorOpensConvertsBackByteForByte)
 #if defined(__x86_64__)
 // Runs qmvcmd as start() does, while the other program changes or deletes the document just
 // before qmvcmd would put its output in the document's place.
-Outcome startChangingTheDocument(const TempDir& dir, const std::vector<std::string>& arguments,
+EndToEndOutcome startChangingTheDocument(const TempDir& dir, const std::vector<std::string>& arguments,
                                  const std::string& document, const std::string& changedTo)
 {
     const std::string outFile = dir.file("stdout.txt"), errFile = dir.file("stderr.txt");
@@ -773,7 +773,7 @@ Outcome startChangingTheDocument(const TempDir& dir, const std::vector<std::stri
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    Outcome outcome;
+    EndToEndOutcome outcome;
     outcome.status = changedunder::runChangingTheDocument(
         [&] {
             const int in = open("/dev/null", O_RDONLY);
@@ -817,7 +817,7 @@ TEST_F(NamedFiles, AToolRefusesToReplaceAFileChangedOrDeletedWhileItRan)
         const std::string document = user.dir.write("site/page.html", "<P>Ours\xe9</p>\n");
         // Written long ago: a change of the same size is told by its time, however coarse the clock.
         std::filesystem::last_write_time(document, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
-        const Outcome o = startChangingTheDocument(user.dir, {c.option, document}, document, c.changedTo);
+        const EndToEndOutcome o = startChangingTheDocument(user.dir, {c.option, document}, document, c.changedTo);
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_NE(o.err.find("\"" + document + "\" " + c.said), std::string::npos) << o.err;
         if (c.changedTo == changedunder::Deleted)
@@ -830,7 +830,7 @@ TEST_F(NamedFiles, AToolRefusesToReplaceAFileChangedOrDeletedWhileItRan)
     }
     // Unchanged, the same run writes the tool's output.
     const std::string document = user.dir.write("site/page.html", "<P>Ours</P>\n");
-    const Outcome o = qmvcmd({"-L", document});
+    const EndToEndOutcome o = qmvcmd({"-L", document});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(readFile(document), "<p>Ours</p>\n");
 }
@@ -845,7 +845,7 @@ TEST_F(NamedFiles, ACommandFileWithAFailedToolSaysItGoesOnAndExitsWith2)
     ASSERT_EQ(chmod(document.c_str(), 0444), 0);
     const std::string commands = user.dir.write("jobs.txt", "-L " + document + "\n-L " + other + "\n" +
                                                                user.dir.file("missing.html") + "\n");
-    const Outcome o = qmvcmd({"-F", commands});
+    const EndToEndOutcome o = qmvcmd({"-F", commands});
     EXPECT_EQ(o.status, 2) << o.err;
     EXPECT_NE(o.err.find("Select 'No' to abort.\nNobody can answer here: the answer is \"Yes\"."), std::string::npos)
         << o.err;

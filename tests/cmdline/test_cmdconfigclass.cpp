@@ -14,7 +14,7 @@
 
 namespace {
 
-const char16_t* const Product = u"Software\\Brightfold\\Quillmark v4";
+const char16_t* const ConfigProduct = u"Software\\Brightfold\\Quillmark v4";
 
 class ConfigTest : public ::testing::Test {
 protected:
@@ -97,7 +97,7 @@ TEST_F(ConfigTest, DataFolderSettingNoneIsHonouredOnlyWithoutOptionsFile)
 {
     {
         KyRegistryExW settings(0);
-        ASSERT_TRUE(settings.OpenKey(Product, true));
+        ASSERT_TRUE(settings.OpenKey(ConfigProduct, true));
         settings.WriteString(u"AppDataFolder", u"None", 0);
         settings.done();
     }
@@ -126,7 +126,7 @@ TEST_F(ConfigTest, ReadOnlyOptionsFileIsReadAndOnlyItsWriteBackFailsOnce)
     KyRegistryIniW& reg = *config.reg;
     EXPECT_TRUE(reg.isUsingIniFile());
     for (int round = 0; round < 2; ++round) {
-        reg.OpenKey(Product, true);
+        reg.OpenKey(ConfigProduct, true);
         StrStore editor(u"qmv");
         reg.ReadString(u"EditorEXEV220-x64", editor, KyRegistryExW::WriteBack);
         EXPECT_EQ(editor.c_str(), std::u16string(u"from-file"));
@@ -140,7 +140,7 @@ TEST_F(ConfigTest, ReadOnlyOptionsFileIsReadAndOnlyItsWriteBackFailsOnce)
     std::ifstream in(ini, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), text);
     KyRegistryExW store(0);
-    EXPECT_FALSE(store.OpenKey(Product, false) && store.ValueExists(u"OutputViewer")) << "nothing went to the store";
+    EXPECT_FALSE(store.OpenKey(ConfigProduct, false) && store.ValueExists(u"OutputViewer")) << "nothing went to the store";
 }
 
 TEST_F(ConfigTest, OptionsFileThatCannotBeReadTurnsPortableModeOff)
@@ -170,7 +170,7 @@ TEST_F(ConfigTest, StoredPathFollowsTheInstallationToItsNewFolder)
         initialize(config, "");
         KyRegistryIniW& reg = *config.reg;
         reg.reset(true, true);
-        reg.OpenKey(Product, true);
+        reg.OpenKey(ConfigProduct, true);
         // As the installer stores it: with its trailing separator.
         StrStore install(config.installFolder);
         install << u'/';
@@ -184,7 +184,7 @@ TEST_F(ConfigTest, StoredPathFollowsTheInstallationToItsNewFolder)
     initialize(config, "", moved);
     ASSERT_EQ(config.portableMode, 1);
     KyRegistryIniW& reg = *config.reg;
-    reg.OpenKey(Product, false);
+    reg.OpenKey(ConfigProduct, false);
     StrStore install;
     reg.ReadString(u"InstallDirV220-x64", install, KyRegistryExW::PathValue);
     reg.done();

@@ -138,8 +138,8 @@ protected:
 };
 
 // One editor pane: its tab row showing a document list. The tab row outlives the entry.
-struct Pane {
-    Pane()
+struct ValidationPane {
+    ValidationPane()
     {
         auto* entry = new tabinfoclass(&bar, nullptr);
         entry->documents = &list;
@@ -741,7 +741,7 @@ TEST_F(Validation, ASmallerResultKeepsMarksAndStylesOnItsLinesAndTheViewsPaint)
 
 TEST_F(Validation, ClosingTabsSelectsAsTheUserExpects)
 {
-    Pane pane;
+    ValidationPane pane;
     KyDocumentTabBar& bar = pane.bar;
     PointerArrayManagerT<fileinfoclass>& list = pane.list;
     PointerArrayManagerT<tabinfoclass>& tabs = pane.tabs;
@@ -780,7 +780,7 @@ TEST_F(Validation, ClosingTabsSelectsAsTheUserExpects)
 
 TEST_F(Validation, ToolsMakeUndoableVersions)
 {
-    Pane pane;
+    ValidationPane pane;
     KyDocumentTabBar& bar = pane.bar;
     PointerArrayManagerT<fileinfoclass>& list = pane.list;
     PointerArrayManagerT<tabinfoclass>& tabs = pane.tabs;
