@@ -1,4 +1,5 @@
-# The test tree is most of a clean build: about 300 test files, each linking its folder's libraries.
+# The test tree is most of a clean build: about 240 test files and 35 benchmarks, linking their
+# folders' libraries.
 # What makes them cheap without changing what they test:
 # - the test files of a folder that build alike compiled in groups, one program per group from a
 #   source that includes them (qm_test_groups): a window test file spends most of its compile
@@ -10,9 +11,9 @@
 # - lld, single-threaded (make runs the links side by side), where it is installed;
 # - one precompiled header per Qt folder for its test programs (tests/QmTestPrecompiled.h),
 #   compiled once;
-# - the test programs' own sources (those under tests/ of <folder>_test_* and <folder>_xvfb_*)
-#   without optimisation (-O0): a test file compiles in about half the time, and what it tests
-#   (the libraries and programs, and the tree's sources a test builds in) is built as it ships.
+# - the test programs' own sources (those under tests/ of <folder>_test_*, <folder>_xvfb_* and the
+#   groups) without optimisation (-O0): a test file compiles in about half the time, and what it
+#   tests (the libraries and programs, and the tree's sources a test builds in) is built as it ships.
 #   Benchmarks, the programs they measure against and the fuzz programs keep the optimisation.
 # QM_TEST_FULL_DEBUG=ON builds them as the programs are, for a debugger.
 option(QM_TEST_FULL_DEBUG "Full debug information in test and benchmark programs" OFF)
