@@ -31,7 +31,7 @@ constexpr int64_t LinkQueryMs = 5000;
 constexpr const char16_t* HelpAddress = u"https://www.brightfold.example/qmv/help/index.html?wizard_main.htm";
 constexpr const char16_t* TrimLine = u"Deleted first 1000 lines of progress history.";
 
-const BatchWizClass* options()
+const BatchWizClass* progressOptions()
 {
     return BatchWizClass::current();
 }
@@ -62,7 +62,7 @@ void TBatchWizardForm::addProgressLine2(const char16_t* given, uint32_t flags)
     if (flags & Job::LineNotShown) return;
     std::u16string text = given ? given : u"No message.";
     if (flags & Job::LineUserFunction) text = u"User: " + text;
-    const bool stamped = options() && (options()->flags2 & BatchWizClass::Flag2TimeStamps);
+    const bool stamped = progressOptions() && (progressOptions()->flags2 & BatchWizClass::Flag2TimeStamps);
     if (stamped) text = dateTime() + u": " + text;
     if (flags & (Job::LineConsole | Job::LineError))
         KyStuff::write_std(StrStore(text.c_str()), STD_OUTPUT_HANDLE, stamped ? 0 : 1);
@@ -267,10 +267,10 @@ void TBatchWizardForm::showRunOptions(const std::u16string& tool, int linkChecki
 
 void TBatchWizardForm::updateStatusBar2(const char16_t* text, unsigned int flags)
 {
-    // During a run the line shows the run's options (showRunOptions), not the program's.
+    // During a run the line shows the run's progressOptions (showRunOptions), not the program's.
     if ((flags & StatusClear) && !runActive()) {
         StrStore tool;
-        const BatchWizClass* current = options();
+        const BatchWizClass* current = progressOptions();
         if (current) current->getToolAsText(tool, 0x1);
         int links = -1;
         if (current && Job::isReportTool(current->tool)) links = (current->flags40 & BatchWizClass::FlagLinkChecking) ? 1 : 0;
