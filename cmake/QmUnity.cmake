@@ -23,6 +23,10 @@
 # group. Give such helpers names specific to their file, #undef a macro at the end of its file, and
 # keep using-directives inside functions or namespaces.
 #
+# A file whose object brings a program a library it would otherwise not load (through the
+# loader's --as-needed, a reference from any part of an object counts) stays out of the groups:
+# say so at its EXCLUDE.
+#
 # QM_UNITY=OFF compiles every source on its own (for a developer who builds one file at a time).
 option(QM_UNITY "Compile the product libraries' sources in groups of a few files (unity translation units)" ON)
 set(QM_UNITY_BATCH 10 CACHE STRING "Sources in one unity group (QM_UNITY)")
@@ -107,7 +111,10 @@ function(qm_unity_build target)
     list(APPEND group_files ${group_file})
     set_source_files_properties(${absolute_members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
+  # A program takes a whole object from a static library when it needs one of its functions: with
+  # each function in a section of its own, the linker's --gc-sections (cmake/QmStartup.cmake) drops
+  # the rest of a group again, as it dropped the files a program did not use.
   set_source_files_properties(${group_files} TARGET_DIRECTORY ${target} PROPERTIES
-    COMPILE_OPTIONS "-iquote;${CMAKE_SOURCE_DIR}")
+    COMPILE_OPTIONS "-iquote;${CMAKE_SOURCE_DIR};-ffunction-sections;-fdata-sections")
   target_sources(${target} PRIVATE ${group_files})
 endfunction()

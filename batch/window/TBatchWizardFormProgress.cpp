@@ -36,7 +36,7 @@ const BatchWizClass* progressOptions()
     return BatchWizClass::current();
 }
 
-void debugLog(const std::u16string& text)
+void progressDebugLog(const std::u16string& text)
 {
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text.c_str());
 }
@@ -99,7 +99,7 @@ void TBatchWizardForm::Progress_DumpTimer()
         progress_DumpCache_SyncMe(*held);
     } catch (const Exception& e) {
         // The event loop runs the timer, and no exception may cross it.
-        debugLog(e.Message);
+        progressDebugLog(e.Message);
     }
 }
 
@@ -225,7 +225,7 @@ void TBatchWizardForm::updateStatusBarMain(const std::u16string& text)
 
 void TBatchWizardForm::updateStatusBar(uint32_t flags)
 {
-    debugLog(u"Batch Wizard: updateStatusBar(): enter, flags: " + number(flags));
+    progressDebugLog(u"Batch Wizard: updateStatusBar(): enter, flags: " + number(flags));
     std::u16string text;
     if (flags & StatusTargetCount) {
         const long long n = targets ? static_cast<long long>(targets->size()) : 0;
@@ -248,7 +248,7 @@ void TBatchWizardForm::updateStatusBar(uint32_t flags)
         text = u"Aborting target list processing... please wait...";
     }
     if (!text.empty()) updateStatusBarMain(text);
-    debugLog(u"Batch Wizard: updateStatusBar(): exit");
+    progressDebugLog(u"Batch Wizard: updateStatusBar(): exit");
 }
 
 void TBatchWizardForm::showToolLine(const std::u16string& tool, int linkChecking)
