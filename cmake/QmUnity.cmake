@@ -23,9 +23,9 @@
 # group. Give such helpers names specific to their file, #undef a macro at the end of its file, and
 # keep using-directives inside functions or namespaces.
 #
-# A file whose object brings a program a library it would otherwise not load (through the
-# loader's --as-needed, a reference from any part of an object counts) stays out of the groups:
-# say so at its EXCLUDE.
+# A file whose object would bring a program a library it otherwise does not load stays out of the
+# groups (say why at its EXCLUDE): the linker's --as-needed counts a reference from any part of an
+# object, even one that --gc-sections drops.
 #
 # QM_UNITY=OFF compiles every source on its own (for a developer who builds one file at a time).
 option(QM_UNITY "Compile the product libraries' sources in groups of a few files (unity translation units)" ON)
