@@ -29,7 +29,7 @@ char16_t lower(char16_t c)
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-// Whether the picture holds the insertText (any case) at i.
+// Whether the picture holds the text (any case) at i.
 bool holdsAt(const std::u16string& picture, size_t i, std::u16string_view text)
 {
     if (picture.size() - i < text.size()) return false;

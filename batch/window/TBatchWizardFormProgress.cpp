@@ -267,7 +267,7 @@ void TBatchWizardForm::showRunOptions(const std::u16string& tool, int linkChecki
 
 void TBatchWizardForm::updateStatusBar2(const char16_t* text, unsigned int flags)
 {
-    // During a run the line shows the run's progressOptions (showRunOptions), not the program's.
+    // During a run the line shows the run's options (showRunOptions), not the program's.
     if ((flags & StatusClear) && !runActive()) {
         StrStore tool;
         const BatchWizClass* current = progressOptions();
