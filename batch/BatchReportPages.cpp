@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr long long LinesPerWrite = 1000;
+constexpr long long PageLinesPerWrite = 1000;
 
 const char16_t* toolHeading(int32_t tool)
 {
@@ -351,7 +351,7 @@ void BatchWizardJobClass::reports_Compile2_All()
                 }
             }
             target->report_Done();
-            if (static_cast<long long>(page.out->getLineCount()) > LinesPerWrite) reports_WriteOut(WriteAppend);
+            if (static_cast<long long>(page.out->getLineCount()) > PageLinesPerWrite) reports_WriteOut(WriteAppend);
         }
         if (current == PageOneFile) {
             const bool prepared = pagePrepared;

@@ -16,7 +16,7 @@ KyDynLib::Handle cmdEngineModule = nullptr;
 
 namespace {
 
-constexpr const char16_t* ProductKey = u"Software\\Brightfold\\Quillmark v4";
+constexpr const char16_t* VolatileProductKey = u"Software\\Brightfold\\Quillmark v4";
 constexpr const char16_t* ValidatorKey = u"Software\\Brightfold\\Quillmark v4\\Validator DLL\\Validator";
 constexpr const char16_t* DefaultEditorFileName = u"qmv";
 constexpr const char16_t* DefaultEngineFileName = u"qxevalidatorV220-x64.so";
@@ -93,7 +93,7 @@ int64_t cmdvolatileclass::update(unsigned int flags)
         reg->setRootKey(HKEY_CURRENT_USER);
         {
             KyRegistryExW::SharedReads together(*reg);
-            if (reg->OpenKey(ProductKey, true)) {
+            if (reg->OpenKey(VolatileProductKey, true)) {
                 reg->ReadString(u"InstallDirV220-x64", config.installFolder, KyRegistryExW::PathValue);
                 dropTrailingSeparators(config.installFolder);
                 reg->ReadString(u"EditorEXEV220-x64", editorFileName, 0);

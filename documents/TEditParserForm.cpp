@@ -18,7 +18,7 @@ int TEditParserForm::rememberedWidth = 0;
 
 namespace {
 
-QString qs(const StrStore& text)
+QString parserFormText(const StrStore& text)
 {
     return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.getLength()));
 }
@@ -86,9 +86,9 @@ void TEditParserForm::init(parserclass* entry)
 {
     parser = entry;
     if (!entry) return;
-    setWindowTitle(QStringLiteral("Edit Options for ") + qs(entry->description) + QStringLiteral(" Documents"));
-    FileExtEdit->setText(qs(entry->extensions));
-    DelimitersEdit->setText(qs(entry->delimiters));
+    setWindowTitle(QStringLiteral("Edit Options for ") + parserFormText(entry->description) + QStringLiteral(" Documents"));
+    FileExtEdit->setText(parserFormText(entry->extensions));
+    DelimitersEdit->setText(parserFormText(entry->delimiters));
     EnableParserCheckBox->setChecked((entry->flags & parserclass::FlagHighlighting) != 0);
     LiveSpellCheckBox->setChecked((entry->flags & parserclass::FlagLiveSpelling) != 0);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString qs(const char16_t* text)
+QString updateCheckText(const char16_t* text)
 {
     return QString::fromUtf16(text);
 }
@@ -113,7 +113,7 @@ void TUpdateCheckForm::showEvent(QShowEvent* event)
 void TUpdateCheckForm::addLine(const char16_t* text)
 {
     if (!text) return;
-    ProgressEdit->appendPlainText(qs(text));
+    ProgressEdit->appendPlainText(updateCheckText(text));
 }
 
 void TUpdateCheckForm::KyProgressDone()

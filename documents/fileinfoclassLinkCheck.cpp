@@ -26,7 +26,7 @@ constexpr int32_t JobOptLinkCheck20 = 0x10000;
 // The link types whose type goes to the checker.
 const char16_t* const shouldstorelinktypearray[] = {u"html manifest", nullptr};
 
-int64_t editorConfiguration() { return KyOptionsSettings::boundEditorConfiguration(); }
+int64_t linkCheckEditorConfiguration() { return KyOptionsSettings::boundEditorConfiguration(); }
 
 bool sameNoCase(const char16_t* a, const char16_t* b) { return KyWide::icmp(a ? a : u"", b ? b : u"") == 0; }
 
@@ -46,7 +46,7 @@ bool linkInteger(int32_t id, const char16_t* key, int64_t& value)
     return true;
 }
 
-std::u16string trimmed(std::u16string text)
+std::u16string trimmedLinkText(std::u16string text)
 {
     const auto white = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     while (!text.empty() && white(text.back())) text.pop_back();
@@ -87,7 +87,7 @@ const KindTest kindTests[] = {
 void fileinfoclass::loadLinkArrayIntoValidator(const EditorLinkList* list, const KyLinkCheckJob* job)
 {
     if (!list || list->size() == 0 || !QXEIsBound()) return;
-    if (!job) setInteger(editorConfiguration(), ConfigurationIntLinks, 0);
+    if (!job) setInteger(linkCheckEditorConfiguration(), ConfigurationIntLinks, 0);
     const size_t n = list->size();
     for (size_t i = 0; i < n; ++i) {
         const EditorLinkStore_Loc* location = list->at(i);
@@ -154,7 +154,7 @@ int64_t fileinfoclass::go_LinkCheck(unsigned int flags)
     if (flags & GoLinkCheckFlag8) setFlag(job.get(), QXEJobWordOptions, JobOptLinkCheck8, 1);
     if (flags & GoLinkCheckFlag20) setFlag(job.get(), QXEJobWordOptions, JobOptLinkCheck20, 1);
     const int32_t runFlags = static_cast<int32_t>((flags & 0x6) | ((flags & GoLinkCheckNoWait) ? 0 : 0x1));
-    return runJob(0, editorConfiguration(), job.get(), runFlags);
+    return runJob(0, linkCheckEditorConfiguration(), job.get(), runFlags);
 }
 
 // ---- reading results ----
@@ -169,7 +169,7 @@ void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType_Bad(EditorLinkStore_Ma
 void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* link, const char16_t* contentType)
 {
     const std::u16string ct = contentType ? contentType : u"";
-    const std::u16string t = trimmed(ct.substr(0, ct.find(u';')));
+    const std::u16string t = trimmedLinkText(ct.substr(0, ct.find(u';')));
     if (link->expectedMediaType && !sameNoCase(link->expectedMediaType->c_str(), ct.c_str())) {
         const char16_t* expected = link->expectedMediaType->c_str();
         const bool ogg = sameNoCase(t.c_str(), u"application/ogg")

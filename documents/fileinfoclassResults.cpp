@@ -39,9 +39,9 @@ namespace {
 
 using Sheet = KyResultsViews::Sheet;
 
-QString qs(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
-QString qs(const StrStore& text) { return QString::fromUtf16(text.c_str()); }
-QString qs(const KyMessageText& text)
+QString resultsText(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
+QString resultsText(const StrStore& text) { return QString::fromUtf16(text.c_str()); }
+QString resultsText(const KyMessageText& text)
 {
     return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.getLength()));
 }
@@ -55,7 +55,7 @@ uint32_t flags40() { return prg && prg->configRecord ? prg->configRecord->flags4
 
 QTreeWidgetItem* messageRow(const msginfoclass* m, const QString& third)
 {
-    auto* item = new QTreeWidgetItem(QStringList{qs(m->typeName), QString::fromStdU16String(m->lineText()), third});
+    auto* item = new QTreeWidgetItem(QStringList{resultsText(m->typeName), QString::fromStdU16String(m->lineText()), third});
     item->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
     item->setData(0, KyResultsViews::RoleImage, m->imageIndex);
     return item;
@@ -275,7 +275,7 @@ void fileinfoclass::updateMessagePanel(QWidget* view)
     view->hide();
     if (panel) {
         panel->setParent(view->parentWidget());
-        panel->setProperty("text", qs(volatileclass::getString2(1)));
+        panel->setProperty("text", resultsText(volatileclass::getString2(1)));
         if (panel->parentWidget()) panel->setGeometry(panel->parentWidget()->rect());
         panel->raise();
         panel->show();
@@ -340,7 +340,7 @@ int fileinfoclass::updateLineResults(uint32_t flags)
         if (!m || m->line != line) continue;
         StrStore text;
         m->getMessageExportText(text, false);
-        QTreeWidgetItem* row = messageRow(m, qs(text));
+        QTreeWidgetItem* row = messageRow(m, resultsText(text));
         setRowImage(row, m->imageIndex);
         view->addTopLevelItem(row);
         if (!any) setMessageWindowText(m);
@@ -401,7 +401,7 @@ int fileinfoclass::updateTreeViewNewResults(int which, uint32_t flags)
         KyMessageCategory& entry = categories[c];
         if (!(entry.options[3] & catFlags[which])) continue;
         entry.options[which] = -1;
-        nodes[c] = new QTreeWidgetItem(tree, QStringList(qs(entry.boldName)));
+        nodes[c] = new QTreeWidgetItem(tree, QStringList(resultsText(entry.boldName)));
     }
     StrStore square;
     for (size_t i = 0; i < messages.size(); ++i) {
@@ -420,20 +420,20 @@ int fileinfoclass::updateTreeViewNewResults(int which, uint32_t flags)
         StrStore escaped;
         KyStuff::replaceHTMLSpecialCharsEx(escaped, StrStore(m->text.c_str()), nullptr, KyStuff::EscapeNoQuotes);
         updateTreeViewNewResults_GetColoredSquare(square, m->imageIndex);
-        auto* child = new QTreeWidgetItem(node, QStringList(qs(square) + qs(escaped)));
+        auto* child = new QTreeWidgetItem(node, QStringList(resultsText(square) + resultsText(escaped)));
         child->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(const_cast<msginfoclass*>(m))));
         child->setData(0, KyResultsViews::RoleImage, m->imageIndex);
         int& worst = at->options[which];
         if (m->imageIndex >= 0 && (worst < 0 || m->imageIndex < worst)) {
             worst = m->imageIndex;
             updateTreeViewNewResults_GetColoredSquare(square, worst);
-            node->setText(0, qs(square) + qs(at->boldName));
+            node->setText(0, resultsText(square) + resultsText(at->boldName));
             node->setData(0, KyResultsViews::RoleImage, worst);
         }
     }
     if (tree->topLevelItemCount() == 0) {
         updateTreeViewNewResults_GetColoredSquare(square, msginfoclass::ImageNone);
-        new QTreeWidgetItem(tree, QStringList(qs(square) + QStringLiteral("<b>No messages here</b>")));
+        new QTreeWidgetItem(tree, QStringList(resultsText(square) + QStringLiteral("<b>No messages here</b>")));
     }
     setTag(tree, this);
     tree->clearSelection();
@@ -473,7 +473,7 @@ int fileinfoclass::updateStructureResults(uint32_t flags)
     for (int64_t i = 0; i < n; ++i) {
         const char16_t* name = QXEGetString2W(results, QXETagName, i);
         if (!name) continue;
-        const QString tag = qs(name);
+        const QString tag = resultsText(name);
         const uint64_t start = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagStarts, i));
         const uint64_t end = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagEnds, i));
         const uint64_t used = static_cast<uint64_t>(QXEGetInteger2EZ(results, QXETagUses, i));
@@ -669,10 +669,10 @@ void fillOpenedRow(QTreeWidgetItem* row, fileinfoclass* record)
 {
     StrStore text;
     row->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(record)));
-    row->setText(0, qs(record->getFilename(text, fileinfoclass::NameTabCaption)));
-    row->setText(1, qs(record->getOpenDocs_Results(text)));
-    row->setText(2, qs(record->getTypeName()));
-    row->setText(3, qs(record->getFilename(text, fileinfoclass::NamePath | fileinfoclass::NameAddress)));
+    row->setText(0, resultsText(record->getFilename(text, fileinfoclass::NameTabCaption)));
+    row->setText(1, resultsText(record->getOpenDocs_Results(text)));
+    row->setText(2, resultsText(record->getTypeName()));
+    row->setText(3, resultsText(record->getFilename(text, fileinfoclass::NamePath | fileinfoclass::NameAddress)));
     record->updateOpenedFilesImageIndex(row);
 }
 

@@ -38,7 +38,7 @@ bool holdsAt(const std::u16string& picture, size_t i, std::u16string_view text)
     return true;
 }
 
-std::u16string text(const StrStore& store)
+std::u16string insertText(const StrStore& store)
 {
     return std::u16string(store.c_str(), store.getLength());
 }
@@ -52,14 +52,14 @@ std::u16string dateText(const SYSTEMTIME& now, const std::optional<std::u16strin
 {
     StrStore out;
     TimeDateClass::getDate(out, picture ? picture->c_str() : nullptr, &now);
-    return text(out);
+    return insertText(out);
 }
 
 std::u16string timeText(const SYSTEMTIME& now, const std::optional<std::u16string>& picture)
 {
     StrStore out;
     TimeDateClass::getTime(out, picture ? picture->c_str() : nullptr, &now);
-    return text(out);
+    return insertText(out);
 }
 
 std::optional<std::u16string> configured(const std::optional<std::u16string>& picture,
@@ -194,7 +194,7 @@ KyLineToolResult KyConvertToEntities(StrStore& selection)
     KyStuff::replaceHTMLSpecialCharsEx(out, selection, &n, KyStuff::EscapeNoQuotes);
     if (n) selection = out;
     return counted(n,
-                   n ? count(n) + u" " + text(StrStore::pluralize(u"character", static_cast<long long>(n)))
+                   n ? count(n) + u" " + insertText(StrStore::pluralize(u"character", static_cast<long long>(n)))
                            + u" changed to entities."
                      : std::u16string(u"No characters were changed to entities."),
                    true);
@@ -202,7 +202,7 @@ KyLineToolResult KyConvertToEntities(StrStore& selection)
 
 KyLineToolResult KyConvertToReferences(StrStore& selection, bool onlyNonASCII)
 {
-    const std::u16string source = text(selection);
+    const std::u16string source = insertText(selection);
     std::u16string out;
     unsigned long long n = 0;
     for (size_t i = 0; i < source.size(); ++i) {

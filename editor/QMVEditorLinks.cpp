@@ -26,7 +26,7 @@ QMVEditorLinks& installed()
     return links;
 }
 
-void debugLog(const StrStore& text)
+void editorLinksDebugLog(const StrStore& text)
 {
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text.c_str());
 }
@@ -59,6 +59,6 @@ void QMVQuitOnlyConsumer()
         }
         StrStore note(u"QMVQuitOnlyConsumer(): command not handled: ");
         note << command;
-        debugLog(note);
+        editorLinksDebugLog(note);
     }
 }

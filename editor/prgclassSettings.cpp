@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char16_t* ProductKey = u"Software\\Brightfold\\Quillmark v4";
 constexpr const char16_t* EditorKey = u"Software\\Brightfold\\Quillmark v4\\Editor";
-constexpr const char16_t* InterfaceKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface";
+constexpr const char16_t* SettingsInterfaceKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Interface";
 constexpr const char16_t* OptionsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Options";
 constexpr const char16_t* ToolsKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Tools";
 constexpr const char16_t* FileFiltersKey = u"Software\\Brightfold\\Quillmark v4\\Editor\\Shell\\FileFilters";
@@ -299,7 +299,7 @@ bool prgclass::readRegistryInfo()
     reg.CloseKey();
 
     interfaceclass& ui = *interfaceRecord;
-    ok = reg.OpenKey(InterfaceKey, true) && ok;
+    ok = reg.OpenKey(SettingsInterfaceKey, true) && ok;
     ok = readRows(reg, *this, InterfaceRows) && ok;
     runtime.mainFormPlacement = ui.mainFormPosition;
     runtime.placementChanged = 1;
@@ -400,7 +400,7 @@ bool prgclass::writeToRegistry()
         ui.quickUpdateCheckLastMessageDays = todayNumber;
     }
 
-    ok = reg.OpenKey(InterfaceKey, true) && ok;
+    ok = reg.OpenKey(SettingsInterfaceKey, true) && ok;
     ok = writeRows(reg, *this, InterfaceRows) && ok;
     ok = reg.WriteInteger(u"QuickUpdateCheckLastMessageDays_orvaneV220-x64",
                           static_cast<int>(ui.quickUpdateCheckLastMessageDays))

@@ -7,8 +7,6 @@
 namespace qxe {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int hexDigit(char c)
 {
@@ -151,7 +149,7 @@ void scanAnchors(std::string_view page, Found found)
             i = end + 3;
             continue;
         }
-        if (i + 1 >= page.size() || !isLetter(page[i + 1])) {
+        if (i + 1 >= page.size() || !isAsciiAlpha(page[i + 1])) {
             // "</x>", "<!DOCTYPE>", "<?xml?>": nothing to look at; a lone "<" is text.
             if (i + 1 < page.size() && (page[i + 1] == '/' || page[i + 1] == '!' || page[i + 1] == '?')) {
                 const size_t end = page.find('>', i + 1);
@@ -164,26 +162,26 @@ void scanAnchors(std::string_view page, Found found)
             continue;
         }
         size_t j = i + 1;
-        while (j < page.size() && !isSpace(page[j]) && page[j] != '/' && page[j] != '>')
+        while (j < page.size() && !isHtmlSpace(page[j]) && page[j] != '/' && page[j] != '>')
             ++j;
         const std::string_view tag = page.substr(i + 1, j - i - 1);
         const bool anchor = sameNameAscii(tag, "a");
         // The attributes, up to the tag's end.
         while (j < page.size() && page[j] != '>') {
-            if (isSpace(page[j]) || page[j] == '/') {
+            if (isHtmlSpace(page[j]) || page[j] == '/') {
                 ++j;
                 continue;
             }
             const size_t nameStart = j;
-            while (j < page.size() && !isSpace(page[j]) && page[j] != '=' && page[j] != '>' && page[j] != '/')
+            while (j < page.size() && !isHtmlSpace(page[j]) && page[j] != '=' && page[j] != '>' && page[j] != '/')
                 ++j;
             const std::string_view name = page.substr(nameStart, j - nameStart);
-            while (j < page.size() && isSpace(page[j]))
+            while (j < page.size() && isHtmlSpace(page[j]))
                 ++j;
             if (j >= page.size() || page[j] != '=')
                 continue;
             ++j;
-            while (j < page.size() && isSpace(page[j]))
+            while (j < page.size() && isHtmlSpace(page[j]))
                 ++j;
             std::string_view value;
             if (j < page.size() && (page[j] == '"' || page[j] == '\'')) {
@@ -194,7 +192,7 @@ void scanAnchors(std::string_view page, Found found)
                 j = close + 1;
             } else {
                 const size_t start = j;
-                while (j < page.size() && !isSpace(page[j]) && page[j] != '>')
+                while (j < page.size() && !isHtmlSpace(page[j]) && page[j] != '>')
                     ++j;
                 value = page.substr(start, j - start);
             }
@@ -233,9 +231,9 @@ bool isHtmlType(std::string_view mediaType)
 {
     const std::string type = lowerAsciiCopy(mediaType.substr(0, mediaType.find(';')));
     size_t start = 0, end = type.size();
-    while (start < end && isSpace(type[start]))
+    while (start < end && isHtmlSpace(type[start]))
         ++start;
-    while (end > start && isSpace(type[end - 1]))
+    while (end > start && isHtmlSpace(type[end - 1]))
         --end;
     const std::string_view t = std::string_view(type).substr(start, end - start);
     return t == "text/html" || t == "application/xhtml+xml";

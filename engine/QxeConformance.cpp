@@ -1070,7 +1070,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             if (v.empty())
                 add(at, QXEMessageIdBadAttributeValue,
                     "Bad value \"\" for attribute \"id\" on element \"" + name + "\": An ID must not be the empty string.");
-            else if (std::find_if(v.begin(), v.end(), isHtmlSpace) != v.end())
+            else if (std::find_if(v.begin(), v.end(), [](char c) { return isHtmlSpace(c); }) != v.end())
                 add(at, QXEMessageIdBadAttributeValue,
                     "Bad value \"" + std::string(v) + "\" for attribute \"id\" on element \"" + name +
                         "\": An ID must not contain whitespace.");
@@ -1110,7 +1110,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             case Syntax::Tokens: {
                 std::string_view rest = v;
                 while (!(rest = trim(rest)).empty()) {
-                    const size_t end = std::min(rest.size(), size_t(std::find_if(rest.begin(), rest.end(), isHtmlSpace) -
+                    const size_t end = std::min(rest.size(), size_t(std::find_if(rest.begin(), rest.end(), [](char c) { return isHtmlSpace(c); }) -
                                                                     rest.begin()));
                     const std::string word = lowerAsciiCopy(rest.substr(0, end));
                     if (!inWordList(r.values, word)) {
@@ -1637,7 +1637,7 @@ void Checker::fosterParented(const GumboVector& siblings, unsigned table)
         if (n->type != GUMBO_NODE_TEXT)
             continue;
         const std::string_view v(start, n->v.text.original_text.length);
-        const auto first = std::find_if_not(v.begin(), v.end(), isHtmlSpace);
+        const auto first = std::find_if_not(v.begin(), v.end(), [](char c) { return isHtmlSpace(c); });
         if (first != v.end())
             add(size_t(start - text.data()) + size_t(first - v.begin()), QXEMessageIdParseError,
                 "Misplaced non-space characters inside a table.");

@@ -236,7 +236,7 @@ constexpr const char* MathGlobal =
     "autofocus nonce intent arg other fontfamily fontweight fontstyle fontsize color background";
 
 // The name of an element as written, lower case.
-std::string nameOf(const GumboElement& e)
+std::string writtenNameOf(const GumboElement& e)
 {
     std::string_view t(e.original_tag.data ? e.original_tag.data : "", e.original_tag.length);
     size_t i = 0;
@@ -335,7 +335,7 @@ void checkForeignElement(const GumboNode& node, std::string_view text, size_t at
     const GumboNamespaceEnum space = e.tag_namespace;
     if (space != GUMBO_NAMESPACE_SVG && space != GUMBO_NAMESPACE_MATHML)
         return;
-    const std::string name = nameOf(e);
+    const std::string name = writtenNameOf(e);
     const std::string written(e.original_tag.data ? std::string_view(e.original_tag.data + 1, name.size()) : name);
     const ForeignElement* f = lookUp(space, name);
     if (!f) {
@@ -365,7 +365,7 @@ void checkForeignElement(const GumboNode& node, std::string_view text, size_t at
 
     if (f->parents && node.parent && node.parent->type == GUMBO_NODE_ELEMENT &&
         node.parent->v.element.tag_namespace == space) {
-        const std::string parent = nameOf(node.parent->v.element);
+        const std::string parent = writtenNameOf(node.parent->v.element);
         if (!parent.empty() && lookUp(space, parent) && !inWordList(f->parents, parent))
             out.push_back({at, QXEMessageIdContentModel,
                            "Element \"" + written + "\" not allowed as child of element \"" +
@@ -395,7 +395,7 @@ void checkForeignElement(const GumboNode& node, std::string_view text, size_t at
         ++elements;
         if (ce.tag_namespace != space || !ce.original_tag.data)
             continue;  // HTML in a text integration point, or an element the parser made
-        const std::string child = nameOf(ce);
+        const std::string child = writtenNameOf(ce);
         bool fits = true;
         if (f->children)
             fits = inWordList(f->children, child);

@@ -92,16 +92,6 @@ int32_t numberedCodePage(std::string_view name)
     return -1;
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
 // The charset named in a Content-Type value ("text/html; charset=windows-1251"), or empty; `at`
 // is where it starts in the value.
 std::string charsetOfContent(std::string_view content, size_t& where)
@@ -109,12 +99,12 @@ std::string charsetOfContent(std::string_view content, size_t& where)
     const std::string low = lowerAsciiCopy(content);
     for (size_t at = low.find("charset"); at != std::string::npos; at = low.find("charset", at + 7)) {
         size_t i = at + 7;
-        while (i < low.size() && isSpace(low[i]))
+        while (i < low.size() && isHtmlSpace(low[i]))
             ++i;
         if (i >= low.size() || low[i] != '=')
             continue;
         ++i;
-        while (i < low.size() && isSpace(low[i]))
+        while (i < low.size() && isHtmlSpace(low[i]))
             ++i;
         if (i < low.size() && (low[i] == '"' || low[i] == '\'')) {
             const char quote = low[i];
@@ -125,7 +115,7 @@ std::string charsetOfContent(std::string_view content, size_t& where)
             return std::string(content.substr(i + 1, end - i - 1));
         }
         size_t end = i;
-        while (end < low.size() && !isSpace(low[end]) && low[end] != ';')
+        while (end < low.size() && !isHtmlSpace(low[end]) && low[end] != ';')
             ++end;
         where = i;
         return std::string(content.substr(i, end - i));
@@ -139,7 +129,7 @@ bool nextAttribute(std::string_view s, size_t& i, std::string& name, std::string
 {
     name.clear();
     value.clear();
-    while (i < s.size() && (isSpace(s[i]) || s[i] == '/'))
+    while (i < s.size() && (isHtmlSpace(s[i]) || s[i] == '/'))
         ++i;
     if (i >= s.size() || s[i] == '>')
         return false;
@@ -147,17 +137,17 @@ bool nextAttribute(std::string_view s, size_t& i, std::string& name, std::string
         const char c = s[i];
         if (c == '=' && !name.empty())
             break;
-        if (isSpace(c) || c == '/' || c == '>')
+        if (isHtmlSpace(c) || c == '/' || c == '>')
             break;
-        name.push_back(lower(c));
+        name.push_back(lowerAscii(c));
         ++i;
     }
-    while (i < s.size() && isSpace(s[i]))
+    while (i < s.size() && isHtmlSpace(s[i]))
         ++i;
     if (i >= s.size() || s[i] != '=')
         return true;
     ++i;
-    while (i < s.size() && isSpace(s[i]))
+    while (i < s.size() && isHtmlSpace(s[i]))
         ++i;
     if (i >= s.size())
         return true;
@@ -170,7 +160,7 @@ bool nextAttribute(std::string_view s, size_t& i, std::string& name, std::string
             ++i;
         return true;
     }
-    while (i < s.size() && !isSpace(s[i]) && s[i] != '>')
+    while (i < s.size() && !isHtmlSpace(s[i]) && s[i] != '>')
         value.push_back(s[i++]);
     return true;
 }
@@ -193,9 +183,9 @@ void placeOf(std::string_view bytes, size_t at, DeclaredEncoding& d)
 
 EncodingInfo encodingOfLabel(std::string_view label)
 {
-    while (!label.empty() && isSpace(label.front()))
+    while (!label.empty() && isHtmlSpace(label.front()))
         label.remove_prefix(1);
-    while (!label.empty() && isSpace(label.back()))
+    while (!label.empty() && isHtmlSpace(label.back()))
         label.remove_suffix(1);
     if (label.empty())
         return {};
@@ -238,7 +228,7 @@ DeclaredEncoding findMetaDeclaration(std::string_view bytes, size_t window, bool
             continue;
         }
         const bool meta = i + 6 <= s.size() && lowerAsciiCopy(s.substr(i + 1, 4)) == "meta" &&
-                          (isSpace(s[i + 5]) || s[i + 5] == '/');
+                          (isHtmlSpace(s[i + 5]) || s[i + 5] == '/');
         if (meta) {
             size_t k = i + 5;
             bool httpEquivContentType = false, gotCharset = false;
@@ -286,7 +276,7 @@ DeclaredEncoding findMetaDeclaration(std::string_view bytes, size_t window, bool
         if (i + 1 < s.size() && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '/')) {
             // Another tag: its attributes are skipped as a whole, quoted ">" included.
             size_t k = i + 1;
-            while (k < s.size() && !isSpace(s[k]) && s[k] != '>')
+            while (k < s.size() && !isHtmlSpace(s[k]) && s[k] != '>')
                 ++k;
             while (nextAttribute(s, k, name, value)) {
             }

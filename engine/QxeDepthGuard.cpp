@@ -1,6 +1,8 @@
 // How deep libtidy will nest a document, found before libtidy sees it.
 #include "QxeDepthGuard.h"
 
+#include "QxeText.h"
+
 #include <algorithm>
 #include <bitset>
 #include <cstring>
@@ -225,10 +227,7 @@ const Ids& ids()
 
 // ---- characters as libtidy's lexer classes them ----
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' || c == '_'; }
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+bool isNameChar(char c) { return isAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' || c == '_'; }
 
 // Attributes libtidy reads as addresses: their unquoted value may end in "/" without making the
 // element empty (libtidy 5.6's list, checked one by one).
@@ -596,7 +595,7 @@ public:
             if (c == '/') {
                 if (i + 2 >= n_)
                     break;
-                i = isLetter(s_[i + 2]) ? endTag(i) : i + 3;  // "</" and the next character are text
+                i = isAsciiAlpha(s_[i + 2]) ? endTag(i) : i + 3;  // "</" and the next character are text
             } else if (c == '!') {
                 i = markupDeclaration(i);
             } else if (c == '?') {
@@ -605,7 +604,7 @@ public:
                 i = past(i + 2, "%>");
             } else if (c == '#') {
                 i = past(i + 2, "#>");
-            } else if (isLetter(c)) {
+            } else if (isAsciiAlpha(c)) {
                 i = startTag(i);
                 if (found_ != std::string_view::npos)
                     return found_;
@@ -630,7 +629,7 @@ private:
         size_t j = from;
         while (j < n_ && isNameChar(s_[j])) {
             if (out.size() < 64)
-                out.push_back(lower(s_[j]));
+                out.push_back(lowerAscii(s_[j]));
             ++j;
         }
         return j;
@@ -672,9 +671,9 @@ private:
     size_t documentType(size_t j) const
     {
         // Up to white space or '>', then the white space, then the declaration itself.
-        while (j < n_ && s_[j] != '>' && !isWhite(s_[j]))
+        while (j < n_ && s_[j] != '>' && !isHtmlSpace(s_[j]))
             ++j;
-        while (j < n_ && isWhite(s_[j]))
+        while (j < n_ && isHtmlSpace(s_[j]))
             ++j;
         enum { Name, Between, Keyword, Subset, Quoted } state = Name;
         char quote = 0;
@@ -682,7 +681,7 @@ private:
             const char c = s_[j];
             switch (state) {
             case Name:
-                if (isWhite(c) || c == '>' || c == '[') {
+                if (isHtmlSpace(c) || c == '>' || c == '[') {
                     state = Between;
                     if (c == '>' || c == '[')
                         --j;
@@ -701,7 +700,7 @@ private:
                 }
                 break;
             case Keyword:
-                if (isWhite(c) || c == '>') {
+                if (isHtmlSpace(c) || c == '>') {
                     state = Between;
                     if (c == '>')
                         --j;
@@ -744,7 +743,7 @@ private:
             maybeXhtml_ = 0;
             for (size_t at = 0; at + 5 <= n_ && !maybeXhtml_; ++at) {
                 size_t k = 0;
-                while (k < 5 && lower(s_[at + k]) == "xhtml"[k])
+                while (k < 5 && lowerAscii(s_[at + k]) == "xhtml"[k])
                     ++k;
                 maybeXhtml_ = k == 5;
             }
@@ -759,7 +758,7 @@ private:
         const size_t from = lt + 2;
         if (s_.substr(from, 3) == "php")
             return past(from + 3, "?>");
-        if (s_.substr(from, 3) == "xml" && from + 3 < n_ && isWhite(s_[from + 3])) {
+        if (s_.substr(from, 3) == "xml" && from + 3 < n_ && isHtmlSpace(s_[from + 3])) {
             bool empty = false, src = false;
             return attributes(from + 4, empty, src);
         }
@@ -805,7 +804,7 @@ private:
                     }
                     return j - 1;  // the tag ends; '<' starts the next token
                 }
-                if (c == '=' || c == '"' || c == '\'' || isWhite(c))
+                if (c == '=' || c == '"' || c == '\'' || isHtmlSpace(c))
                     continue;
                 break;
             }
@@ -822,10 +821,10 @@ private:
                     attr.pop_back();
                     break;
                 }
-                if (isWhite(c))
+                if (isHtmlSpace(c))
                     break;
                 if (attr.size() < 16)
-                    attr.push_back(lower(c));
+                    attr.push_back(lowerAscii(c));
                 last = c;
                 if (j >= n_)
                     break;
@@ -846,12 +845,12 @@ private:
     // An attribute's value, if any, from just after its name. Returns the position after it.
     size_t value(size_t j, std::string_view attr, bool& empty) const
     {
-        while (j < n_ && isWhite(s_[j]))
+        while (j < n_ && isHtmlSpace(s_[j]))
             ++j;
         if (j >= n_ || (s_[j] != '=' && s_[j] != '"' && s_[j] != '\''))
             return j;
         ++j;
-        while (j < n_ && isWhite(s_[j]))
+        while (j < n_ && isHtmlSpace(s_[j]))
             ++j;
         if (j >= n_)
             return n_;
@@ -867,7 +866,7 @@ private:
         }
         while (j < n_) {
             const char c = s_[j];
-            if (c == '>' || c == '<' || isWhite(c))
+            if (c == '>' || c == '<' || isHtmlSpace(c))
                 return j;
             ++j;
             if ((c == '"' || c == '\'') && j < n_ && s_[j] == '>')
@@ -891,7 +890,7 @@ private:
             const char c = s_[j++];
             if (c == '>')
                 return rule ? j : j - 1;
-            if (!rule && isWhite(c))
+            if (!rule && isHtmlSpace(c))
                 return j;
             if (c == '"' || c == '\'') {
                 while (j < n_ && s_[j] != c) {
@@ -948,31 +947,31 @@ private:
         while (j < n_) {
             const char c = s_[j++];
             if (c != '<') {
-                if (blank && !isWhite(c))
+                if (blank && !isHtmlSpace(c))
                     blank = false;
                 continue;
             }
             if (j >= n_)
                 break;
             const char d = s_[j];
-            if (isLetter(d)) {
+            if (isAsciiAlpha(d)) {
                 if (hasSrc && blank)
                     return j - 1;  // <script src=...> followed by markup ends at once
-                while (j < n_ && isLetter(s_[j]))
+                while (j < n_ && isAsciiAlpha(s_[j]))
                     ++j;
                 ++j;  // the character after the name is read with it
             } else if (d == '/') {
-                if (j + 1 >= n_ || !isLetter(s_[j + 1])) {
+                if (j + 1 >= n_ || !isAsciiAlpha(s_[j + 1])) {
                     ++j;
                     continue;
                 }
                 const size_t start = j + 1;
                 size_t k = start;
-                while (k < n_ && isLetter(s_[k]))
+                while (k < n_ && isAsciiAlpha(s_[k]))
                     ++k;
                 bool matches = k - start >= container.size();
                 for (size_t m = 0; matches && m < container.size(); ++m)
-                    matches = lower(s_[start + m]) == container[m];
+                    matches = lowerAscii(s_[start + m]) == container[m];
                 if (matches || blank)
                     return j - 1;  // the end tag is read as markup again
                 j = k + 1;

@@ -103,7 +103,7 @@ LinkOutcome outcome(int32_t category, std::u16string status, std::u16string comm
     return o;
 }
 
-std::u16string quoted(std::u16string_view s) { return u"\"" + std::u16string(s) + u"\""; }
+std::u16string inQuotes(std::u16string_view s) { return u"\"" + std::u16string(s) + u"\""; }
 
 PageOutcome checkFile(std::u16string_view address, bool readAnchors)
 {
@@ -123,19 +123,19 @@ PageOutcome checkFile(std::u16string_view address, bool readAnchors)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == EACCES)
-            return outcome(QXELinkBad, u"Not readable", u"The file " + quoted(shown) + u" cannot be reached (permission denied).");
-        return outcome(QXELinkBad, u"File not found", u"The file " + quoted(shown) + u" does not exist.");
+            return outcome(QXELinkBad, u"Not readable", u"The file " + inQuotes(shown) + u" cannot be reached (permission denied).");
+        return outcome(QXELinkBad, u"File not found", u"The file " + inQuotes(shown) + u" does not exist.");
     }
     if (S_ISDIR(st.st_mode))
         return outcome(QXELinkGood, u"Folder found");
     if (::access(path.c_str(), R_OK) != 0)
-        return outcome(QXELinkBad, u"Not readable", u"The file " + quoted(shown) + u" cannot be read.");
+        return outcome(QXELinkBad, u"Not readable", u"The file " + inQuotes(shown) + u" cannot be read.");
     PageOutcome found(outcome(QXELinkGood, u"File found"));
     LinkOutcome& o = found.outcome;
     o.bytes = int64_t(st.st_size);
     o.contentType = mediaTypeOfFile(path);
     found.readForAnchors = readAnchors;
-    found.where = u"The file " + quoted(shown);
+    found.where = u"The file " + inQuotes(shown);
     std::string page;
     if (readAnchors && isHtmlType(toUtf8(o.contentType)) && size_t(st.st_size) <= MostPageBytes &&
         readFileBytes(path, page))
@@ -155,14 +155,14 @@ LinkOutcome checkHost(std::u16string_view host)
     const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
     if (rc != 0 || !found)
         return outcome(QXELinkBad, u"Host not found",
-                       u"The host name " + quoted(host) + u" is not known (" + fromUtf8(gai_strerror(rc)) + u").");
+                       u"The host name " + inQuotes(host) + u" is not known (" + fromUtf8(gai_strerror(rc)) + u").");
     char text[INET6_ADDRSTRLEN] = {};
     const void* addr = found->ai_family == AF_INET6
                            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(found->ai_addr)->sin6_addr)
                            : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr);
     inet_ntop(found->ai_family, addr, text, sizeof text);
     ::freeaddrinfo(found);
-    return outcome(QXELinkGood, u"Host found", quoted(host) + u" is " + fromUtf8(text) + u".");
+    return outcome(QXELinkGood, u"Host found", inQuotes(host) + u" is " + fromUtf8(text) + u".");
 }
 
 // Reason phrases for answers that carry none (HTTP/2).
@@ -673,7 +673,7 @@ std::optional<PageOutcome> LinkProbe::checkTimed(const LinkRequest& link, const 
     for (const std::u16string& skip : s.skips)
         if (istartsWith(link.key, skip))
             return outcome(QXELinkNotChecked, u"Not checked",
-                           u"The link checker's configuration skips addresses beginning with " + quoted(skip) + u".");
+                           u"The link checker's configuration skips addresses beginning with " + inQuotes(skip) + u".");
     const std::u16string scheme = schemeOf(link.key);
     if (scheme == u"file")
         return checkFile(link.key, link.readAnchors);
@@ -688,7 +688,7 @@ std::optional<PageOutcome> LinkProbe::checkTimed(const LinkRequest& link, const 
         return outcome(QXELinkNotChecked, u"Not checked", u"The link is not an absolute address.");
     if (scheme == u"mailto" || scheme == u"tel" || scheme == u"data")
         return outcome(QXELinkNotChecked, u"Not checked", u"A " + scheme + u": link names no page to check.");
-    return outcome(QXELinkNotChecked, u"Not checked", u"Links of the scheme " + quoted(scheme) + u" are not checked.");
+    return outcome(QXELinkNotChecked, u"Not checked", u"Links of the scheme " + inQuotes(scheme) + u" are not checked.");
 }
 
 std::u16string linkHostKey(std::u16string_view address)
@@ -717,7 +717,7 @@ LinkOutcome linkOutcomeOnPage(const PageOutcome& page, std::u16string_view key)
     LinkOutcome o = page.outcome;
     o.category = QXELinkWarning;
     o.status = u"Fragment not found";
-    const std::u16string note = page.where + u" has no element with the id (or name) " + quoted(fromUtf8(*fragment)) + u".";
+    const std::u16string note = page.where + u" has no element with the id (or name) " + inQuotes(fromUtf8(*fragment)) + u".";
     o.comment = o.comment.empty() ? note : note + u"; " + o.comment;
     return o;
 }

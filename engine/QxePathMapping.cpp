@@ -10,15 +10,15 @@
 namespace qxe {
 namespace {
 
-struct Source {
+struct PathMappingSource {
     std::mutex m;
     std::weak_ptr<Config> config;
     bool explicitly = false;
 };
 
-Source& source()
+PathMappingSource& source()
 {
-    static Source s;
+    static PathMappingSource s;
     return s;
 }
 
@@ -94,7 +94,7 @@ std::string percentDecoded(const std::string& s)
 
 void notePathMappingSource(const std::shared_ptr<Config>& c, bool explicitly)
 {
-    Source& s = source();
+    PathMappingSource& s = source();
     std::lock_guard<std::mutex> lock(s.m);
     // A newer editor configuration does not take over from one whose mappings were set.
     if (!explicitly && s.explicitly && !s.config.expired())
@@ -107,7 +107,7 @@ std::optional<std::u16string> mapPath(int32_t id, std::u16string_view path)
 {
     std::shared_ptr<Config> c;
     {
-        Source& s = source();
+        PathMappingSource& s = source();
         std::lock_guard<std::mutex> lock(s.m);
         c = s.config.lock();
     }

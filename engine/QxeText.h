@@ -50,6 +50,10 @@ inline char16_t upperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char1
 inline bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool isHtmlSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+// The same for the bytes of UTF-8 or single-byte text.
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isHtmlSpace(char c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 std::u16string lowerAsciiCopy(std::u16string_view s);
 std::string lowerAsciiCopy(std::string_view s);
 bool iequals(std::u16string_view a, std::u16string_view b);      // ASCII case folding

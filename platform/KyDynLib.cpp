@@ -111,3 +111,5 @@ std::string KyLazyLib::error() const
     std::lock_guard<std::mutex> hold(guard);
     return failure;
 }
+
+#undef KY_OWN_SCOPE_FIRST

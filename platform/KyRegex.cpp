@@ -421,3 +421,5 @@ std::u16string Regex::expand(std::u16string_view subject, const Match& match, st
 }
 
 }  // namespace KyRegex
+
+#undef PCRE2_CODE_UNIT_WIDTH

@@ -7,7 +7,7 @@ using namespace KyToken;
 
 namespace {
 
-bool nextIs(const KyProgramStore& prg, KyTokenType kind)
+bool jsonNextIs(const KyProgramStore& prg, KyTokenType kind)
 {
     const KyTokenClass* next = prg.getTokenAt(prg.cursor);
     return next && !next->isQuoted() && next->kind == kind;
@@ -84,7 +84,7 @@ bool InterpreterW::process_hasValue(VarStore& result, KyProgramStore& prg, VarSt
                 if (!prg.isError()) answer = position;
                 break;
             }
-            if (nextIs(prg, tkComma)) {
+            if (jsonNextIs(prg, tkComma)) {
                 ++prg.cursor;
                 continue;
             }

@@ -1,5 +1,6 @@
 // The Batch Wizard's progress page: lines with their styles and colours, the history bound.
 #include "KyBatchProgressView.h"
+#include "KyQtText.h"
 
 #include <algorithm>
 
@@ -34,11 +35,6 @@ void applyColours(QTextCursor& cursor, int style)
 bool containsPercentComplete(const QString& text)
 {
     return text.contains(QStringLiteral("% complete"), Qt::CaseInsensitive);
-}
-
-QString toQ(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

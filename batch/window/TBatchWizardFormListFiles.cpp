@@ -28,11 +28,6 @@ constexpr int AnswerSave = 100;
 constexpr int AnswerDontSave = 101;
 constexpr unsigned int RecentListsRegistryFlags = 1;  // path texts
 
-BatchWizClass* options()
-{
-    return BatchWizClass::current();
-}
-
 }  // namespace
 
 void TBatchWizardForm::bindListFileCommands()
@@ -71,7 +66,7 @@ void TBatchWizardForm::FileNewClick()
     BatchWizTargetClass::resetArray(*targets, this);
     delete BatchWizClass::batch2;
     BatchWizClass::batch2 = nullptr;
-    if (BatchWizClass* current = options()) current->openListFile.setString(u"");
+    if (BatchWizClass* current = BatchWizClass::current()) current->openListFile.setString(u"");
     targets->setSaved(true);
     updateOptions(OptionsNew);
     KySelectTab(PageTargets);
@@ -90,7 +85,7 @@ int TBatchWizardForm::openFileAux(const char16_t* file, int mode)
 int TBatchWizardForm::openFileAux(QObject*, const char16_t* file, unsigned int flags)
 {
     if (runActive()) return OpenRunActive;
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     if (!current || !targets) return OpenNothing;
     const StrStore before = current->openListFile;
     if (flags & OpenReopenLast) {
@@ -130,7 +125,7 @@ int TBatchWizardForm::openFileAux(QObject*, const char16_t* file, unsigned int f
 
 int TBatchWizardForm::saveList(unsigned int flags)
 {
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     if (!current || !targets) return -1;
     updateOptions(OptionsFromPages);
     StrStore name(current->openListFile);
@@ -167,7 +162,7 @@ int TBatchWizardForm::checkSaved()
 void TBatchWizardForm::updateReopenMenu()
 {
     QMenu* menus[] = {action("FileRecentLists")->menu(), RecentListsPopupMenu};
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     bool shown = false;
     for (QMenu* menu : menus) {
         if (!menu) continue;
@@ -196,7 +191,7 @@ void TBatchWizardForm::updateReopenMenu()
 
 void TBatchWizardForm::FileReopenClickKy(long long index)
 {
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     if (!current || index < 0 || index >= static_cast<long long>(current->recentlists.getCount())) return;
     const StrStore entry = *current->recentlists.getStrStorePtr(index);
     openFileAux(nullptr, entry.c_str(), OpenGiven);
@@ -211,7 +206,7 @@ void TBatchWizardForm::FileRecentListsClear()
         updateStatusBarMain(u"Canceled.");
         return;
     }
-    if (BatchWizClass* current = options()) {
+    if (BatchWizClass* current = BatchWizClass::current()) {
         current->recentlists.clear();
     }
     updateReopenMenu();
@@ -220,7 +215,7 @@ void TBatchWizardForm::FileRecentListsClear()
 
 void TBatchWizardForm::readRecentLists()
 {
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     if (!current) return;
     KyRegistryExW registry;
     current->recentlists.readFromRegistry(&registry, HKEY_CURRENT_USER, RecentListsKey, RecentListsShown,
@@ -229,7 +224,7 @@ void TBatchWizardForm::readRecentLists()
 
 void TBatchWizardForm::writeRecentLists()
 {
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     if (!current) return;
     KyRegistryExW registry;
     current->recentlists.writeToRegistry(&registry, HKEY_CURRENT_USER, RecentListsKey, RecentListsShown,
@@ -240,7 +235,7 @@ void TBatchWizardForm::writeRecentLists()
 
 void TBatchWizardForm::FileReopenLastReportClick()
 {
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     if (!current) return;
     if (current->lastReportFile.length > 0 && KyFileOps::exists(current->lastReportFile.c_str())) {
         KyLauncher::current().openWithDesktop(std::u16string(current->lastReportFile.c_str(), current->lastReportFile.length));
@@ -274,7 +269,7 @@ void TBatchWizardForm::ensureReportFolder()
 {
     // The default report lives in the program's data folder, which nothing else makes on a fresh
     // start; a run could not write its report there. Folders a user named are left alone.
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     const GlobalConfigClass* global = GlobalConfigClass::getGlobal();
     if (!current || !global || !global->appDataAvailable || global->appDataFolder.length == 0) return;
     const QString report = toQ(current->getString(BatchWizClass::GetReportFile));

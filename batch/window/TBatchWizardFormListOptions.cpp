@@ -34,11 +34,6 @@ constexpr int ListProcessOnly = 8;
 // Room around the dots of a browse button.
 constexpr int BrowseButtonPadding = 24;
 
-BatchWizClass* options()
-{
-    return BatchWizClass::current();
-}
-
 // The file types of the browse buttons.
 KyFileTypeItems fileTypes(const char16_t* name, const char16_t* masks)
 {
@@ -212,7 +207,7 @@ void TBatchWizardForm::buildListOptionPages()
     };
     for (const Browse& b : browses) {
         QObject::connect(b.button, &QPushButton::clicked, this, [this, b] {
-            BatchWizClass* current = options();
+            BatchWizClass* current = BatchWizClass::current();
             const KyFileTypeItems types = b.css ? fileTypes(u"CSS Files (*.css)", u"*.css")
                                                 : fileTypes(u"HTML Files (*.htm,*.html)", u"*.htm;*.html");
             StrStore initial;
@@ -296,7 +291,7 @@ void TBatchWizardForm::updateOptions(unsigned int flags)
 void TBatchWizardForm::browseListFile(QLineEdit* edit)
 {
     batchwizclass2* list = BatchWizClass::batch2;
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     StrStore folder;
     if (current) {
         const std::u16string listFile(current->openListFile.c_str());

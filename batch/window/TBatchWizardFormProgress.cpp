@@ -31,12 +31,12 @@ constexpr int64_t LinkQueryMs = 5000;
 constexpr const char16_t* HelpAddress = u"https://www.brightfold.example/qmv/help/index.html?wizard_main.htm";
 constexpr const char16_t* TrimLine = u"Deleted first 1000 lines of progress history.";
 
-const BatchWizClass* options()
+const BatchWizClass* progressOptions()
 {
     return BatchWizClass::current();
 }
 
-void debugLog(const std::u16string& text)
+void progressDebugLog(const std::u16string& text)
 {
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text.c_str());
 }
@@ -62,7 +62,7 @@ void TBatchWizardForm::addProgressLine2(const char16_t* given, uint32_t flags)
     if (flags & Job::LineNotShown) return;
     std::u16string text = given ? given : u"No message.";
     if (flags & Job::LineUserFunction) text = u"User: " + text;
-    const bool stamped = options() && (options()->flags2 & BatchWizClass::Flag2TimeStamps);
+    const bool stamped = progressOptions() && (progressOptions()->flags2 & BatchWizClass::Flag2TimeStamps);
     if (stamped) text = dateTime() + u": " + text;
     if (flags & (Job::LineConsole | Job::LineError))
         KyStuff::write_std(StrStore(text.c_str()), STD_OUTPUT_HANDLE, stamped ? 0 : 1);
@@ -99,7 +99,7 @@ void TBatchWizardForm::Progress_DumpTimer()
         progress_DumpCache_SyncMe(*held);
     } catch (const Exception& e) {
         // The event loop runs the timer, and no exception may cross it.
-        debugLog(e.Message);
+        progressDebugLog(e.Message);
     }
 }
 
@@ -225,7 +225,7 @@ void TBatchWizardForm::updateStatusBarMain(const std::u16string& text)
 
 void TBatchWizardForm::updateStatusBar(uint32_t flags)
 {
-    debugLog(u"Batch Wizard: updateStatusBar(): enter, flags: " + number(flags));
+    progressDebugLog(u"Batch Wizard: updateStatusBar(): enter, flags: " + number(flags));
     std::u16string text;
     if (flags & StatusTargetCount) {
         const long long n = targets ? static_cast<long long>(targets->size()) : 0;
@@ -248,7 +248,7 @@ void TBatchWizardForm::updateStatusBar(uint32_t flags)
         text = u"Aborting target list processing... please wait...";
     }
     if (!text.empty()) updateStatusBarMain(text);
-    debugLog(u"Batch Wizard: updateStatusBar(): exit");
+    progressDebugLog(u"Batch Wizard: updateStatusBar(): exit");
 }
 
 void TBatchWizardForm::showToolLine(const std::u16string& tool, int linkChecking)
@@ -270,7 +270,7 @@ void TBatchWizardForm::updateStatusBar2(const char16_t* text, unsigned int flags
     // During a run the line shows the run's options (showRunOptions), not the program's.
     if ((flags & StatusClear) && !runActive()) {
         StrStore tool;
-        const BatchWizClass* current = options();
+        const BatchWizClass* current = progressOptions();
         if (current) current->getToolAsText(tool, 0x1);
         int links = -1;
         if (current && Job::isReportTool(current->tool)) links = (current->flags40 & BatchWizClass::FlagLinkChecking) ? 1 : 0;

@@ -49,18 +49,13 @@ void debugLog(const char16_t* step)
         log->DebugLog((std::u16string(u"Batch Wizard: goProcess(): ") + step).c_str());
 }
 
-BatchWizClass* options()
-{
-    return BatchWizClass::current();
-}
-
 }  // namespace
 
 // ---- starting a run ----
 
 std::u16string TBatchWizardForm::confirmJobText()
 {
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     if (!current) return {};
     StrStore tool;
     current->getToolAsText(tool, 0);
@@ -252,7 +247,7 @@ void TBatchWizardForm::enableForProcessing(bool on)
     const bool hasTargets = targets && targets->size() > 0;
     const bool changed = targets && !targets->isSaved();
     applyProcessingState(on, hasTargets, changed);
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     if (on) {
         if (current) current->state |= BatchWizClass::StateInUse;
         KySelectTab(PageProgress);
@@ -294,7 +289,7 @@ void TBatchWizardForm::OnIdle()
         }
         wasProcessing = active;
         if (!listViewFilled && !active) fillListView();
-        const BatchWizClass* current = options();
+        const BatchWizClass* current = BatchWizClass::current();
         const bool reportExists = current && (current->state & BatchWizClass::StateLastReportExists);
         const uint64_t now = KyScriptClock::current().now();
         const bool selectionDue = now - lastSelectionRefreshTick > static_cast<uint64_t>(SelectionRefreshMs);

@@ -61,14 +61,9 @@ constexpr int StepOpenList = 103;
 constexpr int StepHelp = 104;
 constexpr int AnswerDelete = 100;
 
-BatchWizClass* options()
-{
-    return BatchWizClass::current();
-}
-
 int32_t sortWord()
 {
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     return current ? current->sortflags : DefaultSortWord;
 }
 
@@ -302,7 +297,7 @@ void TBatchWizardForm::updateListViewFromArray(unsigned int flags)
 
 void TBatchWizardForm::sortListView(int column, unsigned int flags)
 {
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     int32_t word = sortWord();
     if (column >= 0 && (flags & SortColumnClick)) {
         word = KyBatchTargetModel::sortWordAfterClick(word, column);
@@ -369,7 +364,7 @@ void TBatchWizardForm::TargetAddBtnClick(QObject* sender)
 
 void TBatchWizardForm::TargetAddFileClick()
 {
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     KyFileTypeItems types;
     types.names[0].setString(u"HTML Parsed Documents (*.htm,*.html,*.asp,*.php,more)");
     types.masks[0].setString(u"*.htm;*.html;*.shtml;*.xhtml;*.asp;*.aspx;*.php;*.jsp");
@@ -394,7 +389,7 @@ void TBatchWizardForm::TargetAddFileClick()
 
 void TBatchWizardForm::TargetAddFolderClick()
 {
-    BatchWizClass* current = options();
+    BatchWizClass* current = BatchWizClass::current();
     StrStore folder;
     if (!KyBatchFileChoice::chooseFolder(this, u"Select Folder Target to Add", current ? current->lastAddDirectory : StrStore(),
                                          folder)
@@ -690,7 +685,7 @@ bool TBatchWizardForm::askNewURLTarget(BatchWizTargetClass& target)
 
 void TBatchWizardForm::TargetListViewDblClick()
 {
-    const BatchWizClass* current = options();
+    const BatchWizClass* current = BatchWizClass::current();
     if (current && (current->flags40 & BatchWizClass::FlagDoubleClickOpens))
         WizardPopupOpenInEditorClick();
     else
@@ -715,7 +710,7 @@ void TBatchWizardForm::WizardPopupAutoSizeClickAux(unsigned int flags)
     const int columns = KyBatchTargetModel::ColumnCount;
     const std::array<int, 5> minimum = columnMinimumWidths(KyDPI::getDPI(this));
     if (flags & WidthsAfterLoad) {
-        const BatchWizClass* current = options();
+        const BatchWizClass* current = BatchWizClass::current();
         flags = current && (current->flags40 & BatchWizClass::FlagAutoSizeOnLoad) ? WidthsAutoSize : WidthsRestore;
     }
     if (flags & WidthsRemember) {

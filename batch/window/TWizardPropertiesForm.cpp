@@ -39,8 +39,8 @@ constexpr unsigned int TextLimitTo = 0x800;
 constexpr unsigned int TextAcceptLanguage = 0x4000;
 constexpr unsigned int IntegerCredentialsFlag = 0x80;
 // The dialog's designed minimum width and fixed height.
-constexpr int DesignWidth = 600;
-constexpr int DesignHeight = 341;
+constexpr int PropertiesDesignWidth = 600;
+constexpr int PropertiesDesignHeight = 341;
 // The page control's frame around a page.
 constexpr int PageFrame = 8;
 
@@ -271,8 +271,8 @@ void TWizardPropertiesForm::showEvent(QShowEvent* event)
 void TWizardPropertiesForm::fitToPages()
 {
     // Measured over every page, shown or not: the size does not jump between targets.
-    int width = DesignWidth;
-    int height = DesignHeight;
+    int width = PropertiesDesignWidth;
+    int height = PropertiesDesignHeight;
     const int chromeWidth = sizeHint().width() - WizardPropertiesPageControl->sizeHint().width();
     const int chromeHeight = sizeHint().height() - WizardPropertiesPageControl->sizeHint().height();
     for (QWidget* page : {GeneralSheet, FolderSheet, URLSheet, FollowLinksSheet, LimitAgeSheet}) {

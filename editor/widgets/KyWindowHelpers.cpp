@@ -16,11 +16,6 @@
 
 namespace KyStuff {
 
-bool containsNull(const KyMemoryStream* stream)
-{
-    return stream && stream->Size() > 0 && std::memchr(stream->Memory(), 0, static_cast<size_t>(stream->Size()));
-}
-
 StrStore getOpenLocalFilename(const char16_t* name, const char16_t* folder)
 {
     StrStore path;

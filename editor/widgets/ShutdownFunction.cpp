@@ -46,7 +46,7 @@ unsigned long long nowMs()
     return clock ? clock() : KyClock::tickCount64();
 }
 
-void debugLog(const char16_t* text)
+void shutdownDebugLog(const char16_t* text)
 {
     if (GlobalConfigClass* log = GlobalConfigClass::debugLogger()) log->DebugLog(text);
 }
@@ -123,7 +123,7 @@ void waitForLinkChecks(KyMainWindowShutdown* window)
             continue;
         }
         if (elapsed > LinkCheckGiveUpMs) {
-            debugLog(u"ShutdownFunction_NoEscapeNow(): link checks still running after 600 s; not waiting longer");
+            shutdownDebugLog(u"ShutdownFunction_NoEscapeNow(): link checks still running after 600 s; not waiting longer");
             return;
         }
     }
@@ -291,7 +291,7 @@ void ShutdownFunction_NoEscapeNow()
         }
     }
 
-    if (!prg->writeToRegistry()) debugLog(u"ShutdownFunction_NoEscapeNow(): writeToRegistry() failed");
+    if (!prg->writeToRegistry()) shutdownDebugLog(u"ShutdownFunction_NoEscapeNow(): writeToRegistry() failed");
     batch.reset();
 
     if (engineBound() && state.configurationHandle >= 0 && QXEConfigurationFolderUsable())

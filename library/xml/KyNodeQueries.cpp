@@ -5,6 +5,7 @@
 
 #include "FileStore.h"
 #include "KyNodeClass.h"
+#include "KyNodeRecords.h"
 #include "KyWide.h"
 #include "StringArrayStore.h"
 
@@ -16,13 +17,6 @@ const Attributes* attributesOf(const KyNodeClass* node)
 {
     if (!node || !node->isElement || node->kind != KyNodeClass::KyNodeElement || !node->payload.tag) return nullptr;
     return node->payload.tag->attributes;
-}
-
-// The tag-name record of an element, or null.
-const KyNodeAttributeStore2* tagRecord(const KyNodeClass* node)
-{
-    if (!node || !node->isElement || node->kind != KyNodeClass::KyNodeElement || !node->payload.tag) return nullptr;
-    return node->payload.tag->tagName;
 }
 
 bool isElementNode(const KyNodeClass* node) { return tagRecord(node) != nullptr; }
@@ -60,7 +54,6 @@ bool tagInList(const KyNodeClass* node, const char16_t** list)
     return tag && tag->name.matchNoCase(list);
 }
 
-size_t childCount(const KyNodeClass* node) { return node && node->children ? node->children->inarray : 0; }
 
 KyNodeClass* childAt(const KyNodeClass* node, size_t i) { return node->children->at_Fast(i); }
 

@@ -9,6 +9,7 @@
 #include "FileStore.h"
 #include "KyCharRef.h"
 #include "KyNodeClass.h"
+#include "KyNodeRecords.h"
 #include "KyWide.h"
 
 namespace {
@@ -20,14 +21,6 @@ constexpr const char16_t* DeclarationUtf8 = u"<?xml version=\"1.0\" encoding=\"U
 constexpr unsigned int LineOpen = 0x1;
 constexpr unsigned int LineSpaceBefore = 0x10;
 constexpr unsigned int LineNew = 0x20;
-
-const KyNodeAttributeStore2* tagRecord(const KyNodeClass* node)
-{
-    if (!node || !node->isElement || node->kind != KyNodeClass::KyNodeElement || !node->payload.tag) return nullptr;
-    return node->payload.tag->tagName;
-}
-
-size_t childCount(const KyNodeClass* node) { return node->children ? node->children->inarray : 0; }
 
 void addLine(FileStore& out, const KyStuff::StringBase& text, unsigned int lineFlags)
 {

@@ -1,6 +1,7 @@
 // The browser control's life: creation on first need, showing and hiding, View > Web Browser, the
 // mode's button hints, and the control's events.
 #include "KyBrowserFeature.h"
+#include "KyStatusBarFlags.h"
 
 #include "KyMessageBox.h"
 #include "KyTaskDialogMBW.h"
@@ -35,9 +36,6 @@
 
 namespace {
 
-// Status bar colours of setStatusBarText.
-constexpr unsigned int StatusRed = 0x2;
-constexpr unsigned int StatusBlue = 0x8;
 // The status bar's message panel.
 constexpr int MainTextPanel = 3;
 // A docked browser narrower or lower than this (96 DPI) shows no page one can use.

@@ -1,5 +1,6 @@
 // Navigating and previewing, the Refresh button, the automatic refresh, Back and Forward, Go.
 #include "KyBrowserFeature.h"
+#include "KyStatusBarFlags.h"
 
 #include "KyMessageBox.h"
 #include "QXEBinding.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr unsigned int StatusBlue = 0x8;
-constexpr unsigned int StatusRedBeep = 0x12;
 constexpr int WaitForBrowserMs = 2000;
 // The save of a preview copy: 1 when the previous copy is still in use and was kept.
 constexpr int CopyKept = 1;

@@ -2,6 +2,7 @@
 // (modes, automatic refresh and validation, path mapping, quick docking, silent mode, status bars,
 // history, help), showing, hiding and the queries other parts of the window use.
 #include "KyBrowserFeature.h"
+#include "KyStatusBarFlags.h"
 
 #include "KyMessageBox.h"
 #include "KyRegistryExW.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr unsigned int StatusGreen = 0x4;
-constexpr unsigned int StatusBlue = 0x8;
 constexpr int SavedHistoryEntries = 30;
 constexpr unsigned int StringArrayStoreAppend = 0x20;   // addStringEx2: at the end
 constexpr double QuickDockWidthShare = 0.45;

@@ -1,6 +1,7 @@
 // Reading the live page source (the DOM) back into the "WB Source" document after each completed
 // navigation, and selecting that document.
 #include "KyBrowserFeature.h"
+#include "KyStatusBarFlags.h"
 
 #include "KyMainWindowStatus.h"
 #include "fileinfoclass.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr unsigned int StatusRed = 0x2;
-constexpr unsigned int StatusRedBeep = 0x12;
 // getFileInfoClassPtr: find the browser-source document or open one; only find it.
 constexpr unsigned int SourceFindOrOpen = 0x1;
 constexpr unsigned int SourceFindOnly = 0x3;

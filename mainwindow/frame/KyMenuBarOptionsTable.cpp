@@ -5,7 +5,7 @@ namespace {
 
 using namespace KyMenuKindShort;
 
-const KyMenuRow rows[] = {
+const KyMenuRow menuBarOptionsRows[] = {
     // ---- Options ----
     {"Options", u"OptionsLiveSpell", u"Live Spelling", "", Chk},
     {"Options", u"OptionsOfflineMode", u"O&ffline Mode", "", Chk},
@@ -93,5 +93,5 @@ const KyMenuRow rows[] = {
 
 std::span<const KyMenuRow> KyMenuBarOptionsTable()
 {
-    return rows;
+    return menuBarOptionsRows;
 }

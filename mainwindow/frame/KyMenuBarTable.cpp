@@ -6,7 +6,7 @@ namespace {
 using namespace KyMenuKindShort;
 const char* const Bar = MenuBarName;
 
-const KyMenuRow rows[] = {
+const KyMenuRow menuBarRows[] = {
     {Bar, u"MainFileSubmenu", u"&File", "", Sub, nullptr, u"MainFileSubmenuPopup"},
     {Bar, u"Edit1", u"&Edit", "", Sub, nullptr, u"Edit1Popup"},
     {Bar, u"Search1", u"&Search", "", Sub, nullptr, u"Search1Popup"},
@@ -334,5 +334,5 @@ const KyMenuRow rows[] = {
 
 std::span<const KyMenuRow> KyMenuBarTable()
 {
-    return rows;
+    return menuBarRows;
 }

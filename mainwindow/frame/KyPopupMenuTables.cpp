@@ -17,7 +17,7 @@ const KyContextMenuPlace menus[] = {
     {"StatusBarPopupMenu", nullptr},
 };
 
-const KyMenuRow rows[] = {
+const KyMenuRow popupMenuRows[] = {
     // ---- DockPopup ----
     {"DockPopup", u"DockPopupEditor", u"&Editor", "", 0, nullptr, nullptr, u"ViewEditorSubmenu"},
     {"DockPopup", u"DockPopupInserters", u"&Inserters", "", 0, nullptr, nullptr, u"ViewInserters"},
@@ -199,5 +199,5 @@ std::span<const KyContextMenuPlace> KyContextMenuPlaces()
 
 std::span<const KyMenuRow> KyPopupMenuTable()
 {
-    return rows;
+    return popupMenuRows;
 }

@@ -13,7 +13,7 @@ const KyToolbarPlace toolbars[] = {
     {"ResultsLinksToolbar", u"", false},
 };
 
-const KyMenuRow rows[] = {
+const KyMenuRow toolbarRows[] = {
     // ---- Main toolbar ----
     {"MainToolbarSPX", u"ValidateBigBtn", u"Validate", "", Sub | Text, u"ToolsValidateClick", u"ValidateBigBtnPopup"},
     {"MainToolbarSPX", u"SpTBXSubmenuItem7", u"Options", "", 0, nullptr, nullptr, u"OptionsValidatorEngineOptions"},
@@ -127,5 +127,5 @@ std::span<const KyToolbarPlace> KyToolbarPlaces()
 
 std::span<const KyMenuRow> KyToolbarTable()
 {
-    return rows;
+    return toolbarRows;
 }

@@ -1,5 +1,6 @@
 // The dynamic help: its timer, the scan of the caret line, the menu-bar item and its click.
 #include "KyErrorNumbers.h"
+#include "KyStatusBarFlags.h"
 #include "QXEBinding.h"
 #include "StrStore.h"
 #include "KyHelpSettings.h"
@@ -23,11 +24,6 @@
 
 namespace {
 
-constexpr unsigned int StatusPlain = 0;
-constexpr unsigned int StatusRed = 0x2;
-constexpr unsigned int StatusGreen = 0x4;
-constexpr unsigned int StatusBlueBeep = 0x18;
-constexpr unsigned int StatusRedBeep = 0x12;
 
 bool settingOn()
 {

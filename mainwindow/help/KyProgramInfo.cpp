@@ -27,12 +27,12 @@ void line(std::u16string& out, const char16_t* name, const std::u16string& value
     out += u'\n';
 }
 
-std::u16string text(const char16_t* value)
+std::u16string programInfoText(const char16_t* value)
 {
     return value ? std::u16string(value) : std::u16string();
 }
 
-std::u16string text(const QString& value)
+std::u16string programInfoText(const QString& value)
 {
     return value.toStdU16String();
 }
@@ -46,28 +46,28 @@ void KyHelpFeature::getProgramInfo(StrStore& out)
     line(info, u"VERSIONSTRING: ", u"2022");
     line(info, u"VERSIONINTERNALSTRING: ", u"22.0300");
     info += u"PLATFORM: ";
-    info += text(GlobalConfigClass::getPlatform());
+    info += programInfoText(GlobalConfigClass::getPlatform());
     const bool engine = QXEIsBound();
-    line(info, u"\nDLLVERSIONSTRING: ", engine ? text(QXEGetString3W(QXEGlobalTextProgramInfo)) : std::u16string());
+    line(info, u"\nDLLVERSIONSTRING: ", engine ? programInfoText(QXEGetString3W(QXEGlobalTextProgramInfo)) : std::u16string());
     const int64_t configuration = engine ? KyHelpSettings::editorConfiguration() : -1;
     line(info, u"CONFIGFILEVERSION: ",
-         configuration >= 0 ? text(QXEGetStringW(configuration, QXEConfigTextVersion)) : std::u16string());
+         configuration >= 0 ? programInfoText(QXEGetStringW(configuration, QXEConfigTextVersion)) : std::u16string());
     StrStore date;
     StrStore time;
-    line(info, u"DATE: ", text(TimeDateClass::getDate(date, nullptr, nullptr).c_str()));
-    line(info, u"TIME: ", text(TimeDateClass::getTime(time, nullptr, nullptr).c_str()));
+    line(info, u"DATE: ", programInfoText(TimeDateClass::getDate(date, nullptr, nullptr).c_str()));
+    line(info, u"TIME: ", programInfoText(TimeDateClass::getTime(time, nullptr, nullptr).c_str()));
     line(info, u"EUREKALOG: ", u"NO");
     info += u"PORTABLE MODE: NOT AVAILABLE\n";
     // The toolkit stands where the internet and dialog components were named.
-    line(info, u"Qt: v", text(QString::fromLatin1(qVersion())));
+    line(info, u"Qt: v", programInfoText(QString::fromLatin1(qVersion())));
     line(info, u"WebConnectionType: ", u"Unknown");
-    line(info, u"ComputerName: ", text(QSysInfo::machineHostName()));
+    line(info, u"ComputerName: ", programInfoText(QSysInfo::machineHostName()));
     const KyHelpSettings::ProgramFolders program = KyHelpSettings::programFolders();
     line(info, u"OSVersion: ", program.osVersion);
     const QString osName = QSysInfo::prettyProductName();
-    if (!osName.isEmpty() && osName != u"Unknown") line(info, u"OSName: ", text(osName));
-    line(info, u"PixelsPerInch: ", text(QString::number(context.frame.mainWindow().logicalDpiX())));
-    if (KyHelpSettings::styleInUse() != 0 && QApplication::style()) line(info, u"ActiveStyle: ", text(QApplication::style()->name()));
+    if (!osName.isEmpty() && osName != u"Unknown") line(info, u"OSName: ", programInfoText(osName));
+    line(info, u"PixelsPerInch: ", programInfoText(QString::number(context.frame.mainWindow().logicalDpiX())));
+    if (KyHelpSettings::styleInUse() != 0 && QApplication::style()) line(info, u"ActiveStyle: ", programInfoText(QApplication::style()->name()));
     info += u"\n--- ADVANCED ---\nAPP DATA FOLDER: ";
     info += program.appData + u"\nDOC FOLDER: " + program.documentation + u"\nINSTALL FOLDER: " + program.install
             + u"\nWINDOWS TEMP FOLDER: " + program.temporary + u"\nMESSAGEWINDOWNAME: " + program.messageWindowName
@@ -82,6 +82,6 @@ void KyHelpFeature::getProgramInfo(StrStore& out)
         line(info, u"ActiveEdit->ActiveSyntaxScheme: ", pane->editDocument()->syntaxScheme());
     }
     const GlobalConfigClass* log = GlobalConfigClass::debugLogger();
-    line(info, u"DEBUG LOG FILENAME: ", log ? text(log->getDebugLogFilename().c_str()) : u"(not enabled)");
+    line(info, u"DEBUG LOG FILENAME: ", log ? programInfoText(log->getDebugLogFilename().c_str()) : u"(not enabled)");
     out.setString(info.c_str());
 }

@@ -1,4 +1,5 @@
 #include "KyLinksFeature.h"
+#include "KyStatusBarFlags.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -39,8 +40,6 @@ constexpr int DocumentNotCheckedLinks = 128;
 constexpr int32_t ConfigurationWordAutoCheck = 1033;
 constexpr int32_t ConfigurationAutoCheckBad = 32;
 // updateView2: the results window's optional tabs; its Links columns.
-// Status kinds of the frame's status bar.
-constexpr unsigned int StatusPlain = 0;
 
 interfaceclass* ui() { return KyOptionsSettings::interfaceRecord(); }
 

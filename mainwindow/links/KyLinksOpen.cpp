@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int ColumnAbsolute = 2;
+constexpr int OpenColumnAbsolute = 2;
 
 const char16_t* const OpenQuestion =
     u"The link \"%s\" is not a web or e-mail address. Open it with the desktop's program for it anyway? "
@@ -91,9 +91,9 @@ KyLinksFeature::LinkToOpen KyLinksFeature::selectedLinkToOpen() const
     LinkToOpen link;
     QTreeWidget* links = list();
     const QList<QTreeWidgetItem*> selected = links ? links->selectedItems() : QList<QTreeWidgetItem*>();
-    if (selected.isEmpty() || selected.first()->columnCount() <= ColumnAbsolute) return link;
+    if (selected.isEmpty() || selected.first()->columnCount() <= OpenColumnAbsolute) return link;
     const QTreeWidgetItem* row = selected.first();
-    link.address = row->text(ColumnAbsolute).toStdU16String();
+    link.address = row->text(OpenColumnAbsolute).toStdU16String();
     const auto* place = static_cast<const EditorLinkStore_Loc*>(KyResultsViews::rowData(row));
     const EditorLinkStore_Main* record = place ? place->link : nullptr;
     if (!record) return link;

@@ -47,7 +47,7 @@ uint32_t flags2()
 
 // The views are the message lists (model views) and the QTreeWidgets of the Line list and the
 // trees: all are walked through their models.
-const msginfoclass* messageOf(const QModelIndex& row)
+const msginfoclass* navigatedMessageOf(const QModelIndex& row)
 {
     return static_cast<const msginfoclass*>(KyResultsViews::rowData(row));
 }
@@ -71,7 +71,7 @@ bool isTree(const KyResultsViews& views, const QObject* view)
 const msginfoclass* nodeMessage(const QAbstractItemView* tree)
 {
     const QModelIndex node = selectedItem(tree);
-    return node.parent().isValid() ? messageOf(node) : nullptr;
+    return node.parent().isValid() ? navigatedMessageOf(node) : nullptr;
 }
 
 bool sheetShown(const KyResultsViews& views, Sheet sheet)
@@ -255,7 +255,7 @@ void KyResultsFeature::updateForSelectedMessage(const msginfoclass* message, uns
             chosen = nodeMessage(views.accessibilityTree);
     }
     if (flags & 0x40) {
-        if (const QModelIndex item = selectedItem(views.lineList); item.isValid()) chosen = messageOf(item);
+        if (const QModelIndex item = selectedItem(views.lineList); item.isValid()) chosen = navigatedMessageOf(item);
     }
     goToMessage(context.tabs.getActiveFileInfoClassPtr(), chosen, (flags & 0x8) ? 1 : 0);
 }
@@ -268,7 +268,7 @@ void KyResultsFeature::messageClick(QObject* sender, unsigned int flags)
     auto* view = qobject_cast<QAbstractItemView*>(sender);
     const msginfoclass* message = !view                                              ? nullptr
                                   : isTree(context.parts.resultsWindow->views, view) ? nodeMessage(view)
-                                                                                     : messageOf(selectedItem(view));
+                                                                                     : navigatedMessageOf(selectedItem(view));
     if (message && context.tabs.getCurrentTabControl()) {
         try {
             goToMessage(context.tabs.getActiveFileInfoClassPtr(), message, 0);
@@ -288,7 +288,7 @@ void KyResultsFeature::ResultsListViewSelectItem(QObject* sender, const QModelIn
     const KyResultsViews& views = context.parts.resultsWindow->views;
     unsigned int flags = sender == views.resultsList ? 0x2 : sender == views.lineList ? 0x40 : 0;
     if (!sender) flags |= 0x8;
-    updateForSelectedMessage(messageOf(item), flags);
+    updateForSelectedMessage(navigatedMessageOf(item), flags);
 }
 
 void KyResultsFeature::ResultsListViewClick(QObject* sender)
@@ -311,7 +311,7 @@ void KyResultsFeature::ResultsTreeViewNewDblClick(QObject* sender)
 void KyResultsFeature::ResultsTreeViewChange(QObject* sender, const QModelIndex& node)
 {
     if (context.frame.shuttingDown() || !context.frame.isStartupComplete() || !node.isValid()) return;
-    updateForSelectedMessage(node.parent().isValid() ? messageOf(node) : nullptr, sender ? 0x1 : 0x9);
+    updateForSelectedMessage(node.parent().isValid() ? navigatedMessageOf(node) : nullptr, sender ? 0x1 : 0x9);
 }
 
 bool KyResultsFeature::ResultsViewKeyPress(QAbstractItemView* view, int key, Qt::KeyboardModifiers modifiers)
@@ -325,7 +325,7 @@ bool KyResultsFeature::ResultsViewKeyPress(QAbstractItemView* view, int key, Qt:
     // Only the message the view shows selected, whichever message was gone to last.
     fileinfoclass* document = context.tabs.getActiveFileInfoClassPtr();
     const msginfoclass* message =
-        isTree(context.parts.resultsWindow->views, view) ? nodeMessage(view) : messageOf(selectedItem(view));
+        isTree(context.parts.resultsWindow->views, view) ? nodeMessage(view) : navigatedMessageOf(selectedItem(view));
     if (document && message && message->document == document) {
         document->currentMessage = const_cast<msginfoclass*>(message);
         document->exportMessages(nullptr, 8);
@@ -426,7 +426,7 @@ int KyResultsFeature::ViewNextMessageAux(QAbstractItemView* view, unsigned int f
         if (target == 0) view->scrollToTop();
     }
     if (flags & 0x2) {
-        while (target < rows.size() && !isErrorOrWarning(messageOf(rows[target])))
+        while (target < rows.size() && !isErrorOrWarning(navigatedMessageOf(rows[target])))
             ++target;
         if (target == rows.size()) return 0;
     }

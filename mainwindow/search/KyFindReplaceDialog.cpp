@@ -1,5 +1,6 @@
 // The find and replace dialog.
 #include "KyFindReplaceDialog.h"
+#include "KyQtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString toQ(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::u16string fromQ(const QString& text)
 {

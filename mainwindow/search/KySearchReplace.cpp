@@ -29,7 +29,7 @@ constexpr unsigned int ReplaceAllSelect = KySelectTabFlags::SelectPageOnlyWhenSe
                                           | KySelectTabFlags::SelectOfferReloadAll;
 constexpr unsigned int RememberedSelect = KySelectTabFlags::SelectPageOnlyWhenSelected | KySelectTabFlags::SelectNoPreview;
 
-std::u16string counted(long long n, const char16_t* noun, const char16_t* rest = u"")
+std::u16string searchCounted(long long n, const char16_t* noun, const char16_t* rest = u"")
 {
     return KyWide::fromUtf8(std::to_string(n)) + u" " + StrStore::pluralize(noun, n).c_str() + rest;
 }
@@ -83,7 +83,7 @@ void KySearchFeature::SearchReplaceClick(QObject* sender)
         LMDDisplayMessage(view, MessageNotFound);
         return;
     }
-    const std::u16string text = counted(n, u"replacement", u" made.");
+    const std::u16string text = searchCounted(n, u"replacement", u" made.");
     if (n == 0)
         context.frame.setStatusBarText(text.c_str(), KyStatusBar::Green);
     else
@@ -175,7 +175,7 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
                 document->setDocChanged2();
                 ++changed;
             }
-            line = counted(m, u"replacement", u" made in \"") + name.c_str() + u"\".";
+            line = searchCounted(m, u"replacement", u" made in \"") + name.c_str() + u"\".";
             context.frame.setStatusBarText(line.c_str(), KyStatusBar::Green);
             total += m;
             ++visited;
@@ -205,12 +205,12 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
     fileinfoclass::updateResource(0);
 
     if (!cancelled) {
-        std::u16string visitedLine = counted(visited, u"visited document");
-        if (readOnly > 0) visitedLine += u", " + counted(readOnly, u"read-only document", u" skipped");
-        const std::u16string report = counted(n, u"open document") + u"\n" + visitedLine + u"\n"
-                                      + counted(changed, u"document", u" with replacements") + u"\n"
-                                      + counted(n - changed, u"document", u" with no replacements") + u"\n"
-                                      + counted(total, u"total replacement");
+        std::u16string visitedLine = searchCounted(visited, u"visited document");
+        if (readOnly > 0) visitedLine += u", " + searchCounted(readOnly, u"read-only document", u" skipped");
+        const std::u16string report = searchCounted(n, u"open document") + u"\n" + visitedLine + u"\n"
+                                      + searchCounted(changed, u"document", u" with replacements") + u"\n"
+                                      + searchCounted(n - changed, u"document", u" with no replacements") + u"\n"
+                                      + searchCounted(total, u"total replacement");
         replaceAllOpenResults.setString(report.c_str());
         KyTDInfo info;
         const char16_t* check = openDocumentsCheckText(u"View 'Open Documents' window with replacement counts");

@@ -1,20 +1,12 @@
 // The Spelling dialog of the interactive check.
 #include "KySpellCheckDialog.h"
+#include "KyQtText.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-namespace {
-
-QString toQ(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 KySpellCheckDialog::KySpellCheckDialog(QWidget* parent) : QDialog(parent)
 {

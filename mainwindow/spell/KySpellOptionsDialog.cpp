@@ -1,5 +1,6 @@
 // The spelling options dialog.
 #include "KySpellOptionsDialog.h"
+#include "KyQtText.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,15 +9,6 @@
 #include <QVBoxLayout>
 
 #include "KySpellChecker.h"
-
-namespace {
-
-QString toQ(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 KySpellOptionsDialog::KySpellOptionsDialog(KySpellChecker& checker, QWidget* parent) : QDialog(parent), checker(checker)
 {
