@@ -144,8 +144,11 @@ TEST_F(QuestionsByKeys, SaveChangesOnCloseAllOfSeveralDocuments)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TaskDialogKeys keys;
-        type(open("a.html", "<p>a</p>\n"));
-        type(open("b.html", "<p>b</p>\n"));
+        for (const char* name : {"a.html", "b.html"}) {
+            fileinfoclass* document = open(name, std::string("<p>") + name[0] + "</p>\n");
+            ASSERT_NE(document, nullptr) << name << " is not open in the first pane";
+            type(document);
+        }
         for (const Key& key : c.keys) keys.press(key.key, key.modifiers);
         pressInEditor(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_EQ(keys.shown.size(), c.boxes);
