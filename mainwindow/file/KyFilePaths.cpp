@@ -1,7 +1,7 @@
 // Which names name one file. On Linux case counts in names, so two names that differ only in case
 // are two files; one file may have several names through links, and "a/./b" and "a/b" are one name.
 // The open pipeline asks for every file it opens, so what each open document's file is (device and
-// inode) is looked up once per path and kept.
+// inode) is looked up once per path and kept, and looked up again only when it matches.
 #include "KyPath.h"
 #include "KyWide.h"
 #include "StrStore.h"
@@ -90,8 +90,14 @@ fileinfoclass* KyFileFeature::findOpenDocument(const StrStore& name)
         fileinfoclass* document = open->at(i);
         if (!document || !document->localFile || document->path.getLength() == 0) continue;
         FileIdentity* known = nullptr;
-        if (identityOf(document, known) && known->device == wanted.device && known->inode == wanted.inode)
-            return document;
+        if (!identityOf(document, known) || known->device != wanted.device || known->inode != wanted.inode) continue;
+        // What is kept may be old: a save by rename gives the file a new inode and frees the old
+        // one, which the next new file may get. A match is looked at again before it counts.
+        KyFileTarget::Identity now;
+        known->known = identity(document->path.c_str(), now);
+        known->device = now.device;
+        known->inode = now.inode;
+        if (known->known && now == wanted) return document;
     }
     return nullptr;
 }

@@ -590,6 +590,21 @@ TEST_F(OpenPipeline, NamesThatDifferInCaseAreTwoDocuments)
     EXPECT_EQ(u8(*program->interfaceRecord->recentFolders.getStrStorePtr(0)), folder.string());
 }
 
+// A save by rename gives a file a new inode and frees the old one, which the next new file may get;
+// here a second name keeps it. The open document is the file its name now names, not the old inode.
+TEST_F(OpenPipeline, AFileReplacedByARenameIsNotTakenForTheFileOfItsOldInode)
+{
+    const std::string a = copy("a.html", "a.html");
+    ASSERT_EQ(open(a), 0);
+    ASSERT_EQ(open(copy("b.html", "b.html")), 0);  // looks at what a.html is
+    fs::create_hard_link(a, folder / "old.html");
+    std::ofstream(folder / "a.html.new") << "<p>replaced</p>\n";
+    fs::rename(folder / "a.html.new", a);
+    ASSERT_EQ(open(missing("old.html")), 0);
+    EXPECT_EQ(documents().size(), 3u);
+    EXPECT_EQ(tabTexts(form->pane1->tabs), (std::vector<std::string>{"a.html", "b.html", "old.html"}));
+}
+
 TEST_F(OpenPipeline, OpeningRecordsTheFileInTheRecentListsUnlessAskedNot)
 {
     StringArrayStore& recent = program->interfaceRecord->recentFiles;
