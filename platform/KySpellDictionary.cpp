@@ -15,10 +15,7 @@
 #include "KyPath.h"
 #include "KyWide.h"
 
-// Not an anonymous namespace: KySpellDictionary::Impl holds a Converter, and a member of a type with
-// internal linkage in a class of the library's is refused (-Wsubobject-linkage) when this file is
-// compiled inside a group (cmake/QmUnity.cmake).
-namespace KySpellDictionaryText {
+namespace {
 
 // Converts between UTF-16 and a dictionary's 8-bit encoding; an empty result for text the
 // encoding cannot hold.
@@ -80,13 +77,13 @@ std::u16string joinPath(const std::u16string& folder, const std::u16string& file
     return folder + u"/" + file;
 }
 
-}  // namespace KySpellDictionaryText
+}  // namespace
 
 struct KySpellDictionary::Impl {
     Impl(const std::string& aff, const std::string& dic) : hunspell(aff.c_str(), dic.c_str()),
                                                            converter(hunspell.get_dict_encoding()) {}
     Hunspell hunspell;
-    KySpellDictionaryText::Converter converter;
+    Converter converter;
 };
 
 KySpellDictionary::KySpellDictionary(std::unique_ptr<Impl> impl, std::u16string name)
@@ -97,8 +94,8 @@ KySpellDictionary::~KySpellDictionary() = default;
 std::unique_ptr<KySpellDictionary> KySpellDictionary::open(const std::u16string& folder, const std::u16string& name)
 {
     if (name.empty() || name.find(u'/') != std::u16string::npos) return nullptr;
-    const std::u16string aff = KySpellDictionaryText::joinPath(folder, name + u".aff");
-    const std::u16string dic = KySpellDictionaryText::joinPath(folder, name + u".dic");
+    const std::u16string aff = joinPath(folder, name + u".aff");
+    const std::u16string dic = joinPath(folder, name + u".dic");
     if (!KyPath::fileExists(aff.c_str()) || !KyPath::fileExists(dic.c_str())) return nullptr;
     auto impl = std::make_unique<Impl>(KyPath::toBytes(aff), KyPath::toBytes(dic));
     return std::unique_ptr<KySpellDictionary>(new KySpellDictionary(std::move(impl), name));
@@ -137,7 +134,7 @@ std::vector<std::u16string> KySpellDictionary::available(const std::vector<std::
             const std::u16string& file = entry.name;
             if (entry.isDirectory || file.size() <= 4 || file.compare(file.size() - 4, 4, u".aff") != 0) continue;
             const std::u16string name = file.substr(0, file.size() - 4);
-            if (KyPath::fileExists(KySpellDictionaryText::joinPath(folder, name + u".dic").c_str())) names.push_back(name);
+            if (KyPath::fileExists(joinPath(folder, name + u".dic").c_str())) names.push_back(name);
         }
     }
     std::sort(names.begin(), names.end());

@@ -1,7 +1,7 @@
 // The browser control's life: creation on first need, showing and hiding, View > Web Browser, the
 // mode's button hints, and the control's events.
 #include "KyBrowserFeature.h"
-#include "KyStatusBarFlags.h"
+#include "KyStatusBar.h"
 
 #include "KyMessageBox.h"
 #include "KyTaskDialogMBW.h"
@@ -167,7 +167,7 @@ bool KyBrowserFeature::UpdateView3()
         WBUpdateForPreviewMode();
         return true;
     }
-    status(LoadingText, StatusBlue);
+    status(LoadingText, KyStatusBar::Blue);
     QString reason;
     view = KyMakeWebView(browserPanel->WBMainPanel, reason);
     if (!view) {
@@ -206,7 +206,7 @@ void KyBrowserFeature::failedToCreate(const QString& reason)
     wbCreateResultText = QStringLiteral("WebView2 create result: ") + reason;
     browserPanel->WBUnavailableLabel->setText(QStringLiteral("The integrated web browser cannot run here: %1.").arg(reason));
     browserPanel->WBUnavailableLabel->show();
-    status(CannotCreateText, StatusRed);
+    status(CannotCreateText, KyStatusBar::Red);
 }
 
 void KyBrowserFeature::connectView()

@@ -1,6 +1,6 @@
 // Navigating and previewing, the Refresh button, the automatic refresh, Back and Forward, Go.
 #include "KyBrowserFeature.h"
-#include "KyStatusBarFlags.h"
+#include "KyStatusBar.h"
 
 #include "KyMessageBox.h"
 #include "QXEBinding.h"
@@ -54,7 +54,7 @@ bool KyBrowserFeature::showHelpPage(const QString& address)
     // The control first, without showing the panel: where none can be made the desktop's browser
     // shows the page and the panel stays as it was.
     if (!view && !UpdateView3()) {
-        status(u"The help page opens in the desktop's browser: the integrated browser cannot run here.", StatusBlue);
+        status(u"The help page opens in the desktop's browser: the integrated browser cannot run here.", KyStatusBar::Blue);
         return false;
     }
     if (!view->isReady()) waitForBrowser(WaitForBrowserMs);
@@ -266,7 +266,7 @@ void KyBrowserFeature::WBGoButtonClick()
     saveHistory();
     fillAddressBox();
     WBSetOpenComboText(text);
-    status(QStringLiteral("Navigating to: ") + text, StatusBlue);
+    status(QStringLiteral("Navigating to: ") + text, KyStatusBar::Blue);
     WBNavigate(text, 0);
 }
 

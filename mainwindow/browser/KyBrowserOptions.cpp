@@ -2,7 +2,7 @@
 // (modes, automatic refresh and validation, path mapping, quick docking, silent mode, status bars,
 // history, help), showing, hiding and the queries other parts of the window use.
 #include "KyBrowserFeature.h"
-#include "KyStatusBarFlags.h"
+#include "KyStatusBar.h"
 
 #include "KyMessageBox.h"
 #include "KyRegistryExW.h"
@@ -248,7 +248,7 @@ void KyBrowserFeature::WBUpdateView_Enabled(bool force)
     if (!force && webBrowserItem && webBrowserItem->isEnabled() == bit) return;
     if (!bit && isShown() && view) {
         s->flags5 |= interfaceclass::Flags5BrowserControls;
-        if (force) status(u"Web browser currently being used; browser controls enabled.", StatusBlue);
+        if (force) status(u"Web browser currently being used; browser controls enabled.", KyStatusBar::Blue);
         return;
     }
     if (webBrowserItem) {
@@ -269,7 +269,7 @@ bool KyBrowserFeature::WBShow(unsigned int flags)
         status(isPreviewMode() ? u"The browser is in preview mode; change to browse mode to browse the Internet while "
                                  u"checking the source."
                                : u"The browser is in browse mode; change to preview mode to preview the current document.",
-               StatusBlue);
+               KyStatusBar::Blue);
     return true;
 }
 
@@ -394,5 +394,5 @@ void KyBrowserFeature::WBOptionsClearHistoryClick()
     addressHistory.clear();
     saveHistory();
     browserPanel->WBOpenCombo->clear();
-    status(u"Cleared integrated web browser history.", StatusGreen);
+    status(u"Cleared integrated web browser history.", KyStatusBar::Green);
 }

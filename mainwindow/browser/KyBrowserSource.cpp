@@ -1,7 +1,7 @@
 // Reading the live page source (the DOM) back into the "WB Source" document after each completed
 // navigation, and selecting that document.
 #include "KyBrowserFeature.h"
-#include "KyStatusBarFlags.h"
+#include "KyStatusBar.h"
 
 #include "KyMainWindowStatus.h"
 #include "fileinfoclass.h"
@@ -56,7 +56,7 @@ void KyBrowserFeature::WBUpdateWBSourceTab()
         if (QFileInfo::exists(file)) {
             QFile in(file);
             if (!in.open(QIODevice::ReadOnly)) {
-                status(QStringLiteral("Error reading browser script file: ") + file, StatusRedBeep);
+                status(QStringLiteral("Error reading browser script file: ") + file, KyStatusBar::Red | KyStatusBar::Beep);
                 return;
             }
             script = QString::fromUtf8(in.readAll());
@@ -64,7 +64,7 @@ void KyBrowserFeature::WBUpdateWBSourceTab()
             isDefault = false;
         } else {
             status(QStringLiteral("\"%1\" does not exist; using default script to get browser source instead.").arg(file),
-                   StatusRedBeep);
+                   KyStatusBar::Red | KyStatusBar::Beep);
         }
     }
     lastScriptWasDefault = isDefault;
@@ -111,7 +111,7 @@ int KyBrowserFeature::WBDocumentComplete2(const std::string& source)
         QString text = QStringLiteral("Error loading browser source.");
         if (document->loadError.getLength())
             text += QStringLiteral(" More: %1.").arg(QString::fromStdU16String(document->loadError.c_str()));
-        status(text, StatusRed);
+        status(text, KyStatusBar::Red);
     }
     const std::u16string base = wbLocationURL.toStdU16String();
     document->set_basehref(base.c_str(), false);

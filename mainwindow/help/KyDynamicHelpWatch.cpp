@@ -1,6 +1,6 @@
 // The dynamic help: its timer, the scan of the caret line, the menu-bar item and its click.
 #include "KyErrorNumbers.h"
-#include "KyStatusBarFlags.h"
+#include "KyStatusBar.h"
 #include "QXEBinding.h"
 #include "StrStore.h"
 #include "KyHelpSettings.h"
@@ -104,7 +104,7 @@ void KyDynamicHelpWatch::DynamicHelpTimerTimer()
     if (suspended != 0) {
         if (suspended < 0)
             context.frame.setStatusBarText((u"[INTERNAL ERROR]: " + KyErr::text(KyErr::DynamicHelpSuspendNegative)).c_str(),
-                                           StatusRed);
+                                           KyStatusBar::Red);
         dynamicHelpWord.clear();
         dynamicHelpKind = KyDynamicHelpScan::KindNone;
         updateDynamicHelpStuff();
@@ -156,10 +156,10 @@ void KyDynamicHelpWatch::updateDynamicHelpStuff()
         else if (dynamicHelpKind == KyDynamicHelpScan::KindBeforeColon)
             description = text(QXEGetString5W(QXECssFunctionDescription, dynamicHelpWord.c_str()));
         if (!description.empty())
-            context.frame.setStatusBarText((dynamicHelpWord + u": " + description).c_str(), StatusPlain);
+            context.frame.setStatusBarText((dynamicHelpWord + u": " + description).c_str(), KyStatusBar::Plain);
         if (dynamicHelpKind == KyDynamicHelpScan::KindFunction) {
             const std::u16string function = text(QXEGetString5W(QXECssFunctionDescription, dynamicHelpWord.c_str()));
-            if (!function.empty()) context.frame.setStatusBarText(function.c_str(), StatusPlain);
+            if (!function.empty()) context.frame.setStatusBarText(function.c_str(), KyStatusBar::Plain);
         }
     }
     QString caption = QString::fromStdU16String(dynamicHelpWord);
@@ -175,20 +175,20 @@ void KyDynamicHelpWatch::DynamicHelpClick()
     if (dynamicHelpKind < 0 || dynamicHelpWord.empty()) {
         if (!settingOn())
             context.frame.setStatusBarText(
-                u"Dyanmic help is not on. Choose 'View > Menus > Dynamic Help' to turn it on.", StatusBlueBeep);
+                u"Dyanmic help is not on. Choose 'View > Menus > Dynamic Help' to turn it on.", KyStatusBar::Blue | KyStatusBar::Beep);
         else if (context.parts.suspendCounters.dynamicHelpSuspend() != 0)
-            context.frame.setStatusBarText(u"Dynamic help is currently paused.", StatusBlueBeep);
+            context.frame.setStatusBarText(u"Dynamic help is currently paused.", KyStatusBar::Blue | KyStatusBar::Beep);
         else
             context.frame.setStatusBarText(u"Move cursor near a recognized tag, ARIA attribute, function, or CSS "
                                            u"property before using dynamic help.",
-                                           StatusRedBeep);
+                                           KyStatusBar::Red | KyStatusBar::Beep);
         return;
     }
-    context.frame.setStatusBarText(u"Opening dynamic help web page, please wait...", StatusGreen);
+    context.frame.setStatusBarText(u"Opening dynamic help web page, please wait...", KyStatusBar::Green);
     StrStore link;
     if (!KyStuff::getDynamicHelpLink(link, dynamicHelpKind, dynamicHelpWord.c_str())
         || !KyHelpFeature::openWebPage(QString::fromUtf16(link.c_str())))
-        context.frame.setStatusBarText(u"A problem occurred opening the help page.", StatusRed);
+        context.frame.setStatusBarText(u"A problem occurred opening the help page.", KyStatusBar::Red);
 }
 
 void KyDynamicHelpWatch::ViewMenusDynamicHelpClick()

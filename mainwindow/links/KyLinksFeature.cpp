@@ -1,5 +1,5 @@
 #include "KyLinksFeature.h"
-#include "KyStatusBarFlags.h"
+#include "KyStatusBar.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -222,7 +222,7 @@ int KyLinksFeature::LinksPlayBtnClickAux(QObject* sender, unsigned int flags)
     const int64_t started = runJob(static_cast<QXEOwner>(context.frame.mainWindow().winId()),
                                    KyOptionsSettings::editorConfiguration(), job.get(), 0);
     if (started < 0) return PlayDone;
-    setStatus(u"Checking links...", StatusPlain);
+    setStatus(u"Checking links...", KyStatusBar::Plain);
     updateLinkCheckButtons();
     return PlayDone;
 }

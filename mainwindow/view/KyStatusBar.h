@@ -40,6 +40,7 @@ class fileinfoclass;
 class KyStatusBar : public QStatusBar {
 public:
     // Message flags of setStatusBarText.
+    static constexpr unsigned int Plain = 0;            // black, no sound
     static constexpr unsigned int Clear = 0x1;          // empty the message panel; the text is ignored
     static constexpr unsigned int Red = 0x2;            // an error: never held back; holds later messages
     static constexpr unsigned int Green = 0x4;          // success, counts; holds later messages

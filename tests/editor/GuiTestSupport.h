@@ -64,8 +64,9 @@ inline int runGuiTests(int argc, char** argv)
 }  // namespace coretest
 
 // The main of a widget test file. A program built from several test files (QM_TEST_GROUPS in
-// cmake/QmTesting.cmake) defines this empty and has the same main once, after them.
-#ifndef QM_GUI_TEST_MAIN
-#define QM_GUI_TEST_MAIN() \
+// cmake/QmTesting.cmake) defines this empty and has QM_GUI_TEST_PROGRAM_MAIN() once, after them.
+#define QM_GUI_TEST_PROGRAM_MAIN() \
     int main(int argc, char** argv) { return coretest::runGuiTests(argc, argv); }
+#ifndef QM_GUI_TEST_MAIN
+#define QM_GUI_TEST_MAIN() QM_GUI_TEST_PROGRAM_MAIN()
 #endif
