@@ -4,6 +4,9 @@
 #include "EngineTestSupport.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 
 using namespace enginetest;
 
@@ -538,4 +541,59 @@ TEST_F(Conformance, APageOfForgottenLinkEndsIsCheckedOnTheTreeBrowsersBuild)
                           "was already open."),
               std::string::npos);
     EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntErrors), 2600);
+}
+
+// Pages made from the standard's Index by `scripts/bench-conformance --generated 1 --write-sample`
+// (every element valid with each of its attributes, one fault each of every rule row, the fault's
+// line given) and the hand-written modern pages: a valid page gives no error, a fault an error at
+// its line. The floor is known-misses.txt, the pages the engine does not judge so yet: a page that
+// fails and is not listed fails the test, and so does a listed page that now passes, so that the
+// list only shrinks.
+TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
+{
+    struct Case {
+        std::string id;
+        int64_t line;   // of the fault, from 1; 0 for a valid page
+        std::string text;
+    };
+    std::vector<Case> cases;
+    std::istringstream pages(readFile(fixture("generated/pages.txt")));
+    for (std::string line; std::getline(pages, line);) {
+        if (line.rfind("=== ", 0) == 0) {
+            const size_t space = line.rfind(' ');
+            cases.push_back({line.substr(4, space - 4), std::stoll(line.substr(space + 1)), ""});
+        } else if (!cases.empty()) {
+            cases.back().text += line + "\n";
+        }
+    }
+    for (const std::string& name : fixturesIn("modern"))
+        cases.push_back({"modern/" + name, 0, readFile(fixture("modern/" + name))});
+    ASSERT_GE(cases.size(), 1000u);
+    std::map<std::string, std::string> known;
+    std::istringstream list(readFile(fixture("generated/known-misses.txt")));
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#')
+            known[line.substr(0, line.find('\t'))] = line;
+    std::set<std::string> ids;
+    for (const Case& c : cases) {
+        ids.insert(c.id);
+        const int64_t results = validateText(configuration, c.text, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        std::ostringstream errors;
+        bool atLine = false;
+        for (const Msg& m : readMessages(results))
+            if (m.type == QXETypeError) {
+                errors << "\n  " << m;
+                atLine = atLine || m.line == c.line;
+            }
+        const bool right = c.line ? atLine : errors.str().empty();
+        if (!right && !known.count(c.id))
+            ADD_FAILURE() << c.id << ": " << (c.line ? "no error at line " + std::to_string(c.line) : "errors on a valid page")
+                          << errors.str();
+        if (right && known.count(c.id))
+            ADD_FAILURE() << c.id << " is judged right now: remove its line from known-misses.txt";
+        QXEFreeHandle(results, QXEFreeOne);
+    }
+    for (const auto& [id, line] : known)
+        EXPECT_TRUE(ids.count(id)) << "a known miss of no page: " << line;
 }
