@@ -15,17 +15,16 @@ Element = collections.namedtuple("Element", "cats where base req inner attrs voi
 
 
 def E(cats, where, attrs="", base="", req="", inner="x", void=False, needs=""):
-    """attrs and base are "name:class" and "name=value" words; needs lists children the content
+    """attrs and base are "name:class" and "name=value" words ("~" a space in a value); needs lists children the content
     model requires, each "name=markup-without-it" (the element's markup once that child is gone)."""
     parsed = collections.OrderedDict()
     for word in attrs.split():
         name, _, cls = word.partition(":")
         parsed[name] = cls or "text"
     based = collections.OrderedDict()
-    for word in base.split("\x1f") if "\x1f" in base else base.split():
-        if word:
-            name, _, value = word.partition("=")
-            based[name] = value
+    for word in base.split():
+        name, _, value = word.partition("=")
+        based[name] = value.replace("~", " ")
     need = []
     for item in needs.split("|") if needs else []:
         what, _, markup = item.partition("=")
@@ -103,7 +102,7 @@ ELEMENTS = {
                 "src:url srcdoc:text name:navname sandbox:sandbox allow:text allowfullscreen:bool width:int "
                 "height:int referrerpolicy:referrerpolicy loading:loading", base="src=a.html title=a", inner=""),
     "img": E(PHR + " embedded", "phrasing",
-             "srcset:srcset-x crossorigin:crossorigin usemap:usemap width:int height:int "
+             "srcset:srcset-x sizes:sizes crossorigin:crossorigin usemap:usemap width:int height:int "
              "referrerpolicy:referrerpolicy decoding:decoding loading:loading fetchpriority:fetchpriority",
              base="src=a.png alt=a", req="src", void=True),
     "ins": E("flow phrasing", "phrasing", "cite:url datetime:datetime-mod"),
@@ -113,7 +112,7 @@ ELEMENTS = {
     "li": E("", "<ol>\n{}\n</ol>", "value:int-signed"),
     "link": E("metadata flow phrasing", "head",
               "crossorigin:crossorigin media:media hreflang:lang type:mime referrerpolicy:referrerpolicy "
-              "blocking:blocking disabled:bool fetchpriority:fetchpriority",
+              "blocking:blocking disabled:bool fetchpriority:fetchpriority rel:rel-link",
               base="rel=stylesheet href=a.css", req="href rel", void=True),
     "main": E(FLOW, "flow"),
     "map": E(PHR, "phrasing", base="name=mq", req="name", inner=""),
@@ -155,6 +154,9 @@ ELEMENTS = {
     "slot": E("flow phrasing", "phrasing", "name:text"),
     "small": E(PHR, "phrasing"),
     "source": E("", '<video controls>\n{}\n</video>', "type:mime", base="src=a.webm", req="src", void=True),
+    "source (in picture)": E("", '<picture>\n{}\n<img src="a.png" alt="a">\n</picture>',
+                             "sizes:sizes media:media type:mime width:int height:int", base="srcset=b.png~100w sizes=100vw",
+                             req="srcset", void=True),
     "span": E(PHR, "phrasing"),
     "strong": E(PHR, "phrasing"),
     "style": E("metadata", "head", "media:media blocking:blocking", inner="p{}"),
@@ -190,25 +192,25 @@ ELEMENTS = {
 
 # input, by the type it takes: the attributes that apply to each (the input element's table of
 # which attributes apply to which state).
-_TEXTLIKE = "autocomplete:autofill-input list:list-id maxlength:int minlength:int pattern:text placeholder:text readonly:bool required:bool size:posint"
+_TEXTLIKE = "autocomplete:autofill-input list:list-id maxlength:int minlength:int pattern:regex placeholder:text readonly:bool required:bool size:posint"
 _DATELIKE = "autocomplete:autofill-input list:list-id readonly:bool required:bool step:step"
 INPUT_COMMON = "disabled:bool form:form-id name:text"
 INPUT_TYPES = {
     "hidden": ("autocomplete:autofill-hidden", "value=v"),
     "text": (_TEXTLIKE + " dirname:nonempty", "value=v"),
     "search": (_TEXTLIKE + " dirname:nonempty", "value=v"),
-    "url": (_TEXTLIKE, "value=https://example.org/"),
+    "url": (_TEXTLIKE + " value:absurl", "value=https://example.org/"),
     "tel": (_TEXTLIKE, "value=123"),
-    "email": (_TEXTLIKE + " multiple:bool", "value=a@example.org"),
+    "email": (_TEXTLIKE + " multiple:bool value:email", "value=a@example.org"),
     "password": (_TEXTLIKE.replace(" list:list-id", ""), "value=v"),
-    "date": (_DATELIKE + " min:date max:date", "value=2026-01-31"),
-    "month": (_DATELIKE + " min:month max:month", "value=2026-01"),
-    "week": (_DATELIKE + " min:week max:week", "value=2026-W05"),
-    "time": (_DATELIKE + " min:time max:time", "value=12:30"),
-    "datetime-local": (_DATELIKE + " min:datetime-local max:datetime-local", "value=2026-01-31T12:30"),
-    "number": (_DATELIKE + " min:float max:float placeholder:text", "value=5"),
-    "range": ("autocomplete:autofill-input list:list-id step:step min:float max:float", "value=5"),
-    "color": ("autocomplete:autofill-input list:list-id", "value=#aabbcc"),
+    "date": (_DATELIKE + " min:date max:date value:date", "value=2026-01-31"),
+    "month": (_DATELIKE + " min:month max:month value:month", "value=2026-01"),
+    "week": (_DATELIKE + " min:week max:week value:week", "value=2026-W05"),
+    "time": (_DATELIKE + " min:time max:time value:time", "value=12:30"),
+    "datetime-local": (_DATELIKE + " min:datetime-local max:datetime-local value:datetime-local", "value=2026-01-31T12:30"),
+    "number": (_DATELIKE + " min:float max:float placeholder:text value:float", "value=5"),
+    "range": ("autocomplete:autofill-input list:list-id step:step min:float max:float value:float", "value=5"),
+    "color": ("autocomplete:autofill-input list:list-id value:color", "value=#aabbcc"),
     "checkbox": ("checked:bool required:bool", "value=on"),
     "radio": ("checked:bool required:bool", "value=on"),
     "file": ("accept:accept multiple:bool required:bool", ""),
@@ -228,7 +230,7 @@ for _type, (_attrs, _base) in INPUT_TYPES.items():
 
 # Global attributes (any HTML element) and a few event handler content attributes.
 GLOBALS = {
-    "accesskey": "text", "autocapitalize": "autocapitalize", "autofocus": "bool", "class": "text",
+    "accesskey": "accesskey", "autocapitalize": "autocapitalize", "autofocus": "bool", "class": "text",
     "contenteditable": "contenteditable", "dir": "dir", "draggable": "truefalse", "enterkeyhint": "enterkeyhint",
     "hidden": "hidden", "id": "id", "inert": "bool", "inputmode": "inputmode", "is": "customname", "itemid": "url",
     "itemref": "ids", "itemscope": "bool", "itemtype": "absurl", "lang": "lang",
@@ -283,12 +285,18 @@ VALUES = {
     "datetime-mod": (["2026-01-31", "2026-01-31T12:30Z"], ["12:30", "yesterday"]),
     "tristate": (["true", "false", "mixed"], ["yes"]),
     "aria-current": (["page", "step", "location", "true", "false"], ["yes"]),
-    "aria-hidden": (["true", "false", "undefined"], ["yes"]),
+    "aria-hidden": (["true", "false"], ["yes"]),
     "aria-live": (["off", "polite", "assertive"], ["loud"]),
     "aria-relevant": (["additions text", "all", "removals"], ["changes"]),
     "aria-orientation": (["horizontal", "vertical", "undefined"], ["diagonal"]),
     "aria-autocomplete": (["inline", "list", "both", "none"], ["yes"]),
     "aria-haspopup": (["false", "true", "menu", "listbox", "tree", "grid", "dialog"], ["popup"]),
+    "accesskey": (["k", "a b"], ["ab"]),
+    "regex": (["[a-z]+", "[0-9]{4}"], ["(", "[a-"]),
+    "email": (["a@example.org"], ["a@", "a b@example.org"]),
+    "color": (["#aabbcc", "#000000"], ["red", "#abc"]),
+    "rel-link": (["stylesheet"], ["stylesheets"]),
+    "sizes": (["100vw", "(min-width: 40em) 50vw, 100vw"], ["50%", "100vw, 50vw"]),
     "autofill-hidden": (["name", "shipping postal-code"], ["on", "off"]),
     "colspan": (["1"], ["0", "x"]),
     "rowspan": (["1", "0"], ["-1", "x"]),
@@ -331,6 +339,7 @@ VALUES = {
 
 # Attributes that need another beside them to be valid (the value is added with them).
 COMPANIONS = {
+    "sizes": "srcset=b.png~100w",
     "popovertargetaction": "popovertarget=pop1", "itemref": "itemscope", "itemtype": "itemscope",
     "itemid": "itemscope itemtype=https://schema.org/Thing",
     "shadowrootdelegatesfocus": "shadowrootmode=open", "shadowrootclonable": "shadowrootmode=open",
