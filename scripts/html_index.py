@@ -359,7 +359,9 @@ FURNITURE = [  # (markup, what names it)
 WRONG_PARENTS = {
     # kind: (variants of the wrapper, accepted categories, accepted elements)
     "phrasing parent": ([("<div><span>", "</span></div>"), ("<div><em>", "</em></div>"),
-                         ("<div><code>", "</code></div>"), ("<div><small>", "</small></div>")],
+                         ("<div><code>", "</code></div>"), ("<div><small>", "</small></div>"),
+                         # (an object ends the scope in which a block closes the paragraph)
+                         ('<p><object data="a.swf">', "</object></p>")],
                         {"phrasing"}, set()),
     "flow parent": ([("<div>", "</div>"), ("<section>", "</section>"), ("<blockquote>", "</blockquote>")],
                     {"flow"}, set()),
