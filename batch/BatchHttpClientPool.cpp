@@ -386,7 +386,7 @@ void BatchWizardJobClass::initiateHTTPDownloads_Https(initiateHTTPDownloads_Args
     progress_AddLine(KindAlways, line.c_str(), LinePlain | LineError);
     args.skip = true;
     args.target->flags &= ~BatchWizTargetClass::FlagProcess;
-    args.target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
+    args.target->markFailed(u"HTTPS is not available: the encryption libraries were not found");
 }
 
 void BatchWizardJobClass::initiateHTTPDownloads()
@@ -423,7 +423,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
         if (!target->fiecptr) {
             progress_AddLine(KindAlways, u"Error 2011032406: fiecptr is nullptr", LinePlain | LineError);
             // Never downloaded, so never a clean document of the report.
-            target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
+            target->markFailed(u"The address has no download record");
             continue;
         }
         initiateHTTPDownloads_ArgsClass args;

@@ -270,7 +270,13 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
     job->progress_AddLine(BatchWizardJobClass::KindAlways, message.c_str(),
                           BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError);
     flags &= ~FlagProcess;
-    flags2 |= Flag2StepFailed;
+    // The summary's reason: the server's answer when one came whole, else the client's.
+    std::u16string why = reason;
+    if (answer.error == KyHttp::Error::None && answer.status > 0)
+        why = text(std::to_string(answer.status)) + (reason.empty() ? u"" : u" " + reason);
+    else if (why.empty())
+        why = answer.resultText;
+    markFailed(why);
 }
 
 // ---- a document read as a file ----

@@ -30,6 +30,14 @@ bool isListedDocument(const BatchWizTargetClass* target)
            && !(target->flags2 & (BatchWizTargetClass::Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed));
 }
 
+// A target that could not be processed (a download that failed, a file that cannot be read, a
+// step that threw): listed with its reason apart from the documents.
+bool isFailedTarget(const BatchWizTargetClass* target)
+{
+    return target && (target->flags2 & BatchWizTargetClass::Flag2StepFailed)
+           && !(target->flags & BatchWizTargetClass::FlagFolder);
+}
+
 StrStore number(long long n)
 {
     return StrStore(n);
@@ -45,7 +53,7 @@ StrStore counted(long long count, const char16_t* word)
 }
 
 struct Totals {
-    long long processed = 0, clean = 0, linksUnchecked = 0;
+    long long processed = 0, failed = 0, clean = 0, linksUnchecked = 0;
     long long errors = 0, docsWithErrors = 0;
     long long warnings = 0, docsWithWarnings = 0;
     long long badLinks = 0, docsWithBadLinks = 0;
@@ -94,6 +102,7 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
     Totals t;
     const bool unchecked = linksUnchecked();
     for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
+        if (isFailedTarget(target)) ++t.failed;
         if (!isListedDocument(target)) continue;
         ++t.processed;
         // A page whose links were not checked is never counted as clean.
@@ -147,7 +156,12 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
     TimeDateClass::getTimeString(time, static_cast<int>(KyScriptClock::current().now() - startTick));
     out << u"<tr><td>Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">"
         << static_cast<unsigned long long>(t.processed) << counted(t.processed, u"document") << u" in " << time
-        << u"</td></tr>\n<tr><td>Report created</td><td class=\"grandtotaldata2\" colspan=\"3\">";
+        << u"</td></tr>\n";
+    if (t.failed > 0)
+        out << u"<tr><td><a href=\"#targetsnotprocessed\">Targets not processed</a></td><td "
+               u"class=\"grandtotaldata2\" colspan=\"3\">"
+            << static_cast<unsigned long long>(t.failed) << counted(t.failed, u"target") << u"</td></tr>\n";
+    out << u"<tr><td>Report created</td><td class=\"grandtotaldata2\" colspan=\"3\">";
     {
         std::lock_guard lock(jobVarsMutex);
         if (const StrStore* date = getJobVar(u"startdate")) appendEscaped(out, *date);
@@ -337,6 +351,27 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
     }
     default: break;
     }
+    if (complete) reports_CompileFailedTargets(lines);
     lines.addLine_Raw(StrStore(u""));
     KyBatchReportHtml::moveLines(*reportPageBuilder.out, lines);
+}
+
+void BatchWizardJobClass::reports_CompileFailedTargets(FileStore& lines)
+{
+    SummaryList failed;
+    StrStore item, full;
+    for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
+        if (!isFailedTarget(target)) continue;
+        item.setString(u"<li>");
+        appendEscaped(item, target->getShownTarget(full));
+        item << u": ";
+        appendEscaped(item, StrStore(target->failure.c_str()));
+        item << u"</li>";
+        failed.items.push_back(item);
+    }
+    if (failed.items.empty()) return;
+    failed.write(lines,
+                 heading(u"\n<h3><a id=\"targetsnotprocessed\">Targets that could not be processed (",
+                         failed.items.size(), u")</a></h3>\n"),
+                 u" id=\"doclist_notprocessed\"");
 }

@@ -522,6 +522,7 @@ void BatchWizTargetClass::reset(unsigned int bits)
     if (bits & 2) {
         flags &= ~(FlagStarted | FlagDownloadStarted);
         flags2 &= ~Flag2StepFailed;
+        failure.clear();
     }
     if (bits & 4) flags |= FlagProcess;
     if (bits & 8) flags &= ~FlagStarted;

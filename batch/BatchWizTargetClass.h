@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KyBatchTargetListView.h"
@@ -235,6 +236,9 @@ public:
     void processValResults();
     // Sets FlagStarted and counts the target with its job, once per run.
     void markStarted();
+    // The target could not be processed: Flag2StepFailed, and why (the first reason given stays),
+    // which the summary lists it with.
+    void markFailed(const std::u16string& reason);
     // Returns the handles of a run readied by validate_Setup that is not to be processed, and puts
     // the flags back.
     void validate_Discard(const BatchEngineRun& run);
@@ -367,6 +371,7 @@ public:
     const StrStore* flExtensionsNoFollow = nullptr;  // pooled; null: the options' default
     const StrStore* flMimeTypes = nullptr;           // pooled; null: the options' default
     std::u16string refusedMediaType;                 // the media type its answer was refused for
+    std::u16string failure;                          // why it could not be processed (markFailed)
     long long reportPage = -1;
     long long errorCount = -1;
     long long warningCount = -1;

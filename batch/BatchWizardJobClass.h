@@ -513,6 +513,8 @@ public:
     const StrStore& getHTMLReportScripts_HTML_Aux();
     void report_CompileGrandTotal_HTML(StrStore& out, int64_t page);
     void reports_CompileSummary_HTML();
+    // The summary's list of the targets that could not be processed, each with its reason.
+    void reports_CompileFailedTargets(FileStore& lines);
     // Writes the page's out to its file: WriteCreate starts the file, WriteAppend adds to it,
     // WriteFinish adds the rest and puts the file in place (through the page's committer, when it
     // has one); a failure gives the error line.

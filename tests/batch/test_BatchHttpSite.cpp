@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "BatchEngineSupport.h"
+#include "BatchHttpClientPool.h"
 #include "BatchHttpSupport.h"
 #include "batchwizclass2.h"
 
@@ -124,6 +125,68 @@ TEST_F(BatchHttpSite, TheCookieHooksDecideWhatIsSentAndWhatIsKept)
             EXPECT_TRUE(cookie.contains("c4=changed")) << cookie.toStdString();
         }
     }
+}
+
+// A page past the size kept in memory waits in a file: by URL it is validated as by file, with the
+// same messages, and is counted and listed like any other.
+TEST_F(BatchHttpSite, APageLargerThanTheMemoryLimitIsValidatedAsItsFileIs)
+{
+    std::string large = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Large</title>\n"
+                        "</head>\n<body>\n<p><b>unclosed</p>\n";
+    while (large.size() < BatchHttpRun::MemoryBodyLimit + 200) large += "<!-- filler of a large page -->\n";
+    large += "</body>\n</html>\n";
+    const std::string file = temp("large.html");
+    writeFile(file, large);
+    site.page("/large.html", SitePage::html(large));
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/large.html")), nullptr);
+    addFiles(window, {file});
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("2 targets validated, "), 1);
+    EXPECT_EQ(window.count("*** A problem occurred"), 0);
+    const BatchWizTargetClass* byUrl = listTarget(site.url8("/large.html"));
+    const BatchWizTargetClass* byFile = listTarget(file);
+    ASSERT_NE(byUrl, nullptr);
+    ASSERT_NE(byFile, nullptr);
+    EXPECT_GT(byFile->errorCount, 0);
+    EXPECT_EQ(byUrl->errorCount, byFile->errorCount);
+    const std::string report = reportText();
+    EXPECT_NE(report.find("2 documents in "), std::string::npos);
+    EXPECT_EQ(report.find("targetsnotprocessed"), std::string::npos);
+}
+
+// Every target ends processed or not processed with its reason: the summary counts and lists the
+// downloads that failed, and the run's closing line counts them.
+TEST_F(BatchHttpSite, EveryFailedDownloadIsCountedAndListedWithItsReason)
+{
+    BatchWizClass::of(program->batchOptions)->urlDownloadTimeout = 10;
+    site.page("/good.html", SitePage::html(simplePage("Good")));
+    site.page("/gone.html", SitePage::answer(410, "gone"));
+    const std::string refused = "http://127.0.0.1:1/closed.html";
+    const struct {
+        std::string url;
+        const char* reason;
+    } failures[] = {
+        {site.url8("/missing.html"), "404 Not Found"},
+        {site.url8("/gone.html"), "410 Failed"},
+        {refused, "Failed to connect to 127.0.0.1 port 1"},  // libcurl's own text
+    };
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/good.html")), nullptr);
+    for (const auto& f : failures) ASSERT_NE(addUrlTarget(window.targets, w(f.url)), nullptr);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("1 target validated, 3 not processed, "), 1);
+    const std::string report = reportText();
+    EXPECT_NE(report.find("1 document in "), std::string::npos) << report;
+    EXPECT_NE(report.find("<a href=\"#targetsnotprocessed\">Targets not processed</a></td><td "
+                          "class=\"grandtotaldata2\" colspan=\"3\">3 targets</td>"),
+              std::string::npos)
+        << report;
+    const size_t list = report.find("Targets that could not be processed (3)");
+    ASSERT_NE(list, std::string::npos) << report;
+    const std::string listed = report.substr(list, report.find("</ul>", list) - list);
+    for (const auto& f : failures)
+        EXPECT_NE(listed.find("<li>" + f.url + ": " + f.reason), std::string::npos) << f.url << "\n" << listed;
 }
 
 // A page with a NUL byte (and after it a duplicate id and a stray end tag), and binary bytes served

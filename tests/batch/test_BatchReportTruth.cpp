@@ -121,9 +121,12 @@ TEST_F(ReportTruth, ATargetThatCannotBeReadIsNamedAndNeverListedClean)
     const std::string report = run();
     const std::string clean = section(report, "3. Documents with no errors or warnings");
     EXPECT_NE(clean.find(good), std::string::npos) << clean;
+    // Named once, among the targets not processed, with the reason.
+    const std::string failed = section(report, "Targets that could not be processed (");
     for (const std::string name : {"nonexist.css", "nonexist.html"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(report.find(site + "/" + name), std::string::npos);
+        EXPECT_EQ(countOf(report, site + "/" + name), 1u);
+        EXPECT_NE(failed.find("<li>" + site + "/" + name + ": The file cannot be read</li>"), std::string::npos) << failed;
         const std::vector<std::string> lines = window.allLines();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) {
@@ -137,6 +140,9 @@ TEST_F(ReportTruth, ATargetThatCannotBeReadIsNamedAndNeverListedClean)
     }
     if (!rootReads) {
         EXPECT_EQ(clean.find("locked.html"), std::string::npos) << clean;
+        EXPECT_NE(failed.find("<li>" + unreadable + ": The file cannot be read: Permission denied</li>"),
+                  std::string::npos)
+            << failed;
     }
 }
 
