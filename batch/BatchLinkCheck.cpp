@@ -50,6 +50,12 @@ bool BatchWizardJobClass::hasCheckableLinks(const BatchWizTargetClass& target)
     return (target.flags2 & BatchWizTargetClass::Flag2CheckableLinks) != 0;
 }
 
+bool BatchWizardJobClass::linksOpen(const BatchWizTargetClass& target)
+{
+    if (!linkChecking()) return false;
+    return linksUnchecked() ? hasCheckableLinks(target) : target.linksUnanswered > 0;
+}
+
 void BatchWizardJobClass::linkCheck_UseRunAnswer(BatchLinkRecord& link)
 {
     const std::u16string whole(link.link.c_str());
@@ -129,15 +135,24 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         }
         if (stopRequested()) {
             progress_AddAbortLine();
-            controlWord.fetch_and(~KyBatchWizardWindow::ControlLinkCheckPhase);
-            return;
+            checker.stop();
         }
     }
+    // A stopped run reads what the checker answered until then: each page's report says which of
+    // its links were checked, and the summary's counts are those of its sections.
+    const bool stopped = stopRequested();
     if (masterLinks)
         for (auto& record : masterLinks->records) {
             if (record->flags & BatchLinkRecord::FlagUnresolved) continue;
             checker.read(*record);
             linkCheck_UseRunAnswer(*record);
+            const bool answered = record->statusType != 0
+                                  && !(record->statusType == BatchLinkRecord::StatusNotChecked
+                                       && record->statusText.length == 0);
+            if (!answered && (record->flags & BatchLinkRecord::FlagToChecker)) {
+                record->flags |= BatchLinkRecord::FlagUnanswered;
+                if (stopped) record->comment.setString(u"The run was stopped before the link checker answered.");
+            }
             // A link the checker never saw counts as not checked.
             if (record->statusType == 0) record->statusType = BatchLinkRecord::StatusNotChecked;
         }
@@ -148,13 +163,16 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         const std::vector<int64_t>& counts = target->links->intOptions;
         target->badLinkCount = std::max<int64_t>(counts[BatchLinkList::OptionBad], 0);
         target->linkWarningCount = std::max<int64_t>(counts[BatchLinkList::OptionWarnings], 0);
+        target->linksUnanswered = 0;
+        for (const BatchLinkLocation& at : target->links->entries)
+            if (at.link && (at.link->flags & BatchLinkRecord::FlagUnanswered)) ++target->linksUnanswered;
         if (target->badLinkCount > 0) {
             badLinkTotal += target->badLinkCount;
             ++docsWithBadLinks;
         }
     }
-    if (!stopRequested()) {
-        stateFlags.fetch_or(StateLinksRead);
+    stateFlags.fetch_or(StateLinksRead);
+    if (!stopped) {
         const double seconds = static_cast<double>(clock.now() - start) / 1000.0;
         progress_AddLine(KindAlways, KyWide::format(u"Finished link checking in %.2f seconds.", seconds).c_str(),
                          LinePlain);

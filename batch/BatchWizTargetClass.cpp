@@ -517,7 +517,7 @@ void BatchWizTargetClass::reset(unsigned int bits)
 {
     if (bits & 3) {
         errorCount = warningCount = misspellingCount = repeatedMisspellingCount = -1;
-        badLinkCount = linkWarningCount = 0;
+        badLinkCount = linkWarningCount = linksUnanswered = 0;
     }
     if (bits & 2) {
         flags &= ~(FlagStarted | FlagDownloadStarted);

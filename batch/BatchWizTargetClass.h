@@ -377,6 +377,7 @@ public:
     long long warningCount = -1;
     long long badLinkCount = 0;
     long long linkWarningCount = 0;
+    long long linksUnanswered = 0;  // links asked about that got no answer (a stopped run)
     long long misspellingCount = -1;
     long long repeatedMisspellingCount = -1;
     long long flDepthLimit = -1;

@@ -337,12 +337,16 @@ public:
     int64_t badLinkTotal = 0, docsWithBadLinks = 0;
     // stateFlags bit: the link checker was started in this run.
     static constexpr uint32_t StateLinkCheckerStarted = 0x40;
-    // stateFlags bit: the link-check phase ran to its end and its results were read.
+    // stateFlags bit: the link-check phase read the checker's answers (all of them, or those it had
+    // when the run was stopped).
     static constexpr uint32_t StateLinksRead = 0x80;
-    // Link checking was on but the run ended before its link-check phase did.
+    // Link checking was on but the run ended before its link-check phase read any answer.
     bool linksUnchecked();
     // The target has links the link-check phase asks about.
     static bool hasCheckableLinks(const BatchWizTargetClass& target);
+    // Some of the target's links were asked about and got no answer (the run was stopped first), or
+    // none was read at all: its links cannot be called good.
+    bool linksOpen(const BatchWizTargetClass& target);
     // The master link report (BatchLinkReportMaster.cpp).
     void reports_CompileMasterLinkReport_HTML();
     // The summary's "Other Reports" list of the further reports this run writes.
