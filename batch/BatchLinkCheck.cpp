@@ -6,10 +6,13 @@
 #include "BatchLinkList.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
+#include "EditorLinkStore.h"
 #include "KyBatchWizardWindow.h"
 #include "KyScriptClock.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
+#include "batchwizclass2.h"
+#include "fileinfoclass.h"
 
 namespace {
 
@@ -94,6 +97,19 @@ void BatchWizardJobClass::linkCheck_UseRunAnswer(BatchLinkRecord& link)
     }
 }
 
+void BatchWizardJobClass::linkCheck_MediaType(BatchLinkRecord& link)
+{
+    if ((link.statusType != BatchLinkRecord::StatusOK && link.statusType != BatchLinkRecord::StatusWarning)
+        || link.contentType.length == 0)
+        return;
+    const std::u16string problem =
+        fileinfoclass::linkMediaTypeProblem(fileinfoclass::linkKindFlags(link.flags), nullptr, link.contentType.c_str());
+    if (problem.empty()) return;
+    link.statusType = BatchLinkRecord::StatusBad;
+    link.statusText.setString(EditorLinkStore_Main::StatusCheckMediaType);
+    link.comment.setString(problem.c_str());
+}
+
 void BatchWizardJobClass::ProcessArrayLinkCheck()
 {
     KyScriptClock& clock = KyScriptClock::current();
@@ -141,6 +157,8 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
     // A stopped run reads what the checker answered until then: each page's report says which of
     // its links were checked, and the summary's counts are those of its sections.
     const bool stopped = stopRequested();
+    const batchwizclass2* list = window.listOptions();
+    const bool mediaTypes = !(list && list->hasOption(batchwizclass2::NoMediaTypeCheck));
     if (masterLinks)
         for (auto& record : masterLinks->records) {
             if (record->flags & BatchLinkRecord::FlagUnresolved) continue;
@@ -155,6 +173,7 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
             }
             // A link the checker never saw counts as not checked.
             if (record->statusType == 0) record->statusType = BatchLinkRecord::StatusNotChecked;
+            if (mediaTypes) linkCheck_MediaType(*record);
         }
     for (size_t i = 0; i < targets.size(); ++i) {
         BatchWizTargetClass* target = targets.at(i);

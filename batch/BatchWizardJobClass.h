@@ -347,6 +347,9 @@ public:
     // Some of the target's links were asked about and got no answer (the run was stopped first), or
     // none was read at all: its links cannot be called good.
     bool linksOpen(const BatchWizTargetClass& target);
+    // A good or warning link whose answer's media type is not what its kind asks for (an image
+    // answered with a page) becomes bad, with why.
+    static void linkCheck_MediaType(BatchLinkRecord& link);
     // The master link report (BatchLinkReportMaster.cpp).
     void reports_CompileMasterLinkReport_HTML();
     // The summary's "Other Reports" list of the further reports this run writes.

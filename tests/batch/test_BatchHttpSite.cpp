@@ -8,6 +8,7 @@
 #include "BatchEngineSupport.h"
 #include "BatchHttpClientPool.h"
 #include "BatchHttpSupport.h"
+#include "BatchReportSupport.h"
 #include "batchwizclass2.h"
 
 using namespace batchtest;
@@ -187,6 +188,56 @@ TEST_F(BatchHttpSite, EveryFailedDownloadIsCountedAndListedWithItsReason)
     const std::string listed = report.substr(list, report.find("</ul>", list) - list);
     for (const auto& f : failures)
         EXPECT_NE(listed.find("<li>" + f.url + ": " + f.reason), std::string::npos) << f.url << "\n" << listed;
+}
+
+// A picture, a style sheet and a script answered with a page are bad links that say what was
+// expected and what came (the check the list's options may turn off); a picture served as one is
+// good.
+TEST_F(BatchHttpSite, ALinkAnsweredWithAMediaTypeItsUseCannotTakeIsBad)
+{
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagAlwaysLinkReport | BatchWizClass::FlagLinksOK
+                 | BatchWizClass::FlagLinksBad | BatchWizClass::FlagLinksWarning;
+    std::string index = simplePage("Index");
+    index.replace(index.find("</head>"), 0, "<link rel=\"stylesheet\" href=\"style.css\"><script src=\"code.js\"></script>");
+    index.replace(index.find("<p>Index</p>"), 12,
+                  "<p><img src=\"pic.png\" alt=\"a\"> <img src=\"good.png\" alt=\"b\"></p>");
+    site.page("/index.html", SitePage::html(index));
+    site.page("/pic.png", SitePage::html(simplePage("Not a picture")));
+    site.page("/style.css", SitePage::html(simplePage("Not a style sheet")));
+    site.page("/code.js", SitePage::html(simplePage("Not a script")));
+    site.page("/good.png", SitePage::html("\x89PNG\r\n\x1a\n").typed("image/png"));
+    const struct {
+        bool checkOff;  // the list's option "Disable link media type checking"
+        long long bad;
+    } cases[] = {{false, 3}, {true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checkOff);
+        delete BatchWizClass::batch2;
+        BatchWizClass::batch2 = new batchwizclass2();
+        if (c.checkOff) BatchWizClass::batch2->optionflags = batchwizclass2::NoMediaTypeCheck;
+        window.options = BatchWizClass::batch2;
+        window.targets.clear();
+        ASSERT_NE(addUrlTarget(window.targets, site.url("/index.html")), nullptr);
+        startRun(window);
+        ASSERT_TRUE(waitForRun());
+        const BatchWizTargetClass* page = listTarget(site.url8("/index.html"));
+        ASSERT_NE(page, nullptr);
+        const std::string report = reportText();
+        EXPECT_EQ(page->badLinkCount, c.bad) << report;
+        EXPECT_EQ(countOf(report, "<span class=\"linkstatus badlinkstatus\">Check Media Type</span>"), c.checkOff ? 0u : 3u);
+        if (c.checkOff) continue;
+        for (const char* expected :
+             {"Expected an image media type but got &quot;text/html; charset=utf-8&quot; instead",
+              "Expected a CSS media type like &quot;text/css&quot; but got &quot;text/html; charset=utf-8&quot; instead "
+              "(link was specified as CSS)",
+              "Expected a JavaScript media type but got &quot;text/html; charset=utf-8&quot; instead (link was used as a "
+              "JavaScript source)"})
+            EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+        const size_t good = report.find("<td><a href=\"" + site.url8("/good.png") + "\"");
+        ASSERT_NE(good, std::string::npos);
+        EXPECT_NE(report.substr(good, report.find("</tr>", good) - good).find("200 OK"), std::string::npos);
+    }
 }
 
 // A page with a NUL byte (and after it a duplicate id and a stray end tag), and binary bytes served
