@@ -393,4 +393,8 @@ private:
     // The folder part of target (folderCache, made on first use).
     const StrStore& folderPart() const;
     bool isDocument() const { return document != nullptr; }
+
+public:
+    // An open document without a file or an address: nothing for a report to link to.
+    bool isUntitled() const { return isDocument() && target.length == 0; }
 };
