@@ -10,7 +10,6 @@
 #include "KyBatchWizardWindow.h"
 #include "KyClock.h"
 #include "KyDownloadLimits.h"
-#include "KyCodePage.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyFile.h"
@@ -594,28 +593,9 @@ bool BatchWizardJobClass::http_SetJobSource(BatchWizTargetClass& target, int64_t
         auto found = http->bodies.find(&target);
         if (found == http->bodies.end() || !found->second->take(bytes)) return false;
     }
-    if (bytes.find('\0') != std::string::npos) return http_SetFileSource(target, handle, bytes);
-    const fileinfoextraclass& origin = *target.fiecptr;
-    std::u16string text;
-    std::string_view body(bytes);
-    codepage_t page = KyCodePage::CP_UTF8;
-    bool known = false;
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-        body.remove_prefix(3);
-        known = true;
-    } else if (const int named = origin.getCodePage(-1); named > 0 && KyCodePage::isValidCodePage(named)) {
-        page = named;
-        known = true;
-    }
-    if (!KyCodePage::decode(page, known ? 0 : KyCodePage::MB_ERR_INVALID_CHARS, body.data(), body.size(), text)
-        && !KyCodePage::decode(KyCodePage::AnsiCodePage, 0, body.data(), body.size(), text))
-        return false;
-    if (QXESetInteger(handle, QXEJobIntSource, QXESourceMemory) < 0) return false;
-    if (!text.empty() && QXESetStringW(handle, QXEJobTextAppendLines, text.c_str()) < 0) return false;
-    const StrStore& address = target.getFullTarget_WithRedirect();
-    QXESetStringW(handle, QXEJobTextAddress, address.c_str());
-    origin.setQXEJobStuff(handle);
-    return true;
+    // The engine reads a download as it reads a file: one decision on its encoding, and one
+    // verdict on bytes that do not fit it, whichever way the page came.
+    return http_SetFileSource(target, handle, bytes);
 }
 
 uint64_t BatchWizardJobClass::downloadSize(const BatchWizTargetClass& target)

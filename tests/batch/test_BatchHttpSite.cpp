@@ -240,9 +240,10 @@ TEST_F(BatchHttpSite, ALinkAnsweredWithAMediaTypeItsUseCannotTakeIsBad)
     }
 }
 
-// A page with a NUL byte (and after it a duplicate id and a stray end tag), and binary bytes served
-// as a page, get the same messages by URL as by file: the whole download is read as a file is.
-TEST_F(BatchHttpSite, APageWithANulByteGetsTheSameMessagesByURLAsByFile)
+// A page with a NUL byte (and after it a duplicate id and a stray end tag), binary bytes served as
+// a page and an undeclared page in windows-1252 get the same messages by URL as by file: the whole
+// download is read as a file is.
+TEST_F(BatchHttpSite, AnyPagesBytesGetTheSameMessagesByURLAsByFile)
 {
     std::string png = "\x89PNG\r\n\x1a\n";
     png += std::string("\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61", 25);
@@ -258,6 +259,11 @@ TEST_F(BatchHttpSite, APageWithANulByteGetsTheSameMessagesByURLAsByFile)
              + "\n<p id=\"a\">two</p>\n</div>\n</body></html>\n",
          3},
         {"picture.html", png, 3},
+        // Undeclared windows-1252 bytes: the same verdict on the bytes that are not UTF-8.
+        {"latin.html",
+         "<!DOCTYPE html>\n<html lang=\"fr\"><head><title>Caf\xe9</title></head><body>\n<p>d\xe9j\xe0 vu</p>\n"
+         "<p>na\xefve</p>\n</body></html>\n",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
