@@ -206,6 +206,37 @@ TEST_F(ReportTruth, AFailedRunLeavesNoEmptyReportAtItsName)
     EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html.~check")));
 }
 
+// The references of style sheets are checked as a browser would fetch them: a missing picture named
+// by url() in a linked sheet is a bad link of the sheet, one in the page's style element a bad link
+// of the page; a picture that is there is good.
+TEST_F(ReportTruth, PicturesThatStyleSheetsNameAreCheckedLinks)
+{
+    KySetBatchLinkChecker(nullptr);
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagLinkChecking;
+    const std::string site = temp("styled");
+    std::filesystem::create_directories(site + "/css");
+    std::filesystem::create_directories(site + "/img");
+    writeFile(site + "/img/there.png", "\x89PNG\r\n\x1a\n");
+    const std::string sheet = site + "/css/site.css";
+    writeFile(sheet, "body { background: url(../img/missing.png) }\nh1 { background: url(\"../img/there.png\") }\n");
+    const std::string linking =
+        page(site, "index.html", "<p>styled</p>",
+             "<title>Styled</title><link rel=\"stylesheet\" href=\"css/site.css\">"
+             "<style>p { background: url(img/inline-missing.png) }</style>");
+    addFiles(window, {linking, sheet});
+    const std::string report = run();
+    const auto badLinks = [&](const std::string& path) {
+        for (size_t i = 0; i < window.targets.size(); ++i)
+            if (BatchWizTargetClass* t = window.targets.at(i); t && u8(t->target) == path) return t->badLinkCount;
+        return -1LL;
+    };
+    EXPECT_EQ(badLinks(linking), 1) << report;
+    EXPECT_EQ(badLinks(sheet), 1) << report;
+    const std::string bad = section(report, "4. Documents with bad links (2 listed)");
+    EXPECT_NE(bad.find("site.css</a> (1)"), std::string::npos) << report;
+    EXPECT_NE(bad.find("index.html</a> (1)"), std::string::npos) << report;
+}
+
 TEST_F(ReportTruth, EachRunAsksAboutItsLinksAgain)
 {
     TestSite site;
