@@ -821,20 +821,7 @@ TEST_F(HttpClient, FramingAndEncodingChainsAreReadAsSent)
     };
     char size[16];
     std::snprintf(size, sizeof size, "%zx", page.size());
-    // deflate's zlib form (window bits 15) and the bare data without its header (-15).
-    auto packed = [](const std::string& bytes, int windowBits) {
-        z_stream z{};
-        deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-        std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64, '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        z.avail_in = static_cast<uInt>(bytes.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(out.size() - z.avail_out);
-        deflateEnd(&z);
-        return out;
-    };
+
     const struct {
         const char* what;
         std::string answer;
@@ -849,8 +836,8 @@ TEST_F(HttpClient, FramingAndEncodingChainsAreReadAsSent)
         {"gzip, gzip", answer("Content-Encoding: gzip, gzip\r\n", hostile::gzipped(hostile::gzipped(page))), KyHttp::Error::None, page},
         {"gzip in two headers", answer("Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", hostile::gzipped(hostile::gzipped(page))),
          KyHttp::Error::None, page},
-        {"zlib deflate", answer("Content-Encoding: deflate\r\n", packed(page, 15)), KyHttp::Error::None, page},
-        {"bare deflate", answer("Content-Encoding: deflate\r\n", packed(page, -15)), KyHttp::Error::None, page},
+        {"zlib deflate", answer("Content-Encoding: deflate\r\n", hostile::packed(page, 15)), KyHttp::Error::None, page},
+        {"bare deflate", answer("Content-Encoding: deflate\r\n", hostile::packed(page, -15)), KyHttp::Error::None, page},
         {"gzip, gzip packed once", answer("Content-Encoding: gzip, gzip\r\n", hostile::gzipped(page)), KyHttp::Error::Content,
          "could not be unpacked"},
         {"an encoding the client cannot unpack", answer("Content-Encoding: gzip, br\r\n", hostile::gzipped(page)),
