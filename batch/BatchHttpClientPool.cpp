@@ -10,7 +10,6 @@
 #include "KyBatchWizardWindow.h"
 #include "KyClock.h"
 #include "KyDownloadLimits.h"
-#include "KyCodePage.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
 #include "KyFile.h"
@@ -386,7 +385,7 @@ void BatchWizardJobClass::initiateHTTPDownloads_Https(initiateHTTPDownloads_Args
     progress_AddLine(KindAlways, line.c_str(), LinePlain | LineError);
     args.skip = true;
     args.target->flags &= ~BatchWizTargetClass::FlagProcess;
-    args.target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
+    args.target->markFailed(u"HTTPS is not available: the encryption libraries were not found");
 }
 
 void BatchWizardJobClass::initiateHTTPDownloads()
@@ -423,7 +422,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
         if (!target->fiecptr) {
             progress_AddLine(KindAlways, u"Error 2011032406: fiecptr is nullptr", LinePlain | LineError);
             // Never downloaded, so never a clean document of the report.
-            target->flags2 |= BatchWizTargetClass::Flag2StepFailed;
+            target->markFailed(u"The address has no download record");
             continue;
         }
         initiateHTTPDownloads_ArgsClass args;
@@ -594,28 +593,9 @@ bool BatchWizardJobClass::http_SetJobSource(BatchWizTargetClass& target, int64_t
         auto found = http->bodies.find(&target);
         if (found == http->bodies.end() || !found->second->take(bytes)) return false;
     }
-    if (bytes.find('\0') != std::string::npos) return http_SetFileSource(target, handle, bytes);
-    const fileinfoextraclass& origin = *target.fiecptr;
-    std::u16string text;
-    std::string_view body(bytes);
-    codepage_t page = KyCodePage::CP_UTF8;
-    bool known = false;
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-        body.remove_prefix(3);
-        known = true;
-    } else if (const int named = origin.getCodePage(-1); named > 0 && KyCodePage::isValidCodePage(named)) {
-        page = named;
-        known = true;
-    }
-    if (!KyCodePage::decode(page, known ? 0 : KyCodePage::MB_ERR_INVALID_CHARS, body.data(), body.size(), text)
-        && !KyCodePage::decode(KyCodePage::AnsiCodePage, 0, body.data(), body.size(), text))
-        return false;
-    if (QXESetInteger(handle, QXEJobIntSource, QXESourceMemory) < 0) return false;
-    if (!text.empty() && QXESetStringW(handle, QXEJobTextAppendLines, text.c_str()) < 0) return false;
-    const StrStore& address = target.getFullTarget_WithRedirect();
-    QXESetStringW(handle, QXEJobTextAddress, address.c_str());
-    origin.setQXEJobStuff(handle);
-    return true;
+    // The engine reads a download as it reads a file: one decision on its encoding, and one
+    // verdict on bytes that do not fit it, whichever way the page came.
+    return http_SetFileSource(target, handle, bytes);
 }
 
 uint64_t BatchWizardJobClass::downloadSize(const BatchWizTargetClass& target)

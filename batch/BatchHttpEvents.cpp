@@ -236,10 +236,8 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
     std::u16string reason = text(answer.reason);
     if (answer.error == KyHttp::Error::Aborted || answer.error == KyHttp::Error::Timeout)
         reason = u"Connection aborted on request";
-    else if ((answer.status <= 0 && reason.empty()) || answer.error == KyHttp::Error::TooLarge
-             || answer.error == KyHttp::Error::Redirect || answer.error == KyHttp::Error::Content
-             || answer.error == KyHttp::Error::Protocol)
-        reason = answer.errorText;  // the client ended the answer: its reason, not the server's
+    else if (answer.error != KyHttp::Error::None || (answer.status <= 0 && reason.empty()))
+        reason = answer.errorText;  // the exchange failed: the client's reason, not the server's
     if (timedOut) {
         const std::u16string from = u"Connection aborted on request";
         for (size_t at = reason.find(from); at != std::u16string::npos; at = reason.find(from, at))
@@ -270,7 +268,13 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
     job->progress_AddLine(BatchWizardJobClass::KindAlways, message.c_str(),
                           BatchWizardJobClass::LinePlain | BatchWizardJobClass::LineError);
     flags &= ~FlagProcess;
-    flags2 |= Flag2StepFailed;
+    // The summary's reason: the server's answer when one came whole, else the client's.
+    std::u16string why = reason;
+    if (answer.error == KyHttp::Error::None && answer.status > 0)
+        why = text(std::to_string(answer.status)) + (reason.empty() ? u"" : u" " + reason);
+    else if (why.empty())
+        why = answer.resultText;
+    markFailed(why);
 }
 
 // ---- a document read as a file ----

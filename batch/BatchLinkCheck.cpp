@@ -6,10 +6,13 @@
 #include "BatchLinkList.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
+#include "EditorLinkStore.h"
 #include "KyBatchWizardWindow.h"
 #include "KyScriptClock.h"
 #include "KyWide.h"
 #include "QXEBinding.h"
+#include "batchwizclass2.h"
+#include "fileinfoclass.h"
 
 namespace {
 
@@ -50,6 +53,12 @@ bool BatchWizardJobClass::hasCheckableLinks(const BatchWizTargetClass& target)
     return (target.flags2 & BatchWizTargetClass::Flag2CheckableLinks) != 0;
 }
 
+bool BatchWizardJobClass::linksOpen(const BatchWizTargetClass& target)
+{
+    if (!linkChecking()) return false;
+    return linksUnchecked() ? hasCheckableLinks(target) : target.linksUnanswered > 0;
+}
+
 void BatchWizardJobClass::linkCheck_UseRunAnswer(BatchLinkRecord& link)
 {
     const std::u16string whole(link.link.c_str());
@@ -86,6 +95,19 @@ void BatchWizardJobClass::linkCheck_UseRunAnswer(BatchLinkRecord& link)
                 << StrStore(options().urlDownloadTimeout) << u" s only for the URL targets it downloads.";
         link.comment = comment;
     }
+}
+
+void BatchWizardJobClass::linkCheck_MediaType(BatchLinkRecord& link)
+{
+    if ((link.statusType != BatchLinkRecord::StatusOK && link.statusType != BatchLinkRecord::StatusWarning)
+        || link.contentType.length == 0)
+        return;
+    const std::u16string problem =
+        fileinfoclass::linkMediaTypeProblem(fileinfoclass::linkKindFlags(link.flags), nullptr, link.contentType.c_str());
+    if (problem.empty()) return;
+    link.statusType = BatchLinkRecord::StatusBad;
+    link.statusText.setString(EditorLinkStore_Main::StatusCheckMediaType);
+    link.comment.setString(problem.c_str());
 }
 
 void BatchWizardJobClass::ProcessArrayLinkCheck()
@@ -129,17 +151,29 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         }
         if (stopRequested()) {
             progress_AddAbortLine();
-            controlWord.fetch_and(~KyBatchWizardWindow::ControlLinkCheckPhase);
-            return;
+            checker.stop();
         }
     }
+    // A stopped run reads what the checker answered until then: each page's report says which of
+    // its links were checked, and the summary's counts are those of its sections.
+    const bool stopped = stopRequested();
+    const batchwizclass2* list = window.listOptions();
+    const bool mediaTypes = !(list && list->hasOption(batchwizclass2::NoMediaTypeCheck));
     if (masterLinks)
         for (auto& record : masterLinks->records) {
             if (record->flags & BatchLinkRecord::FlagUnresolved) continue;
             checker.read(*record);
             linkCheck_UseRunAnswer(*record);
+            const bool answered = record->statusType != 0
+                                  && !(record->statusType == BatchLinkRecord::StatusNotChecked
+                                       && record->statusText.length == 0);
+            if (!answered && (record->flags & BatchLinkRecord::FlagToChecker)) {
+                record->flags |= BatchLinkRecord::FlagUnanswered;
+                if (stopped) record->comment.setString(u"The run was stopped before the link checker answered.");
+            }
             // A link the checker never saw counts as not checked.
             if (record->statusType == 0) record->statusType = BatchLinkRecord::StatusNotChecked;
+            if (mediaTypes) linkCheck_MediaType(*record);
         }
     for (size_t i = 0; i < targets.size(); ++i) {
         BatchWizTargetClass* target = targets.at(i);
@@ -148,13 +182,16 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         const std::vector<int64_t>& counts = target->links->intOptions;
         target->badLinkCount = std::max<int64_t>(counts[BatchLinkList::OptionBad], 0);
         target->linkWarningCount = std::max<int64_t>(counts[BatchLinkList::OptionWarnings], 0);
+        target->linksUnanswered = 0;
+        for (const BatchLinkLocation& at : target->links->entries)
+            if (at.link && (at.link->flags & BatchLinkRecord::FlagUnanswered)) ++target->linksUnanswered;
         if (target->badLinkCount > 0) {
             badLinkTotal += target->badLinkCount;
             ++docsWithBadLinks;
         }
     }
-    if (!stopRequested()) {
-        stateFlags.fetch_or(StateLinksRead);
+    stateFlags.fetch_or(StateLinksRead);
+    if (!stopped) {
         const double seconds = static_cast<double>(clock.now() - start) / 1000.0;
         progress_AddLine(KindAlways, KyWide::format(u"Finished link checking in %.2f seconds.", seconds).c_str(),
                          LinePlain);

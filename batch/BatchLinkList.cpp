@@ -111,6 +111,14 @@ std::unique_ptr<BatchLinkList> BatchLinkList::fromResults(int64_t results, const
     return list;
 }
 
+namespace {
+
+// The engine's kind bits of a link, each of which asks for a media type.
+constexpr uint32_t LinkKindFlags = QXELinkScript | QXELinkStyleSheet | QXELinkImage | QXELinkAudio | QXELinkVideo
+                               | QXELinkXml | QXELinkPng | QXELinkFont | QXELinkJson;
+
+}  // namespace
+
 void BatchMasterLinks::merge(BatchLinkList& list)
 {
     const auto less = [](const std::unique_ptr<BatchLinkRecord>& a, const BatchLinkRecord* b) {
@@ -123,6 +131,8 @@ void BatchMasterLinks::merge(BatchLinkList& list)
         auto found = std::lower_bound(records.begin(), records.end(), at.link, less);
         if (found != records.end() && BatchLinkRecord::compare(**found, *at.link) == 0) {
             if (found->get() == at.link) continue;
+            // One record for every use of the link: the kinds it is used as go with it.
+            (*found)->flags |= at.link->flags & LinkKindFlags;
             if (owned) delete at.link;
             at.link = found->get();
         } else if (owned) {

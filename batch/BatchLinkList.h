@@ -30,6 +30,8 @@ public:
     // Relative, in a document without an address: listed as not checked, with the reason in
     // comment, and never handed to the checker.
     static constexpr uint32_t FlagUnresolved = 0x1000000;
+    // Handed to the checker, which had not answered when the run was stopped.
+    static constexpr uint32_t FlagUnanswered = 0x2000000;
 
     StrStore link;       // absolute
     StrStore decoded;    // percent-decoded (the link itself when nothing differs)

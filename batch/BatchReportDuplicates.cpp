@@ -191,9 +191,13 @@ void BatchWizardJobClass::reports_CompileDup_Aux(uint32_t mode, FileStore& lines
         const PageRecord* record = pageVariables.at(i);
         if (!record || !record->target) continue;
         record->target->getFullTarget(full);
-        StrStore item(u"<li><a href=\"");
-        KyBatchReportHtml::appendTargetHref(item, full);
-        item << u"\">";
+        StrStore item(u"<li><a");
+        if (!record->target->isUntitled()) {
+            item << u" href=\"";
+            KyBatchReportHtml::appendTargetHref(item, full);
+            item << u"\"";
+        }
+        item << u">";
         StrStore shown;
         appendEscaped(item, record->target->getShownTarget(shown));
         item << u"</a></li>";

@@ -30,6 +30,14 @@ bool isListedDocument(const BatchWizTargetClass* target)
            && !(target->flags2 & (BatchWizTargetClass::Flag2HandledByDownload | BatchWizTargetClass::Flag2StepFailed));
 }
 
+// A target that could not be processed (a download that failed, a file that cannot be read, a
+// step that threw): listed with its reason apart from the documents.
+bool isFailedTarget(const BatchWizTargetClass* target)
+{
+    return target && (target->flags2 & BatchWizTargetClass::Flag2StepFailed)
+           && !(target->flags & BatchWizTargetClass::FlagFolder);
+}
+
 StrStore number(long long n)
 {
     return StrStore(n);
@@ -45,7 +53,7 @@ StrStore counted(long long count, const char16_t* word)
 }
 
 struct Totals {
-    long long processed = 0, clean = 0, linksUnchecked = 0;
+    long long processed = 0, failed = 0, clean = 0, linksUnchecked = 0;
     long long errors = 0, docsWithErrors = 0;
     long long warnings = 0, docsWithWarnings = 0;
     long long badLinks = 0, docsWithBadLinks = 0;
@@ -94,11 +102,12 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
     Totals t;
     const bool unchecked = linksUnchecked();
     for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
+        if (isFailedTarget(target)) ++t.failed;
         if (!isListedDocument(target)) continue;
         ++t.processed;
-        // A page whose links were not checked is never counted as clean.
-        const bool linksOpen = unchecked && hasCheckableLinks(*target);
-        if (linksOpen) ++t.linksUnchecked;
+        // A page whose links were not all checked is never counted as clean.
+        const bool open = linksOpen(*target);
+        if (open) ++t.linksUnchecked;
         if (target->errorCount > 0) {
             ++t.docsWithErrors;
             t.errors += target->errorCount;
@@ -107,7 +116,7 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
             ++t.docsWithWarnings;
             t.warnings += target->warningCount;
         }
-        if (target->errorCount <= 0 && target->warningCount <= 0 && !linksOpen) ++t.clean;
+        if (target->errorCount <= 0 && target->warningCount <= 0 && !open) ++t.clean;
         if (target->badLinkCount > 0) {
             ++t.docsWithBadLinks;
             t.badLinks += target->badLinkCount;
@@ -142,12 +151,19 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
         row(u"<a href=\"#docswithuncheckedlinks\">Links not checked</a>", t.linksUnchecked, 0, false);
     } else if (linkChecking() || t.badLinks > 0) {
         row(u"<a href=\"#docswithbadlinks\">Bad links</a>", t.docsWithBadLinks, t.badLinks, true);
+        if (t.linksUnchecked > 0)
+            row(u"<a href=\"#docswithuncheckedlinks\">Links not all checked</a>", t.linksUnchecked, 0, false);
     }
     StrStore time;
     TimeDateClass::getTimeString(time, static_cast<int>(KyScriptClock::current().now() - startTick));
     out << u"<tr><td>Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">"
         << static_cast<unsigned long long>(t.processed) << counted(t.processed, u"document") << u" in " << time
-        << u"</td></tr>\n<tr><td>Report created</td><td class=\"grandtotaldata2\" colspan=\"3\">";
+        << u"</td></tr>\n";
+    if (t.failed > 0)
+        out << u"<tr><td><a href=\"#targetsnotprocessed\">Targets not processed</a></td><td "
+               u"class=\"grandtotaldata2\" colspan=\"3\">"
+            << static_cast<unsigned long long>(t.failed) << counted(t.failed, u"target") << u"</td></tr>\n";
+    out << u"<tr><td>Report created</td><td class=\"grandtotaldata2\" colspan=\"3\">";
     {
         std::lock_guard lock(jobVarsMutex);
         if (const StrStore* date = getJobVar(u"startdate")) appendEscaped(out, *date);
@@ -193,9 +209,13 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         lines.addLine_Raw(StrStore(u"<p class=\"summarystopped\">Links were not checked: processing was stopped "
                                    u"before the link check. Documents with links are listed apart, not as "
                                    u"documents without problems.</p>\n"));
+    else if (complete && stopped && links)
+        lines.addLine_Raw(StrStore(u"<p class=\"summarystopped\">Link checking was stopped: the links the checker "
+                                   u"answered until then are reported; documents with links it did not answer are "
+                                   u"listed apart, not as documents without problems.</p>\n"));
     const bool alwaysLinkReport = (optionFlags & BatchWizClass::FlagAlwaysLinkReport) != 0;
     const bool linkable = !(optionFlags & BatchWizClass::FlagMessageReportsOnlyBad) || (links && alwaysLinkReport);
-    SummaryList errors, warnings, clean, badLinks, misspelled, noBadLinks, linksOpen;
+    SummaryList errors, warnings, clean, badLinks, misspelled, noBadLinks, openLinks;
 
     StrStore link, name, item;
     const auto cleanItem = [&](bool linked) {
@@ -224,8 +244,8 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
             tail << number(target->badLinkCount) << u")";
             badLinks.items.push_back(linkedItem(tail));
         }
-        const bool open = unchecked && hasCheckableLinks(*target);
-        if (open) linksOpen.items.push_back(cleanItem(linkable));
+        const bool open = linksOpen(*target);
+        if (open) openLinks.items.push_back(cleanItem(linkable));
         if (tool == BatchWizClass::ToolSpellCheck) {
             if (target->misspellingCount > 0 || target->repeatedMisspellingCount > 0) {
                 StrStore tail(u"(");
@@ -265,14 +285,16 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         }
     }
 
-    // The pages whose links a stopped run did not check: neither clean nor free of bad links.
+    // The pages whose links a stopped run did not check (all of them, or some): neither clean nor
+    // free of bad links. Written when there are any, or when no link was checked at all.
     const auto writeUnchecked = [&](const char16_t* number) {
+        if (!unchecked && openLinks.items.empty()) return;
         StrStore title(u"\n<h3><a id=\"docswithuncheckedlinks\">");
-        title << number << u". Documents whose links were not checked (" << static_cast<unsigned long long>(linksOpen.items.size())
-              << u" listed)</a></h3>\n";
-        linksOpen.write(lines, title, u" id=\"doclist_uncheckedlinks\"");
+        title << number << (unchecked ? u". Documents whose links were not checked (" : u". Documents whose links were not all checked (")
+              << static_cast<unsigned long long>(openLinks.items.size()) << u" listed)</a></h3>\n";
+        openLinks.write(lines, title, u" id=\"doclist_uncheckedlinks\"");
         // The grand totals' bad-link row leads here.
-        lines.addLine_Raw(StrStore(u"<p><a id=\"docswithbadlinks\"></a>Bad links: not checked.</p>\n"));
+        if (unchecked) lines.addLine_Raw(StrStore(u"<p><a id=\"docswithbadlinks\"></a>Bad links: not checked.</p>\n"));
     };
     switch (tool) {
     case BatchWizClass::ToolValidate:
@@ -296,7 +318,7 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
                            heading(u"\n<h3><a id=\"docswithbadlinks\">4. Documents with bad links (",
                                    badLinks.items.size(), u" listed)</a></h3>\n"),
                            u" id=\"doclist_badlinks\"");
-        if (unchecked) writeUnchecked(u"4");
+        writeUnchecked(unchecked ? u"4" : u"5");
         break;
     case BatchWizClass::ToolLinkCheck:
         if (unchecked) {
@@ -312,6 +334,7 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
                          StrStore(u"\n<h3><a id=\"docswithnobadlinks\">2. Documents that do not have bad "
                                   u"links</a></h3>\n"),
                          u"");
+        writeUnchecked(u"3");
         break;
     case BatchWizClass::ToolSpellCheck: {
         const int64_t configuration = configHandle >= 0 ? configHandle : editorConfigHandle;
@@ -332,11 +355,32 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
         if (links && !unchecked)
             badLinks.write(lines, StrStore(u"\n<h3><a id=\"docswithbadlinks\">3. Documents with bad links</a></h3>\n"),
                            u"");
-        if (unchecked) writeUnchecked(u"3");
+        writeUnchecked(unchecked ? u"3" : u"4");
         break;
     }
     default: break;
     }
+    if (complete) reports_CompileFailedTargets(lines);
     lines.addLine_Raw(StrStore(u""));
     KyBatchReportHtml::moveLines(*reportPageBuilder.out, lines);
+}
+
+void BatchWizardJobClass::reports_CompileFailedTargets(FileStore& lines)
+{
+    SummaryList failed;
+    StrStore item, full;
+    for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
+        if (!isFailedTarget(target)) continue;
+        item.setString(u"<li>");
+        appendEscaped(item, target->getShownTarget(full));
+        item << u": ";
+        appendEscaped(item, StrStore(target->failure.c_str()));
+        item << u"</li>";
+        failed.items.push_back(item);
+    }
+    if (failed.items.empty()) return;
+    failed.write(lines,
+                 heading(u"\n<h3><a id=\"targetsnotprocessed\">Targets that could not be processed (",
+                         failed.items.size(), u")</a></h3>\n"),
+                 u" id=\"doclist_notprocessed\"");
 }

@@ -517,11 +517,12 @@ void BatchWizTargetClass::reset(unsigned int bits)
 {
     if (bits & 3) {
         errorCount = warningCount = misspellingCount = repeatedMisspellingCount = -1;
-        badLinkCount = linkWarningCount = 0;
+        badLinkCount = linkWarningCount = linksUnanswered = 0;
     }
     if (bits & 2) {
         flags &= ~(FlagStarted | FlagDownloadStarted);
         flags2 &= ~Flag2StepFailed;
+        failure.clear();
     }
     if (bits & 4) flags |= FlagProcess;
     if (bits & 8) flags &= ~FlagStarted;

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KyBatchTargetListView.h"
@@ -235,6 +236,9 @@ public:
     void processValResults();
     // Sets FlagStarted and counts the target with its job, once per run.
     void markStarted();
+    // The target could not be processed: Flag2StepFailed, and why (the first reason given stays),
+    // which the summary lists it with.
+    void markFailed(const std::u16string& reason);
     // Returns the handles of a run readied by validate_Setup that is not to be processed, and puts
     // the flags back.
     void validate_Discard(const BatchEngineRun& run);
@@ -367,11 +371,13 @@ public:
     const StrStore* flExtensionsNoFollow = nullptr;  // pooled; null: the options' default
     const StrStore* flMimeTypes = nullptr;           // pooled; null: the options' default
     std::u16string refusedMediaType;                 // the media type its answer was refused for
+    std::u16string failure;                          // why it could not be processed (markFailed)
     long long reportPage = -1;
     long long errorCount = -1;
     long long warningCount = -1;
     long long badLinkCount = 0;
     long long linkWarningCount = 0;
+    long long linksUnanswered = 0;  // links asked about that got no answer (a stopped run)
     long long misspellingCount = -1;
     long long repeatedMisspellingCount = -1;
     long long flDepthLimit = -1;
@@ -387,4 +393,8 @@ private:
     // The folder part of target (folderCache, made on first use).
     const StrStore& folderPart() const;
     bool isDocument() const { return document != nullptr; }
+
+public:
+    // An open document without a file or an address: nothing for a report to link to.
+    bool isUntitled() const { return isDocument() && target.length == 0; }
 };

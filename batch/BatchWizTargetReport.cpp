@@ -23,9 +23,13 @@ void BatchWizTargetClass::report_Prepare()
         if (job && job->userFunctionsOn) job->hook_ReportPrepare(this, full, extraHtml);
         if (html) {
             StrStore line(u"  <h3 class=\"target\"><a class=\"target\" id=\"");
-            line << targetId << u"\" href=\"";
-            KyBatchReportHtml::appendTargetHref(line, full);
-            line << u"\">";
+            line << targetId << u"\"";
+            if (!isUntitled()) {
+                line << u" href=\"";
+                KyBatchReportHtml::appendTargetHref(line, full);
+                line << u"\"";
+            }
+            line << u">";
             StrStore shown;
             KyBatchReportHtml::appendEscaped(line, getShownTarget(shown));
             line << u"</a></h3>\n";

@@ -337,12 +337,19 @@ public:
     int64_t badLinkTotal = 0, docsWithBadLinks = 0;
     // stateFlags bit: the link checker was started in this run.
     static constexpr uint32_t StateLinkCheckerStarted = 0x40;
-    // stateFlags bit: the link-check phase ran to its end and its results were read.
+    // stateFlags bit: the link-check phase read the checker's answers (all of them, or those it had
+    // when the run was stopped).
     static constexpr uint32_t StateLinksRead = 0x80;
-    // Link checking was on but the run ended before its link-check phase did.
+    // Link checking was on but the run ended before its link-check phase read any answer.
     bool linksUnchecked();
     // The target has links the link-check phase asks about.
     static bool hasCheckableLinks(const BatchWizTargetClass& target);
+    // Some of the target's links were asked about and got no answer (the run was stopped first), or
+    // none was read at all: its links cannot be called good.
+    bool linksOpen(const BatchWizTargetClass& target);
+    // A good or warning link whose answer's media type is not what its kind asks for (an image
+    // answered with a page) becomes bad, with why.
+    static void linkCheck_MediaType(BatchLinkRecord& link);
     // The master link report (BatchLinkReportMaster.cpp).
     void reports_CompileMasterLinkReport_HTML();
     // The summary's "Other Reports" list of the further reports this run writes.
@@ -513,6 +520,8 @@ public:
     const StrStore& getHTMLReportScripts_HTML_Aux();
     void report_CompileGrandTotal_HTML(StrStore& out, int64_t page);
     void reports_CompileSummary_HTML();
+    // The summary's list of the targets that could not be processed, each with its reason.
+    void reports_CompileFailedTargets(FileStore& lines);
     // Writes the page's out to its file: WriteCreate starts the file, WriteAppend adds to it,
     // WriteFinish adds the rest and puts the file in place (through the page's committer, when it
     // has one); a failure gives the error line.

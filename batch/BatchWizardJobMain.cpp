@@ -51,18 +51,23 @@ void BatchWizardJobClass::process_MainStart()
             // Pages written during the run are numbered only as the targets before them end, and
             // the others only when the report is compiled: the count is of the targets with a
             // report section, whether or not its page is numbered yet.
-            int32_t reports = 0;
+            int32_t reports = 0, failed = 0;
             {
                 std::lock_guard lock(reportMutex);
-                for (size_t i = 0; i < targets.size(); ++i)
-                    if (const BatchWizTargetClass* target = targets.at(i);
-                        target && (target->reportPage >= 0 || target->reportPage == PageWaiting))
-                        ++reports;
+                for (size_t i = 0; i < targets.size(); ++i) {
+                    const BatchWizTargetClass* target = targets.at(i);
+                    if (!target) continue;
+                    if (target->reportPage >= 0 || target->reportPage == PageWaiting) ++reports;
+                    if ((target->flags2 & BatchWizTargetClass::Flag2StepFailed)
+                        && !(target->flags & BatchWizTargetClass::FlagFolder))
+                        ++failed;
+                }
             }
             StrStore line;
             line << StrStore(static_cast<unsigned long long>(validated))
-                 << StrStore::pluralize(u" target", static_cast<long long>(validated)) << u" validated, "
-                 << StrStore(reports) << u" target " << StrStore::pluralize(u"report", reports) << u" generated.";
+                 << StrStore::pluralize(u" target", static_cast<long long>(validated)) << u" validated, ";
+            if (failed > 0) line << StrStore(failed) << u" not processed, ";
+            line << StrStore(reports) << u" target " << StrStore::pluralize(u"report", reports) << u" generated.";
             progress_AddLine(KindAlways, line.c_str(), LinePlain | LineHandOver);
         }
         if (linkCheckOn.load()) {

@@ -12,6 +12,7 @@
 #include "KyBatchTargetStep.h"
 #include "KyErrorNumbers.h"
 #include "KyException.h"
+#include "KyFile.h"
 #include "KyFileName.h"
 #include "KyFileOps.h"
 #include "KyPath.h"
@@ -103,6 +104,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
     const auto memoryLine = [&](const std::u16string& text) {
         MemoryLimitReached();
         progress_AddExceptionLine(KyErr::BatchToolOutOfMemory, text);
+        target->markFailed(u"Out of memory: " + text);
         problemLine();
     };
     try {
@@ -129,6 +131,7 @@ void BatchWizardJobClass::process_SingleTarget(BatchWizTargetClass* target, cons
         memoryLine(KyWide::fromUtf8(e.what()));
     } catch (const Exception& e) {
         progress_AddExceptionLine(KyErr::BatchToolFailed, e.Message);
+        target->markFailed(e.Message);
         problemLine();
     }
 
@@ -206,6 +209,12 @@ void BatchWizTargetClass::markStarted()
     if (job) job->targetsStarted.fetch_add(1);
 }
 
+void BatchWizTargetClass::markFailed(const std::u16string& reason)
+{
+    flags2 |= Flag2StepFailed;
+    if (failure.empty()) failure = reason.empty() ? u"An unknown failure" : reason;
+}
+
 int BatchWizTargetClass::go_Validate()
 {
     if (!job) return GoNoJob;
@@ -248,7 +257,8 @@ int BatchWizTargetClass::validate_Setup()
             StrStore text(u"Cannot open \"");
             text << target << u"\".";
             setString(text.c_str(), StringError);
-            flags2 |= Flag2StepFailed;
+            const std::u16string why = KyFile::refusalReasonFor(target.c_str());
+            markFailed(why.empty() ? u"The file cannot be read" : u"The file cannot be read: " + why);
             return GoCannotOpen;
         }
         if ((flags & FlagURL) && !fiecptr) return GoNoWebOrigin;
@@ -328,7 +338,7 @@ int BatchWizTargetClass::validate_Setup()
         } else if (flags & FlagURL) {
             if (!job->http_SetJobSource(*this, handle)) {
                 freeAndResetHandle(jobhandle, 0);
-                flags2 |= Flag2StepFailed;
+                markFailed(u"The downloaded document could not be handed to the checker");
                 return GoNoBody;
             }
         } else if (QXESetInteger(handle, QXEJobIntSource, QXESourceFile) < 0) {
@@ -338,7 +348,7 @@ int BatchWizTargetClass::validate_Setup()
     }
     if (failed) {
         freeAndResetHandle(jobhandle, 0);
-        flags2 |= Flag2StepFailed;
+        markFailed(u"The checker refused the job's settings");
         return pending ? pending : GoSetupOther;
     }
     return 0;
@@ -351,8 +361,8 @@ int BatchWizTargetClass::validate_Complete(int64_t results)
         stage(job, KyErr::BatchValidateRunFailed, u"go_Validate", [&] {
             const char16_t* text = QXEGetStringW(jobhandle, QXEJobTextLastError);
             setString(text ? text : u"", StringError);
+            markFailed(text && *text ? std::u16string(u"The checker failed: ") + text : u"The checker failed");
             freeAndResetHandle(jobhandle, 0);
-            flags2 |= Flag2StepFailed;
         });
         return GoRunFailed;
     }
@@ -386,7 +396,7 @@ int BatchWizTargetClass::go_Tool(int jobType, unsigned* changed)
     markStarted();
     if (failed) {
         freeAndResetHandle(handle, 0);
-        flags2 |= Flag2StepFailed;
+        markFailed(u"The checker refused the job's settings");
         return pending ? pending : GoSetupOther;
     }
     int64_t results = QXERunJob(0, job ? job->runConfiguration() : -1, handle, 0);

@@ -174,22 +174,29 @@ bool TBatchJobThreadForDLLWork::mustEnd()
            || isInterruptionRequested();
 }
 
-bool TBatchJobThreadForDLLWork::stepCaught(const std::function<void()>& step)
+bool TBatchJobThreadForDLLWork::stepCaught(const std::function<void()>& step, BatchWizTargetClass* const* failed)
 {
+    std::u16string why;
     try {
         step();
         return true;
     } catch (const EOutOfMemoryError& e) {
         job.MemoryLimitReached();
         job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, e.Message);
+        why = u"Out of memory: " + e.Message;
     } catch (const std::bad_alloc& e) {
         job.MemoryLimitReached();
         job.progress_AddExceptionLine(KyErr::BatchTargetOutOfMemory, messageOf(e));
+        why = u"Out of memory: " + messageOf(e);
     } catch (const Exception& e) {
         job.progress_AddExceptionLine(KyErr::BatchTargetFailed, e.Message);
+        why = e.Message;
     } catch (const std::exception& e) {
         job.progress_AddExceptionLine(KyErr::BatchTargetFailed, messageOf(e));
+        why = messageOf(e);
     }
+    // Counted and listed with its reason, never a document that vanished.
+    if (failed && *failed) (*failed)->markFailed(why);
     return false;
 }
 
@@ -206,7 +213,7 @@ void TBatchJobThreadForDLLWork::runOneByOne()
             }
             job.runTargetStep(*target);
             target->shrink_to_fit();
-        });
+        }, &target);
         // A target whose step failed is done too: the pages after it still come.
         if (target) stepCaught([&] { job.reports_TargetDone(*target); });
         if (ended) break;
@@ -270,7 +277,7 @@ void TBatchJobThreadForDLLWork::runAhead(BatchEngineRunAhead& engine)
         stepCaught([&] {
             job.process_SingleTarget(run->target, run.get());
             run->target->shrink_to_fit();
-        });
+        }, &run->target);
         stepCaught([&] { job.reports_TargetDone(*run->target); });
     }
 }

@@ -26,6 +26,7 @@
 
 class BatchEngineRunAhead;
 class BatchWizardJobClass;
+class BatchWizTargetClass;
 class KyBatchWizardWindow;
 class fileinfoclass;
 
@@ -67,8 +68,9 @@ protected:
 private:
     // A stop, the job's end of work or an interruption.
     bool mustEnd();
-    // Runs step; its exceptions become the target's lines (false) and the thread goes on.
-    bool stepCaught(const std::function<void()>& step);
+    // Runs step; its exceptions become the target's lines (false) and the thread goes on. The
+    // target *failed names when it is set (after the step) is marked failed with the exception.
+    bool stepCaught(const std::function<void()>& step, BatchWizTargetClass* const* failed = nullptr);
     // The targets one at a time through the installed step.
     void runOneByOne();
     // The targets' engine runs on a thread of their own, ahead of their processing in their order

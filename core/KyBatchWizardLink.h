@@ -74,6 +74,9 @@ public:
         (void)list;
         (void)flags;
     }
+    // A line the next run's progress starts with: which open documents the editor left out of the
+    // run, and why.
+    virtual void noteLeftOut(const char16_t* text) { (void)text; }
     // The window's status bar: StatusClear with a null text clears it, StatusHint shows a hint.
     static constexpr unsigned int StatusClear = 0x1;
     static constexpr unsigned int StatusHint = 0x2;

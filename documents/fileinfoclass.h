@@ -428,6 +428,13 @@ public:
     static void updateLinkArrayFromDLL(EditorLinkList* list, const KyLinkCheckJob* job = nullptr, bool unsettledOnly = false);
     static void updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const KyLinkCheckJob* job = nullptr);
     static void updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* link, const char16_t* contentType);
+    // Why a link answered with contentType is not what its kind (the record's kind flags) or its
+    // declared type (expected, may be null) asks for: the comment of a "Check Media Type" link;
+    // empty when it is. The Batch Wizard judges its links by it too.
+    static std::u16string linkMediaTypeProblem(uint32_t flags, const char16_t* expected,
+                                               const std::u16string& contentType);
+    // The record's kind flag of a link from the engine's link flags: the first kind the link has.
+    static uint32_t linkKindFlags(uint32_t engineFlags);
     static void updateLinkArrayFromDLL_CheckMediaType_Bad(EditorLinkStore_Main* link, const StrStore& message);
     // Clears the handed-over marks, so that the next hand-over gives the links again.
     static void reset_ForLinkCacheReset(PointerArrayManagerT<fileinfoclass>* documents);

@@ -166,32 +166,32 @@ void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType_Bad(EditorLinkStore_Ma
     link->category = EditorLinkStore_Main::CategoryBad;
 }
 
-void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* link, const char16_t* contentType)
+std::u16string fileinfoclass::linkMediaTypeProblem(uint32_t flags, const char16_t* expected,
+                                                   const std::u16string& ct)
 {
-    const std::u16string ct = contentType ? contentType : u"";
     const std::u16string t = trimmedLinkText(ct.substr(0, ct.find(u';')));
-    if (link->expectedMediaType && !sameNoCase(link->expectedMediaType->c_str(), ct.c_str())) {
-        const char16_t* expected = link->expectedMediaType->c_str();
+    if (expected && !sameNoCase(expected, ct.c_str())) {
         const bool ogg = sameNoCase(t.c_str(), u"application/ogg")
                          && (sameNoCase(expected, u"audio/ogg") || sameNoCase(expected, u"video/ogg"));
         const bool accepted = sameNoCase(t.c_str(), expected) || ogg
                               || (QXEGetInteger5EZW(QXEMediaIsBinary, t.c_str()) != 0
                                   && QXEGetInteger5EZW(QXEMediaIsBinary, expected) != 0);
-        if (!accepted) {
-            const std::u16string text =
-                u"Expected media type \"" + std::u16string(expected) + u"\" but got \"" + ct + u"\" instead";
-            updateLinkArrayFromDLL_CheckMediaType_Bad(link, StrStore(text.c_str()));
-            return;
-        }
+        if (!accepted) return u"Expected media type \"" + std::u16string(expected) + u"\" but got \"" + ct + u"\" instead";
     }
     for (const KindTest& kind : kindTests) {
-        if (!(link->flags & kind.bit)) continue;
-        if (QXEGetInteger5EZW(kind.test, t.c_str()) == 0) {
-            const std::u16string text = std::u16string(kind.before) + u"\"" + ct + u"\"" + kind.after;
-            updateLinkArrayFromDLL_CheckMediaType_Bad(link, StrStore(text.c_str()));
-        }
-        return;
+        if (!(flags & kind.bit)) continue;
+        if (QXEGetInteger5EZW(kind.test, t.c_str()) == 0)
+            return std::u16string(kind.before) + u"\"" + ct + u"\"" + kind.after;
+        return {};
     }
+    return {};
+}
+
+void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* link, const char16_t* contentType)
+{
+    const std::u16string problem = linkMediaTypeProblem(
+        link->flags, link->expectedMediaType ? link->expectedMediaType->c_str() : nullptr, contentType ? contentType : u"");
+    if (!problem.empty()) updateLinkArrayFromDLL_CheckMediaType_Bad(link, StrStore(problem.c_str()));
 }
 
 void fileinfoclass::updateLinkArrayFromDLL_Aux(EditorLinkStore_Main* link, const KyLinkCheckJob* job)

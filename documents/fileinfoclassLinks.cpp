@@ -67,8 +67,9 @@ void addRecord(EditorLinkMainList& list, Link* record, uint64_t, uint64_t)
     list.add(record);
 }
 
-// The engine's kind bits of a link as record flags: the first that the link has.
-uint32_t kindFlags(uint32_t engine)
+}  // namespace
+
+uint32_t fileinfoclass::linkKindFlags(uint32_t engine)
 {
     static const struct {
         uint32_t engine;
@@ -82,6 +83,8 @@ uint32_t kindFlags(uint32_t engine)
         if (engine & kind.engine) return kind.record;
     return 0;
 }
+
+namespace {
 
 // The named result variables of the links: their indexes, -1 when missing.
 struct LinkVariables {
@@ -172,7 +175,7 @@ int buildLinks(int64_t results, List*& list, EditorLinkStoreSupport*& support, c
         }
 
         auto record = std::make_unique<Link>(support);
-        record->flags = kindFlags(f);
+        record->flags = fileinfoclass::linkKindFlags(f);
         if (f & QXELinkMarked) record->flags |= Link::FlagEngineMarked;
         uint64_t line = 0, character = 0;
         if (v.lines >= 0) {

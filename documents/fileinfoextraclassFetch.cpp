@@ -283,9 +283,11 @@ void fileinfoextraclass::requestDone()
         const std::u16string advice = u"; You may want to check your network connection and proxy settings.";
         const bool clientReason = answer.error == KyHttp::Error::TooLarge || answer.error == KyHttp::Error::Redirect
                                   || answer.error == KyHttp::Error::Content || answer.error == KyHttp::Error::Protocol;
+        // A failure of the exchange is named by its cause: a status that came before it (the
+        // proxy's tunnel, the head of an answer that then stalled) is not the answer's.
         if (status == -1 || clientReason) {
             shown = message;
-        } else if (status > 0) {
+        } else if (status > 0 && answer.error == KyHttp::Error::None) {
             shown = KyWide::format(u"Failed: %d ", status) + message;
             if (status != 401 && status != 403 && status != 404 && status != 410) shown += advice;
         } else {

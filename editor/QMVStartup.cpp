@@ -161,17 +161,54 @@ bool CheckAlreadyInstance(void* window, const char16_t* text)
     return QMVGetEditorLinks().postToEditor(window, line);
 }
 
+namespace {
+
+// The word as the running editor must get it: a relative file name taken in the caller's folder
+// (the editor's own is another), quoted.
+std::u16string fileWord(const std::u16string& word)
+{
+    std::u16string full;
+    const bool keep = word[0] == u'/' || hasUrlScheme(word) || !KyPath::getFullPathName(word.c_str(), full);
+    return KyCommandWord::quoteAlways(keep ? word : full);
+}
+
+// "-b" with its tool digit and start switch ("-b", "-b2", "-b0X") and "-bwofile": the next word
+// names a file.
+bool namesFileNext(const std::u16string& word)
+{
+    if (word.size() == 8 && KyWide::nicmp(word.c_str(), u"-bwofile", 8) == 0) return true;
+    if (word.size() < 2 || word.size() > 4 || KyWide::nicmp(word.c_str(), u"-b", 2) != 0) return false;
+    if (word.size() >= 3 && !(word[2] >= u'0' && word[2] <= u'9')) return false;
+    return word.size() < 4 || word[3] == u'x' || word[3] == u'X';
+}
+
+}  // namespace
+
 std::u16string QMVHandOverLine(const std::u16string& line)
 {
     std::u16string rest = line;
     std::u16string word;
-    if (!KyCommandWord::next(rest, word) || word[0] == u'-') return line;
+    if (!KyCommandWord::next(rest, word)) return line;
     std::u16string out;
+    if (word[0] == u'-') {
+        // Commands go as they are, but for the list and options files they name.
+        bool fileNext = false;
+        bool changed = false;
+        do {
+            if (!out.empty()) out += u' ';
+            if (fileNext && !word.empty() && word[0] != u'-') {
+                out += fileWord(word);
+                changed = true;
+            } else {
+                out += KyCommandWord::quote(word);
+            }
+            fileNext = namesFileNext(word);
+        } while (KyCommandWord::next(rest, word));
+        return changed ? out : line;
+    }
     do {
-        std::u16string full;
-        const bool keep = word[0] == u'/' || hasUrlScheme(word) || !KyPath::getFullPathName(word.c_str(), full);
         if (!out.empty()) out += u' ';
-        out += KyCommandWord::quoteAlways(keep ? word : full);
+        out += fileWord(word);
     } while (KyCommandWord::next(rest, word));
     return out;
 }

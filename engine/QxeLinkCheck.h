@@ -35,6 +35,7 @@ struct PageOutcome {
     bool readForAnchors = false;             // the page was asked for with its body (GET)
     std::optional<std::unordered_set<std::string>> anchors;   // read whole, HTML: its ids and names
     std::u16string where;                    // "The page", "The file \"...\"": says which page lacks a place
+    std::u16string anchorsUnread;            // why an answered page's places were not read (too large)
 };
 
 // The outcome of a link to the page: the page's own, or a warning where its fragment names no

@@ -34,6 +34,13 @@ constexpr int MaxRedirects = 10;
 constexpr int PollMs = 50;   // how often a transfer looks at the stop request
 // The most of a page read to look for a fragment's id; a longer page is looked at no further.
 constexpr size_t MostPageBytes = size_t(16) << 20;
+
+// Why a fragment's place was not looked for in a page (or file) past MostPageBytes.
+std::u16string placesUnread(std::u16string_view what)
+{
+    return std::u16string(what) + u" is larger than " + number(int64_t(MostPageBytes >> 20)) +
+           u" MB: the place the fragment names was not looked for.";
+}
 // The key the editor hands over for a link without an address (mailto:, tel:, data:,
 // javascript:, about:; the engine's QXELinkNoAddress).
 constexpr std::u16string_view NoAddressKey = u"(NA)";
@@ -137,9 +144,12 @@ PageOutcome checkFile(std::u16string_view address, bool readAnchors)
     found.readForAnchors = readAnchors;
     found.where = u"The file " + inQuotes(shown);
     std::string page;
-    if (readAnchors && isHtmlType(toUtf8(o.contentType)) && size_t(st.st_size) <= MostPageBytes &&
-        readFileBytes(path, page))
-        found.anchors = pageAnchors(page);
+    if (readAnchors && isHtmlType(toUtf8(o.contentType))) {
+        if (size_t(st.st_size) > MostPageBytes)
+            found.anchorsUnread = placesUnread(u"The file");
+        else if (readFileBytes(path, page))
+            found.anchors = pageAnchors(page);
+    }
     return found;
 }
 
@@ -199,10 +209,12 @@ const char16_t* standardReason(long status)
     }
 }
 
-// Answers to HEAD that say nothing about GET: the request is made again with GET.
+// An error answered to HEAD says nothing about GET: many servers answer HEAD badly (404, 500, 405)
+// and serve the page to a browser's GET, so the request is made again with GET before it counts.
+// A request for credentials (401, 407) is the same whatever the method.
 bool headRefused(long status)
 {
-    return status == 400 || status == 403 || status == 405 || status == 406 || status == 501;
+    return status >= 400 && status != 401 && status != 407;
 }
 
 // The origin (scheme, host, port) of an absolute address, lower case.
@@ -387,6 +399,9 @@ struct LinkProbe::Impl {
             curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
         else
             curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        // A page is searched as a browser reads it: a gzip or deflate body is unpacked first.
+        if (body)
+            curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         const std::string agent = link.agent.empty() ? std::string("Mozilla/5.0 (compatible; QXE link checker)")
                                                      : toUtf8(link.agent);
         curl().easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
@@ -479,6 +494,8 @@ struct LinkProbe::Impl {
             found->where = u"The page";
             if (pageWhole)
                 found->anchors = pageAnchors(page);
+            else if (pageCut)
+                found->anchorsUnread = placesUnread(u"The page");
         }
         std::string().swap(page);   // a page of megabytes is not kept by an idle thread
         return found;
@@ -486,11 +503,11 @@ struct LinkProbe::Impl {
 
     // The page of the check under way, read when its fragments' places are wanted.
     std::string page;
-    bool pageWhole = false, readForAnchors = false;
+    bool pageWhole = false, pageCut = false, readForAnchors = false;
 
     std::optional<LinkOutcome> webOutcome(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
     {
-        pageWhole = false;
+        pageWhole = pageCut = false;
         std::string url = toUtf8(link.key);
         if (const size_t hash = url.find('#'); hash != std::string::npos)
             url.resize(hash);
@@ -624,8 +641,10 @@ struct LinkProbe::Impl {
         for (const auto& n : notes)
             o.comment += (o.comment.empty() ? u"" : u"; ") + n;
         // A page that answered whole: its fragments are judged by its places.
-        pageWhole = fragment && o.category != QXELinkBad && hop.status >= 200 && hop.status < 300 &&
-                    isHtmlType(hop.contentType) && !hop.truncated;
+        const bool pageAnswered = fragment && o.category != QXELinkBad && hop.status >= 200 && hop.status < 300 &&
+                                  isHtmlType(hop.contentType);
+        pageWhole = pageAnswered && !hop.truncated;
+        pageCut = pageAnswered && hop.truncated;
         return o;
     }
 };
@@ -711,6 +730,14 @@ std::u16string linkHostKey(std::u16string_view address)
 LinkOutcome linkOutcomeOnPage(const PageOutcome& page, std::u16string_view key)
 {
     const std::optional<std::string> fragment = fragmentToFind(key);
+    if (fragment && !page.anchors && !page.anchorsUnread.empty()) {
+        // The page answered, but its places could not be read: the fragment is not called found.
+        LinkOutcome o = page.outcome;
+        o.category = QXELinkNotChecked;
+        o.status = u"Fragment not checked";
+        o.comment = o.comment.empty() ? page.anchorsUnread : page.anchorsUnread + u"; " + o.comment;
+        return o;
+    }
     if (!fragment || !page.anchors || page.anchors->count(*fragment))
         return page.outcome;
     // The page answered whole without the place the fragment names: the link leads to its top.

@@ -3,6 +3,7 @@
 #include "QxeProfiles.h"
 
 #include "QxeCodePages.h"
+#include "QxeCssLinks.h"
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
@@ -45,7 +46,7 @@ std::u16string notAvailableText(int32_t type)
 // file's check, as when its caller had asked for it.
 int32_t checkOfFile(const JobData& job, int32_t type)
 {
-    if (type != QXEJobTypeValidate || !readsFile(job))
+    if ((type != QXEJobTypeValidate && type != QXEJobTypeLinksOnly) || !readsFile(job))
         return type;
     const std::u16string name = job.text(QXEJobTextFile);
     const size_t dot = name.find_last_of(u"./");
@@ -54,6 +55,9 @@ int32_t checkOfFile(const JobData& job, int32_t type)
     const std::u16string extension = lowerAsciiCopy(std::u16string_view(name).substr(dot + 1));
     if (extension == u"css")
         return QXEJobTypeCss;
+    // A links-only job of a style sheet asks for its references; of any other file, as asked.
+    if (type == QXEJobTypeLinksOnly)
+        return type;
     if (extension == u"js" || extension == u"mjs")
         return QXEJobTypeJavaScript;
     if (extension == u"json")
@@ -985,7 +989,8 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             return fail(error);
     }
 
-    const int32_t type = checkOfFile(data, int32_t(data.integer(QXEJobIntType, QXEJobTypeValidate)));
+    const int32_t asked = int32_t(data.integer(QXEJobIntType, QXEJobTypeValidate));
+    const int32_t type = checkOfFile(data, asked);
     auto result = makeResult();
     Result& r = *result;
     r.jobType = type;
@@ -1026,8 +1031,21 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
         }
     } else {
-        // The CSS group switched off says nothing about style sheets.
-        if (type != QXEJobTypeCss || (settings.flag(QXEConfigWordCSS) & QXEConfigGroupOn)) {
+        // A style sheet is not checked here, but its references are the links a link check asks
+        // about, as a page's are.
+        if (type == QXEJobTypeCss) {
+            Source src;
+            if (loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared)) {
+                if (r.baseForLinks.empty())
+                    r.baseForLinks = fileUrlFromPath(r.name);
+                for (Variable& v : cssLinkVariables(fromUtf8(src.utf8)))
+                    r.variables.push_back(std::move(v));
+            }
+            error.clear();
+        }
+        // The CSS group switched off says nothing about style sheets; a links-only job asked for
+        // no check.
+        if (asked != QXEJobTypeLinksOnly && (type != QXEJobTypeCss || (settings.flag(QXEConfigWordCSS) & QXEConfigGroupOn))) {
             Message m;
             m.type = QXETypeMessage;
             m.text = notAvailableText(type);

@@ -3,6 +3,7 @@
 
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
+#include "QxeCssLinks.h"
 #include "QxeDepthGuard.h"
 #include "QxeText.h"
 #include "QxeTidyStack.h"
@@ -612,6 +613,23 @@ std::u16string textContent(TidyDoc doc, TidyNode node)
     return collapseSpaces(fromUtf8(out));
 }
 
+// The element's text as written (a style element's sheet), its lines kept.
+std::u16string rawText(TidyDoc doc, TidyNode node)
+{
+    std::string out;
+    TidyBuffer buf;
+    tidyBufInit(&buf);
+    for (TidyNode c = tidyGetChild(node); c; c = tidyGetNext(c)) {
+        if (tidyNodeGetType(c) != TidyNode_Text && tidyNodeGetType(c) != TidyNode_CDATA)
+            continue;
+        tidyBufClear(&buf);
+        if (tidyNodeGetValue(doc, c, &buf) && buf.bp)
+            out.append(reinterpret_cast<const char*>(buf.bp), buf.size);
+    }
+    tidyBufFree(&buf);
+    return fromUtf8(out);
+}
+
 bool noAbsoluteAddress(std::u16string_view link)
 {
     const std::u16string_view t = trim(link);
@@ -759,6 +777,21 @@ struct Walk {
             links.add(fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), line, character, flags,
                       attr(node, "type"));
         };
+
+        // A style sheet's references go as the page's own: those of a style attribute at its
+        // element, those of a style element at their lines.
+        const auto styleLinks = [&](std::u16string_view css, int64_t firstLine) {
+            for (const CssReference& ref : cssReferences(css))
+                links.add(ref.url, ref.import ? u"@import" : u"url()", lineAt(css, ref.offset, firstLine), 0,
+                          ref.import ? uint32_t(QXELinkStyleSheet) : 0, {});
+        };
+        if (const char* style = attrValue(node, "style"))
+            styleLinks(fromUtf8(style), tidyNodeLine(node));
+        if (id == TidyTag_STYLE) {
+            // The sheet's lines count from where its text starts.
+            const TidyNode text = tidyGetChild(node);
+            styleLinks(rawText(doc, node), text ? tidyNodeLine(text) : tidyNodeLine(node));
+        }
 
         switch (id) {
         case TidyTag_A:

@@ -1,5 +1,6 @@
 #include "KyFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -86,8 +87,21 @@ bool readPrefix(const char16_t* path, const char16_t* mode, size_t limit, std::s
     bytes.clear();
     std::FILE* file = open(path, mode);
     if (!file) return false;
-    bytes.resize(limit);
-    const size_t got = read(file, bytes.data(), limit);
+    // Grown as the bytes arrive: a limit far beyond the file (SIZE_MAX for "all of it") must not
+    // be allocated up front.
+    struct stat st;
+    size_t chunk = 64u << 10;
+    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        chunk = std::max<size_t>(chunk, static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    while (got < limit) {
+        const size_t want = std::min(chunk, limit - got);
+        bytes.resize(got + want);
+        const size_t n = read(file, bytes.data() + got, want);
+        got += n;
+        if (n < want) break;
+        chunk = std::max(chunk, got);  // doubles the buffer for a file that grew or is no regular one
+    }
     const bool ok = !std::ferror(file);
     std::fclose(file);
     bytes.resize(got);

@@ -354,6 +354,10 @@ struct Transfer::Impl {
     struct Unpacker {
         z_stream stream{};
         bool ended = false;
+        // "deflate" is meant as a zlib stream, but some servers send the bare deflate data: its
+        // first two bytes tell which (held here until they came).
+        bool decided = true;
+        std::string head;
         ~Unpacker() { inflateEnd(&stream); }
     };
 
@@ -894,6 +898,7 @@ struct Transfer::Impl {
                 break;
             }
             auto unpacker = std::make_unique<Unpacker>();
+            unpacker->decided = *it != "deflate";
             // 32 added: a gzip or zlib header, whichever comes.
             if (inflateInit2(&unpacker->stream, 15 + 32) != Z_OK) {
                 stop(Error::Content, u"The compressed answer could not be unpacked");
@@ -955,6 +960,20 @@ struct Transfer::Impl {
     {
         if (level == unpackers.size()) return take(data, size);
         Unpacker& u = *unpackers[level];
+        if (!u.decided) {
+            u.head.append(data, size);
+            if (u.head.size() < 2) return;
+            const unsigned first = static_cast<unsigned char>(u.head[0]), second = static_cast<unsigned char>(u.head[1]);
+            if ((first & 0x0f) != 8 || (first * 256 + second) % 31 != 0) {
+                // No zlib header: the bare deflate data, as browsers and curl take it.
+                inflateEnd(&u.stream);
+                u.stream = z_stream{};
+                if (inflateInit2(&u.stream, -15) != Z_OK) return stop(Error::Content, u"The compressed answer could not be unpacked");
+            }
+            u.decided = true;
+            const std::string held = std::move(u.head);
+            return unpack(level, held.data(), held.size());
+        }
         u.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         u.stream.avail_in = static_cast<uInt>(size);
         char out[64 * 1024];
@@ -1056,7 +1075,7 @@ struct Transfer::Impl {
         switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY: return finish(Error::HostNotFound, said, code);
-        case CURLE_OPERATION_TIMEDOUT: return finish(Error::Timeout, u"The server did not answer in time", code);
+        case CURLE_OPERATION_TIMEDOUT: return finish(Error::Timeout, timeoutText(), code);
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
@@ -1077,6 +1096,11 @@ struct Transfer::Impl {
         }
         case CURLE_URL_MALFORMAT:
         case CURLE_UNSUPPORTED_PROTOCOL:
+            // libcurl says so also of an answer that is not HTTP at all (no status line: "HTTP/0.9")
+            // on an http or https address, which is always spoken.
+            if (said.find(u"response code") == std::u16string::npos && code == CURLE_UNSUPPORTED_PROTOCOL
+                && (current.scheme() == QLatin1String("http") || current.scheme() == QLatin1String("https")))
+                return finish(Error::Protocol, notHttpText(said), code);
             if (said.find(u"response code") == std::u16string::npos)
                 return finish(Error::BadUrl, u"Not an http or https address: " + u16(current.toString()), code);
             [[fallthrough]];
@@ -1222,9 +1246,28 @@ struct Transfer::Impl {
         using std::chrono::milliseconds;
         if (cancel && cancel->load()) return finish(Error::Aborted, u"Request aborted", CURLE_ABORTED_BY_CALLBACK);
         if (request.timeoutMs > 0 && now - started > milliseconds(request.timeoutMs + static_cast<int64_t>(waitedMs)))
-            return finish(Error::Timeout, u"The server did not answer in time", CURLE_OPERATION_TIMEDOUT);
+            return finish(Error::Timeout, timeoutText(), CURLE_OPERATION_TIMEDOUT);
         if (request.idleTimeoutMs > 0 && now - lastMove > milliseconds(request.idleTimeoutMs))
-            return finish(Error::Timeout, u"The server did not answer in time", CURLE_OPERATION_TIMEDOUT);
+            return finish(Error::Timeout, timeoutText(), CURLE_OPERATION_TIMEDOUT);
+    }
+
+    // A time limit passed: before the answer's head, or while its body came too slowly.
+    std::u16string timeoutText() const
+    {
+        if (!headDone) return u"The server did not answer in time";
+        return u"The server's answer came too slowly: it was not complete within the time limit ("
+               + u16(QString::number(response.bodyBytes)) + u" bytes of its body came)";
+    }
+
+    // No HTTP status line came: another kind of server listens there, or an interim status (100
+    // Continue, taken for the final one by its sender) is followed by something else.
+    std::u16string notHttpText(const std::u16string& said) const
+    {
+        if (response.status >= 100 && response.status < 200)
+            return u"The server's answer is malformed: the interim status " + u16(QString::number(response.status))
+                   + u" is not followed by a final one (" + said + u")";
+        return u"The server's answer is not HTTP: the server at " + u16(current.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString())
+               + u" answered with something else (" + said + u")";
     }
 };
 

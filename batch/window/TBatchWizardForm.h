@@ -190,6 +190,7 @@ public:
     int openFileAux(const char16_t* file, int mode) override;
     int openFileAux(QObject* sender, const char16_t* file, unsigned int flags);
     void goProcess(QObject* sender, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags) override;
+    void noteLeftOut(const char16_t* text) override { leftOutNote = text ? text : u""; }
     void updateStatusBar2(const char16_t* text, unsigned int flags) override;
     // The line under the list: the tool with its validation mode and link checking (1 on, 0 off,
     // -1 not relevant).
@@ -291,6 +292,7 @@ public:
 
     // ---- runs (TBatchWizardFormRuns.cpp) ----
     void goProcessWork(QObject* sender, PointerArrayManagerT<fileinfoclass>* documents, unsigned int flags);
+    std::u16string leftOutNote;  // noteLeftOut's line, shown when the next run starts
     void FileStartProcessingClick(QObject* sender);
     void FilePauseProcessingClick();
     void FileStopProcessingClick();

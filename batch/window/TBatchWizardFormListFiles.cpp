@@ -9,6 +9,7 @@
 #include "KyBatchTargetModel.h"
 #include "KyFileOps.h"
 #include "KyLauncher.h"
+#include "KyPath.h"
 #include "KyQtText.h"
 #include "KyRegistryExW.h"
 #include "KyTaskDialogMBW.h"
@@ -98,6 +99,12 @@ int TBatchWizardForm::openFileAux(QObject*, const char16_t* file, unsigned int f
     if (checkSaved() == 1) return OpenNothing;
     int result = OpenDone;
     StrStore name((flags & OpenGiven) ? StrStore(file) : current->openListFile);
+    // A relative name is the caller's (a "-b" command's): taken in the current folder, and kept in
+    // full, so that Recent Lists holds one entry for the file however it was named.
+    if ((flags & OpenGiven) && name.length > 0 && name.c_str()[0] != u'/') {
+        std::u16string full;
+        if (KyPath::getFullPathName(name.c_str(), full)) name.setString(full.c_str());
+    }
     const unsigned int mode = (flags & (OpenReopenLast | OpenGiven)) ? 0 : BatchWizTargetClass::ListAsk;
     const int loaded = BatchWizTargetClass::loadArray(*targets, name, this, mode);
     if (loaded == 0) {

@@ -122,6 +122,10 @@ void TBatchWizardForm::goProcessWork(QObject* sender, PointerArrayManagerT<filei
     windowFlags.fetch_or(WindowProcessing);
     debugLog(u"LMDEditDoc");
     LMDBatchProgressEdit->clearLines();
+    if (!leftOutNote.empty()) {
+        addProgressLine2(leftOutNote.c_str(), Job::LinePlain | Job::LineHighlighted);
+        leftOutNote.clear();
+    }
     debugLog(u"Clear()");
     debugLog(u"updateStatusBar()");
     updateStatusBar(StatusRunStarts);

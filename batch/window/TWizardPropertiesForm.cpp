@@ -451,8 +451,10 @@ void TWizardPropertiesForm::saveOptions()
         }
         const QString postData =
             t.fiecptr && t.fiecptr->sendStream ? text(*t.fiecptr->sendStream) : toQ(NoPostData);
-        if (PostDataEdit->text() != postData) {
-            if (t.fiecptr) t.fiecptr->setSendStream(toU16(PostDataEdit->text()).c_str());
+        // An emptied box is no POST data at all: the request is a GET, not a POST without a body.
+        const QString typed = PostDataEdit->text().isEmpty() ? toQ(NoPostData) : PostDataEdit->text();
+        if (typed != postData) {
+            if (t.fiecptr) t.fiecptr->setSendStream(toU16(typed).c_str());
             targetChanged = true;
         }
         if (differs(LangEdit, t.getStringAux(work, TextAcceptLanguage))) {

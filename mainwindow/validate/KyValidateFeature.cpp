@@ -277,19 +277,39 @@ int KyValidateFeature::processWithBatchWizard(QObject* sender, unsigned int flag
     if (flags == BatchActiveDocument) {
         fileinfoclass* active = context.tabs.getActiveFileInfoClassPtr();
         if (active && active->editDoc && !isBlank(active)) list.add(active);
-    } else {
+    }
+    // The documents left out, each with why: the status bar names them.
+    std::u16string leftOut;
+    if (flags == BatchAllDocuments) {
         PointerArrayManagerT<fileinfoclass>& documents = context.frame.openDocuments();
+        StrStore name;
         for (size_t i = 0; i < documents.size(); ++i) {
             fileinfoclass* document = documents.at(i);
-            if (document && document->canValidate() && !isBlank(document)) list.add(document);
+            if (!document) continue;
+            // An Untitled document has no extension to tell its kind: it is checked as a page.
+            const bool untitled =
+                document->getFilename(name, fileinfoclass::NamePath | fileinfoclass::NameAddress | fileinfoclass::NameNoUntitled)
+                    .length
+                == 0;
+            const char16_t* why = isBlank(document)                              ? u"empty"
+                                  : !untitled && !document->canValidate() ? u"not a kind the validator checks"
+                                                                                : nullptr;
+            if (!why) {
+                list.add(document);
+                continue;
+            }
+            document->getFilename(name, fileinfoclass::NamePath | fileinfoclass::NameAddress);
+            leftOut += (leftOut.empty() ? u"\"" : u", \"") + std::u16string(name.c_str()) + u"\" (" + why + u")";
         }
     }
     if (list.size() > 0) {
         // The wizard loads the list and processes it.
         KyBatchWizardOpener* opener = KyGetBatchWizardOpener();
         if (KyBatchWizardLink* wizard =
-                opener ? opener->showBatchWizard(KyBatchWizardOpener::BatchWizardForList) : nullptr)
+                opener ? opener->showBatchWizard(KyBatchWizardOpener::BatchWizardForList) : nullptr) {
+            if (!leftOut.empty()) wizard->noteLeftOut((u"Left out of this run: " + leftOut + u".").c_str());
             wizard->goProcess(sender, &list, 1);
+        }
         context.features.results->updateResults(nullptr, KyResultsFeature::ResultsAfterValidation, 0);
         return 0;
     }

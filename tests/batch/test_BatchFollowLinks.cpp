@@ -262,8 +262,9 @@ public:
     void stop() override { ++stops; }
     void read(BatchLinkRecord& link) override
     {
-        if (link.flags & BatchLinkRecord::FlagToChecker) link.statusType = BatchLinkRecord::StatusBad;
+        if (answers && (link.flags & BatchLinkRecord::FlagToChecker)) link.statusType = BatchLinkRecord::StatusBad;
     }
+    bool answers = true;
     std::vector<int32_t> readings;
     size_t next = 0;
     int starts = 0, stops = 0;
@@ -291,16 +292,27 @@ TEST_F(BatchFollowLinks, TheLinkCheckPhaseWaitsForTheCheckerThenCountsEveryTarge
     EXPECT_EQ(job->badLinkTotal, 1);
     EXPECT_EQ(job->controlWord.load() & KyBatchWizardWindow::ControlLinkCheckPhase, 0u);
 
-    // Stopped while waiting: the abort line, the phase over, the results left unread.
+    EXPECT_EQ(page->linksUnanswered, 0);
+
+    // Stopped while waiting: the abort line, the checker stopped, the phase over, and what it had
+    // answered read; a link it had not answered is one the page's report cannot call good.
     ScriptedChecker stopped;
+    stopped.answers = false;
     stopped.readings = {1, 2, 3};
     stopped.onReading = [&] { job->controlWord.fetch_or(KyBatchWizardWindow::ControlStop); };
-    page->badLinkCount = 0;
+    page->links->entries[0].link->statusType = 0;
     job->ProcessArrayLinkCheck();
     EXPECT_EQ(stopped.next, 1u);
+    EXPECT_EQ(stopped.stops, 1);
     EXPECT_EQ(page->badLinkCount, 0);
+    EXPECT_EQ(page->linksUnanswered, 1);
+    EXPECT_EQ(page->links->entries[0].link->statusType, BatchLinkRecord::StatusNotChecked);
+    EXPECT_EQ(u8(page->links->entries[0].link->comment), "The run was stopped before the link checker answered.");
     const auto after = drainLines(*job);
     EXPECT_EQ(std::count(after.begin(), after.end(), u8(std::u16string(BatchWizardJobClass::AbortLine))), 1);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& line) { return line.rfind("Finished link checking", 0) == 0; }),
+              0);
     EXPECT_EQ(job->controlWord.load() & KyBatchWizardWindow::ControlLinkCheckPhase, 0u);
     job->controlWord.fetch_and(~KyBatchWizardWindow::ControlStop);
 }

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "BatchEngineSupport.h"
+#include "BatchHttpClientPool.h"
 #include "BatchHttpSupport.h"
+#include "BatchReportSupport.h"
 #include "batchwizclass2.h"
 
 using namespace batchtest;
@@ -126,9 +128,122 @@ TEST_F(BatchHttpSite, TheCookieHooksDecideWhatIsSentAndWhatIsKept)
     }
 }
 
-// A page with a NUL byte (and after it a duplicate id and a stray end tag), and binary bytes served
-// as a page, get the same messages by URL as by file: the whole download is read as a file is.
-TEST_F(BatchHttpSite, APageWithANulByteGetsTheSameMessagesByURLAsByFile)
+// A page past the size kept in memory waits in a file: by URL it is validated as by file, with the
+// same messages, and is counted and listed like any other.
+TEST_F(BatchHttpSite, APageLargerThanTheMemoryLimitIsValidatedAsItsFileIs)
+{
+    std::string large = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Large</title>\n"
+                        "</head>\n<body>\n<p><b>unclosed</p>\n";
+    while (large.size() < BatchHttpRun::MemoryBodyLimit + 200) large += "<!-- filler of a large page -->\n";
+    large += "</body>\n</html>\n";
+    const std::string file = temp("large.html");
+    writeFile(file, large);
+    site.page("/large.html", SitePage::html(large));
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/large.html")), nullptr);
+    addFiles(window, {file});
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("2 targets validated, "), 1);
+    EXPECT_EQ(window.count("*** A problem occurred"), 0);
+    const BatchWizTargetClass* byUrl = listTarget(site.url8("/large.html"));
+    const BatchWizTargetClass* byFile = listTarget(file);
+    ASSERT_NE(byUrl, nullptr);
+    ASSERT_NE(byFile, nullptr);
+    EXPECT_GT(byFile->errorCount, 0);
+    EXPECT_EQ(byUrl->errorCount, byFile->errorCount);
+    const std::string report = reportText();
+    EXPECT_NE(report.find("2 documents in "), std::string::npos);
+    EXPECT_EQ(report.find("targetsnotprocessed"), std::string::npos);
+}
+
+// Every target ends processed or not processed with its reason: the summary counts and lists the
+// downloads that failed, and the run's closing line counts them.
+TEST_F(BatchHttpSite, EveryFailedDownloadIsCountedAndListedWithItsReason)
+{
+    BatchWizClass::of(program->batchOptions)->urlDownloadTimeout = 10;
+    site.page("/good.html", SitePage::html(simplePage("Good")));
+    site.page("/gone.html", SitePage::answer(410, "gone"));
+    const std::string refused = "http://127.0.0.1:1/closed.html";
+    const struct {
+        std::string url;
+        const char* reason;
+    } failures[] = {
+        {site.url8("/missing.html"), "404 Not Found"},
+        {site.url8("/gone.html"), "410 Failed"},
+        {refused, "Failed to connect to 127.0.0.1 port 1"},  // libcurl's own text
+    };
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/good.html")), nullptr);
+    for (const auto& f : failures) ASSERT_NE(addUrlTarget(window.targets, w(f.url)), nullptr);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("1 target validated, 3 not processed, "), 1);
+    const std::string report = reportText();
+    EXPECT_NE(report.find("1 document in "), std::string::npos) << report;
+    EXPECT_NE(report.find("<a href=\"#targetsnotprocessed\">Targets not processed</a></td><td "
+                          "class=\"grandtotaldata2\" colspan=\"3\">3 targets</td>"),
+              std::string::npos)
+        << report;
+    const size_t list = report.find("Targets that could not be processed (3)");
+    ASSERT_NE(list, std::string::npos) << report;
+    const std::string listed = report.substr(list, report.find("</ul>", list) - list);
+    for (const auto& f : failures)
+        EXPECT_NE(listed.find("<li>" + f.url + ": " + f.reason), std::string::npos) << f.url << "\n" << listed;
+}
+
+// A picture, a style sheet and a script answered with a page are bad links that say what was
+// expected and what came (the check the list's options may turn off); a picture served as one is
+// good.
+TEST_F(BatchHttpSite, ALinkAnsweredWithAMediaTypeItsUseCannotTakeIsBad)
+{
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagAlwaysLinkReport | BatchWizClass::FlagLinksOK
+                 | BatchWizClass::FlagLinksBad | BatchWizClass::FlagLinksWarning;
+    std::string index = simplePage("Index");
+    index.replace(index.find("</head>"), 0, "<link rel=\"stylesheet\" href=\"style.css\"><script src=\"code.js\"></script>");
+    index.replace(index.find("<p>Index</p>"), 12,
+                  "<p><img src=\"pic.png\" alt=\"a\"> <img src=\"good.png\" alt=\"b\"></p>");
+    site.page("/index.html", SitePage::html(index));
+    site.page("/pic.png", SitePage::html(simplePage("Not a picture")));
+    site.page("/style.css", SitePage::html(simplePage("Not a style sheet")));
+    site.page("/code.js", SitePage::html(simplePage("Not a script")));
+    site.page("/good.png", SitePage::html("\x89PNG\r\n\x1a\n").typed("image/png"));
+    const struct {
+        bool checkOff;  // the list's option "Disable link media type checking"
+        long long bad;
+    } cases[] = {{false, 3}, {true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checkOff);
+        delete BatchWizClass::batch2;
+        BatchWizClass::batch2 = new batchwizclass2();
+        if (c.checkOff) BatchWizClass::batch2->optionflags = batchwizclass2::NoMediaTypeCheck;
+        window.options = BatchWizClass::batch2;
+        window.targets.clear();
+        ASSERT_NE(addUrlTarget(window.targets, site.url("/index.html")), nullptr);
+        startRun(window);
+        ASSERT_TRUE(waitForRun());
+        const BatchWizTargetClass* page = listTarget(site.url8("/index.html"));
+        ASSERT_NE(page, nullptr);
+        const std::string report = reportText();
+        EXPECT_EQ(page->badLinkCount, c.bad) << report;
+        EXPECT_EQ(countOf(report, "<span class=\"linkstatus badlinkstatus\">Check Media Type</span>"), c.checkOff ? 0u : 3u);
+        if (c.checkOff) continue;
+        for (const char* expected :
+             {"Expected an image media type but got &quot;text/html; charset=utf-8&quot; instead",
+              "Expected a CSS media type like &quot;text/css&quot; but got &quot;text/html; charset=utf-8&quot; instead "
+              "(link was specified as CSS)",
+              "Expected a JavaScript media type but got &quot;text/html; charset=utf-8&quot; instead (link was used as a "
+              "JavaScript source)"})
+            EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+        const size_t good = report.find("<td><a href=\"" + site.url8("/good.png") + "\"");
+        ASSERT_NE(good, std::string::npos);
+        EXPECT_NE(report.substr(good, report.find("</tr>", good) - good).find("200 OK"), std::string::npos);
+    }
+}
+
+// A page with a NUL byte (and after it a duplicate id and a stray end tag), binary bytes served as
+// a page and an undeclared page in windows-1252 get the same messages by URL as by file: the whole
+// download is read as a file is.
+TEST_F(BatchHttpSite, AnyPagesBytesGetTheSameMessagesByURLAsByFile)
 {
     std::string png = "\x89PNG\r\n\x1a\n";
     png += std::string("\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61", 25);
@@ -144,6 +259,11 @@ TEST_F(BatchHttpSite, APageWithANulByteGetsTheSameMessagesByURLAsByFile)
              + "\n<p id=\"a\">two</p>\n</div>\n</body></html>\n",
          3},
         {"picture.html", png, 3},
+        // Undeclared windows-1252 bytes: the same verdict on the bytes that are not UTF-8.
+        {"latin.html",
+         "<!DOCTYPE html>\n<html lang=\"fr\"><head><title>Caf\xe9</title></head><body>\n<p>d\xe9j\xe0 vu</p>\n"
+         "<p>na\xefve</p>\n</body></html>\n",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

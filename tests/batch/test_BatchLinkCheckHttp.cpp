@@ -127,7 +127,9 @@ TEST_F(BatchLinkCheckHttp, TheSiteIsFollowedValidatedAndCheckedOnceAndEveryBadLi
         expected["GET " + pagePath(i)] = 1;
         expected["HEAD " + pagePath(i)] = 1;
     }
-    for (int k = 1; k <= Broken; ++k) expected["HEAD /gone/missing-" + std::to_string(k) + ".html"] = 1;
+    // A broken link's error answer to HEAD is asked again with GET before it counts.
+    for (int k = 1; k <= Broken; ++k)
+        for (const char* method : {"HEAD ", "GET "}) expected[method + std::string("/gone/missing-") + std::to_string(k) + ".html"] = 1;
     for (int k = 1; k <= Moved; ++k)
         for (const char* hop : {"a-", "b-", "final-"})
             expected["HEAD /moved/" + std::string(hop) + std::to_string(k) + ".html"] = 1;

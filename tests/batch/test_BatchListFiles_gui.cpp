@@ -2,6 +2,7 @@
 // pages and in its rows, and saved keeps what this version does not know and its attribute order,
 // with the changed mark in the caption; the pages follow the open list without marking it changed;
 // New and the recent lists; the last list reopened once.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -78,6 +79,26 @@ TEST_F(ListFiles, AnEditedListIsSavedWithWhatThisVersionDoesNotKnowAndItsAttribu
     // The attributes keep their places; the unknown one stays last.
     EXPECT_NE(written.find("flags=\"1\" target=\"/site/a.html\" custom=\"1\""), std::string::npos) << written;
     EXPECT_LT(written.find("<target"), written.find("<unknown>"));
+}
+
+// A list named by a relative name (a "-b" command's) is the one in the caller's folder, and Recent
+// Lists keeps it once, in full, however it was named.
+TEST_F(ListFiles, ARelativeListNameIsTakenInTheCurrentFolderAndKeptOnceInFull)
+{
+    const std::string path = writeList("relative.lst", ListWithUnknowns);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(path).parent_path());
+    const int opened = form->openFileAux(nullptr, u"relative.lst", TBatchWizardForm::OpenGiven);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(title(), path + " - Batch Wizard - Quillmark Orvane");
+    ASSERT_EQ(form->openFileAux(nullptr, w(path).c_str(), TBatchWizardForm::OpenGiven), 0);
+    const StringArrayStore& recent = BatchWizClass::of(program->batchOptions)->recentlists;
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < recent.getCount(); ++i)
+        if (const StrStore* entry = recent.getStrStorePtr(i)) entries.push_back(u8(*entry));
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), path), 1) << testing::PrintToString(entries);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "relative.lst"), 0);
 }
 
 TEST_F(ListFiles, PagesMarkTheListChangedOnlyForTheUsersChanges)

@@ -1,6 +1,6 @@
 // Whole runs through the engine whose reports must say only what is so: a file named in the list
 // and found again in a listed folder is one document; a target that cannot be read is never clean;
-// a run stopped before its link check says its links were not checked; pages without a title are
+// a run stopped while its links are checked says which were; pages without a title are
 // not duplicates; each run asks about its links afresh; the report is announced as written.
 #include <filesystem>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "../engine/LinkTestServer.h"
 #include "BatchEngineSupport.h"
 #include "BatchHttpSupport.h"
 #include "BatchLinkChecker.h"
@@ -121,9 +122,12 @@ TEST_F(ReportTruth, ATargetThatCannotBeReadIsNamedAndNeverListedClean)
     const std::string report = run();
     const std::string clean = section(report, "3. Documents with no errors or warnings");
     EXPECT_NE(clean.find(good), std::string::npos) << clean;
+    // Named once, among the targets not processed, with the reason.
+    const std::string failed = section(report, "Targets that could not be processed (");
     for (const std::string name : {"nonexist.css", "nonexist.html"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(report.find(site + "/" + name), std::string::npos);
+        EXPECT_EQ(countOf(report, site + "/" + name), 1u);
+        EXPECT_NE(failed.find("<li>" + site + "/" + name + ": The file cannot be read</li>"), std::string::npos) << failed;
         const std::vector<std::string> lines = window.allLines();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) {
@@ -137,6 +141,9 @@ TEST_F(ReportTruth, ATargetThatCannotBeReadIsNamedAndNeverListedClean)
     }
     if (!rootReads) {
         EXPECT_EQ(clean.find("locked.html"), std::string::npos) << clean;
+        EXPECT_NE(failed.find("<li>" + unreadable + ": The file cannot be read: Permission denied</li>"),
+                  std::string::npos)
+            << failed;
     }
 }
 
@@ -199,6 +206,37 @@ TEST_F(ReportTruth, AFailedRunLeavesNoEmptyReportAtItsName)
     EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html.~check")));
 }
 
+// The references of style sheets are checked as a browser would fetch them: a missing picture named
+// by url() in a linked sheet is a bad link of the sheet, one in the page's style element a bad link
+// of the page; a picture that is there is good.
+TEST_F(ReportTruth, PicturesThatStyleSheetsNameAreCheckedLinks)
+{
+    KySetBatchLinkChecker(nullptr);
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagLinkChecking;
+    const std::string site = temp("styled");
+    std::filesystem::create_directories(site + "/css");
+    std::filesystem::create_directories(site + "/img");
+    writeFile(site + "/img/there.png", "\x89PNG\r\n\x1a\n");
+    const std::string sheet = site + "/css/site.css";
+    writeFile(sheet, "body { background: url(../img/missing.png) }\nh1 { background: url(\"../img/there.png\") }\n");
+    const std::string linking =
+        page(site, "index.html", "<p>styled</p>",
+             "<title>Styled</title><link rel=\"stylesheet\" href=\"css/site.css\">"
+             "<style>p { background: url(img/inline-missing.png) }</style>");
+    addFiles(window, {linking, sheet});
+    const std::string report = run();
+    const auto badLinks = [&](const std::string& path) {
+        for (size_t i = 0; i < window.targets.size(); ++i)
+            if (BatchWizTargetClass* t = window.targets.at(i); t && u8(t->target) == path) return t->badLinkCount;
+        return -1LL;
+    };
+    EXPECT_EQ(badLinks(linking), 1) << report;
+    EXPECT_EQ(badLinks(sheet), 1) << report;
+    const std::string bad = section(report, "4. Documents with bad links (2 listed)");
+    EXPECT_NE(bad.find("site.css</a> (1)"), std::string::npos) << report;
+    EXPECT_NE(bad.find("index.html</a> (1)"), std::string::npos) << report;
+}
+
 TEST_F(ReportTruth, EachRunAsksAboutItsLinksAgain)
 {
     TestSite site;
@@ -227,42 +265,60 @@ TEST_F(ReportTruth, EachRunAsksAboutItsLinksAgain)
     EXPECT_EQ(badLinks(), 0);
 }
 
-TEST_F(ReportTruth, ARunStoppedBeforeItsLinkCheckSaysSoAndListsNoPageWithLinksAsClean)
+// A run stopped while its links are checked reads what the checker answered until then: each page
+// is listed by what was checked of it, and the counts of the grand totals are those of the sections.
+// A page whose links got no answer is never clean; a page without links is; a page with a bad link
+// is valid all the same, and listed with its bad link.
+TEST_F(ReportTruth, AStoppedLinkCheckReportsWhatWasCheckedAndListsTheRestAsNotChecked)
 {
-    TestSite site;
+    enginetest::LinkTestServer server(0, "../engine/link_server.py");
+    ASSERT_TRUE(server.ok());
     KySetBatchLinkChecker(nullptr);
-    BatchWizClass::of(program->batchOptions)->flags40 |=
-        BatchWizClass::FlagLinkChecking | BatchWizClass::FlagListGoodDocs;
+    BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagLinkChecking
+                                                         | BatchWizClass::FlagListGoodDocs
+                                                         | BatchWizClass::FlagAlwaysLinkReport | BatchWizClass::FlagLinksOK
+                                                         | BatchWizClass::FlagLinksBad | BatchWizClass::FlagLinksNotChecked;
     const std::string folder = temp("site");
     std::filesystem::create_directories(folder);
-    std::string broken;
-    for (int i = 0; i < 5; ++i) broken += "<a href=\"" + site.url8("/gone" + std::to_string(i)) + "\">gone</a> ";
-    StoppingWindow stopping;
-    stopping.configuration = configuration;
-    stopping.holdJob = true;
-    // The line that closes the main phase, just before the link check.
-    stopping.stopAt = "3 targets validated";
-    for (const std::string& path : {page(folder, "five.html", "<p>" + broken + "</p>"),
-                                    page(folder, "two.html", "<p><a href=\"" + site.url8("/x") + "\">x</a> <a href=\""
-                                                                 + site.url8("/y") + "\">y</a></p>"),
-                                    page(folder, "plain.html", "<p>no links</p>")})
-        BatchWizardJobClass::addTarget(nullptr, &stopping.targets, w(path).c_str(), 0x8 | BatchWizardJobClass::AddNoWindow);
-    startRun(stopping);
-    ASSERT_TRUE(waitForRun());
-    stopping.held.reset();
-    const std::string report = readFile(temp("batchreport.html"));
-    EXPECT_NE(report.find("Links were not checked: processing was stopped before the link check."), std::string::npos)
+    const std::string missing = u8(server.url("/missing/1"));
+    const std::string slow = u8(server.url("/slow/10000/2"));
+    addFiles(window, {page(folder, "broken.html", "<p><a href=\"" + missing + "\">gone</a></p>"),
+                      page(folder, "waiting.html", "<p><a href=\"" + slow + "\">slow</a></p>"),
+                      page(folder, "plain.html", "<p>no links</p>")});
+    // Stopped in the link-check phase once the quick link has its answer; the slow one has none.
+    clock.onSleep = [&](unsigned int) {
+        int64_t type = 0;
+        if ((window.controlWord.load() & KyBatchWizardWindow::ControlLinkCheckPhase)
+            && QXEGetInteger5W(QXELinkStatusType, w(missing).c_str(), &type) >= 0 && type == QXELinkBad)
+            window.controlWord.fetch_or(KyBatchWizardWindow::ControlStop);
+    };
+    const std::string report = run();
+    clock.onSleep = nullptr;
+    EXPECT_EQ(window.count("Finished link checking"), 0);
+    EXPECT_EQ(report.find("Links were not checked: processing was stopped before the link check."), std::string::npos);
+    EXPECT_NE(report.find("Link checking was stopped: the links the checker answered until then are reported"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("<a href=\"#docswithbadlinks\">Bad links</a></td><td class=\"grandtotaldata1\">1</td><td "
+                          "class=\"grandtotaldata1\">33.3%</td><td class=\"grandtotaldata1\">1</td>"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("<a href=\"#docswithuncheckedlinks\">Links not all checked</a></td><td "
+                          "class=\"grandtotaldata1\">1</td>"),
+              std::string::npos)
         << report;
     const std::string clean = section(report, "3. Documents with no errors or warnings");
     EXPECT_NE(clean.find("plain.html"), std::string::npos) << clean;
-    EXPECT_EQ(clean.find("five.html"), std::string::npos) << clean;
-    EXPECT_EQ(clean.find("two.html"), std::string::npos) << clean;
-    const std::string unchecked = section(report, "4. Documents whose links were not checked (2 listed)");
-    EXPECT_NE(unchecked.find("five.html"), std::string::npos) << report;
-    EXPECT_NE(unchecked.find("two.html"), std::string::npos);
-    EXPECT_EQ(report.find("Bad links</a></td><td class=\"grandtotaldata1\">0"), std::string::npos);
-    EXPECT_NE(report.find("Not checked: processing was stopped before the link check"), std::string::npos);
-    EXPECT_EQ(report.find("No bad links to report."), std::string::npos);
+    EXPECT_EQ(clean.find("waiting.html"), std::string::npos) << clean;
+    const std::string bad = section(report, "4. Documents with bad links (1 listed)");
+    EXPECT_NE(bad.find("broken.html</a> (1)"), std::string::npos) << report;
+    const std::string unchecked = section(report, "5. Documents whose links were not all checked (1 listed)");
+    EXPECT_NE(unchecked.find("waiting.html"), std::string::npos) << report;
+    EXPECT_EQ(unchecked.find("broken.html"), std::string::npos) << unchecked;
+    // The pages' own sections say the same.
+    const std::string pages = readFile(temp("batchreport-1.html"));
+    EXPECT_NE(pages.find("<span class=\"linkstatus badlinkstatus\">404 Not Found</span>"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("The run was stopped before the link checker answered."), std::string::npos);
 }
 
 // A page in a folder whose name has a space, linked from two pages of a followed site (encoded, with

@@ -170,7 +170,7 @@ TEST_F(BatchRunValidate, AURLTargetThatCannotBeFetchedGivesItsLineAndFollowingLi
         refused += line.rfind("An error occurred for the request \"" + address + "\". Failed Count: 1, Error: 7 (Couldn't connect to server)", 0) == 0
                    && line.find("This target will not be processed (tried 1 time).") != std::string::npos;
     EXPECT_EQ(refused, 1);
-    EXPECT_TRUE(hasLine("1 target validated, 0 target reports generated."));
+    EXPECT_TRUE(hasLine("1 target validated, 1 not processed, 0 target reports generated."));
     BatchWizTargetClass* url = runTarget(address);
     ASSERT_NE(url, nullptr);
     EXPECT_TRUE(url->flags & BatchWizTargetClass::FlagStarted);

@@ -296,17 +296,21 @@ TEST_F(WizardDialogs, CredentialsArePassedOnlyWithTheirBoxAndPostDataGoesWithNon
 {
     Target* target = add("http://site.example/form", 0x20);
     ASSERT_NE(target->fiecptr, nullptr);
-    target->fiecptr->setSendStream(u"a=1");
     target->fiecptr->setUsername(u"kept");
-    properties(target, [](TWizardPropertiesForm& dialog) {
-        EXPECT_EQ(dialog.PostDataEdit->text(), QStringLiteral("a=1"));
-        EXPECT_FALSE(dialog.UsernameEdit->isEnabled());
-        dialog.UsernameEdit->setText(QStringLiteral("typed"));
-        dialog.PostDataEdit->setText(QStringLiteral("(none)"));
-    });
-    EXPECT_EQ(std::u16string(target->fiecptr->getUsername()), u"kept");
-    EXPECT_EQ(target->fiecptr->sendStream, nullptr);
-    EXPECT_EQ(column(KyBatchTargetModel::ColumnFlags)[0], "U");
+    // "(none)" and an emptied box both mean a GET.
+    for (const QString& emptied : {QStringLiteral("(none)"), QString()}) {
+        SCOPED_TRACE(emptied.toStdString());
+        target->fiecptr->setSendStream(u"a=1");
+        properties(target, [&](TWizardPropertiesForm& dialog) {
+            EXPECT_EQ(dialog.PostDataEdit->text(), QStringLiteral("a=1"));
+            EXPECT_FALSE(dialog.UsernameEdit->isEnabled());
+            dialog.UsernameEdit->setText(QStringLiteral("typed"));
+            dialog.PostDataEdit->setText(emptied);
+        });
+        EXPECT_EQ(std::u16string(target->fiecptr->getUsername()), u"kept");
+        EXPECT_EQ(target->fiecptr->sendStream, nullptr);
+        EXPECT_EQ(column(KyBatchTargetModel::ColumnFlags)[0], "U");
+    }
 
     // The list editor of the media types splits on commas.
     QString shown;

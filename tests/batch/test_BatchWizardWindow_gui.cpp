@@ -325,10 +325,14 @@ TEST_F(BatchWizardWindow, RunsOverOpenDocumentsCheckTheirLinksAgainstTheDocument
         PointerArrayManagerT<fileinfoclass> documents(false);
         for (fileinfoclass* document : c.documents) documents.add(document);
         const size_t reportsBefore = openedReports().size();
+        // What the editor left out of the run is its first line.
+        form->noteLeftOut(u"Left out of this run: \"[Untitled]\" (empty).");
         form->goProcess(nullptr, &documents, TBatchWizardForm::ProcessDocuments);
         ASSERT_TRUE(waitFor([this] { return TBatchJobThread::liveThreads() == 0; }));
         idle();
         ASSERT_EQ(openedReports().size(), reportsBefore + 1);
+        ASSERT_FALSE(lines().empty());
+        EXPECT_EQ(lines().front(), "Left out of this run: \"[Untitled]\" (empty).");
         const std::string mlr = readFile(temp("batchreport_MLR.html"));
         if (std::getenv("BATCH_DOC_DUMP"))
             for (const std::string& line : lines()) std::printf("%s\n", line.c_str());
@@ -343,6 +347,11 @@ TEST_F(BatchWizardWindow, RunsOverOpenDocumentsCheckTheirLinksAgainstTheDocument
             // The Untitled page's relative link, with the reason it was not checked.
             const size_t untitledSection = pages.find("[Untitled]</a></h3>");
             ASSERT_NE(untitledSection, std::string::npos) << pages;
+            // Its heading links nowhere: there is no file to link to.
+            const size_t heading = pages.rfind("<h3", untitledSection);
+            ASSERT_NE(heading, std::string::npos);
+            EXPECT_EQ(pages.substr(heading, untitledSection - heading).find("href"), std::string::npos)
+                << pages.substr(heading, untitledSection - heading);
             EXPECT_NE(pages.find("A relative link of an Untitled document cannot be checked", untitledSection),
                       std::string::npos)
                 << pages.substr(untitledSection);

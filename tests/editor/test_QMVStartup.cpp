@@ -168,6 +168,8 @@ TEST_F(CommandLine, EarlyFlagWordsAreReadBeforeTheOtherSettings)
 
 }  // namespace
 
+// The running editor's folder is not the caller's: the files named go over in full, those of a
+// list file's and an options file's commands too; the commands themselves as they are.
 TEST(HandOverLine, FileListsGoOverInFullCommandsAsTheyAre)
 {
     const std::string cwd = std::filesystem::current_path().string();
@@ -179,7 +181,11 @@ TEST(HandOverLine, FileListsGoOverInFullCommandsAsTheyAre)
         {u"a.html \"b c.html\"", "\"" + cwd + "/a.html\" \"" + cwd + "/b c.html\""},
         {u"/abs/x.html http://example.org/ file:///d/e.html", "\"/abs/x.html\" \"http://example.org/\" \"file:///d/e.html\""},
         {u"\"q\"\"uote.html\"", "\"" + cwd + "/q\"\"uote.html\""},
-        {u"-b2X list.lst", "-b2X list.lst"},
+        {u"-b2X list.lst", "-b2X \"" + cwd + "/list.lst\""},
+        {u"-b \"my list.lst\" -Quit", "-b \"" + cwd + "/my list.lst\" -Quit"},
+        {u"-bwofile o.bwo -b0 /abs/l.lst", "-bwofile \"" + cwd + "/o.bwo\" -b0 \"/abs/l.lst\""},
+        {u"-b -Quit", "-b -Quit"},
+        {u"-BringToFront x.html", "-BringToFront x.html"},
         {u"-BringToFront", "-BringToFront"},
     };
     for (const Case& c : table) EXPECT_EQ(u8(QMVHandOverLine(c.line)), c.sent) << u8(std::u16string(c.line));

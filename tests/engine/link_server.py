@@ -21,12 +21,16 @@ Paths (the last part is free, to make links distinct):
   /tomailto/x        302 to mailto:someone@example.com
   /anchors/x         200 text/html with the ids "intro" and "caf\u00e9", an a name="old", and
                      "hidden" only inside a comment and a script
+  /headerror/<n>/x   HEAD n; GET 200 text/html (a server that answers HEAD badly)
+  /gzip/x, /deflate/x  the anchors page packed so (Content-Encoding), whatever the request accepts
+  /huge/x            200 text/html of 17 MB, its only id "end" at the end
 --delay-ms N delays every answer by N milliseconds.
 """
 import argparse
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
@@ -112,6 +116,21 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(302, headers=[("Location", "mailto:someone@example.com")])
         elif kind == "anchors":
             self.answer(200, ANCHORS_PAGE.encode())
+        elif kind == "headerror" and len(parts) >= 2:
+            if self.command == "HEAD":
+                self.answer(int(parts[1]))
+            else:
+                self.answer(200, b"<p>served to GET</p>")
+        elif kind in ("gzip", "deflate"):
+            if kind == "gzip":
+                packer = zlib.compressobj(wbits=31)
+            else:
+                packer = zlib.compressobj()
+            body = packer.compress(ANCHORS_PAGE.encode()) + packer.flush()
+            self.answer(200, body, headers=[("Content-Encoding", kind)])
+        elif kind == "huge":
+            filler = b"<p>filler of a huge page</p>\n" * (17 * 1024 * 1024 // 29)
+            self.answer(200, b"<!DOCTYPE html><html><body>\n" + filler + b'<p id="end">end</p></body></html>')
         elif kind.startswith("page-") and kind.endswith(".html"):
             links = "".join(f'<a href="/good/{i}">{i}</a>\n' for i in range(int(kind[5:-5])))
             self.answer(200, f"<!DOCTYPE html><html><head><title>links</title></head><body>\n{links}</body></html>".encode())

@@ -130,6 +130,8 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
         {server.url("/slow/6000/a"), QXELinkBad, u"Timed out", u"No answer within 3 s.", u"", 0},
         {server.url("/type/a"), QXELinkGood, u"200 OK", u"", u"text/plain; charset=utf-8", 200},
         {server.url("/nohead/a"), QXELinkGood, u"200 OK", u"", u"image/png", 200},
+        {server.url("/headerror/404/a"), QXELinkGood, u"200 OK", u"", u"text/html", 200},
+        {server.url("/headerror/500/a"), QXELinkGood, u"200 OK", u"", u"text/html", 200},
         {server.url("/auth/a"), QXELinkBad, u"401 Unauthorized", u"asks for a user name", u"", 401},
         {server.url("/anchors/b#intro"), QXELinkGood, u"200 OK", u"", u"text/html", 200},
         {u"http://127.0.0.1:1/closed", QXELinkBad, u"Cannot connect", u"", u"", 0},
@@ -167,6 +169,7 @@ TEST_F(LinkCheck, EveryKindOfAnswerGetsItsCategoryAndTexts)
     EXPECT_GE(linkStatus(server.url("/slow/6000/a")).ms, 2900) << "a time-out took its time";
     EXPECT_EQ(server.count("HEAD /nohead/a"), 1u) << "HEAD first";
     EXPECT_EQ(server.count("GET /nohead/a"), 1u) << "then GET, once the server refused HEAD";
+    EXPECT_EQ(server.count("GET /missing/a"), 1u) << "an error answered to HEAD is asked again with GET";
     EXPECT_EQ(server.count("GET /good/a"), 0u) << "HEAD is enough where it is answered";
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksToCheck), int32_t(cases.size()));
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinksChecked), int32_t(cases.size()));
@@ -180,6 +183,9 @@ TEST_F(LinkCheck, FragmentsMailtoAndAddresslessLinksGetTheirOwnAnswers)
     const std::string page = files.write("page.html", "<html><body><h1 id=\"here\">x</h1>\n"
                                                       "<!-- <p id=\"commented\"> --><a NAME=old>o</a></body></html>\n");
     const std::string sheet = files.write("style.css", "#x {}\n");
+    std::string huge = "<html><body>\n";
+    while (huge.size() <= (17u << 20)) huge += "<p>filler of a huge page</p>\n";
+    const std::string hugePage = files.write("huge.html", huge + "<p id=\"end\">end</p></body></html>\n");
     const std::u16string pageUrl = u16(fileUrl(page));
     struct Case {
         std::u16string address;
@@ -198,6 +204,11 @@ TEST_F(LinkCheck, FragmentsMailtoAndAddresslessLinksGetTheirOwnAnswers)
         {server.url("/type/b#x"), QXELinkGood, u"200 OK", u""},
         {server.url("/missing/b#x"), QXELinkBad, u"404 Not Found", u""},
         {server.url("/temporary/anchors#x"), QXELinkWarning, u"Fragment not found", u"Redirected to "},
+        {server.url("/gzip/a#intro"), QXELinkGood, u"200 OK", u""},
+        {server.url("/gzip/b#hidden"), QXELinkWarning, u"Fragment not found", u"\"hidden\""},
+        {server.url("/deflate/a#caf%C3%A9"), QXELinkGood, u"200 OK", u""},
+        {server.url("/huge/a#end"), QXELinkNotChecked, u"Fragment not checked",
+         u"The page is larger than 16 MB: the place the fragment names was not looked for."},
         {server.url("/tomailto/a"), QXELinkWarning, u"Redirected to a mailto: address",
          u"The server redirects to mailto:someone@example.com"},
         {pageUrl + u"#here", QXELinkGood, u"File found", u""},
@@ -205,6 +216,8 @@ TEST_F(LinkCheck, FragmentsMailtoAndAddresslessLinksGetTheirOwnAnswers)
         {pageUrl + u"#commented", QXELinkWarning, u"Fragment not found",
          u"The file \"" + u16(page) + u"\" has no element with the id (or name) \"commented\"."},
         {u16(fileUrl(sheet)) + u"#x", QXELinkGood, u"File found", u""},
+        {u16(fileUrl(hugePage)) + u"#end", QXELinkNotChecked, u"Fragment not checked",
+         u"The file is larger than 16 MB: the place the fragment names was not looked for."},
         {u"(NA)", QXELinkNotChecked, u"Not checked", u"mailto:, tel:, data:"},
         {u"tel:+41000000", QXELinkNotChecked, u"Not checked", u"A tel: link names no page to check."},
         {u"data:text/plain,hi", QXELinkNotChecked, u"Not checked", u"A data: link names no page to check."},
@@ -306,7 +319,7 @@ TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
         int64_t category;
         size_t requests;   // per link
     };
-    const std::vector<Kind> kinds = {{"/good/", QXELinkGood, 1},      {"/missing/", QXELinkBad, 1},
+    const std::vector<Kind> kinds = {{"/good/", QXELinkGood, 1},      {"/missing/", QXELinkBad, 2},
                                      {"/redirect/2/", QXELinkWarning, 3}, {"/nohead/", QXELinkGood, 2},
                                      {"/type/", QXELinkGood, 1}};
     const Kind timeout{"/slow/3000/", QXELinkBad, 1};
@@ -366,7 +379,7 @@ TEST_F(LinkCheck, TheCacheAnswersASecondHandOverWithoutARequest)
     const std::vector<std::u16string> links = {server.url("/good/1"), server.url("/missing/2"), server.url("/redirect/2/3")};
     checkAll(links);
     const size_t requests = server.requests().size();
-    EXPECT_EQ(requests, 5u) << testing::PrintToString(server.requests());
+    EXPECT_EQ(requests, 6u) << testing::PrintToString(server.requests());
     checkAll(links);
     checkAll({links[0], links[0]});
     EXPECT_EQ(server.requests().size(), requests) << "answered from the cache";

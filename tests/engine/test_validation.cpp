@@ -636,6 +636,52 @@ TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
     EXPECT_EQ(u16(QXEGetString8W(results, QXEAbsoluteLink, u"c.html")), u"http://mirror.example/a/c.html");
 }
 
+// The references of style sheets are links as a browser fetches them: url() values and @import
+// rules of a page's style elements and style attributes, and of a style sheet itself (validated or
+// asked for its links only); comments, empty and data: values name nothing.
+TEST_F(Validation, StyleSheetReferencesAreLinksOfThePageAndOfTheSheet)
+{
+    TempDir dir;
+    const std::string page = dir.write("styled.html",
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title>\n<style>\n@import \"base.css\";\n"
+        "p { background: url( 'img/a.png' ) } /* url(commented.png) */\nh1 { background: URL(data:image/png;base64,AA) }\n"
+        "</style></head>\n<body><p style=\"background:url(b.png)\">x</p></body></html>\n");
+    const std::string sheet = dir.write("site.css",
+        "@import url(\"print.css\") print;\nbody {\n  background: url(../img/missing.png);\n"
+        "  content: \"url(not-a-link.png)\";\n  cursor: url(a\\ b.cur), auto;\n  x: url();\n}\n");
+    const auto linksOf = [](int64_t results) {
+        std::vector<std::string> out;
+        auto var = [&](const char16_t* name) { return QXEGetInteger4EZW(results, QXEVariableIndex, name); };
+        const int64_t links = var(u"links");
+        for (int64_t i = 0; i < QXEGetInteger2EZ(results, QXEVariableLength, links); ++i)
+            out.push_back(u8(QXEGetString4W(results, QXEVariableText, links, i)) + " " +
+                          u8(QXEGetString4W(results, QXEVariableText, var(u"linkstypes"), i)) + " " +
+                          std::to_string(QXEGetInteger7EZ(results, QXEVariableInteger, var(u"links_line"), i)) + " " +
+                          std::to_string(QXEGetInteger7EZ(results, QXEVariableInteger, var(u"links_flags"), i)));
+        return out;
+    };
+    const int64_t styled = validateFile(configuration, page);
+    ASSERT_GE(styled, 0);
+    EXPECT_EQ(linksOf(styled), (std::vector<std::string>{"base.css @import 4 128", "img/a.png url() 5 0", "b.png url() 8 0"}));
+    const int64_t validated = validateFile(configuration, sheet);
+    ASSERT_GE(validated, 0);
+    const std::vector<std::string> sheetLinks{"print.css @import 1 128", "../img/missing.png url() 3 0", "a b.cur url() 5 0"};
+    EXPECT_EQ(linksOf(validated), sheetLinks);
+    EXPECT_EQ(u16(QXEGetString8W(validated, QXEAbsoluteLink, u"../img/missing.png")),
+              u16("file://" + std::filesystem::path(sheet).parent_path().parent_path().string() + "/img/missing.png"));
+    // Asked for its links only: the same links, and no message about the check it did not ask for.
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    ASSERT_GE(job, 0);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeLinksOnly);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    QXESetStringW(job, QXEJobTextFile, u16(sheet).c_str());
+    const int64_t linksOnly = QXERunJob(0, configuration, job, 0);
+    QXEFreeHandle(job, QXEFreeOne);
+    ASSERT_GE(linksOnly, 0);
+    EXPECT_EQ(linksOf(linksOnly), sheetLinks);
+    EXPECT_TRUE(readMessages(linksOnly).empty());
+}
+
 TEST_F(Validation, LinksOfALocalFileWithoutBaseResolveToFileAddresses)
 {
     TempDir dir;

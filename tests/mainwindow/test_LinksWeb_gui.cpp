@@ -287,7 +287,9 @@ TEST_F(LinksWeb, APageOpenedByItsAddressHasItsLinksCheckedFromThatAddress)
     std::map<std::string, int> asked;
     for (const httptest::Request& q : server.requests()) ++asked[q.method.toStdString() + " " + q.path.toStdString()];
     for (const auto& [request, times] : asked) EXPECT_EQ(times, 1) << request << " asked more than once";
-    EXPECT_EQ(asked.count("GET /site/gone.html") + asked.count("HEAD /site/gone.html"), 1u);
+    // The broken page's 404 to HEAD is asked again with GET before it counts.
+    EXPECT_EQ(asked.count("HEAD /site/gone.html"), 1u);
+    EXPECT_EQ(asked.count("GET /site/gone.html"), 1u);
 }
 
 

@@ -544,6 +544,8 @@ TEST_F(OpenFromWeb, RefusedAndMalformedAnswersOpenNothing)
     for (const char* size : hostile::BrokenChunkSizes)
         rows.push_back({hostile::brokenChunkAnswer(size), "chunk size", "Failed: The server's answer is malformed"});
     rows.push_back({hostile::brokenChunkings()[1].answer, "cut short", "Failed: The answer was cut short"});
+    // Another kind of server on the port: named so, not "Not an http or https address".
+    rows.push_back({"SSH-2.0-OpenSSH_9.6\r\n", "The server's answer is not HTTP", "Failed: The server's answer is not HTTP"});
     const size_t documents = documentCount();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.says);

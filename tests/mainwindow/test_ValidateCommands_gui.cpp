@@ -40,14 +40,17 @@ public:
     StringArrayStore& waitingCommands() override { return waiting; }
     bool hasTargetList() const override { return false; }
     bool isTargetListSaved() const override { return true; }
+    void noteLeftOut(const char16_t* text) override { notes.emplace_back(u8(std::u16string(text))); }
     void goProcess(QObject*, PointerArrayManagerT<fileinfoclass>* list, unsigned int flags) override
     {
+        notes.emplace_back("goProcess");
         runs.emplace_back();
         for (size_t i = 0; list && i < list->size(); ++i)
             runs.back().push_back(list->at(i));
         runFlags.push_back(flags);
     }
     StringArrayStore waiting;
+    std::vector<std::string> notes;
     std::vector<std::vector<fileinfoclass*>> runs;
     std::vector<unsigned int> runFlags;
 };
@@ -522,6 +525,9 @@ TEST_F(ValidateCommands, TheEngineTogglesReadAndWriteTheirWordAndBit)
     }
 }
 
+// Alt+F2 hands over every document with text that the validator checks, an Untitled one too (it
+// has no extension to tell its kind: it is checked as a page); the run is told first which
+// documents were left out and why.
 TEST_F(ValidateCommands, TheBatchWizardGetsOnlyCheckableDocumentsWithText)
 {
     fileinfoclass* blank = open("blank.html", "  \n");
@@ -534,11 +540,22 @@ TEST_F(ValidateCommands, TheBatchWizardGetsOnlyCheckableDocumentsWithText)
 
     fileinfoclass* page = open("page.html", "<p>text</p>\n");
     open("picture.png", "PNG", AddNewFileTabArgsClass::FlagNoTypeCheck);
+    form->file().FileNewClick(nullptr);
+    fileinfoclass* untitled = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(untitled, nullptr);
+    untitled->editDoc->setText(u"<p>new</p>\n");
+    form->file().FileNewClick(nullptr);
     fileinfoclass* style = open("style.css", "p { color: red; }\n");
     ASSERT_NE(blank, nullptr);
     press(Qt::Key_F2, Qt::AltModifier);
     ASSERT_EQ(probe->wizard.runs.size(), 1u);
-    EXPECT_EQ(probe->wizard.runs[0], (std::vector<fileinfoclass*>{page, style}));
+    EXPECT_EQ(probe->wizard.runs[0], (std::vector<fileinfoclass*>{page, untitled, style}));
+    const std::string home = sandbox.sandbox.path("home");
+    // The note comes first, for the run it belongs to.
+    EXPECT_EQ(probe->wizard.notes,
+              (std::vector<std::string>{"Left out of this run: \"" + home + "/blank.html\" (empty), \"" + home
+                                            + "/picture.png\" (not a kind the validator checks), \"[Untitled]\" (empty).",
+                                        "goProcess"}));
     EXPECT_EQ(probe->wizard.runFlags[0], 1u);
     EXPECT_EQ(probe->shown, std::vector<unsigned int>{1});
     // Shift+F2 hands over the active document alone.

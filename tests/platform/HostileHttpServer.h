@@ -38,11 +38,11 @@ enum class Mode {
     Socks5Proxy,     // a SOCKS5 proxy (no authentication) that connects to 127.0.0.1 at the port asked for
 };
 
-// The bytes packed by gzip (one member).
-inline std::string gzipped(const std::string& bytes)
+// The bytes deflated with zlib's window bits: 15 the zlib form, -15 the bare data, 15 + 16 gzip.
+inline std::string packed(const std::string& bytes, int windowBits)
 {
     z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
@@ -52,6 +52,12 @@ inline std::string gzipped(const std::string& bytes)
     out.resize(out.size() - z.avail_out);
     deflateEnd(&z);
     return out;
+}
+
+// The bytes packed by gzip (one member).
+inline std::string gzipped(const std::string& bytes)
+{
+    return packed(bytes, 15 + 16);
 }
 
 // A chunked 200 whose second chunk size is size (after a first chunk that is a page of its own).

@@ -570,6 +570,20 @@ TEST_F(HttpClient, HostileServersEndBoundedWithTheirReason)
     }
 }
 
+// A server whose answer comes too slowly to end within the time limit: the reason says that its
+// body was coming, not that it never answered.
+TEST_F(HttpClient, AnAnswerThatDripsPastTheTimeLimitSaysItCameTooSlowly)
+{
+    hostile::Server server(hostile::Mode::Drip);
+    KyHttp::Request r = get(server.url("/page.html"));
+    r.timeoutMs = 700;
+    const KyHttp::Response got = KyHttp::fetch(r);
+    EXPECT_EQ(got.error, KyHttp::Error::Timeout);
+    EXPECT_NE(httpU8(got.errorText).find("The server's answer came too slowly"), std::string::npos)
+        << httpU8(got.errorText);
+    EXPECT_EQ(httpU8(got.errorText).find("did not answer"), std::string::npos);
+}
+
 TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
 {
     Server server([](const httptest::Request&) { return Answer{200, "OK", {}, QByteArray(100000, 'y')}; });
@@ -614,13 +628,18 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
     }() + "Content-Length: 0\r\n\r\n", "Too large response headers"});
     // A status 000 with a garbled header, as the fuzzer found it.
     rows.push_back({slurp(std::string(QM_TEST_DATA) + "/fixtures/corpus-HttpResponses/status-000.txt"), "outside 100-599"});
+    // Another kind of server on the port, and a 100 sent as the final answer: named so, not taken
+    // for an address the client cannot speak to.
+    rows.push_back({"SSH-2.0-OpenSSH_9.6\r\n", "is not HTTP: the server at http://127.0.0.1:"});
+    rows.push_back({"HTTP/1.1 100 OK\r\nContent-Length: 5\r\n\r\nhello", "the interim status 100 is not followed by a final one"});
     for (const auto& [answer, says] : rows) {
         SCOPED_TRACE(says);
         hostile::Server server(answer);
         KyHttp::Request r = get(server.url("/page.html"));
         const KyHttp::Response got = KyHttp::fetch(r);
         EXPECT_EQ(got.error, KyHttp::Error::Protocol) << httpU8(got.errorText) << " status " << got.status;
-        EXPECT_NE(httpU8(got.errorText).find("malformed"), std::string::npos) << httpU8(got.errorText);
+        EXPECT_NE(httpU8(got.errorText).find("The server's answer is "), std::string::npos) << httpU8(got.errorText);
+        EXPECT_EQ(httpU8(got.errorText).find("Not an http or https address"), std::string::npos);
         EXPECT_NE(httpU8(got.errorText).find(says), std::string::npos) << httpU8(got.errorText);
     }
 }
@@ -802,6 +821,7 @@ TEST_F(HttpClient, FramingAndEncodingChainsAreReadAsSent)
     };
     char size[16];
     std::snprintf(size, sizeof size, "%zx", page.size());
+
     const struct {
         const char* what;
         std::string answer;
@@ -816,6 +836,8 @@ TEST_F(HttpClient, FramingAndEncodingChainsAreReadAsSent)
         {"gzip, gzip", answer("Content-Encoding: gzip, gzip\r\n", hostile::gzipped(hostile::gzipped(page))), KyHttp::Error::None, page},
         {"gzip in two headers", answer("Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", hostile::gzipped(hostile::gzipped(page))),
          KyHttp::Error::None, page},
+        {"zlib deflate", answer("Content-Encoding: deflate\r\n", hostile::packed(page, 15)), KyHttp::Error::None, page},
+        {"bare deflate", answer("Content-Encoding: deflate\r\n", hostile::packed(page, -15)), KyHttp::Error::None, page},
         {"gzip, gzip packed once", answer("Content-Encoding: gzip, gzip\r\n", hostile::gzipped(page)), KyHttp::Error::Content,
          "could not be unpacked"},
         {"an encoding the client cannot unpack", answer("Content-Encoding: gzip, br\r\n", hostile::gzipped(page)),

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -144,6 +146,26 @@ TEST(KyPathBytes, EveryByteNameSurvivesTheTripToUtf16AndBack)
     EXPECT_EQ(KyWide::fromUtf8("caf\xE9"), u"caf\uFFFD");
     EXPECT_EQ(KyWide::toUtf8(KyPath::fromBytes("caf\xE9")), "caf\xEF\xBF\xBD");   // as a message shows it
     EXPECT_EQ(KyPath::toBytes(nullptr), "");
+}
+
+// The limit is the most read, not the buffer made: "all of it" (SIZE_MAX) reads any file whole.
+TEST_F(Folder, APrefixReadStopsAtItsLimitOrAtTheEnd)
+{
+    for (const size_t size : {size_t{0}, size_t{10}, size_t{300000}}) {
+        std::string content(size, 'x');
+        for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26);
+        const fs::path file = dir / ("prefix" + std::to_string(size));
+        std::ofstream(file, std::ios::binary) << content;
+        const std::u16string path = KyPath::fromBytes(file.string());
+        for (const size_t limit : {size_t{5}, size, size + 1, std::numeric_limits<size_t>::max()}) {
+            SCOPED_TRACE(std::to_string(size) + " " + std::to_string(limit));
+            std::string bytes = "old";
+            ASSERT_TRUE(KyFile::readPrefix(path.c_str(), u"rb", limit, bytes));
+            EXPECT_EQ(bytes, content.substr(0, std::min(size, limit)));
+        }
+    }
+    std::string bytes;
+    EXPECT_FALSE(KyFile::readPrefix(KyPath::fromBytes((dir / "missing").string()).c_str(), u"rb", 10, bytes));
 }
 
 TEST_F(Folder, FilesNamedWithBytesThatAreNotUtf8)
