@@ -33,7 +33,7 @@ namespace {
 // it time and memory by the square of its length. A parse that has been given more than its
 // budget is given up (a jump out of gumbo, whose frames hold nothing but arena memory).
 struct ParseMemory {
-    explicit ParseMemory(size_t textBytes) : budget(64 * textBytes + (size_t(64) << 20)) {}
+    explicit ParseMemory(size_t textBytes) : arena(textBytes), budget(64 * textBytes + (size_t(64) << 20)) {}
     TidyArena arena;
     size_t given = 0;
     size_t budget;

@@ -1548,7 +1548,7 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
             tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
     };
     std::unique_lock<std::mutex> lock(tidyMutex());
-    TidyStackGuard guard;
+    TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collectMessage);
@@ -1622,7 +1622,7 @@ bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16
 {
     initTidy();
     std::lock_guard<std::mutex> lock(tidyMutex());
-    TidyStackGuard guard;
+    TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     TidyBuffer errors, output;
     tidyBufInit(&errors);

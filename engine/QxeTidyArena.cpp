@@ -8,11 +8,14 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/mman.h>
+
 namespace qxe {
 
 namespace {
 
 constexpr size_t ChunkBytes = size_t(64) << 10;
+constexpr size_t LargeChunkBytes = size_t(1) << 20;
 // Chunks kept for the next documents: more than an ordinary page's document needs (a 50 KB page
 // holds about 300 KB at its most).
 constexpr size_t CachedChunks = 8;
@@ -133,7 +136,10 @@ TidyArena::~TidyArena()
     }
     while (chunks_) {
         Chunk* next = chunks_->next;
-        giveChunk(chunks_);
+        if (largeDocument_)
+            ::munmap(chunks_, LargeChunkBytes);
+        else
+            giveChunk(chunks_);
         chunks_ = next;
     }
     heldByAllArenas.fetch_sub(held_, std::memory_order_relaxed);
@@ -146,16 +152,24 @@ size_t TidyArena::heldByAll()
 
 bool TidyArena::newChunk()
 {
-    void* memory = takeChunk();
+    const size_t bytes = largeDocument_ ? LargeChunkBytes : ChunkBytes;
+    void* memory = nullptr;
+    if (largeDocument_) {
+        memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            memory = nullptr;
+    } else {
+        memory = takeChunk();
+    }
     if (!memory)
         return false;
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = chunks_;
     chunks_ = chunk;
     cursor_ = static_cast<char*>(memory) + sizeof(Chunk) - SizeWord;
-    end_ = static_cast<char*>(memory) + ChunkBytes;
-    held_ += ChunkBytes;
-    heldByAllArenas.fetch_add(ChunkBytes, std::memory_order_relaxed);
+    end_ = static_cast<char*>(memory) + bytes;
+    held_ += bytes;
+    heldByAllArenas.fetch_add(bytes, std::memory_order_relaxed);
     return true;
 }
 

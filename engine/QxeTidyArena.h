@@ -12,9 +12,12 @@
 // - Destroying the arena frees every block it still holds, whatever libtidy did not free (a
 //   document given up halfway). Chunks go to a small cache shared by all arenas, so that the next
 //   document starts on memory already mapped.
-// - A large document is served the same way: blocks from the C library one by one, each with a
-//   head to free it by, cost a 32 MB page a fifth more memory and half again libtidy's time (the C
-//   library's free lists merged at every large request, millions of frees at the release).
+// - A large document's arena (made for a page of more than LargeFrom bytes) cuts its blocks the
+//   same way from 1 MB chunks mapped from the system for it alone and unmapped when it goes, so
+//   that what it held is the system's again at once, not kept in the C library's heap of the
+//   thread that freed it (a 32 MB page's trees take several hundred MB). Blocks from the C
+//   library one by one, each with a head to free it by, cost a 32 MB page a fifth more memory and
+//   half again libtidy's time (its free lists merged at every large request, millions of frees).
 //
 // One arena serves one thread at a time; the chunk cache has its own lock. Out of memory: null
 // from allocate() and reallocate() (the block given to reallocate() is then unchanged); nothing
@@ -29,8 +32,10 @@ class TidyArena {
 public:
     // The largest block cut from a chunk; larger ones come from the C library.
     static constexpr size_t SmallLimit = 4096 - 8;
+    // Documents of more bytes than this get a large document's arena.
+    static constexpr size_t LargeFrom = size_t(1) << 20;
 
-    TidyArena() = default;
+    explicit TidyArena(size_t documentBytes = 0) : largeDocument_(documentBytes > LargeFrom) {}
     ~TidyArena();
     TidyArena(const TidyArena&) = delete;
     TidyArena& operator=(const TidyArena&) = delete;
@@ -58,6 +63,7 @@ private:
     char* end_ = nullptr;      // of the current chunk
     void* free_[Classes] = {}; // freed blocks by size, a list through their first word
     size_t held_ = 0;
+    bool largeDocument_ = false;  // mapped chunks of LargeChunkBytes
 };
 
 }  // namespace qxe

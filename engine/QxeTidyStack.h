@@ -58,8 +58,8 @@ size_t runTidyWork(std::string_view html, const std::function<void()>& work);
 
 class TidyStackGuard {
 public:
-    // Guards the calling thread's stack.
-    TidyStackGuard();
+    // Guards the calling thread's stack; the arena is made for a document of documentBytes.
+    explicit TidyStackGuard(size_t documentBytes = 0);
     ~TidyStackGuard() = default;  // the arena frees whatever the document still held
     TidyStackGuard(const TidyStackGuard&) = delete;
     TidyStackGuard& operator=(const TidyStackGuard&) = delete;

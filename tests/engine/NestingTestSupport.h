@@ -57,12 +57,13 @@ inline bool onSmallStack(size_t bytes, const std::function<void()>& work)
     return made;
 }
 
-// libtidy parses, cleans and checks html through a stack guard; false when the guard gave the
-// document up. Gives libtidy's report and what the guard's arena held while the document was
-// open, when asked. The guard is gone when this returns.
-inline bool tidyThroughGuard(const std::string& html, std::string* report, size_t* heldWhileOpen = nullptr)
+// libtidy parses, cleans and checks html through a stack guard made for a document of
+// documentBytes; false when the guard gave the document up. Gives libtidy's report and what the
+// guard's arena held while the document was open, when asked. The guard is gone when this returns.
+inline bool tidyThroughGuard(const std::string& html, std::string* report, size_t* heldWhileOpen = nullptr,
+                             size_t documentBytes = 0)
 {
-    qxe::TidyStackGuard guard;
+    qxe::TidyStackGuard guard(documentBytes);
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     TidyBuffer errors;
     tidyBufInit(&errors);
