@@ -33,9 +33,8 @@ namespace {
 // it time and memory by the square of its length. A parse that has been given more than its
 // budget is given up (a jump out of gumbo, whose frames hold nothing but arena memory).
 struct ParseMemory {
-    explicit ParseMemory(size_t textBytes)
-        : arena(textBytes > (size_t(1) << 20)), budget(64 * textBytes + (size_t(64) << 20)) {}
-    TidyArena arena;   // a large page takes its memory straight from the C library, as libtidy's do
+    explicit ParseMemory(size_t textBytes) : arena(textBytes), budget(64 * textBytes + (size_t(64) << 20)) {}
+    TidyArena arena;
     size_t given = 0;
     size_t budget;
     std::jmp_buf exit;

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/mman.h>
+
 namespace qxe {
 
 namespace {
 
 constexpr size_t ChunkBytes = size_t(64) << 10;
+constexpr size_t LargeChunkBytes = size_t(1) << 20;
 // Chunks kept for the next documents: more than an ordinary page's document needs (a 50 KB page
 // holds about 300 KB at its most).
 constexpr size_t CachedChunks = 8;
@@ -55,15 +58,10 @@ struct TidyArena::Large {
     size_t word;   // LargeMark
 };
 
-struct TidyArena::Direct {
-    Direct* prev;
-    Direct* next;
-};
-
 namespace {
 
-// The large and direct blocks hang in rings of their own (lists with a head, linked both ways), so
-// that one is unlinked at once when freed and all go with the arena.
+// The large blocks hang in a list with a head, linked both ways, so that one is unlinked at once
+// when freed and all go with the arena.
 template <class Block>
 void linkFirst(Block*& head, Block* b)
 {
@@ -131,11 +129,6 @@ void giveChunk(void* chunk)
 
 TidyArena::~TidyArena()
 {
-    while (ring_) {
-        Direct* next = ring_->next;
-        std::free(ring_);
-        ring_ = next;
-    }
     while (large_) {
         Large* next = large_->next;
         std::free(large_);
@@ -143,7 +136,10 @@ TidyArena::~TidyArena()
     }
     while (chunks_) {
         Chunk* next = chunks_->next;
-        giveChunk(chunks_);
+        if (largeDocument_)
+            ::munmap(chunks_, LargeChunkBytes);
+        else
+            giveChunk(chunks_);
         chunks_ = next;
     }
     heldByAllArenas.fetch_sub(held_, std::memory_order_relaxed);
@@ -156,16 +152,24 @@ size_t TidyArena::heldByAll()
 
 bool TidyArena::newChunk()
 {
-    void* memory = takeChunk();
+    const size_t bytes = largeDocument_ ? LargeChunkBytes : ChunkBytes;
+    void* memory = nullptr;
+    if (largeDocument_) {
+        memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            memory = nullptr;
+    } else {
+        memory = takeChunk();
+    }
     if (!memory)
         return false;
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = chunks_;
     chunks_ = chunk;
     cursor_ = static_cast<char*>(memory) + sizeof(Chunk) - SizeWord;
-    end_ = static_cast<char*>(memory) + ChunkBytes;
-    held_ += ChunkBytes;
-    heldByAllArenas.fetch_add(ChunkBytes, std::memory_order_relaxed);
+    end_ = static_cast<char*>(memory) + bytes;
+    held_ += bytes;
+    heldByAllArenas.fetch_add(bytes, std::memory_order_relaxed);
     return true;
 }
 
@@ -184,43 +188,8 @@ void* TidyArena::allocateLarge(size_t bytes)
     return b + 1;
 }
 
-void* TidyArena::allocateDirect(size_t bytes)
-{
-    static_assert(sizeof(Direct) % 16 == 0, "direct blocks stay 16-byte aligned");
-    if (bytes > SIZE_MAX - sizeof(Direct))
-        return nullptr;
-    auto* b = static_cast<Direct*>(std::malloc(sizeof(Direct) + bytes));
-    if (!b)
-        return nullptr;
-    linkFirst(ring_, b);
-    return b + 1;
-}
-
-void* TidyArena::reallocateDirect(void* block, size_t bytes)
-{
-    if (bytes > SIZE_MAX - sizeof(Direct))
-        return nullptr;
-    Direct* b = static_cast<Direct*>(block) - 1;
-    Direct* prev = b->prev;
-    Direct* next = b->next;
-    auto* moved = static_cast<Direct*>(std::realloc(b, sizeof(Direct) + bytes));
-    if (!moved)
-        return nullptr;  // still linked where it was
-    relink(ring_, prev, next, moved);
-    return moved + 1;
-}
-
-void TidyArena::releaseDirect(void* block)
-{
-    Direct* b = static_cast<Direct*>(block) - 1;
-    unlink(ring_, b);
-    std::free(b);
-}
-
 void* TidyArena::allocate(size_t bytes)
 {
-    if (direct_)
-        return allocateDirect(bytes);
     if (bytes > SmallLimit)
         return allocateLarge(bytes);
     const size_t unit = unitOf(bytes);
@@ -242,10 +211,6 @@ void TidyArena::release(void* block)
 {
     if (!block)
         return;
-    if (direct_) {
-        releaseDirect(block);
-        return;
-    }
     const size_t word = wordOf(block);
     if (word == LargeMark) {
         Large* b = static_cast<Large*>(block) - 1;
@@ -268,8 +233,6 @@ void* TidyArena::reallocate(void* block, size_t bytes)
 {
     if (!block)
         return allocate(bytes);
-    if (direct_)
-        return reallocateDirect(block, bytes);
     const size_t word = wordOf(block);
     if (word == LargeMark) {
         if (bytes > SIZE_MAX - sizeof(Large))

@@ -12,11 +12,12 @@
 // - Destroying the arena frees every block it still holds, whatever libtidy did not free (a
 //   document given up halfway). Chunks go to a small cache shared by all arenas, so that the next
 //   document starts on memory already mapped.
-//
-// - A direct arena (made for a large document) takes every block from the C library, each linked
-//   in a ring through a 16-byte head so that it can still be freed with the arena. A large
-//   document keeps most of what it allocates to its end, mixed sizes the C library packs more
-//   tightly than the size lists do (a third less at the peak of a 16 MB page).
+// - A large document's arena (made for a page of more than LargeFrom bytes) cuts its blocks the
+//   same way from 1 MB chunks mapped from the system for it alone and unmapped when it goes, so
+//   that what it held is the system's again at once, not kept in the C library's heap of the
+//   thread that freed it (a 32 MB page's trees take several hundred MB). Blocks from the C
+//   library one by one, each with a head to free it by, cost a 32 MB page a fifth more memory and
+//   half again libtidy's time (its free lists merged at every large request, millions of frees).
 //
 // One arena serves one thread at a time; the chunk cache has its own lock. Out of memory: null
 // from allocate() and reallocate() (the block given to reallocate() is then unchanged); nothing
@@ -31,8 +32,10 @@ class TidyArena {
 public:
     // The largest block cut from a chunk; larger ones come from the C library.
     static constexpr size_t SmallLimit = 4096 - 8;
+    // Documents of more bytes than this get a large document's arena.
+    static constexpr size_t LargeFrom = size_t(1) << 20;
 
-    explicit TidyArena(bool direct = false) : direct_(direct) {}
+    explicit TidyArena(size_t documentBytes = 0) : largeDocument_(documentBytes > LargeFrom) {}
     ~TidyArena();
     TidyArena(const TidyArena&) = delete;
     TidyArena& operator=(const TidyArena&) = delete;
@@ -41,8 +44,7 @@ public:
     void* reallocate(void* block, size_t bytes);  // null block: allocate()
     void release(void* block);                    // null: nothing
 
-    // Bytes this arena holds from the C library in chunks and large blocks (a direct arena's
-    // blocks are not counted).
+    // Bytes this arena holds from the C library in chunks and large blocks.
     size_t heldBytes() const { return held_; }
     // The same for all arenas now alive (the cache not counted).
     static size_t heldByAll();
@@ -50,14 +52,10 @@ public:
 private:
     struct Chunk;
     struct Large;
-    struct Direct;
     static constexpr size_t Classes = (SmallLimit + 8) / 16 + 1;  // by 16-byte units
 
     bool newChunk();
     void* allocateLarge(size_t bytes);
-    void* allocateDirect(size_t bytes);
-    void* reallocateDirect(void* block, size_t bytes);
-    void releaseDirect(void* block);
 
     Chunk* chunks_ = nullptr;  // owned, a list
     Large* large_ = nullptr;   // owned, a ring through its sentinel when non-null
@@ -65,8 +63,7 @@ private:
     char* end_ = nullptr;      // of the current chunk
     void* free_[Classes] = {}; // freed blocks by size, a list through their first word
     size_t held_ = 0;
-    bool direct_ = false;
-    Direct* ring_ = nullptr;   // the direct blocks, owned
+    bool largeDocument_ = false;  // mapped chunks of LargeChunkBytes
 };
 
 }  // namespace qxe

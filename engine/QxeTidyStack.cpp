@@ -260,7 +260,7 @@ void runOnTidyStack(const std::function<void()>& work)
         std::rethrow_exception(task.error);
 }
 
-TidyStackGuard::TidyStackGuard(size_t documentBytes) : arena_(documentBytes > DirectFrom)
+TidyStackGuard::TidyStackGuard(size_t documentBytes) : arena_(documentBytes)
 {
     base_.vtbl = table();
     // libtidy may use a quarter of what is left below this frame while it parses: cleaning and

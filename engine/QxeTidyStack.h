@@ -58,9 +58,7 @@ size_t runTidyWork(std::string_view html, const std::function<void()>& work);
 
 class TidyStackGuard {
 public:
-    // Guards the calling thread's stack. A document of more than DirectFrom bytes takes its memory
-    // straight from the C library (TidyArena's direct mode).
-    static constexpr size_t DirectFrom = size_t(1) << 20;
+    // Guards the calling thread's stack; the arena is made for a document of documentBytes.
     explicit TidyStackGuard(size_t documentBytes = 0);
     ~TidyStackGuard() = default;  // the arena frees whatever the document still held
     TidyStackGuard(const TidyStackGuard&) = delete;

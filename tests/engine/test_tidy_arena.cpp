@@ -99,20 +99,30 @@ TEST(TidyArena, ReallocatedBlocksKeepTheirContents)
     }
 }
 
+// In a small document's arena and in a large one's (whose chunks are bigger and mapped), blocks of
+// every size, over several chunks, are aligned and hold what was put in them.
 TEST(TidyArena, BlocksAreAlignedAndDistinct)
 {
-    qxe::TidyArena arena;
-    std::vector<std::pair<void*, size_t>> blocks;
-    for (size_t bytes : {size_t(0), size_t(1), size_t(8), size_t(9), size_t(100), Small, Small + 1, size_t(200000)})
-        for (int k = 0; k < 20; ++k) {
-            void* p = arena.allocate(bytes);
-            ASSERT_NE(p, nullptr);
-            EXPECT_TRUE(aligned(p));
-            fill(p, bytes, static_cast<unsigned char>(blocks.size()));
-            blocks.emplace_back(p, bytes);
+    for (const size_t documentBytes : {size_t(0), qxe::TidyArena::LargeFrom + 1}) {
+        SCOPED_TRACE(documentBytes);
+        const size_t before = qxe::TidyArena::heldByAll();
+        {
+            qxe::TidyArena arena(documentBytes);
+            std::vector<std::pair<void*, size_t>> blocks;
+            for (size_t bytes : {size_t(0), size_t(1), size_t(8), size_t(9), size_t(100), Small, Small + 1, size_t(200000)})
+                for (int k = 0; k < (bytes == Small ? 600 : 20); ++k) {
+                    void* p = arena.allocate(bytes);
+                    ASSERT_NE(p, nullptr);
+                    EXPECT_TRUE(aligned(p));
+                    fill(p, bytes, static_cast<unsigned char>(blocks.size()));
+                    blocks.emplace_back(p, bytes);
+                }
+            for (size_t i = 0; i < blocks.size(); ++i)
+                EXPECT_TRUE(holds(blocks[i].first, blocks[i].second, static_cast<unsigned char>(i))) << "block " << i;
+            EXPECT_GT(arena.heldBytes(), 600 * Small);
         }
-    for (size_t i = 0; i < blocks.size(); ++i)
-        EXPECT_TRUE(holds(blocks[i].first, blocks[i].second, static_cast<unsigned char>(i))) << "block " << i;
+        EXPECT_EQ(qxe::TidyArena::heldByAll(), before);
+    }
 }
 
 TEST(TidyArena, LargeBlocksComeFromTheLibraryAndGoBackWhenFreed)
@@ -195,43 +205,22 @@ TEST(TidyArena, ADocumentLeavesNothingBehind)
     }
 }
 
-// A large document's arena takes its blocks from the C library: contents survive reallocation,
-// and whatever the document still holds goes with the arena (the sanitizer build sees leaks).
-TEST(TidyArena, ADirectArenaKeepsContentsAndGivesEverythingBack)
+// A large document and one given up halfway, each in a large document's arena, leave nothing
+// behind: all their chunks and large blocks go with the guard.
+TEST(TidyArena, ALargeDocumentGivesEverythingBack)
 {
     const size_t before = qxe::TidyArena::heldByAll();
-    {
-        qxe::TidyArena arena(true);
-        std::vector<std::pair<void*, size_t>> blocks;
-        for (size_t bytes : {size_t(0), size_t(9), size_t(100), Small + 1, size_t(200000)}) {
-            void* p = arena.allocate(bytes);
-            ASSERT_NE(p, nullptr);
-            EXPECT_TRUE(aligned(p));
-            fill(p, bytes, static_cast<unsigned char>(blocks.size()));
-            blocks.emplace_back(p, bytes);
-        }
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            const size_t grown = blocks[i].second * 3 + 10;
-            void* q = arena.reallocate(blocks[i].first, grown);
-            ASSERT_NE(q, nullptr);
-            EXPECT_TRUE(holds(q, blocks[i].second, static_cast<unsigned char>(i))) << "block " << i;
-            blocks[i].first = q;
-        }
-        arena.release(blocks[1].first);
-        arena.release(blocks[3].first);
-        EXPECT_EQ(qxe::TidyArena::heldByAll(), before) << "direct blocks are not the arena's chunks";
-    }
     tidySetLanguage("en");
     const std::string deep = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body>" +
                              repeated("<div>x", 200000) + Tail;
     const std::string page = Head + repeated("<p>Some <b>text</b> <a href=x>link</a></p>\n", 30000) + Tail;
-    ASSERT_GT(deep.size(), qxe::TidyStackGuard::DirectFrom);
-    ASSERT_GT(page.size(), qxe::TidyStackGuard::DirectFrom);
     for (const auto& [html, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
         bool finished = !finishes;
-        size_t held = 1;
+        size_t held = 0;
+        ASSERT_GT(html->size(), qxe::TidyArena::LargeFrom);
         ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThroughGuard(*html, nullptr, &held, html->size()); }));
         EXPECT_EQ(finished, finishes);
-        EXPECT_EQ(held, 0u) << "no chunks for a large document";
+        EXPECT_GT(held, 0u);
+        EXPECT_EQ(qxe::TidyArena::heldByAll(), before);
     }
 }
