@@ -5,6 +5,7 @@
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
 #include "QxeConformanceForeign.h"
+#include "QxeConformanceRules.h"
 #include "QxeConformanceValues.h"
 
 #include "QxeEngine.h"
@@ -383,28 +384,6 @@ constexpr ValueRule ValueRules[] = {
     {"img", "ismap", Syntax::Boolean, nullptr, 0},
     {"form", "novalidate", Syntax::Boolean, nullptr, 0},
     {"button input", "formnovalidate", Syntax::Boolean, nullptr, 0},
-    // WAI-ARIA 1.2 states and properties with token values.
-    {"*", "aria-atomic", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-busy", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-disabled", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-modal", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-multiline", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-multiselectable", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-readonly", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-required", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-expanded", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-hidden", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-selected", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-grabbed", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-checked", Syntax::Enumerated, "true false mixed undefined", 0},
-    {"*", "aria-pressed", Syntax::Enumerated, "true false mixed undefined", 0},
-    {"*", "aria-current", Syntax::Enumerated, "page step location date time true false", 0},
-    {"*", "aria-live", Syntax::Enumerated, "off polite assertive", 0},
-    {"*", "aria-haspopup", Syntax::Enumerated, "false true menu listbox tree grid dialog", 0},
-    {"*", "aria-invalid", Syntax::Enumerated, "grammar false spelling true", 0},
-    {"*", "aria-orientation", Syntax::Enumerated, "horizontal vertical undefined", 0},
-    {"*", "aria-sort", Syntax::Enumerated, "ascending descending none other", 0},
-    {"*", "aria-autocomplete", Syntax::Enumerated, "inline list both none", 0},
 };
 
 // Attributes that name ids of the page: one id, or a list of them.
@@ -834,7 +813,7 @@ class Checker {
 public:
     Checker(std::string_view text, std::vector<ConformanceFinding>& out,
             std::vector<std::pair<size_t, std::string>>& foreignTags)
-        : text(text), out(out), foreignTags(foreignTags)
+        : text(text), out(out), foreignTags(foreignTags), ruleTables(text, out)
     {
     }
 
@@ -875,6 +854,7 @@ private:
     std::string_view text;
     std::vector<ConformanceFinding>& out;
     std::vector<std::pair<size_t, std::string>>& foreignTags;
+    ConformanceRules ruleTables;        // the head, scripts, ARIA and conditions between elements
     std::vector<Open> stack;        // the open elements of the walk, the root first
     std::unordered_map<std::string, std::string> ids;   // id -> the element it is on
     std::unordered_set<std::string> mapNames;
@@ -1222,6 +1202,10 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
             {"required", "text search url tel email password date month week time datetime-local number checkbox radio "
                          "file"},
             {"dirname", "text search hidden email tel url"},
+            {"value", "hidden text search url tel email password date month week time datetime-local number range "
+                      "color checkbox radio submit image reset button"},
+            {"width height", "image"},
+            {"popovertarget popovertargetaction", "submit image reset button"},
         };
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const std::string attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
@@ -1443,6 +1427,7 @@ void Checker::element(GumboNode* node, const std::string& name)
     };
 
     attributes(e, name, at);
+    ruleTables.element(*node, name, at);
     if (name == "dl")
         definitionList(e);
     syntaxOfValues(e, name, at);
@@ -1768,6 +1753,7 @@ void Checker::references()
         if (!mapNames.count(target) && !ids.count(target))
             add(at, QXEMessageIdIdReference, "The \"usemap\" attribute must point to a \"map\" element.");
     }
+    ruleTables.finish();
 }
 
 void Checker::strayFormattingEndTags()
