@@ -36,6 +36,7 @@ enum class When {
     EmptyAlt,       // img alt=""
     NonEmptyAlt,    // img with a non-empty alt
     InList,         // li, a child of ul, ol or menu
+    InTable,        // a row or cell of a table exposed as a table, grid or treegrid
     InputType,      // input of one of `types` (lower case; "text" for none or an unknown one)
     SingleSelect,   // select without multiple and with no size above 1
     MultiSelect,
@@ -116,7 +117,6 @@ constexpr AllowedRoles AllowedRoleRows[] = {
     {"link", When::Always, nullptr, ""},
     {"main", When::Always, nullptr, "main"},
     {"map", When::Always, nullptr, ""},
-    {"math", When::Always, nullptr, "math"},
     {"menu", When::Always, nullptr, ListRoles},
     {"meta", When::Always, nullptr, ""},
     {"meter", When::Always, nullptr, ""},
@@ -144,6 +144,9 @@ constexpr AllowedRoles AllowedRoleRows[] = {
     {"title", When::Always, nullptr, ""},
     {"track", When::Always, nullptr, ""},
     {"ul", When::Always, nullptr, ListRoles},
+    {"tr", When::InTable, nullptr, "row"},
+    {"td", When::InTable, nullptr, "cell gridcell"},
+    {"th", When::InTable, nullptr, "columnheader rowheader cell gridcell"},
 };
 
 // Implicit roles that matter to the rules below: the roles whose elements may not be named, and
@@ -190,6 +193,19 @@ constexpr RequiredContext RequiredContexts[] = {
     {"menuitem menuitemcheckbox menuitemradio", "menu menubar group"},
     {"treeitem", "tree group"},
     {"cell gridcell columnheader rowheader", "row"},
+};
+
+// States a role must be given where the element does not carry them itself (an input does, and
+// a heading element its level).
+struct RequiredState {
+    const char* roles;
+    const char* attribute;
+};
+constexpr RequiredState RequiredStates[] = {
+    {"checkbox switch radio menuitemcheckbox menuitemradio", "aria-checked"},
+    {"combobox", "aria-expanded"},
+    {"slider scrollbar meter", "aria-valuenow"},
+    {"heading", "aria-level"},
 };
 
 // The value types of the states and properties.
@@ -280,6 +296,16 @@ constexpr NativeConflict NativeConflicts[] = {
     {GUMBO_TAG_INPUT, "checkbox radio", "aria-checked"},
 };
 
+template <typename F>
+void eachRoleWord(std::string_view list, F&& each)
+{
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find(' ', at), list.size());
+        each(list.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
 const char* implicitRoleOf(const GumboElement& e)
 {
     if (e.tag == GUMBO_TAG_A)
@@ -346,6 +372,13 @@ bool rowApplies(const AllowedRoles& r, const GumboNode& node)
                (p->v.element.tag == GUMBO_TAG_UL || p->v.element.tag == GUMBO_TAG_OL || p->v.element.tag == GUMBO_TAG_MENU) &&
                !ruleAttribute(p->v.element, "role");
     }
+    case When::InTable:
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (p->v.element.tag == GUMBO_TAG_TABLE) {
+                const char* role = ruleAttribute(p->v.element, "role");
+                return !role || inWordList("table grid treegrid", firstRole(role));
+            }
+        return false;
     case When::InputType:
         return inWordList(r.types, inputTypeOf(e));
     case When::SingleSelect:
@@ -504,18 +537,26 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
                     "The \"" + std::string(attrName) + "\" attribute must not be used on an \"" + name +
                         "\" element which has a \"type\" attribute whose value is \"" + std::string(inputTypeOf(e)) + "\".");
     }
-    // A role that lives inside another: the nearest ancestor with a role of its own (generic and
-    // presentational ones skipped) must be one of its context.
     if (role.empty())
         return;
+    const bool native = e.tag == GUMBO_TAG_INPUT || (role == "heading" && (e.tag == GUMBO_TAG_H1 || e.tag == GUMBO_TAG_H2 ||
+                                                                          e.tag == GUMBO_TAG_H3 || e.tag == GUMBO_TAG_H4 ||
+                                                                          e.tag == GUMBO_TAG_H5 || e.tag == GUMBO_TAG_H6));
+    for (const RequiredState& r : RequiredStates)
+        if (!native && inWordList(r.roles, role) && !ruleAttribute(e, r.attribute))
+            add(at, QXEMessageIdMissingAttribute,
+                "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\" (its role is \"" + role +
+                    "\").");
+    // A role that lives inside another: the nearest ancestor with a role of its own (generic and
+    // presentational ones skipped) must be one of its context.
     for (const RequiredContext& r : RequiredContexts) {
         if (!inWordList(r.roles, role))
             continue;
         bool found = false;
-        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent) {
-            const GumboElement& pe = p->v.element;
-            if (pe.tag == GUMBO_TAG_TEMPLATE)
+        for (const GumboNode* p = node.parent; p && p->type != GUMBO_NODE_DOCUMENT; p = p->parent) {
+            if (p->type == GUMBO_NODE_TEMPLATE)
                 return;  // a template's contents go elsewhere
+            const GumboElement& pe = p->v.element;
             const char* pr = ruleAttribute(pe, "role");
             std::string ancestorRole = pr ? firstRole(pr) : std::string();
             if (ancestorRole.empty())
@@ -526,10 +567,15 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
             found = inWordList(r.context, ancestorRole);
             break;
         }
-        if (!found)
+        if (!found) {
+            std::string context;
+            eachRoleWord(r.context, [&](std::string_view w) {
+                context += (context.empty() ? "\"" : ", \"") + std::string(w) + "\"";
+            });
             add(at, QXEMessageIdContentModel,
                 "An element with \"role=" + role + "\" must be contained in, or owned by, an element with the \"role\" "
-                "value " + std::string(r.context) + ".");
+                "value " + context + ".");
+        }
         break;
     }
 }

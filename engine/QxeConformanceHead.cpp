@@ -308,9 +308,9 @@ std::string jsonFault(std::string_view s, bool importMap)
                 return invalid;
             const char c = s[i];
             const Kind kind = c == '{' ? Object : c == '[' ? Array : c == '"' ? String : Other;
-            if (std::string fault = shape(kind); !fault.empty())
-                return fault;
             if (kind == Object || kind == Array) {
+                if (std::string fault = shape(kind); !fault.empty())
+                    return fault;
                 open.push_back({kind == Object, std::string_view()});
                 ++i;
                 space();
@@ -344,6 +344,8 @@ std::string jsonFault(std::string_view s, bool importMap)
                     }
             if (!ok)
                 return invalid;
+            if (std::string fault = shape(kind); !fault.empty())
+                return fault;
             wantValue = false;
             continue;
         }
@@ -540,9 +542,12 @@ void ConformanceRules::script(const GumboElement& e, size_t at)
     }
     const std::string_view body = rawText(e);
     std::string fault;
-    if (kind == ScriptKind::ImportMap || kind == ScriptKind::SpeculationRules)
-        fault = jsonFault(body, kind == ScriptKind::ImportMap);
-    else if (external && (kind == ScriptKind::Classic || kind == ScriptKind::Module))
+    if (kind == ScriptKind::ImportMap || kind == ScriptKind::SpeculationRules) {
+        // JSON first, then an import map's shape.
+        for (const bool shape : {false, kind == ScriptKind::ImportMap})
+            if (fault.empty())
+                fault = jsonFault(body, shape);
+    } else if (external && (kind == ScriptKind::Classic || kind == ScriptKind::Module))
         fault = scriptDocumentationFault(body);
     if (!fault.empty())
         add(at, QXEMessageIdContentModel, "The text content of element \"script\" was not in the required format: " + fault);

@@ -195,9 +195,10 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         break;
     case GUMBO_TAG_IMG:
         if (ruleAttribute(e, "ismap")) {
+            // (A template's contents go elsewhere: taken as inside a link.)
             bool link = false;
-            for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT && !link; p = p->parent)
-                link = p->v.element.tag == GUMBO_TAG_A && ruleAttribute(p->v.element, "href");
+            for (const GumboNode* p = node.parent; p && p->type != GUMBO_NODE_DOCUMENT && !link; p = p->parent)
+                link = p->type == GUMBO_NODE_TEMPLATE || (p->v.element.tag == GUMBO_TAG_A && ruleAttribute(p->v.element, "href"));
             if (!link)
                 add(at, QXEMessageIdContentModel,
                     "The \"img\" element with the \"ismap\" attribute set must have an \"a\" ancestor with the "
@@ -331,8 +332,8 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
     if (!any)
         add(at, QXEMessageIdBadAttributeValue, ruleBadValue(prop, "itemprop", name, "Must not be empty."));
     bool inItem = false;
-    for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT && !inItem; p = p->parent)
-        inItem = ruleAttribute(p->v.element, "itemscope") != nullptr;
+    for (const GumboNode* p = node.parent; p && p->type != GUMBO_NODE_DOCUMENT && !inItem; p = p->parent)
+        inItem = p->type == GUMBO_NODE_TEMPLATE || ruleAttribute(p->v.element, "itemscope") != nullptr;
     if (!inItem)
         looseProperties.emplace_back(at, &node);
 }
@@ -353,7 +354,7 @@ void ConformanceRules::finishCrossElement()
                     "\", but there is no element with an \"id\" attribute with that value.");
     for (const auto& [at, node] : looseProperties) {
         bool referenced = false;
-        for (const GumboNode* p = node; p && p->type == GUMBO_NODE_ELEMENT && !referenced; p = p->parent)
+        for (const GumboNode* p = node; p && p->type != GUMBO_NODE_DOCUMENT && !referenced; p = p->parent)
             if (const char* id = ruleAttribute(p->v.element, "id"))
                 referenced = itemrefIds.count(id) > 0;
         if (!referenced)

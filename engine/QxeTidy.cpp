@@ -450,9 +450,12 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case XML_DECLARATION_DETECTED:  // the parser's own error says it at the same place
     case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
     case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
+    case MISSING_IMAGEMAP:    // a server-side map is fine inside a link (the tree's check)
         return true;
     case MISSING_ATTRIBUTE:
-        return elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src");
+        // An area without href is a placeholder, without alt too.
+        return (elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src")) ||
+               elementOf(text) == "area";
     case PROPRIETARY_ATTRIBUTE:
         return elementOf(text) == "svg" || elementOf(text) == "math";
     case BAD_ATTRIBUTE_VALUE:
