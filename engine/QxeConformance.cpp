@@ -1206,6 +1206,8 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                       "color checkbox radio submit image reset button"},
             {"width height", "image"},
             {"popovertarget popovertargetaction", "submit image reset button"},
+            {"autocomplete", "hidden text search url tel email password date month week time datetime-local number "
+                             "range color"},
         };
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const std::string attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;

@@ -109,6 +109,9 @@ constexpr AllowedRoles AllowedRoleRows[] = {
      "button checkbox link menuitem menuitemcheckbox menuitemradio radio switch"},
     {"input", When::InputType, "radio", "radio menuitemradio"},
     {"input", When::InputType, "text search tel url email", TextInputRoles},
+    {"input", When::InputType, "number", "spinbutton"},
+    {"input", When::InputType, "range", "slider"},
+    {"input", When::InputType, "reset submit", "button"},
     {"input", When::InputType,
      "color date datetime-local file hidden month number password range reset submit time week", ""},
     {"label", When::Always, nullptr, ""},
@@ -169,7 +172,10 @@ constexpr ImplicitRole ImplicitRoles[] = {
     {GUMBO_TAG_THEAD, "rowgroup"},     {GUMBO_TAG_TBODY, "rowgroup"},     {GUMBO_TAG_TFOOT, "rowgroup"},
     {GUMBO_TAG_TR, "row"},             {GUMBO_TAG_TD, "cell"},            {GUMBO_TAG_TH, "columnheader"},
     {GUMBO_TAG_SELECT, "listbox"},     {GUMBO_TAG_DATALIST, "listbox"},   {GUMBO_TAG_OPTGROUP, "group"},
-    {GUMBO_TAG_FIELDSET, "group"},     {GUMBO_TAG_DETAILS, "group"},
+    {GUMBO_TAG_FIELDSET, "group"},     {GUMBO_TAG_DETAILS, "group"},      {GUMBO_TAG_BUTTON, "button"},
+    {GUMBO_TAG_H1, "heading"},         {GUMBO_TAG_H2, "heading"},         {GUMBO_TAG_H3, "heading"},
+    {GUMBO_TAG_H4, "heading"},         {GUMBO_TAG_H5, "heading"},         {GUMBO_TAG_H6, "heading"},
+    {GUMBO_TAG_TEXTAREA, "textbox"},   {GUMBO_TAG_PROGRESS, "progressbar"},
 };
 
 // Roles whose elements may not be named by aria-label, aria-labelledby or aria-braillelabel, and
@@ -195,17 +201,19 @@ constexpr RequiredContext RequiredContexts[] = {
     {"cell gridcell columnheader rowheader", "row"},
 };
 
-// States a role must be given where the element does not carry them itself (an input does, and
-// a heading element its level).
+// States a role must be given, unless the element carries them itself (a checkbox input its
+// checked state, a range input its value, a heading element its level).
 struct RequiredState {
     const char* roles;
     const char* attribute;
+    const char* nativeElements;
+    const char* nativeTypes;    // of an input (null: any element of nativeElements)
 };
 constexpr RequiredState RequiredStates[] = {
-    {"checkbox switch radio menuitemcheckbox menuitemradio", "aria-checked"},
-    {"combobox", "aria-expanded"},
-    {"slider scrollbar meter", "aria-valuenow"},
-    {"heading", "aria-level"},
+    {"checkbox switch radio menuitemcheckbox menuitemradio", "aria-checked", "input", "checkbox radio"},
+    {"combobox", "aria-expanded", "select", nullptr},
+    {"slider scrollbar meter", "aria-valuenow", "input meter progress", "range"},
+    {"heading", "aria-level", "h1 h2 h3 h4 h5 h6", nullptr},
 };
 
 // The value types of the states and properties.
@@ -286,6 +294,55 @@ constexpr AriaAttribute AriaAttributes[] = {
     {"aria-valuetext", AriaType::String, false, nullptr},
 };
 
+// The roles that take each state or property that is not global (their own or inherited).
+struct SupportedBy {
+    const char* attribute;
+    const char* roles;
+};
+constexpr const char* ValueRoles = "meter progressbar scrollbar separator slider spinbutton";
+constexpr const char* SetRoles =
+    "article comment listitem menuitem menuitemcheckbox menuitemradio option radio row tab treeitem";
+constexpr const char* CellRoles = "cell columnheader gridcell rowheader";
+constexpr SupportedBy SupportedAttributes[] = {
+    {"aria-activedescendant",
+     "application combobox grid group listbox menu menubar radiogroup row searchbox spinbutton tablist textbox toolbar "
+     "tree treegrid"},
+    {"aria-autocomplete", "combobox searchbox textbox"},
+    {"aria-checked", "checkbox menuitemcheckbox menuitemradio option radio switch treeitem"},
+    {"aria-colcount", "grid table treegrid"},
+    {"aria-colindex", "cell columnheader gridcell row rowheader"},
+    {"aria-colindextext", "cell columnheader gridcell row rowheader"},
+    {"aria-colspan", CellRoles},
+    {"aria-expanded",
+     "application button checkbox columnheader combobox gridcell group link listbox menuitem menuitemcheckbox "
+     "menuitemradio region row rowheader switch tab treeitem"},
+    {"aria-level", "comment heading listitem row treeitem"},
+    {"aria-modal", "alertdialog dialog"},
+    {"aria-multiline", "searchbox textbox"},
+    {"aria-multiselectable", "grid listbox tablist tree treegrid"},
+    {"aria-orientation", "listbox menu menubar radiogroup scrollbar separator slider tablist toolbar tree treegrid"},
+    {"aria-placeholder", "searchbox textbox"},
+    {"aria-posinset", SetRoles},
+    {"aria-pressed", "button"},
+    {"aria-readonly",
+     "checkbox columnheader combobox grid gridcell listbox radiogroup rowheader searchbox slider spinbutton switch "
+     "textbox treegrid"},
+    {"aria-required",
+     "checkbox columnheader combobox gridcell listbox radiogroup rowheader searchbox spinbutton switch textbox tree "
+     "treegrid"},
+    {"aria-rowcount", "grid table treegrid"},
+    {"aria-rowindex", "cell columnheader gridcell row rowheader"},
+    {"aria-rowindextext", "cell columnheader gridcell row rowheader"},
+    {"aria-rowspan", CellRoles},
+    {"aria-selected", "columnheader gridcell option row rowheader tab treeitem"},
+    {"aria-setsize", SetRoles},
+    {"aria-sort", "columnheader rowheader"},
+    {"aria-valuemax", ValueRoles},
+    {"aria-valuemin", ValueRoles},
+    {"aria-valuenow", ValueRoles},
+    {"aria-valuetext", ValueRoles},
+};
+
 // Native semantics an aria-* attribute must not restate: (element, input types, attribute).
 struct NativeConflict {
     GumboTag tag;
@@ -306,10 +363,17 @@ void eachRoleWord(std::string_view list, F&& each)
     }
 }
 
-const char* implicitRoleOf(const GumboElement& e)
+const char* implicitRoleOf(const GumboNode& node)
 {
+    const GumboElement& e = node.v.element;
     if (e.tag == GUMBO_TAG_A)
         return ruleAttribute(e, "href") ? "link" : "generic";
+    if (e.tag == GUMBO_TAG_TD)  // a grid's cells are grid cells
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (p->v.element.tag == GUMBO_TAG_TABLE) {
+                const char* role = ruleAttribute(p->v.element, "role");
+                return role && inWordList("grid treegrid", lowerAsciiCopy(trim(role))) ? "gridcell" : "cell";
+            }
     for (const ImplicitRole& r : ImplicitRoles)
         if (r.tag == e.tag)
             return r.role;
@@ -503,7 +567,7 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
             add(at, QXEMessageIdBadRole,
                 std::string("Bad value \"") + roleValue + "\" for attribute \"role\" on element <" + name + ">.");
     }
-    const char* effective = !role.empty() ? nullptr : implicitRoleOf(e);
+    const char* effective = !role.empty() ? nullptr : implicitRoleOf(node);
     const std::string_view effectiveRole = !role.empty() ? std::string_view(role) : effective ? effective : "";
     const bool unnamed = !effectiveRole.empty() && inWordList(UnnamedRoles, effectiveRole);
     for (unsigned i = 0; i < e.attributes.length; ++i) {
@@ -527,10 +591,15 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
                     "\" element unless the element has a \"role\" value other than " +
                     "\"caption\", \"code\", \"deletion\", \"emphasis\", \"generic\", \"insertion\", \"paragraph\", "
                     "\"presentation\", \"strong\", \"subscript\", or \"superscript\".");
-        else if (unnamed && role.empty() && !a->global)
-            add(at, QXEMessageIdContentModel,
-                "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
-                    "\" without a \"role\": the element's role takes only global ARIA attributes.");
+        else if (!a->global && !effectiveRole.empty()) {
+            const auto* s = std::find_if(std::begin(SupportedAttributes), std::end(SupportedAttributes),
+                                         [&](const SupportedBy& r) { return attrName == r.attribute; });
+            if (s != std::end(SupportedAttributes) && !inWordList(s->roles, effectiveRole))
+                add(at, QXEMessageIdContentModel,
+                    "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
+                        "\" at this point: its role \"" + std::string(effectiveRole) + "\" does not take it" +
+                        (role.empty() ? " (give the element a role that does)." : "."));
+        }
         for (const NativeConflict& c : NativeConflicts)
             if (c.tag == e.tag && attrName == c.attribute && inWordList(c.types, inputTypeOf(e)))
                 add(at, QXEMessageIdContentModel,
@@ -539,14 +608,14 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
     }
     if (role.empty())
         return;
-    const bool native = e.tag == GUMBO_TAG_INPUT || (role == "heading" && (e.tag == GUMBO_TAG_H1 || e.tag == GUMBO_TAG_H2 ||
-                                                                          e.tag == GUMBO_TAG_H3 || e.tag == GUMBO_TAG_H4 ||
-                                                                          e.tag == GUMBO_TAG_H5 || e.tag == GUMBO_TAG_H6));
-    for (const RequiredState& r : RequiredStates)
+    for (const RequiredState& r : RequiredStates) {
+        const bool native = inWordList(r.nativeElements, name) &&
+                            (!r.nativeTypes || e.tag != GUMBO_TAG_INPUT || inWordList(r.nativeTypes, inputTypeOf(e)));
         if (!native && inWordList(r.roles, role) && !ruleAttribute(e, r.attribute))
             add(at, QXEMessageIdMissingAttribute,
                 "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\" (its role is \"" + role +
                     "\").");
+    }
     // A role that lives inside another: the nearest ancestor with a role of its own (generic and
     // presentational ones skipped) must be one of its context.
     for (const RequiredContext& r : RequiredContexts) {
@@ -560,7 +629,7 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
             const char* pr = ruleAttribute(pe, "role");
             std::string ancestorRole = pr ? firstRole(pr) : std::string();
             if (ancestorRole.empty())
-                if (const char* implicit = implicitRoleOf(pe))
+                if (const char* implicit = implicitRoleOf(*p))
                     ancestorRole = implicit;
             if (ancestorRole.empty() || inWordList("generic none presentation", ancestorRole))
                 continue;

@@ -14,6 +14,24 @@ namespace qxe {
 
 namespace {
 
+// Attributes whose values are URLs, which a base element's href must precede.
+constexpr const char* UrlAttributes = "href src action cite data poster formaction ping";
+
+// The value an input of a type must have when it has one (besides those QxeConformance.cpp
+// reads: numbers, dates, colours).
+enum class InputValue { AbsoluteUrl, Email, EmailList };
+struct InputValueRule {
+    const char* type;
+    bool multiple;   // with the multiple attribute
+    InputValue value;
+};
+constexpr InputValueRule InputValueRules[] = {
+    {"url", false, InputValue::AbsoluteUrl},
+    {"url", true, InputValue::AbsoluteUrl},
+    {"email", false, InputValue::Email},
+    {"email", true, InputValue::EmailList},
+};
+
 // Elements a label's for may name (an input unless hidden); custom elements may be
 // form-associated, which the markup does not tell.
 constexpr const char* LabelableElements = "button input meter output progress select textarea";
@@ -106,6 +124,29 @@ bool absoluteUrl(std::string_view v)
     return std::none_of(v.begin(), v.end(), [](char c) { return isHtmlSpace(c) || static_cast<unsigned char>(c) < 0x20; });
 }
 
+// A valid email address: a local part of the allowed characters, "@", and labels of letters,
+// digits and hyphens separated by dots.
+bool emailAddress(std::string_view v)
+{
+    const size_t at = v.find('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 >= v.size())
+        return false;
+    for (size_t i = 0; i < at; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(v[i])) &&
+            std::string_view(".!#$%&'*+/=?^_`{|}~-").find(v[i]) == std::string_view::npos)
+            return false;
+    for (size_t from = at + 1;;) {
+        const size_t dot = std::min(v.find('.', from), v.size());
+        const std::string_view label = v.substr(from, dot - from);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+            !std::all_of(label.begin(), label.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }))
+            return false;
+        if (dot == v.size())
+            return true;
+        from = dot + 1;
+    }
+}
+
 // Calls `each` with each space-separated token of `v`.
 template <typename F>
 void eachToken(std::string_view v, F&& each)
@@ -161,6 +202,18 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
             if (const char* type = ruleAttribute(e, "type"))
                 labelable = lowerAsciiCopy(trim(type)) != "hidden";
         idLabelable.emplace(id, labelable);
+    }
+    if (e.tag == GUMBO_TAG_BASE) {
+        if (!ruleAttribute(e, "href") && !ruleAttribute(e, "target"))
+            add(at, QXEMessageIdMissingAttribute,
+                "Element \"base\" is missing one or more of the following attributes: \"href\", \"target\".");
+        else if (ruleAttribute(e, "href") && urlBeforeBase)
+            add(at, QXEMessageIdContentModel,
+                "The \"base\" element must come before any element with an attribute whose value is a URL (a "
+                "\"link\" or a \"script\" with \"src\").");
+    } else if (!urlBeforeBase) {
+        for (unsigned i = 0; i < e.attributes.length && !urlBeforeBase; ++i)
+            urlBeforeBase = inWordList(UrlAttributes, static_cast<const GumboAttribute*>(e.attributes.data[i])->name);
     }
     if (e.tag == GUMBO_TAG_META) {
         meta(e, at);
@@ -269,11 +322,39 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
                 add(at, QXEMessageIdBadAttributeValue, ruleBadValue(coords, "coords", "area", fault));
         break;
     }
-    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_INPUT: {
         if (const char* accept = ruleAttribute(e, "accept"))
             if (const std::string fault = acceptFault(accept); !fault.empty())
                 add(at, QXEMessageIdBadAttributeValue, ruleBadValue(accept, "accept", "input", fault));
+        const char* value = ruleAttribute(e, "value");
+        const char* type = ruleAttribute(e, "type");
+        if (!value || !*value || !type)
+            break;
+        const std::string t = lowerAsciiCopy(trim(type));
+        const bool multiple = ruleAttribute(e, "multiple") != nullptr;
+        for (const InputValueRule& r : InputValueRules) {
+            if (t != r.type || multiple != r.multiple)
+                continue;
+            std::string fault;
+            const std::string_view v = value;
+            if (r.value == InputValue::AbsoluteUrl && !absoluteUrl(trim(v)))
+                fault = "The string \"" + std::string(v) + "\" is not an absolute URL.";
+            if (r.value == InputValue::Email && !emailAddress(v))
+                fault = "\"" + std::string(v) + "\" is not a valid email address.";
+            if (r.value == InputValue::EmailList)
+                for (size_t from = 0; fault.empty();) {
+                    const size_t comma = std::min(v.find(',', from), v.size());
+                    if (!emailAddress(trim(v.substr(from, comma - from))))
+                        fault = "\"" + std::string(trim(v.substr(from, comma - from))) + "\" is not a valid email address.";
+                    if (comma == v.size())
+                        break;
+                    from = comma + 1;
+                }
+            if (!fault.empty())
+                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(value, "value", "input", fault));
+        }
         break;
+    }
     default:
         break;
     }
@@ -303,6 +384,9 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
         add(at, QXEMessageIdContentModel,
             "The \"itemid\" attribute must not be specified on elements that do not have both an \"itemscope\" "
             "attribute and an \"itemtype\" attribute specified.");
+    if (const char* id = ruleAttribute(e, "itemid"); id && !trim(id).empty() &&
+        std::any_of(trim(id).begin(), trim(id).end(), [](char c) { return isHtmlSpace(c) || c == '"' || c == '<' || c == '>'; }))
+        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(id, "itemid", name, "A URL must not hold spaces."));
     if (type)
         eachToken(type, [&](std::string_view t) {
             if (!absoluteUrl(t))

@@ -56,6 +56,7 @@ private:
     size_t charsetMeta = std::string_view::npos;
     std::vector<size_t> contentTypeMetas;
     std::unordered_set<std::string> onceNames;
+    bool urlBeforeBase = false;   // an element with a URL attribute seen (a base with href must come first)
     // Every id of the page (the first element that has it): whether a label may name it.
     std::unordered_map<std::string, bool> idLabelable;
     std::vector<Pending> labelFors;

@@ -311,6 +311,26 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
         {nullptr, "<p><input type=\"text\" name=\"c\" popovertarget=\"p\"></p><div id=\"p\" popover>x</div>", "\"popovertarget\" not allowed"},
         {nullptr, "<p><input type=\"file\" name=\"f\" accept=\"foo\"></p>", "Bad value \"foo\" for attribute \"accept\""},
         {nullptr, "<p><input type=\"file\" name=\"f\" accept=\"image/*,\"></p>", "An empty file type"},
+        {nullptr, "<p><input type=\"checkbox\" name=\"c\" autocomplete=\"off\"></p>", "\"autocomplete\" not allowed"},
+        {nullptr, "<p><input type=\"url\" name=\"u\" value=\"/relative\"></p>", "not an absolute URL"},
+        {nullptr, "<p><input type=\"url\" name=\"u\" value=\"Thing\" multiple></p>", "not an absolute URL"},
+        {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a b@c.d\"></p>", "not a valid email address"},
+        {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a@b.c,d@e.f\"></p>", "not a valid email address"},
+        {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a@b.c, d@-e.f\" multiple></p>", "\"d@-e.f\" is not a valid"},
+        {nullptr, "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"a b.html\">x</div>", "must not hold spaces"},
+        // The base element: an href or a target, before the URLs it is the base of.
+        {"<base>", nullptr, "missing one or more of the following attributes: \"href\", \"target\""},
+        {"<link rel=\"stylesheet\" href=\"a.css\"><base href=\"/\">", nullptr, "must come before"},
+        {"<script src=\"a.js\"></script><base href=\"/\">", nullptr, "must come before"},
+    });
+    expectValid(configuration, {
+        {"<base target=\"_blank\"><link rel=\"stylesheet\" href=\"a.css\">", nullptr, ""},
+        {"<link rel=\"stylesheet\" href=\"a.css\"><base target=\"_top\">", nullptr, ""},
+        {nullptr, "<p><input type=\"url\" name=\"u\" value=\"https://example.org/a%20b\"><input type=\"email\" "
+                  "name=\"e\" value=\"first.last+tag@mail.example.org\"><input type=\"email\" name=\"f\" multiple "
+                  "value=\"a@b.c, d@e.f\"><input type=\"email\" name=\"g\" value=\"\"><input type=\"text\" name=\"t\" "
+                  "value=\"x y\" autocomplete=\"name\"><input type=\"hidden\" name=\"h\" autocomplete=\"email\"></p>",
+         ""},
     });
 }
 
@@ -481,76 +501,84 @@ TEST_F(RuleTables, AriaAttributesHaveTheirNamesAndValueTypes)
         const char* good;
         const char* bad;   // null: any value is one
         bool global;
+        const char* taker;  // a use by a role that takes it (ATTR stands for it), null for a global one
     } attributes[] = {
-        {"aria-activedescendant", "t", " ", false},
-        {"aria-atomic", "true", "yes", true},
-        {"aria-autocomplete", "list", "some", false},
-        {"aria-braillelabel", "b", nullptr, true},
-        {"aria-brailleroledescription", "b", nullptr, true},
-        {"aria-busy", "false", "TRUE", true},
-        {"aria-checked", "mixed", "maybe", false},
-        {"aria-colcount", "-1", "1.5", false},
-        {"aria-colindex", "2", "0", false},
-        {"aria-colindextext", "B", nullptr, false},
-        {"aria-colspan", "2", "0", false},
-        {"aria-controls", "t u", "", true},
-        {"aria-current", "page", "PAGE", true},
-        {"aria-describedby", "t", "", true},
-        {"aria-description", "d", nullptr, true},
-        {"aria-details", "t", "", true},
-        {"aria-disabled", "true", "undefined", true},
-        {"aria-dropeffect", "copy move", "copy drag", true},
-        {"aria-errormessage", "t", "", true},
-        {"aria-expanded", "undefined", "open", false},
-        {"aria-flowto", "t", "", true},
-        {"aria-grabbed", "false", "no", true},
-        {"aria-haspopup", "dialog", "popup", true},
-        {"aria-hidden", "true", "hidden", true},
-        {"aria-invalid", "spelling", "wrong", true},
-        {"aria-keyshortcuts", "Alt+K", nullptr, true},
-        {"aria-label", "l", nullptr, true},
-        {"aria-labelledby", "t", "", true},
-        {"aria-level", "3", "-1", false},
-        {"aria-live", "polite", "rude", true},
-        {"aria-modal", "true", "mixed", false},
-        {"aria-multiline", "false", "1", false},
-        {"aria-multiselectable", "true", "on", false},
-        {"aria-orientation", "vertical", "diagonal", false},
-        {"aria-owns", "t", "", true},
-        {"aria-placeholder", "p", nullptr, false},
-        {"aria-posinset", "1", "1.5", false},
-        {"aria-pressed", "mixed", "pressed", false},
-        {"aria-readonly", "false", "readonly", false},
-        {"aria-relevant", "additions text", "additions foo", true},
-        {"aria-required", "true", "required", false},
-        {"aria-roledescription", "r", nullptr, true},
-        {"aria-rowcount", "10", "ten", false},
-        {"aria-rowindex", "1", "0", false},
-        {"aria-rowindextext", "r", nullptr, false},
-        {"aria-rowspan", "0", "-1", false},
-        {"aria-selected", "true", "selected", false},
-        {"aria-setsize", "-1", "x", false},
-        {"aria-sort", "other", "up", false},
-        {"aria-valuemax", "1e2", "max", false},
-        {"aria-valuemin", "-1.5", "1.", false},
-        {"aria-valuenow", "0", "x", false},
-        {"aria-valuetext", "v", nullptr, false},
+        {"aria-activedescendant", "t", " ", false, "<div role=\"application\" ATTR tabindex=\"0\">x</div>"},
+        {"aria-atomic", "true", "yes", true, nullptr},
+        {"aria-autocomplete", "list", "some", false, "<div role=\"textbox\" ATTR tabindex=\"0\">x</div>"},
+        {"aria-braillelabel", "b", nullptr, true, nullptr},
+        {"aria-brailleroledescription", "b", nullptr, true, nullptr},
+        {"aria-busy", "false", "TRUE", true, nullptr},
+        {"aria-checked", "mixed", "maybe", false, "<div role=\"checkbox\" ATTR tabindex=\"0\">x</div>"},
+        {"aria-colcount", "-1", "1.5", false, "<div role=\"grid\" ATTR><div role=\"row\"><div role=\"gridcell\">x</div></div></div>"},
+        {"aria-colindex", "2", "0", false, "<div role=\"table\"><div role=\"row\"><div role=\"cell\" ATTR>x</div></div></div>"},
+        {"aria-colindextext", "B", nullptr, false, "<div role=\"table\"><div role=\"row\" ATTR><div role=\"cell\">x</div></div></div>"},
+        {"aria-colspan", "2", "0", false, "<div role=\"table\"><div role=\"row\"><div role=\"columnheader\" ATTR>x</div></div></div>"},
+        {"aria-controls", "t u", "", true, nullptr},
+        {"aria-current", "page", "PAGE", true, nullptr},
+        {"aria-describedby", "t", "", true, nullptr},
+        {"aria-description", "d", nullptr, true, nullptr},
+        {"aria-details", "t", "", true, nullptr},
+        {"aria-disabled", "true", "undefined", true, nullptr},
+        {"aria-dropeffect", "copy move", "copy drag", true, nullptr},
+        {"aria-errormessage", "t", "", true, nullptr},
+        {"aria-expanded", "undefined", "open", false, "<div role=\"region\" aria-label=\"r\" ATTR>x</div>"},
+        {"aria-flowto", "t", "", true, nullptr},
+        {"aria-grabbed", "false", "no", true, nullptr},
+        {"aria-haspopup", "dialog", "popup", true, nullptr},
+        {"aria-hidden", "true", "hidden", true, nullptr},
+        {"aria-invalid", "spelling", "wrong", true, nullptr},
+        {"aria-keyshortcuts", "Alt+K", nullptr, true, nullptr},
+        {"aria-label", "l", nullptr, true, nullptr},
+        {"aria-labelledby", "t", "", true, nullptr},
+        {"aria-level", "3", "-1", false, "<div role=\"heading\" ATTR>x</div>"},
+        {"aria-live", "polite", "rude", true, nullptr},
+        {"aria-modal", "true", "mixed", false, "<div role=\"alertdialog\" aria-label=\"d\" ATTR>x</div>"},
+        {"aria-multiline", "false", "1", false, "<div role=\"searchbox\" ATTR tabindex=\"0\">x</div>"},
+        {"aria-multiselectable", "true", "on", false, "<div role=\"tablist\" ATTR><div role=\"tab\">t</div></div>"},
+        {"aria-orientation", "vertical", "diagonal", false, "<div role=\"separator\" ATTR></div>"},
+        {"aria-owns", "t", "", true, nullptr},
+        {"aria-placeholder", "p", nullptr, false, "<div role=\"textbox\" ATTR tabindex=\"0\">x</div>"},
+        {"aria-posinset", "1", "1.5", false, "<div role=\"feed\"><div role=\"article\" ATTR>x</div></div>"},
+        {"aria-pressed", "mixed", "pressed", false, "<div role=\"button\" ATTR tabindex=\"0\">x</div>"},
+        {"aria-readonly", "false", "readonly", false, "<div role=\"spinbutton\" ATTR tabindex=\"0\">x</div>"},
+        {"aria-relevant", "additions text", "additions foo", true, nullptr},
+        {"aria-required", "true", "required", false, "<div role=\"radiogroup\" ATTR aria-label=\"r\"></div>"},
+        {"aria-roledescription", "r", nullptr, true, nullptr},
+        {"aria-rowcount", "10", "ten", false, "<div role=\"treegrid\" ATTR><div role=\"row\"><div role=\"gridcell\">x</div></div></div>"},
+        {"aria-rowindex", "1", "0", false, "<div role=\"grid\"><div role=\"row\" ATTR><div role=\"gridcell\">x</div></div></div>"},
+        {"aria-rowindextext", "r", nullptr, false, "<div role=\"grid\"><div role=\"row\"><div role=\"rowheader\" ATTR>x</div></div></div>"},
+        {"aria-rowspan", "0", "-1", false, "<div role=\"grid\"><div role=\"row\"><div role=\"gridcell\" ATTR>x</div></div></div>"},
+        {"aria-selected", "true", "selected", false, "<div role=\"listbox\"><div role=\"option\" ATTR>x</div></div>"},
+        {"aria-setsize", "-1", "x", false, "<div role=\"tablist\"><div role=\"tab\" ATTR>x</div></div>"},
+        {"aria-sort", "other", "up", false, "<div role=\"grid\"><div role=\"row\"><div role=\"columnheader\" ATTR>x</div></div></div>"},
+        {"aria-valuemax", "1e2", "max", false, "<div role=\"progressbar\" ATTR>x</div>"},
+        {"aria-valuemin", "-1.5", "1.", false, "<div role=\"meter\" aria-valuenow=\"0\" ATTR>x</div>"},
+        {"aria-valuenow", "0", "x", false, "<div role=\"scrollbar\" aria-controls=\"t\" ATTR>x</div>"},
+        {"aria-valuetext", "v", nullptr, false, "<div role=\"slider\" aria-valuenow=\"0\" tabindex=\"0\" ATTR>x</div>"},
     };
     for (const auto& a : attributes) {
         SCOPED_TRACE(a.name);
-        // On an element whose role takes every state: a good value is no error, a bad one is.
-        const std::string host = std::string("<p><button type=\"button\" ") + a.name + "=\"";
-        expectValid(configuration, {{nullptr, (host + a.good + "\">b</button><span id=\"t\">t</span><span id=\"u\">u"
+        // On an element of no known role (a custom one): a good value is no error, a bad one is.
+        const std::string host = std::string("<p><x-host ") + a.name + "=\"";
+        expectValid(configuration, {{nullptr, (host + a.good + "\">b</x-host><span id=\"t\">t</span><span id=\"u\">u"
                                                "</span></p>").c_str(), ""}});
         if (a.bad) {
-            const RulesPage page = rulesPage("", host + a.bad + "\">b</button></p>");
+            const RulesPage page = rulesPage("", host + a.bad + "\">b</x-host></p>");
             EXPECT_TRUE(hasErrorAt(rulesErrors(configuration, page.text), page.bodyLine,
                                    std::string("for attribute \"") + a.name + "\""));
         }
         // On an element without a role of its own, only the global ones.
         const RulesPage plain = rulesPage("", std::string("<p><span ") + a.name + "=\"" + a.good +
                                                   "\">s</span><span id=\"t\">t</span><span id=\"u\">u</span></p>");
-        EXPECT_EQ(hasErrorAt(rulesErrors(configuration, plain.text), plain.bodyLine, "takes only global ARIA attributes"),
+        EXPECT_EQ(hasErrorAt(rulesErrors(configuration, plain.text), plain.bodyLine, "does not take it"), !a.global);
+        // A role of those that take it, and one that takes none but the global ones.
+        const std::string attr = std::string(a.name) + "=\"" + a.good + "\"";
+        if (a.taker)
+            expectValid(configuration,
+                        {{nullptr, (replaced(a.taker, "ATTR", attr) + "<span id=\"t\">t</span><span id=\"u\">u</span>").c_str(), ""}});
+        const RulesPage note = rulesPage("", "<div role=\"note\" " + attr + ">n</div><span id=\"t\">t</span><span id=\"u\">u</span>");
+        EXPECT_EQ(hasErrorAt(rulesErrors(configuration, note.text), note.bodyLine, "its role \"note\" does not take it"),
                   !a.global);
     }
     expectFaults(configuration, {
@@ -640,5 +668,25 @@ TEST_F(RuleTables, RolesBringTheirConditions)
                   "role=\"row\"><div role=\"columnheader\">c</div></div></div>",
          ""},
         {nullptr, "<template><div role=\"tab\">t</div></template>", ""},
+        // A role's states from the element itself; attributes of an element's own role.
+        {nullptr, "<p><input type=\"range\" name=\"r\" role=\"slider\"><input type=\"number\" name=\"n\" "
+                  "role=\"spinbutton\"><input type=\"submit\" role=\"button\"><select name=\"s\" "
+                  "role=\"combobox\"><option>x</option></select><meter value=\"1\">1</meter></p>",
+         ""},
+        {nullptr, "<table role=\"grid\"><tr><td aria-selected=\"true\">x</td><th aria-sort=\"none\">h</th></tr></table>"
+                  "<p><button type=\"button\" aria-pressed=\"true\" aria-expanded=\"false\">b</button></p><h2 "
+                  "aria-level=\"3\">h</h2><p><textarea name=\"t\" aria-multiline=\"true\"></textarea><progress "
+                  "aria-valuenow=\"1\" max=\"2\" value=\"1\"></progress></p>",
+         ""},
+    });
+    expectFaults(configuration, {
+        {nullptr, "<p><input type=\"text\" name=\"c\" role=\"combobox\"></p>", "required attribute \"aria-expanded\""},
+        {nullptr, "<p><input type=\"button\" value=\"b\" role=\"switch\"></p>", "required attribute \"aria-checked\""},
+        {nullptr, "<p><button type=\"button\" aria-checked=\"true\">b</button></p>", "its role \"button\" does not take it"},
+        {nullptr, "<table><tr><td aria-selected=\"true\">x</td></tr></table>", "its role \"cell\" does not take it"},
+        {nullptr, "<p><a href=\"#x\" aria-selected=\"true\">x</a></p>", "its role \"link\" does not take it"},
+        {nullptr, "<h2 aria-pressed=\"true\">h</h2>", "its role \"heading\" does not take it"},
+        {nullptr, "<p><textarea name=\"t\" aria-level=\"1\"></textarea></p>", "its role \"textbox\" does not take it"},
+        {nullptr, "<p><progress aria-level=\"1\"></progress></p>", "its role \"progressbar\" does not take it"},
     });
 }
