@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qxe {
 
@@ -537,7 +538,16 @@ std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
 void ConformanceRules::aria(const GumboNode& node, const std::string& name, size_t at)
 {
     const GumboElement& e = node.v.element;
-    const char* roleValue = ruleAttribute(e, "role");
+    const char* roleValue = nullptr;
+    bool ariaAttributes = false;
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        if (std::strcmp(a->name, "role") == 0)
+            roleValue = roleValue ? roleValue : a->value;
+        ariaAttributes = ariaAttributes || std::strncmp(a->name, "aria-", 5) == 0;
+    }
+    if (!roleValue && !ariaAttributes)
+        return;  // most elements: nothing to look up
     std::string role;
     if (roleValue) {
         bool known = true;

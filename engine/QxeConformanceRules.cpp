@@ -315,11 +315,13 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         else if (shape->count == 0 && coords)
             add(at, QXEMessageIdContentModel,
                 "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
-        else if (shape->count > 0 && !coords && ruleAttribute(e, "href"))
+        else if (shape->count > 0 && !coords && shapeValue && ruleAttribute(e, "href"))
             add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"coords\".");
         else if (shape->count > 0 && coords)
             if (const std::string fault = coordsFault(coords, *shape); !fault.empty())
                 add(at, QXEMessageIdBadAttributeValue, ruleBadValue(coords, "coords", "area", fault));
+        if (ruleAttribute(e, "href") && !ruleAttribute(e, "alt"))
+            add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
         break;
     }
     case GUMBO_TAG_INPUT: {

@@ -229,7 +229,7 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
         {nullptr, "<p><img src=\"m.png\" alt=\"m\" usemap=\"#m\"></p><map name=\"m\"><area href=\"a\" alt=\"a\" "
                   "coords=\"0,0,1.5,1\"><area href=\"b\" alt=\"b\" shape=\"circle\" coords=\"5,5,0\"><area href=\"c\" "
                   "alt=\"c\" shape=\"POLY\" coords=\"0,0,1,1,2,0\"><area href=\"d\" alt=\"d\" shape=\"default\"><area "
-                  "shape=\"rect\" coords=\"-1,0,1,1\"></map>",
+                  "shape=\"rect\" coords=\"-1,0,1,1\"><area href=\"e\" alt=\"e\"></map>",
          ""},
         {nullptr, "<p><a>placeholder</a> <a href=\"f.pdf\" rel=\"nofollow\" target=\"_blank\" download hreflang=\"en\" "
                   "type=\"application/pdf\" referrerpolicy=\"no-referrer\" ping=\"https://example.org/p\">f</a></p>",
@@ -280,6 +280,7 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
         {nullptr, "<map name=\"m\"><area href=\"a\" alt=\"a\" shape=\"poly\" coords=\"0,0,1,1,2,2,3\"></map>", "A polygon must have at least six"},
         {nullptr, "<map name=\"m\"><area href=\"a\" alt=\"a\" shape=\"default\" coords=\"0,0,1,1\"></map>", "whose shape is \"default\""},
         {nullptr, "<map name=\"m\"><area href=\"a\" alt=\"a\" shape=\"circle\"></map>", "missing required attribute \"coords\""},
+        {nullptr, "<map name=\"m\"><area href=\"a\" shape=\"default\"></map>", "missing required attribute \"alt\""},
         {nullptr, "<map name=\"m\"><area href=\"a\" alt=\"a\" coords=\"0, 0, 1, 1\"></map>", "without spaces"},
         {nullptr, "<map name=\"m\"><area href=\"a\" alt=\"a\" shape=\"circ\" coords=\"1,1,1\"></map>", "Bad value \"circ\""},
         // A link's attributes without its href.
