@@ -354,33 +354,6 @@ constexpr NativeConflict NativeConflicts[] = {
     {GUMBO_TAG_INPUT, "checkbox radio", "aria-checked"},
 };
 
-template <typename F>
-void eachRoleWord(std::string_view list, F&& each)
-{
-    for (size_t at = 0; at < list.size();) {
-        const size_t end = std::min(list.find(' ', at), list.size());
-        each(list.substr(at, end - at));
-        at = end + 1;
-    }
-}
-
-const char* implicitRoleOf(const GumboNode& node)
-{
-    const GumboElement& e = node.v.element;
-    if (e.tag == GUMBO_TAG_A)
-        return ruleAttribute(e, "href") ? "link" : "generic";
-    if (e.tag == GUMBO_TAG_TD)  // a grid's cells are grid cells
-        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
-            if (p->v.element.tag == GUMBO_TAG_TABLE) {
-                const char* role = ruleAttribute(p->v.element, "role");
-                return role && inWordList("grid treegrid", lowerAsciiCopy(trim(role))) ? "gridcell" : "cell";
-            }
-    for (const ImplicitRole& r : ImplicitRoles)
-        if (r.tag == e.tag)
-            return r.role;
-    return nullptr;
-}
-
 // The first token of a role attribute that is a role, lower case (empty: none is).
 std::string firstRole(std::string_view value)
 {
@@ -396,6 +369,48 @@ std::string firstRole(std::string_view value)
         i = k;
     }
     return std::string();
+}
+
+template <typename F>
+void eachRoleWord(std::string_view list, F&& each)
+{
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find(' ', at), list.size());
+        each(list.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+const char* implicitRoleOf(const GumboNode& node)
+{
+    const GumboElement& e = node.v.element;
+    if (e.tag == GUMBO_TAG_A)
+        return ruleAttribute(e, "href") ? "link" : "generic";
+    if (e.tag == GUMBO_TAG_LI) {  // an item of a list, unless the list has a role of its own
+        const GumboNode* p = node.parent;
+        const bool list = p && p->type == GUMBO_NODE_ELEMENT && !ruleAttribute(p->v.element, "role") &&
+                          (p->v.element.tag == GUMBO_TAG_UL || p->v.element.tag == GUMBO_TAG_OL ||
+                           p->v.element.tag == GUMBO_TAG_MENU);
+        return list ? "listitem" : "generic";
+    }
+    if (e.tag == GUMBO_TAG_TR || e.tag == GUMBO_TAG_TD || e.tag == GUMBO_TAG_TH || e.tag == GUMBO_TAG_THEAD ||
+        e.tag == GUMBO_TAG_TBODY || e.tag == GUMBO_TAG_TFOOT)
+        // A table's parts are its rows and cells (a grid's cells grid cells) unless the table is
+        // given another role.
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (p->v.element.tag == GUMBO_TAG_TABLE) {
+                const char* role = ruleAttribute(p->v.element, "role");
+                const std::string tableRole = role ? firstRole(role) : std::string("table");
+                if (!inWordList("table grid treegrid", tableRole))
+                    return "generic";
+                if (e.tag == GUMBO_TAG_TD)
+                    return tableRole == "table" ? "cell" : "gridcell";
+                break;
+            }
+    for (const ImplicitRole& r : ImplicitRoles)
+        if (r.tag == e.tag)
+            return r.role;
+    return nullptr;
 }
 
 std::string_view inputTypeOf(const GumboElement& e)

@@ -669,6 +669,11 @@ TEST_F(RuleTables, RolesBringTheirConditions)
                   "role=\"row\"><div role=\"columnheader\">c</div></div></div>",
          ""},
         {nullptr, "<template><div role=\"tab\">t</div></template>", ""},
+        // A list item or a table part is no item or row once its list or table has another role.
+        {nullptr, "<ul role=\"tablist\"><li><button type=\"button\" role=\"tab\">t</button></li></ul><ul role=\"menu\">"
+                  "<li><a role=\"menuitem\" href=\"#m\">m</a></li></ul><table role=\"presentation\"><tr><td><span "
+                  "role=\"button\" tabindex=\"0\" aria-pressed=\"true\">b</span></td></tr></table>",
+         ""},
         // A role's states from the element itself; attributes of an element's own role.
         {nullptr, "<p><input type=\"range\" name=\"r\" role=\"slider\"><input type=\"number\" name=\"n\" "
                   "role=\"spinbutton\"><input type=\"submit\" role=\"button\"><select name=\"s\" "
