@@ -624,27 +624,7 @@ bool validDateTime(std::string_view s, bool onlyDateOrGlobal)
 // A valid floating-point number: "-1", "0.5", "1e3" (no "+", no leading or trailing ".").
 bool validFloat(std::string_view s)
 {
-    size_t i = 0;
-    if (i < s.size() && s[i] == '-')
-        ++i;
-    auto run = [&] {
-        const size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i > from;
-    };
-    if (!run())
-        return false;
-    if (i < s.size() && s[i] == '.' && (++i, !run()))
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-            ++i;
-        if (!run())
-            return false;
-    }
-    return i == s.size();
+    return validFloatingPoint(s);
 }
 
 // Why a value is no well-formed BCP 47 language tag (empty: it is, or it is empty). The primary
@@ -1113,19 +1093,8 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 fault = languageTagFault(v);
                 break;
             }
-            if (!fault.empty()) {
-                // A line break of the value is shown as one character: the message stays one line.
-                std::string shown;
-                for (size_t k = 0; k < v.size(); ++k)
-                    if (v[k] == '\n' || v[k] == '\r') {
-                        shown += "\u21A9";
-                        if (v[k] == '\r' && k + 1 < v.size() && v[k + 1] == '\n')
-                            ++k;
-                    } else {
-                        shown += v[k];
-                    }
-                add(at, QXEMessageIdBadAttributeValue, badValueMessage(shown, attr, name, fault));
-            }
+            if (!fault.empty())
+                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(v, attr, name, fault));
         }
         for (const IdReference* reference : rules.references) {
             const IdReference& r = *reference;

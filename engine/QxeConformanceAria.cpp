@@ -357,28 +357,12 @@ constexpr NativeConflict NativeConflicts[] = {
 // The first token of a role attribute that is a role, lower case (empty: none is).
 std::string firstRole(std::string_view value)
 {
-    for (size_t i = 0; i < value.size();) {
-        while (i < value.size() && isHtmlSpace(value[i]))
-            ++i;
-        size_t k = i;
-        while (k < value.size() && !isHtmlSpace(value[k]))
-            ++k;
-        const std::string token = lowerAsciiCopy(value.substr(i, k - i));
-        if (!token.empty() && inWordList(AriaRoleNames, token))
-            return token;
-        i = k;
-    }
-    return std::string();
-}
-
-template <typename F>
-void eachRoleWord(std::string_view list, F&& each)
-{
-    for (size_t at = 0; at < list.size();) {
-        const size_t end = std::min(list.find(' ', at), list.size());
-        each(list.substr(at, end - at));
-        at = end + 1;
-    }
+    std::string role;
+    eachHtmlToken(value, [&](std::string_view t) {
+        if (role.empty() && inWordList(AriaRoleNames, lowerAsciiCopy(t)))
+            role = lowerAsciiCopy(t);
+    });
+    return role;
 }
 
 const char* implicitRoleOf(const GumboNode& node)
@@ -497,16 +481,10 @@ std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
         return inWordList(a.values, v) ? std::string() : "The value must be one of: " + std::string(a.values) + ".";
     case AriaType::Tokens: {
         std::string fault;
-        for (size_t i = 0; i < v.size() && fault.empty();) {
-            while (i < v.size() && isHtmlSpace(v[i]))
-                ++i;
-            size_t k = i;
-            while (k < v.size() && !isHtmlSpace(v[k]))
-                ++k;
-            if (k > i && !inWordList(a.values, v.substr(i, k - i)))
-                fault = "The string \"" + std::string(v.substr(i, k - i)) + "\" is not one of: " + a.values + ".";
-            i = k;
-        }
+        eachHtmlToken(v, [&](std::string_view t) {
+            if (fault.empty() && !inWordList(a.values, t))
+                fault = "The string \"" + std::string(t) + "\" is not one of: " + a.values + ".";
+        });
         return fault;
     }
     case AriaType::IdRef:
@@ -519,29 +497,8 @@ std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
         return integer(1, false);
     case AriaType::NonNegative:
         return integer(0, false);
-    case AriaType::Number: {
-        size_t i = !v.empty() && v[0] == '-' ? 1 : 0;
-        const size_t digits = i;
-        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
-            ++i;
-        bool ok = i > digits;
-        if (ok && i < v.size() && v[i] == '.') {
-            const size_t from = ++i;
-            while (i < v.size() && v[i] >= '0' && v[i] <= '9')
-                ++i;
-            ok = i > from;
-        }
-        if (ok && i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-            ++i;
-            if (i < v.size() && (v[i] == '+' || v[i] == '-'))
-                ++i;
-            const size_t from = i;
-            while (i < v.size() && v[i] >= '0' && v[i] <= '9')
-                ++i;
-            ok = i > from;
-        }
-        return ok && i == v.size() ? std::string() : std::string("Expected a number.");
-    }
+    case AriaType::Number:
+        return validFloatingPoint(v) ? std::string() : std::string("Expected a number.");
     case AriaType::String:
         return std::string();
     }
@@ -567,19 +524,10 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
     if (roleValue) {
         bool known = true;
         bool any = false;
-        for (size_t i = 0; roleValue[i] && known;) {
-            const std::string_view v(roleValue + i);
-            size_t k = 0;
-            while (k < v.size() && !isHtmlSpace(v[k]))
-                ++k;
-            if (k > 0) {
-                any = true;
-                known = inWordList(AriaRoleNames, lowerAsciiCopy(v.substr(0, k)));
-            }
-            i += k;
-            while (roleValue[i] && isHtmlSpace(roleValue[i]))
-                ++i;
-        }
+        eachHtmlToken(roleValue, [&](std::string_view t) {
+            any = true;
+            known = known && inWordList(AriaRoleNames, lowerAsciiCopy(t));
+        });
         role = firstRole(roleValue);
         bool allowed = any && known && !role.empty();
         if (allowed)
@@ -663,7 +611,7 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
         }
         if (!found) {
             std::string context;
-            eachRoleWord(r.context, [&](std::string_view w) {
+            eachHtmlToken(r.context, [&](std::string_view w) {
                 context += (context.empty() ? "\"" : ", \"") + std::string(w) + "\"";
             });
             add(at, QXEMessageIdContentModel,

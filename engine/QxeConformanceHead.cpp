@@ -251,29 +251,14 @@ std::string jsonFault(std::string_view s, bool importMap)
         ++i;
         return true;
     };
-    auto digits = [&] {
-        const size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i > from;
-    };
+    // A number: the standard's floating-point number, without leading zeros.
     auto number = [&] {
-        if (s[i] == '-')
+        const size_t from = i;
+        while (i < s.size() && std::string_view("+-.eE0123456789").find(s[i]) != std::string_view::npos)
             ++i;
-        if (i < s.size() && s[i] == '0')
-            ++i;
-        else if (!digits())
-            return false;
-        if (i < s.size() && s[i] == '.' && (++i, !digits()))
-            return false;
-        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-            ++i;
-            if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-                ++i;
-            if (!digits())
-                return false;
-        }
-        return true;
+        const std::string_view n = s.substr(from, i - from);
+        const std::string_view whole = n.substr(n.starts_with('-') ? 1 : 0);
+        return validFloatingPoint(n) && !(whole.size() > 1 && whole[0] == '0' && whole[1] >= '0' && whole[1] <= '9');
     };
     const std::string invalid = "The content must be valid JSON.";
     // The shape of an import map, at each value as it starts.

@@ -77,15 +77,13 @@ constexpr AreaShape AreaShapes[] = {
     {"default", 0, false, nullptr},
 };
 
-// A value that is a valid floating-point number, or nullopt-like false.
+// A valid floating-point number and its value.
 bool crossNumber(std::string_view v, double& out)
 {
-    if (v.empty() || v.back() == '.' || v.front() == '+' || v.front() == '.' || isHtmlSpace(v.front()))
+    if (!validFloatingPoint(v))
         return false;
-    const std::string s(v);
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && s.find_first_of("xXnNiIpP") == std::string::npos;
+    out = std::strtod(std::string(v).c_str(), nullptr);
+    return true;
 }
 
 // Why an area's coords are not of its shape (empty: they are).
@@ -144,22 +142,6 @@ bool emailAddress(std::string_view v)
         if (dot == v.size())
             return true;
         from = dot + 1;
-    }
-}
-
-// Calls `each` with each space-separated token of `v`.
-template <typename F>
-void eachToken(std::string_view v, F&& each)
-{
-    for (size_t i = 0; i < v.size();) {
-        while (i < v.size() && isHtmlSpace(v[i]))
-            ++i;
-        size_t k = i;
-        while (k < v.size() && !isHtmlSpace(v[k]))
-            ++k;
-        if (k > i)
-            each(v.substr(i, k - i));
-        i = k;
     }
 }
 
@@ -390,7 +372,7 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
         std::any_of(trim(id).begin(), trim(id).end(), [](char c) { return isHtmlSpace(c) || c == '"' || c == '<' || c == '>'; }))
         add(at, QXEMessageIdBadAttributeValue, ruleBadValue(id, "itemid", name, "A URL must not hold spaces."));
     if (type)
-        eachToken(type, [&](std::string_view t) {
+        eachHtmlToken(type, [&](std::string_view t) {
             if (!absoluteUrl(t))
                 add(at, QXEMessageIdBadAttributeValue,
                     ruleBadValue(type, "itemtype", name, "The string \"" + std::string(t) + "\" is not an absolute URL."));
@@ -400,7 +382,7 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
             add(at, QXEMessageIdContentModel,
                 "The \"itemref\" attribute must not be specified on elements that do not have an \"itemscope\" "
                 "attribute specified.");
-        eachToken(refs, [&](std::string_view t) {
+        eachHtmlToken(refs, [&](std::string_view t) {
             itemrefIds.emplace(t);
             itemrefs.push_back({at, std::string(t)});
         });
@@ -409,7 +391,7 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
     if (!prop)
         return;
     bool any = false;
-    eachToken(prop, [&](std::string_view t) {
+    eachHtmlToken(prop, [&](std::string_view t) {
         any = true;
         if ((t.find('.') != std::string_view::npos || t.find(':') != std::string_view::npos) && !absoluteUrl(t))
             add(at, QXEMessageIdBadAttributeValue,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "QxeConformance.h"
+#include "QxeConformanceValues.h"
 
 #include <gumbo.h>
 
