@@ -267,7 +267,8 @@ std::string autocompleteFault(std::string_view value, std::string_view element, 
     if (inWordList(ContactFieldNames, field)) {
         // Any of these may be used with or without a kind of contact.
     } else if (inWordList(FieldNames, field)) {
-        if (contact)
+        // A multi-line field fits a text area, a select or a hidden input, not a one-line control.
+        if (contact || (field == "street-address" && element == "input" && inputType != "hidden"))
             return "The autofill field name \"" + field + "\" is not allowed in this context.";
     } else {
         return "The string \"" + field + "\" is not a valid autofill field name.";

@@ -313,6 +313,8 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
         {nullptr, "<p><input type=\"file\" name=\"f\" accept=\"foo\"></p>", "Bad value \"foo\" for attribute \"accept\""},
         {nullptr, "<p><input type=\"file\" name=\"f\" accept=\"image/*,\"></p>", "An empty file type"},
         {nullptr, "<p><input type=\"checkbox\" name=\"c\" autocomplete=\"off\"></p>", "\"autocomplete\" not allowed"},
+        {nullptr, "<p><input name=\"a\" autocomplete=\"street-address\"></p>", "\"street-address\" is not allowed"},
+        {nullptr, "<p><input type=\"search\" name=\"a\" autocomplete=\"shipping street-address\"></p>", "is not allowed"},
         {nullptr, "<p><input type=\"url\" name=\"u\" value=\"/relative\"></p>", "not an absolute URL"},
         {nullptr, "<p><input type=\"url\" name=\"u\" value=\"Thing\" multiple></p>", "not an absolute URL"},
         {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a b@c.d\"></p>", "not a valid email address"},
@@ -330,7 +332,10 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
         {nullptr, "<p><input type=\"url\" name=\"u\" value=\"https://example.org/a%20b\"><input type=\"email\" "
                   "name=\"e\" value=\"first.last+tag@mail.example.org\"><input type=\"email\" name=\"f\" multiple "
                   "value=\"a@b.c, d@e.f\"><input type=\"email\" name=\"g\" value=\"\"><input type=\"text\" name=\"t\" "
-                  "value=\"x y\" autocomplete=\"name\"><input type=\"hidden\" name=\"h\" autocomplete=\"email\"></p>",
+                  "value=\"x y\" autocomplete=\"name\"><input type=\"hidden\" name=\"h\" autocomplete=\"email\"><input "
+                  "type=\"hidden\" name=\"i\" autocomplete=\"street-address\"><textarea name=\"j\" "
+                  "autocomplete=\"billing street-address\"></textarea><select name=\"k\" "
+                  "autocomplete=\"street-address\"><option>x</option></select></p>",
          ""},
     });
 }
