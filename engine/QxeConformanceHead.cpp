@@ -128,6 +128,57 @@ std::string contentTypeFault(std::string_view v)
     return std::string();
 }
 
+// ---- link ------------------------------------------------------------------------------------
+
+// Attributes of link that mean something only with one of these link types in its rel.
+struct LinkNeeds {
+    const char* attribute;
+    const char* rel;
+};
+constexpr LinkNeeds LinkAttributeNeeds[] = {
+    {"sizes", "icon apple-touch-icon apple-touch-icon-precomposed"},
+    {"as", "preload modulepreload"},
+    {"imagesrcset", "preload"},
+    {"integrity", "stylesheet preload modulepreload"},
+    {"blocking", "stylesheet expect"},
+    {"disabled", "stylesheet"},
+};
+
+// The destinations a preload may name in as (lower case, as written), and those of a module
+// preload.
+constexpr const char* PreloadDestinations =
+    "audio audioworklet document embed fetch font image json manifest object paintworklet report script "
+    "serviceworker sharedworker style track video webidentity worker xslt";
+constexpr const char* ModuleDestinations = "audioworklet json paintworklet script serviceworker sharedworker style worker";
+
+// An icon's sizes: "any" or WIDTHxHEIGHT (no leading zero), each once.
+std::string iconSizesFault(std::string_view v)
+{
+    std::vector<std::string> seen;
+    std::string fault;
+    eachHtmlToken(v, [&](std::string_view t) {
+        const std::string token = lowerAsciiCopy(t);
+        if (!fault.empty())
+            return;
+        if (std::find(seen.begin(), seen.end(), token) != seen.end())
+            fault = "Duplicate size \"" + token + "\".";
+        seen.push_back(token);
+        if (token == "any")
+            return;
+        const size_t x = token.find('x');
+        auto dimension = [](std::string_view d) {
+            return !d.empty() && d[0] != '0' &&
+                   std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (x == std::string::npos || !dimension(std::string_view(token).substr(0, x)) ||
+            !dimension(std::string_view(token).substr(x + 1)))
+            fault = "\"" + token + "\" is neither \"any\" nor a width, \"x\" and a height.";
+    });
+    if (seen.empty())
+        return "Must not be empty.";
+    return fault;
+}
+
 // ---- script ----------------------------------------------------------------------------------
 
 enum class ScriptKind { Classic, Module, ImportMap, SpeculationRules, DataBlock };
@@ -485,6 +536,38 @@ void ConformanceRules::meta(const GumboElement& e, size_t at)
     }
     if (!fault.empty())
         add(at, QXEMessageIdBadAttributeValue, ruleBadValue(content, "content", "meta", fault));
+}
+
+void ConformanceRules::link(const GumboElement& e, size_t at)
+{
+    std::vector<std::string> rel;
+    if (const char* r = ruleAttribute(e, "rel"))
+        eachHtmlToken(r, [&](std::string_view t) { rel.push_back(lowerAsciiCopy(t)); });
+    auto hasRel = [&](const char* words) {
+        return std::any_of(rel.begin(), rel.end(), [&](const std::string& w) { return inWordList(words, w); });
+    };
+    for (const LinkNeeds& n : LinkAttributeNeeds)
+        if (ruleAttribute(e, n.attribute) && !hasRel(n.rel))
+            add(at, QXEMessageIdContentModel,
+                "A \"link\" element with " + std::string(std::string_view("aeiou").find(n.attribute[0]) != std::string_view::npos ? "an" : "a") +
+                    " \"" + n.attribute + "\" attribute must have a \"rel\" attribute that contains one of: " + n.rel + ".");
+    const char* as = ruleAttribute(e, "as");
+    if (as && hasRel("preload") && !inWordList(PreloadDestinations, as))
+        add(at, QXEMessageIdBadAttributeValue,
+            ruleBadValue(as, "as", "link", "A preload's destination is one of: " + std::string(PreloadDestinations) + "."));
+    else if (as && hasRel("modulepreload") && !hasRel("preload") && !inWordList(ModuleDestinations, as))
+        add(at, QXEMessageIdBadAttributeValue,
+            ruleBadValue(as, "as", "link",
+                         "A module preload's destination is one of: " + std::string(ModuleDestinations) + "."));
+    if (ruleAttribute(e, "imagesrcset") && hasRel("preload") && !(as && std::string_view(as) == "image"))
+        add(at, QXEMessageIdContentModel,
+            "A \"link\" element with an \"imagesrcset\" attribute must have an \"as\" attribute with value \"image\".");
+    if (ruleAttribute(e, "imagesizes") && !ruleAttribute(e, "imagesrcset"))
+        add(at, QXEMessageIdContentModel,
+            "The \"imagesizes\" attribute must only be specified if the \"imagesrcset\" attribute is also specified.");
+    if (const char* sizes = ruleAttribute(e, "sizes"); sizes && hasRel("icon apple-touch-icon apple-touch-icon-precomposed"))
+        if (const std::string fault = iconSizesFault(sizes); !fault.empty())
+            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(sizes, "sizes", "link", fault));
 }
 
 void ConformanceRules::script(const GumboElement& e, size_t at)

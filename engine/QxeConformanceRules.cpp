@@ -214,6 +214,8 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
                 }
     } else if (e.tag == GUMBO_TAG_SCRIPT) {
         script(e, at);
+    } else if (e.tag == GUMBO_TAG_LINK) {
+        link(e, at);
     }
     aria(node, name, at);
     crossElement(node, name, at);

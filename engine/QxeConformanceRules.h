@@ -46,6 +46,7 @@ private:
     void add(size_t at, int32_t id, std::string message) { out.push_back({at, id, std::move(message)}); }
     void meta(const GumboElement& e, size_t at);
     void script(const GumboElement& e, size_t at);
+    void link(const GumboElement& e, size_t at);
     void aria(const GumboNode& node, const std::string& name, size_t at);
     void crossElement(const GumboNode& node, const std::string& name, size_t at);
     void microdata(const GumboNode& node, const std::string& name, size_t at);

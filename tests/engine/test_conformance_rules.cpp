@@ -146,6 +146,44 @@ TEST_F(RuleTables, TheHeadsMetadataFollowsItsTables)
     });
 }
 
+// Attributes of link that need a link type, a preload's destination, an icon's sizes.
+TEST_F(RuleTables, LinkAttributesGoWithTheirLinkTypes)
+{
+    expectValid(configuration, {
+        {"<link rel=\"icon\" href=\"i.png\" sizes=\"16x16 32X32 any\"><link rel=\"apple-touch-icon\" href=\"t.png\" "
+         "sizes=\"180x180\"><link rel=\"apple-touch-icon-precomposed\" href=\"p.png\" sizes=\"57x57\">",
+         nullptr, ""},
+        {"<link rel=\"preload\" href=\"f.woff2\" as=\"font\" type=\"font/woff2\" crossorigin><link rel=\"modulepreload\" "
+         "href=\"a.js\" as=\"worker\"><link rel=\"preload\" href=\"d.json\" as=\"fetch\" crossorigin>",
+         nullptr, ""},
+        {"<link rel=\"preload\" href=\"a.png\" as=\"image\" imagesrcset=\"a.png 1x, b.png 2x\">", nullptr, ""},
+        {"<link rel=\"stylesheet\" href=\"a.css\" integrity=\"sha384-x\" crossorigin=\"anonymous\" "
+         "blocking=\"render\"><link rel=\"preload\" href=\"b.css\" as=\"style\" integrity=\"sha384-y\"><link "
+         "rel=\"modulepreload\" href=\"m.js\" integrity=\"sha384-z\"><link rel=\"expect\" href=\"#main\" "
+         "blocking=\"render\">",
+         nullptr, ""},
+    });
+    expectFaults(configuration, {
+        {"<link rel=\"stylesheet\" href=\"a.css\" sizes=\"16x16\">", nullptr, "with a \"sizes\" attribute must have"},
+        {"<link rel=\"stylesheet\" href=\"a.css\" as=\"style\">", nullptr, "with an \"as\" attribute must have"},
+        {"<link rel=\"stylesheet\" href=\"a.css\" imagesrcset=\"a.png 1x\">", nullptr,
+         "with an \"imagesrcset\" attribute must have a \"rel\""},
+        {"<link rel=\"icon\" href=\"i.png\" integrity=\"sha384-x\">", nullptr, "with an \"integrity\" attribute"},
+        {"<link rel=\"icon\" href=\"i.png\" blocking=\"render\">", nullptr, "with a \"blocking\" attribute"},
+        {"<link rel=\"icon\" href=\"i.png\" disabled>", nullptr, "with a \"disabled\" attribute"},
+        {"<link rel=\"preload\" href=\"a.woff2\" as=\"fonts\" crossorigin>", nullptr, "A preload's destination"},
+        {"<link rel=\"preload\" href=\"a.js\" as=\"Script\">", nullptr, "A preload's destination"},
+        {"<link rel=\"modulepreload\" href=\"a.js\" as=\"image\">", nullptr, "A module preload's destination"},
+        {"<link rel=\"preload\" href=\"a.png\" as=\"fetch\" imagesrcset=\"a.png 1x\" crossorigin>", nullptr,
+         "must have an \"as\" attribute with value \"image\""},
+        {"<link rel=\"preload\" href=\"a.png\" as=\"image\" imagesizes=\"50vw\">", nullptr, "\"imagesizes\" attribute must only"},
+        {"<link rel=\"icon\" href=\"i.png\" sizes=\"16\">", nullptr, "\"16\" is neither"},
+        {"<link rel=\"icon\" href=\"i.png\" sizes=\"016x16\">", nullptr, "\"016x16\" is neither"},
+        {"<link rel=\"icon\" href=\"i.png\" sizes=\"16x16 16X16\">", nullptr, "Duplicate size"},
+        {"<link rel=\"icon\" href=\"i.png\" sizes=\"\">", nullptr, "Must not be empty"},
+    });
+}
+
 // The kinds of script and the attributes each must not have; the JSON of import maps and
 // speculation rules; what a script with a src may hold.
 TEST_F(RuleTables, ScriptsFollowTheirKinds)
