@@ -1,8 +1,9 @@
 // The head's metadata and the page's scripts, as the HTML standard defines them: which attribute
 // makes a meta element what it is, the pragmas http-equiv may name and the content each takes
 // (refresh's exact syntax among them), the names given once per page, the one character encoding
-// declaration; the kinds of script (classic, module, import map, speculation rules, data block),
-// the attributes each kind must not have, and the JSON an import map holds.
+// declaration; the link attributes that mean something only with a link type; the kinds of script
+// (classic, module, import map, speculation rules, data block), the attributes each kind must not
+// have, and the JSON an import map holds.
 #include "QxeConformanceRules.h"
 
 #include "QxeEngine.h"
