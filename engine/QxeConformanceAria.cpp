@@ -179,6 +179,23 @@ constexpr ImplicitRole ImplicitRoles[] = {
     {GUMBO_TAG_TEXTAREA, "textbox"},   {GUMBO_TAG_PROGRESS, "progressbar"},
 };
 
+// The implicit roles of inputs by their type (with a list of suggestions, a text field is a
+// combo box); the other types have none.
+struct InputRole {
+    const char* types;
+    const char* role;
+    const char* withList;
+};
+constexpr InputRole InputRoles[] = {
+    {"checkbox", "checkbox", nullptr},
+    {"radio", "radio", nullptr},
+    {"range", "slider", nullptr},
+    {"number", "spinbutton", nullptr},
+    {"button submit reset image", "button", nullptr},
+    {"search", "searchbox", "combobox"},
+    {"text email tel url", "textbox", "combobox"},
+};
+
 // Roles whose elements may not be named by aria-label, aria-labelledby or aria-braillelabel, and
 // which take no role-specific states: such an element without a role of its own takes only the
 // global ones.
@@ -200,6 +217,7 @@ constexpr RequiredContext RequiredContexts[] = {
     {"menuitem menuitemcheckbox menuitemradio", "menu menubar group"},
     {"treeitem", "tree group"},
     {"cell gridcell columnheader rowheader", "row"},
+    {"rowgroup", "table grid treegrid"},
 };
 
 // States a role must be given, unless the element carries them itself (a checkbox input its
@@ -352,6 +370,7 @@ struct NativeConflict {
 };
 constexpr NativeConflict NativeConflicts[] = {
     {GUMBO_TAG_INPUT, "checkbox radio", "aria-checked"},
+    {GUMBO_TAG_INPUT, "hidden", "*"},    // a hidden input takes no aria-* at all
 };
 
 // The first token of a role attribute that is a role, lower case (empty: none is).
@@ -365,11 +384,38 @@ std::string firstRole(std::string_view value)
     return role;
 }
 
+std::string_view inputTypeOf(const GumboElement& e)
+{
+    static constexpr const char* Types =
+        "hidden text search url tel email password date month week time datetime-local number range color "
+        "checkbox radio file submit image reset button";
+    const char* type = ruleAttribute(e, "type");
+    if (!type)
+        return "text";
+    const std::string lower = lowerAsciiCopy(trim(type));
+    // The word as it stands in the list, which outlives the call.
+    const std::string_view list = Types;
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find(' ', at), list.size());
+        if (list.substr(at, end - at) == lower)
+            return list.substr(at, end - at);
+        at = end + 1;
+    }
+    return "text";
+}
+
 const char* implicitRoleOf(const GumboNode& node)
 {
     const GumboElement& e = node.v.element;
     if (e.tag == GUMBO_TAG_A)
         return ruleAttribute(e, "href") ? "link" : "generic";
+    if (e.tag == GUMBO_TAG_INPUT) {
+        const std::string_view type = inputTypeOf(e);
+        for (const InputRole& r : InputRoles)
+            if (inWordList(r.types, type))
+                return ruleAttribute(e, "list") && r.withList ? r.withList : r.role;
+        return nullptr;
+    }
     if (e.tag == GUMBO_TAG_LI) {  // an item of a list, unless the list has a role of its own
         const GumboNode* p = node.parent;
         const bool list = p && p->type == GUMBO_NODE_ELEMENT && !ruleAttribute(p->v.element, "role") &&
@@ -397,25 +443,6 @@ const char* implicitRoleOf(const GumboNode& node)
     return nullptr;
 }
 
-std::string_view inputTypeOf(const GumboElement& e)
-{
-    static constexpr const char* Types =
-        "hidden text search url tel email password date month week time datetime-local number range color "
-        "checkbox radio file submit image reset button";
-    const char* type = ruleAttribute(e, "type");
-    if (!type)
-        return "text";
-    const std::string lower = lowerAsciiCopy(trim(type));
-    // The word as it stands in the list, which outlives the call.
-    const std::string_view list = Types;
-    for (size_t at = 0; at < list.size();) {
-        const size_t end = std::min(list.find(' ', at), list.size());
-        if (list.substr(at, end - at) == lower)
-            return list.substr(at, end - at);
-        at = end + 1;
-    }
-    return "text";
-}
 
 bool rowApplies(const AllowedRoles& r, const GumboNode& node)
 {
@@ -574,7 +601,8 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
                         (role.empty() ? " (give the element a role that does)." : "."));
         }
         for (const NativeConflict& c : NativeConflicts)
-            if (c.tag == e.tag && attrName == c.attribute && inWordList(c.types, inputTypeOf(e)))
+            if (c.tag == e.tag && (attrName == c.attribute || std::string_view(c.attribute) == "*") &&
+                inWordList(c.types, inputTypeOf(e)))
                 add(at, QXEMessageIdContentModel,
                     "The \"" + std::string(attrName) + "\" attribute must not be used on an \"" + name +
                         "\" element which has a \"type\" attribute whose value is \"" + std::string(inputTypeOf(e)) + "\".");

@@ -737,5 +737,28 @@ TEST_F(RuleTables, RolesBringTheirConditions)
         {nullptr, "<h2 aria-pressed=\"true\">h</h2>", "its role \"heading\" does not take it"},
         {nullptr, "<p><textarea name=\"t\" aria-level=\"1\"></textarea></p>", "its role \"textbox\" does not take it"},
         {nullptr, "<p><progress aria-level=\"1\"></progress></p>", "its role \"progressbar\" does not take it"},
+        // An input's role by its type.
+        {nullptr, "<p><input type=\"checkbox\" name=\"c\" aria-pressed=\"true\"></p>", "its role \"checkbox\""},
+        {nullptr, "<p><input type=\"radio\" name=\"r\" aria-level=\"1\"></p>", "its role \"radio\""},
+        {nullptr, "<p><input type=\"range\" name=\"r\" aria-level=\"1\"></p>", "its role \"slider\""},
+        {nullptr, "<p><input type=\"number\" name=\"n\" aria-level=\"1\"></p>", "its role \"spinbutton\""},
+        {nullptr, "<p><input type=\"submit\" aria-level=\"1\"></p>", "its role \"button\""},
+        {nullptr, "<p><input type=\"image\" src=\"a.png\" alt=\"a\" aria-level=\"1\"></p>", "its role \"button\""},
+        {nullptr, "<p><input type=\"search\" name=\"q\" aria-expanded=\"true\"></p>", "its role \"searchbox\""},
+        {nullptr, "<p><input type=\"search\" name=\"q\" list=\"l\" aria-level=\"1\"></p><datalist id=\"l\"></datalist>",
+         "its role \"combobox\""},
+        {nullptr, "<p><input type=\"email\" name=\"e\" aria-expanded=\"true\"></p>", "its role \"textbox\""},
+        {nullptr, "<p><input type=\"hidden\" name=\"h\" aria-label=\"x\"></p>", "whose value is \"hidden\""},
+        {nullptr, "<div role=\"rowgroup\"><div role=\"row\"><div role=\"cell\">x</div></div></div>",
+         "\"role=rowgroup\" must be contained in"},
+    });
+    expectValid(configuration, {
+        {nullptr, "<p><input type=\"url\" name=\"u\" list=\"l\" aria-expanded=\"false\"><input type=\"checkbox\" "
+                  "name=\"c\" aria-required=\"true\"><input type=\"range\" name=\"r\" aria-valuetext=\"x\"><input "
+                  "type=\"number\" name=\"n\" aria-valuenow=\"1\"><input type=\"reset\" aria-pressed=\"false\"><input "
+                  "type=\"button\" value=\"b\" aria-expanded=\"false\"><input type=\"search\" name=\"q\" "
+                  "aria-activedescendant=\"z\"><input type=\"tel\" name=\"t\" aria-placeholder=\"p\"></p><datalist "
+                  "id=\"l\"></datalist><span id=\"z\">z</span>",
+         ""},
     });
 }
