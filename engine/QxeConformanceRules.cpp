@@ -1,5 +1,6 @@
-// Conditions between attributes and elements of the HTML standard: what a label may name, where
-// a server-side image map sits, one default track per kind, a meter's and a progress bar's
+// Conditions between attributes and elements of the HTML standard: what a label may name (and
+// hold), a button's submit-only attributes, one selected option, text lengths, where a
+// server-side image map sits, one default track per kind, a meter's and a progress bar's
 // ranges, an area's coordinates for its shape, the attributes a link takes only with an href, an
 // input's accepted file types and microdata's items and properties.
 #include "QxeConformanceRules.h"
@@ -31,6 +32,9 @@ constexpr InputValueRule InputValueRules[] = {
     {"email", false, InputValue::Email},
     {"email", true, InputValue::EmailList},
 };
+
+// Attributes of a button that submit its form: for a submit button only.
+constexpr const char* SubmitOnly = "formaction formenctype formmethod formnovalidate formtarget";
 
 // Elements a label's for may name (an input unless hidden); custom elements may be
 // form-associated, which the markup does not tell.
@@ -308,6 +312,39 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
             add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
         break;
     }
+    case GUMBO_TAG_BUTTON: {
+        const char* type = ruleAttribute(e, "type");
+        const std::string t = type ? lowerAsciiCopy(trim(type)) : std::string("submit");
+        if (t == "button" || t == "reset")
+            for (unsigned i = 0; i < e.attributes.length; ++i)
+                if (const char* attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
+                    inWordList(SubmitOnly, attr))
+                    add(at, QXEMessageIdContentModel,
+                        "Attribute \"" + std::string(attr) + "\" not allowed on element \"button\" of the type \"" + t +
+                            "\": only a submit button submits a form.");
+        break;
+    }
+    case GUMBO_TAG_SELECT: {
+        // One selected option at most, unless several may be chosen.
+        if (ruleAttribute(e, "multiple"))
+            break;
+        int selected = 0;
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            const GumboVector* options = nullptr;
+            if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_OPTGROUP)
+                options = &c->v.element.children;
+            for (unsigned k = 0; k < (options ? options->length : 1); ++k) {
+                const auto* o = options ? static_cast<const GumboNode*>(options->data[k]) : c;
+                if (o->type == GUMBO_NODE_ELEMENT && o->v.element.tag == GUMBO_TAG_OPTION &&
+                    ruleAttribute(o->v.element, "selected") && ++selected == 2 && o->v.element.original_tag.data)
+                    add(size_t(o->v.element.original_tag.data - text.data()), QXEMessageIdContentModel,
+                        "The \"select\" element cannot have more than one selected \"option\" descendant unless the "
+                        "\"multiple\" attribute is specified.");
+            }
+        }
+        break;
+    }
     case GUMBO_TAG_INPUT: {
         if (const char* accept = ruleAttribute(e, "accept"))
             if (const std::string fault = acceptFault(accept); !fault.empty())
@@ -343,6 +380,39 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
     }
     default:
         break;
+    }
+    // A control inside a label whose for names another element.
+    const bool control = inWordList(LabelableElements, name) &&
+                         !(e.tag == GUMBO_TAG_INPUT && ruleAttribute(e, "type") &&
+                           lowerAsciiCopy(trim(ruleAttribute(e, "type"))) == "hidden");
+    if (control)
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (p->v.element.tag == GUMBO_TAG_LABEL) {
+                const char* target = ruleAttribute(p->v.element, "for");
+                const char* id = ruleAttribute(e, "id");
+                if (target && !(id && std::string_view(id) == target))
+                    add(at, QXEMessageIdContentModel,
+                        "Any \"" + name + "\" descendant of a \"label\" element with a \"for\" attribute must have an ID "
+                        "value that matches that \"for\" attribute.");
+                break;
+            }
+    // A text control's lengths: minlength not above maxlength, an input's value within maxlength.
+    if (e.tag == GUMBO_TAG_INPUT || e.tag == GUMBO_TAG_TEXTAREA) {
+        const char* maxValue = ruleAttribute(e, "maxlength");
+        const char* minValue = ruleAttribute(e, "minlength");
+        double most = 0, least = 0;
+        if (maxValue && minValue && crossNumber(maxValue, most) && crossNumber(minValue, least) && least > most)
+            add(at, QXEMessageIdBadAttributeValue,
+                "The value of the \"minlength\" attribute must not be greater than the value of the \"maxlength\" "
+                "attribute.");
+        const char* value = ruleAttribute(e, "value");
+        if (e.tag == GUMBO_TAG_INPUT && maxValue && value && crossNumber(maxValue, most)) {
+            const std::string_view v = value;
+            const auto units = std::count_if(v.begin(), v.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+            if (double(units) > most)
+                add(at, QXEMessageIdBadAttributeValue,
+                    "The value of the \"value\" attribute is longer than the \"maxlength\" attribute allows.");
+        }
     }
     for (const LinkOnly& l : LinkOnlyAttributes) {
         if (e.tag != l.element || ruleAttribute(e, "href"))

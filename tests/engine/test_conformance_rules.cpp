@@ -359,6 +359,23 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
         {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a@b.c,d@e.f\"></p>", "not a valid email address"},
         {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a@b.c, d@-e.f\" multiple></p>", "\"d@-e.f\" is not a valid"},
         {nullptr, "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"a b.html\">x</div>", "must not hold spaces"},
+        // Buttons that do not submit, one selected option, a label's own control, text lengths.
+        {nullptr, "<p><button type=\"button\" formaction=\"x\">b</button></p>", "of the type \"button\""},
+        {nullptr, "<p><button type=\"reset\" formnovalidate>b</button></p>", "of the type \"reset\""},
+        {nullptr, "<p><button type=\"BUTTON\" formtarget=\"_blank\">b</button></p>", "\"formtarget\" not allowed"},
+        {nullptr, "<p><button type=\"button\" formenctype=\"text/plain\">b</button></p>", "\"formenctype\" not allowed"},
+        {nullptr, "<p><button type=\"button\" formmethod=\"post\">b</button></p>", "\"formmethod\" not allowed"},
+        {nullptr, "<p><select name=\"s\"><option selected>a</option><optgroup label=\"g\"><option selected>b</option>"
+                  "</optgroup></select></p>",
+         "more than one selected"},
+        {nullptr, "<p><label for=\"a\">L <input id=\"b\" name=\"b\"></label><input id=\"a\" name=\"a\"></p>",
+         "must have an ID value that matches"},
+        {nullptr, "<p><label for=\"a\">L <select name=\"s\"><option>x</option></select></label><input id=\"a\" "
+                  "name=\"a\"></p>",
+         "Any \"select\" descendant"},
+        {nullptr, "<p><input name=\"a\" minlength=\"5\" maxlength=\"3\"></p>", "\"minlength\" attribute must not be greater"},
+        {nullptr, "<p><textarea name=\"a\" minlength=\"5\" maxlength=\"3\"></textarea></p>", "must not be greater"},
+        {nullptr, "<p><input name=\"a\" maxlength=\"3\" value=\"abcd\"></p>", "longer than the \"maxlength\""},
         // The base element: an href or a target, before the URLs it is the base of.
         {"<base>", nullptr, "missing one or more of the following attributes: \"href\", \"target\""},
         {"<link rel=\"stylesheet\" href=\"a.css\"><base href=\"/\">", nullptr, "must come before"},
@@ -367,6 +384,13 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
     expectValid(configuration, {
         {"<base target=\"_blank\"><link rel=\"stylesheet\" href=\"a.css\">", nullptr, ""},
         {"<link rel=\"stylesheet\" href=\"a.css\"><base target=\"_top\">", nullptr, ""},
+        {nullptr, "<form action=\"x\"><p><button formmethod=\"post\">a</button><button type=\"submit\" "
+                  "formaction=\"y\">b</button><button type=\"button\">c</button><select name=\"s\" multiple><option "
+                  "selected>a</option><option selected>b</option></select><select name=\"t\"><option>a</option><option "
+                  "selected>b</option></select><label for=\"q\">Q <input id=\"q\" name=\"q\" minlength=\"2\" "
+                  "maxlength=\"2\" value=\"\u00e9\u00e9\"></label><label>R <input type=\"hidden\" name=\"h\"><input "
+                  "name=\"r\"></label></p></form>",
+         ""},
         {nullptr, "<p><input type=\"url\" name=\"u\" value=\"https://example.org/a%20b\"><input type=\"email\" "
                   "name=\"e\" value=\"first.last+tag@mail.example.org\"><input type=\"email\" name=\"f\" multiple "
                   "value=\"a@b.c, d@e.f\"><input type=\"email\" name=\"g\" value=\"\"><input type=\"text\" name=\"t\" "
