@@ -172,7 +172,7 @@ constexpr ImplicitRole ImplicitRoles[] = {
     {GUMBO_TAG_MENU, "list"},          {GUMBO_TAG_LI, "listitem"},        {GUMBO_TAG_TABLE, "table"},
     {GUMBO_TAG_THEAD, "rowgroup"},     {GUMBO_TAG_TBODY, "rowgroup"},     {GUMBO_TAG_TFOOT, "rowgroup"},
     {GUMBO_TAG_TR, "row"},             {GUMBO_TAG_TD, "cell"},            {GUMBO_TAG_TH, "columnheader"},
-    {GUMBO_TAG_SELECT, "listbox"},     {GUMBO_TAG_DATALIST, "listbox"},   {GUMBO_TAG_OPTGROUP, "group"},
+    {GUMBO_TAG_DATALIST, "listbox"},   {GUMBO_TAG_OPTGROUP, "group"},
     {GUMBO_TAG_FIELDSET, "group"},     {GUMBO_TAG_DETAILS, "group"},      {GUMBO_TAG_BUTTON, "button"},
     {GUMBO_TAG_H1, "heading"},         {GUMBO_TAG_H2, "heading"},         {GUMBO_TAG_H3, "heading"},
     {GUMBO_TAG_H4, "heading"},         {GUMBO_TAG_H5, "heading"},         {GUMBO_TAG_H6, "heading"},
@@ -196,6 +196,18 @@ constexpr InputRole InputRoles[] = {
     {"text email tel url", "textbox", "combobox"},
 };
 
+// Roles elements have of themselves that the implicit roles above leave out (they do not change
+// which states an element takes): given again, a role is not needed (a warning).
+struct NativeRole {
+    const char* element;
+    const char* role;
+};
+constexpr NativeRole NativeRoles[] = {
+    {"nav", "navigation"}, {"main", "main"},     {"article", "article"}, {"aside", "complementary"},
+    {"form", "form"},      {"dialog", "dialog"}, {"img", "img"},         {"hr", "separator"},
+    {"search", "search"},  {"header", "banner"}, {"footer", "contentinfo"}, {"section", "region"},
+};
+
 // Roles whose elements may not be named by aria-label, aria-labelledby or aria-braillelabel, and
 // which take no role-specific states: such an element without a role of its own takes only the
 // global ones.
@@ -213,7 +225,7 @@ constexpr RequiredContext RequiredContexts[] = {
     {"tab", "tablist"},
     {"listitem", "list directory group"},
     {"row", "table grid rowgroup treegrid"},
-    {"option", "listbox group"},
+    {"option", "listbox group combobox"},   // a select of one choice is a combo box
     {"menuitem menuitemcheckbox menuitemradio", "menu menubar group"},
     {"treeitem", "tree group"},
     {"cell gridcell columnheader rowheader", "row"},
@@ -416,6 +428,10 @@ const char* implicitRoleOf(const GumboNode& node)
                 return ruleAttribute(e, "list") && r.withList ? r.withList : r.role;
         return nullptr;
     }
+    if (e.tag == GUMBO_TAG_SELECT) {  // one choice at a time: a combo box
+        const char* size = ruleAttribute(e, "size");
+        return ruleAttribute(e, "multiple") || (size && std::atoi(size) > 1) ? "listbox" : "combobox";
+    }
     if (e.tag == GUMBO_TAG_LI) {  // an item of a list, unless the list has a role of its own
         const GumboNode* p = node.parent;
         const bool list = p && p->type == GUMBO_NODE_ELEMENT && !ruleAttribute(p->v.element, "role") &&
@@ -609,6 +625,22 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
     }
     if (role.empty())
         return;
+    // The element's own role given again. A header or footer is the page's banner or content
+    // information only outside sections; a section is a region only with a name.
+    const char* own = implicitRoleOf(node);
+    bool redundant = own && role == own && role != "generic";
+    for (const NativeRole& n : NativeRoles)
+        if (!redundant && name == n.element && role == n.role) {
+            redundant = true;
+            if (role == "banner" || role == "contentinfo")
+                for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+                    redundant = redundant && !inWordList("article aside main nav section", gumbo_normalized_tagname(p->v.element.tag));
+            if (role == "region")
+                redundant = ruleAttribute(e, "aria-label") || ruleAttribute(e, "aria-labelledby");
+        }
+    if (redundant)
+        add(at, QXEMessageIdRedundantRole,
+            "The \"" + role + "\" role is unnecessary for element \"" + name + "\".");
     for (const RequiredState& r : RequiredStates) {
         const bool native = inWordList(r.nativeElements, name) &&
                             (!r.nativeTypes || e.tag != GUMBO_TAG_INPUT || inWordList(r.nativeTypes, inputTypeOf(e)));

@@ -657,6 +657,67 @@ TEST_F(RuleTables, AriaAttributesHaveTheirNamesAndValueTypes)
     });
 }
 
+// A role an element has of itself is allowed but not needed: a warning, nothing in errors-only mode.
+TEST_F(RuleTables, ARoleAnElementHasOfItselfIsAWarning)
+{
+    const char* const redundant[] = {
+        "<p><button type=\"button\" role=\"button\">b</button></p>",
+        "<nav role=\"navigation\"><p>x</p></nav>",
+        "<main role=\"main\"><p>x</p></main>",
+        "<header role=\"banner\"><p>x</p></header>",
+        "<footer role=\"contentinfo\"><p>x</p></footer>",
+        "<ul><li role=\"listitem\">x</li></ul>",
+        "<p><a href=\"#x\" role=\"link\">x</a></p>",
+        "<h2 role=\"heading\">x</h2>",
+        "<table role=\"table\"><tr><td>x</td></tr></table>",
+        "<p><input type=\"checkbox\" name=\"c\" role=\"checkbox\"></p>",
+        "<article role=\"article\"><p>x</p></article>",
+        "<aside role=\"complementary\"><p>x</p></aside>",
+        "<form action=\"x\" role=\"form\"><p>x</p></form>",
+        "<section role=\"region\" aria-label=\"r\"><p>x</p></section>",
+        "<ol role=\"list\"><li>x</li></ol>",
+        "<dialog role=\"dialog\">x</dialog>",
+        "<p><img src=\"a.png\" alt=\"a\" role=\"img\"></p>",
+        "<p><textarea name=\"t\" role=\"textbox\"></textarea></p>",
+        "<hr role=\"separator\">",
+        "<p><progress role=\"progressbar\"></progress></p>",
+        "<p><select name=\"s\" role=\"combobox\"><option>x</option></select></p>",
+        "<p><select name=\"s\" multiple role=\"listbox\"><option>x</option></select></p>",
+        "<search role=\"search\"><p>x</p></search>",
+    };
+    for (const char* body : redundant) {
+        SCOPED_TRACE(body);
+        const RulesPage page = rulesPage("", body);
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(page.text).c_str()), 0);
+        const int64_t results = QXERunJob(0, configuration, job, 0);
+        QXEFreeHandle(job, QXEFreeOne);
+        const std::vector<Msg> messages = readMessages(results);
+        QXEFreeHandle(results, QXEFreeOne);
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
+            return m.type == QXETypeWarning && m.line == page.bodyLine &&
+                   KyWide::toUtf8(m.text).find("role is unnecessary for element") != std::string::npos;
+        })) << listed(messages);
+        EXPECT_EQ(listed(rulesErrors(configuration, page.text)), "");
+    }
+    // Not its own role: a header or footer inside a section, an unnamed section, a region named
+    // on a div, a list item whose list has another role.
+    for (const char* body : {"<section aria-label=\"s\"><header role=\"banner\"><p>x</p></header><footer "
+                             "role=\"contentinfo\"><p>y</p></footer></section>",
+                             "<section role=\"region\"><p>x</p></section>", "<div role=\"region\" aria-label=\"r\">x</div>",
+                             "<ul role=\"tablist\"><li role=\"tab\">x</li></ul>"}) {
+        SCOPED_TRACE(body);
+        const RulesPage page = rulesPage("", body);
+        const int64_t job = QXEGetNewHandle(QXEKindJob);
+        ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(page.text).c_str()), 0);
+        const int64_t results = QXERunJob(0, configuration, job, 0);
+        QXEFreeHandle(job, QXEFreeOne);
+        for (const Msg& m : readMessages(results))
+            EXPECT_EQ(KyWide::toUtf8(m.text).find("is unnecessary"), std::string::npos) << m;
+        QXEFreeHandle(results, QXEFreeOne);
+    }
+}
+
 // Roles and elements that may not be named; states some roles must be given; roles that live in
 // another.
 TEST_F(RuleTables, RolesBringTheirConditions)
