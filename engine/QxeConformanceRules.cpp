@@ -1,5 +1,5 @@
 // Conditions between attributes and elements of the HTML standard: what a label may name (and
-// hold), a button's submit-only attributes, one selected option, text lengths, where a
+// hold), a button's submit-only attributes, one selected option, minlength and maxlength, where a
 // server-side image map sits, one default track per kind, a meter's and a progress bar's
 // ranges, an area's coordinates for its shape, the attributes a link takes only with an href, an
 // input's accepted file types and microdata's items and properties.
@@ -396,7 +396,7 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
                         "value that matches that \"for\" attribute.");
                 break;
             }
-    // A text control's lengths: minlength not above maxlength, an input's value within maxlength.
+    // A text control's lengths: minlength not above maxlength.
     if (e.tag == GUMBO_TAG_INPUT || e.tag == GUMBO_TAG_TEXTAREA) {
         const char* maxValue = ruleAttribute(e, "maxlength");
         const char* minValue = ruleAttribute(e, "minlength");
@@ -405,14 +405,6 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
             add(at, QXEMessageIdBadAttributeValue,
                 "The value of the \"minlength\" attribute must not be greater than the value of the \"maxlength\" "
                 "attribute.");
-        const char* value = ruleAttribute(e, "value");
-        if (e.tag == GUMBO_TAG_INPUT && maxValue && value && crossNumber(maxValue, most)) {
-            const std::string_view v = value;
-            const auto units = std::count_if(v.begin(), v.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-            if (double(units) > most)
-                add(at, QXEMessageIdBadAttributeValue,
-                    "The value of the \"value\" attribute is longer than the \"maxlength\" attribute allows.");
-        }
     }
     for (const LinkOnly& l : LinkOnlyAttributes) {
         if (e.tag != l.element || ruleAttribute(e, "href"))

@@ -375,7 +375,6 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
          "Any \"select\" descendant"},
         {nullptr, "<p><input name=\"a\" minlength=\"5\" maxlength=\"3\"></p>", "\"minlength\" attribute must not be greater"},
         {nullptr, "<p><textarea name=\"a\" minlength=\"5\" maxlength=\"3\"></textarea></p>", "must not be greater"},
-        {nullptr, "<p><input name=\"a\" maxlength=\"3\" value=\"abcd\"></p>", "longer than the \"maxlength\""},
         // The base element: an href or a target, before the URLs it is the base of.
         {"<base>", nullptr, "missing one or more of the following attributes: \"href\", \"target\""},
         {"<link rel=\"stylesheet\" href=\"a.css\"><base href=\"/\">", nullptr, "must come before"},
