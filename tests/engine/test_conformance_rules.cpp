@@ -23,12 +23,12 @@ RulesPage rulesPage(const std::string& head, const std::string& body, bool chars
     return {top + head + "\n</head>\n<body>\n" + body + "\n</body>\n</html>\n", headLine, headLine + 3};
 }
 
-// The errors of a page, errors only.
-std::vector<Msg> rulesErrors(int64_t configuration, const std::string& text)
+// The messages of a page (errors only, unless another mode is asked for).
+std::vector<Msg> rulesErrors(int64_t configuration, const std::string& text, int32_t mode = QXEModeErrorsOnly)
 {
     const int64_t job = QXEGetNewHandle(QXEKindJob);
     EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
-    EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, QXEModeErrorsOnly), 0);
+    EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
     const int64_t results = QXERunJob(0, configuration, job, 0);
     QXEFreeHandle(job, QXEFreeOne);
     EXPECT_GE(results, 0);
@@ -687,12 +687,7 @@ TEST_F(RuleTables, ARoleAnElementHasOfItselfIsAWarning)
     for (const char* body : redundant) {
         SCOPED_TRACE(body);
         const RulesPage page = rulesPage("", body);
-        const int64_t job = QXEGetNewHandle(QXEKindJob);
-        ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(page.text).c_str()), 0);
-        const int64_t results = QXERunJob(0, configuration, job, 0);
-        QXEFreeHandle(job, QXEFreeOne);
-        const std::vector<Msg> messages = readMessages(results);
-        QXEFreeHandle(results, QXEFreeOne);
+        const std::vector<Msg> messages = rulesErrors(configuration, page.text, QXEModeFull);
         EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
             return m.type == QXETypeWarning && m.line == page.bodyLine &&
                    KyWide::toUtf8(m.text).find("role is unnecessary for element") != std::string::npos;
@@ -706,14 +701,8 @@ TEST_F(RuleTables, ARoleAnElementHasOfItselfIsAWarning)
                              "<section role=\"region\"><p>x</p></section>", "<div role=\"region\" aria-label=\"r\">x</div>",
                              "<ul role=\"tablist\"><li role=\"tab\">x</li></ul>"}) {
         SCOPED_TRACE(body);
-        const RulesPage page = rulesPage("", body);
-        const int64_t job = QXEGetNewHandle(QXEKindJob);
-        ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(page.text).c_str()), 0);
-        const int64_t results = QXERunJob(0, configuration, job, 0);
-        QXEFreeHandle(job, QXEFreeOne);
-        for (const Msg& m : readMessages(results))
+        for (const Msg& m : rulesErrors(configuration, rulesPage("", body).text, QXEModeFull))
             EXPECT_EQ(KyWide::toUtf8(m.text).find("is unnecessary"), std::string::npos) << m;
-        QXEFreeHandle(results, QXEFreeOne);
     }
 }
 
