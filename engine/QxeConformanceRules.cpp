@@ -182,6 +182,10 @@ std::string acceptFault(std::string_view v)
 void ConformanceRules::element(const GumboNode& node, const std::string& name, size_t at)
 {
     const GumboElement& e = node.v.element;
+    labelsWithFor += e.tag == GUMBO_TAG_LABEL && ruleAttribute(e, "for");
+    linksWithHref += e.tag == GUMBO_TAG_A && ruleAttribute(e, "href");
+    itemScopes += ruleAttribute(e, "itemscope") != nullptr;
+    templates += e.tag == GUMBO_TAG_TEMPLATE;
     if (const char* id = ruleAttribute(e, "id"); id && *id) {
         bool labelable = inWordList(LabelableElements, name) || name.find('-') != std::string::npos;
         if (e.tag == GUMBO_TAG_INPUT)
@@ -238,7 +242,7 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         if (ruleAttribute(e, "ismap")) {
             // (A template's contents go elsewhere: taken as inside a link.)
             bool link = false;
-            for (const GumboNode* p = node.parent; p && p->type != GUMBO_NODE_DOCUMENT && !link; p = p->parent)
+            for (const GumboNode* p = linksWithHref + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !link; p = p->parent)
                 link = p->type == GUMBO_NODE_TEMPLATE || (p->v.element.tag == GUMBO_TAG_A && ruleAttribute(p->v.element, "href"));
             if (!link)
                 add(at, QXEMessageIdContentModel,
@@ -385,7 +389,7 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
     const bool control = inWordList(LabelableElements, name) &&
                          !(e.tag == GUMBO_TAG_INPUT && ruleAttribute(e, "type") &&
                            lowerAsciiCopy(trim(ruleAttribute(e, "type"))) == "hidden");
-    if (control)
+    if (control && labelsWithFor > 0)
         for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
             if (p->v.element.tag == GUMBO_TAG_LABEL) {
                 const char* target = ruleAttribute(p->v.element, "for");
@@ -464,7 +468,7 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
     if (!any)
         add(at, QXEMessageIdBadAttributeValue, ruleBadValue(prop, "itemprop", name, "Must not be empty."));
     bool inItem = false;
-    for (const GumboNode* p = node.parent; p && p->type != GUMBO_NODE_DOCUMENT && !inItem; p = p->parent)
+    for (const GumboNode* p = itemScopes + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !inItem; p = p->parent)
         inItem = p->type == GUMBO_NODE_TEMPLATE || ruleAttribute(p->v.element, "itemscope") != nullptr;
     if (!inItem)
         looseProperties.emplace_back(at, &node);
@@ -486,7 +490,7 @@ void ConformanceRules::finishCrossElement()
                     "\", but there is no element with an \"id\" attribute with that value.");
     for (const auto& [at, node] : looseProperties) {
         bool referenced = false;
-        for (const GumboNode* p = node; p && p->type != GUMBO_NODE_DOCUMENT && !referenced; p = p->parent)
+        for (const GumboNode* p = itemrefIds.empty() ? nullptr : node; p && p->type != GUMBO_NODE_DOCUMENT && !referenced; p = p->parent)
             if (const char* id = ruleAttribute(p->v.element, "id"))
                 referenced = itemrefIds.count(id) > 0;
         if (!referenced)

@@ -59,6 +59,9 @@ private:
     std::vector<size_t> contentTypeMetas;
     std::unordered_set<std::string> onceNames;
     bool urlBeforeBase = false;   // an element with a URL attribute seen (a base with href must come first)
+    // Elements seen so far that a later element may sit in: the walks up the tree that look for
+    // them are taken only when there is one.
+    int labelsWithFor = 0, linksWithHref = 0, itemScopes = 0, templates = 0;
     // Every id of the page (the first element that has it): whether a label may name it.
     std::unordered_map<std::string, bool> idLabelable;
     std::vector<Pending> labelFors;
