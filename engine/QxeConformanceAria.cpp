@@ -7,7 +7,6 @@
 #include "QxeText.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace qxe {

@@ -412,8 +412,8 @@ std::string jsonFault(std::string_view s, bool importMap)
     }
 }
 
-// The text of a raw-text element (a script's).
-std::string_view rawText(const GumboElement& e)
+// A script element's text.
+std::string_view scriptText(const GumboElement& e)
 {
     for (unsigned i = 0; i < e.children.length; ++i) {
         const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
@@ -619,7 +619,7 @@ void ConformanceRules::script(const GumboElement& e, size_t at)
                 "The only allowed value for the \"charset\" attribute for the \"script\" element is \"utf-8\". (But "
                 "the attribute is not needed and should be omitted altogether.)");
     }
-    const std::string_view body = rawText(e);
+    const std::string_view body = scriptText(e);
     std::string fault;
     if (kind == ScriptKind::ImportMap || kind == ScriptKind::SpeculationRules) {
         // JSON first, then an import map's shape.
