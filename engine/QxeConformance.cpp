@@ -1668,6 +1668,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             // SVG and MathML keep their own attributes and content models.
             if (e.original_tag.length > 0) {
                 checkForeignElement(*child, text, offsetOf(e), out);
+                ruleTables.foreignElement(*child, offsetOf(e));
                 foreignTags.emplace_back(offsetOf(e), lowerAsciiCopy(tagNameAt(e.original_tag.data, e.original_tag.length)));
                 const char* id = attribute(e, "id");   // ids are the document's, whatever the namespace
                 if (id && *id && !ids.emplace(id, std::string()).second)

@@ -418,6 +418,8 @@ std::string_view inputTypeOf(const GumboElement& e)
 const char* implicitRoleOf(const GumboNode& node)
 {
     const GumboElement& e = node.v.element;
+    if (e.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return nullptr;  // SVG's and MathML's own (an svg a is no HTML link)
     if (e.tag == GUMBO_TAG_A)
         return ruleAttribute(e, "href") ? "link" : "generic";
     if (e.tag == GUMBO_TAG_INPUT) {
@@ -548,6 +550,15 @@ std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
 }
 
 }  // namespace
+
+void ConformanceRules::foreignElement(const GumboNode& node, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const std::string name =
+        e.tag != GUMBO_TAG_UNKNOWN ? std::string(gumbo_normalized_tagname(e.tag))
+                                   : lowerAsciiCopy(std::string_view(e.original_tag.data, e.original_tag.length).substr(1));
+    aria(node, name.substr(0, name.find_first_of(" \t\n\f\r/>")), at);
+}
 
 void ConformanceRules::aria(const GumboNode& node, const std::string& name, size_t at)
 {

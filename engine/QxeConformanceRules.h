@@ -35,6 +35,8 @@ public:
     ConformanceRules(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
     // An HTML element the author wrote; `name` lower case, `at` its start tag.
     void element(const GumboNode& node, const std::string& name, size_t at);
+    // An SVG or MathML element the author wrote: its role and aria-* attributes.
+    void foreignElement(const GumboNode& node, size_t at);
     // What needs the whole page: ids named before they are given, declarations made twice.
     void finish();
 

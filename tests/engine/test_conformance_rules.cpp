@@ -433,6 +433,15 @@ TEST_F(RuleTables, RoleTokensAreAriaRoles)
         {nullptr, "<div role=\"command\">x</div>", "Bad value \"command\""},
         {nullptr, "<div role=\"widget\">x</div>", "Bad value \"widget\""},
         {nullptr, "<div role=\"\">x</div>", "Bad value \"\" for attribute \"role\""},
+        // SVG takes ARIA too.
+        {nullptr, "<svg viewBox=\"0 0 1 1\" role=\"buton\"></svg>", "Bad value \"buton\""},
+        {nullptr, "<svg viewBox=\"0 0 1 1\" role=\"img\" aria-lable=\"x\"></svg>", "\"aria-lable\" not allowed"},
+        {nullptr, "<svg viewBox=\"0 0 1 1\"><g role=\"listitem\"><circle r=\"1\"/></g></svg>", "must be contained in"},
+    });
+    expectValid(configuration, {
+        {nullptr, "<svg viewBox=\"0 0 1 1\" role=\"img\" aria-label=\"x\"><a href=\"#x\" aria-label=\"a\"><circle "
+                  "r=\"1\"/></a></svg><svg viewBox=\"0 0 1 1\" role=\"list\"><g role=\"listitem\"><text>x</text></g></svg>",
+         ""},
     });
 }
 
