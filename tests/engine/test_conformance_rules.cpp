@@ -816,7 +816,12 @@ TEST_F(RuleTables, RolesBringTheirConditions)
         {nullptr, "<p><button type=\"button\" aria-checked=\"true\">b</button></p>", "its role \"button\" does not take it"},
         {nullptr, "<table><tr><td aria-selected=\"true\">x</td></tr></table>", "its role \"cell\" does not take it"},
         {nullptr, "<p><a href=\"#x\" aria-selected=\"true\">x</a></p>", "its role \"link\" does not take it"},
+        {nullptr, "<h1 aria-pressed=\"true\">h</h1>", "its role \"heading\" does not take it"},
         {nullptr, "<h2 aria-pressed=\"true\">h</h2>", "its role \"heading\" does not take it"},
+        {nullptr, "<h3 aria-pressed=\"true\">h</h3>", "its role \"heading\" does not take it"},
+        {nullptr, "<h4 aria-pressed=\"true\">h</h4>", "its role \"heading\" does not take it"},
+        {nullptr, "<h5 aria-pressed=\"true\">h</h5>", "its role \"heading\" does not take it"},
+        {nullptr, "<h6 aria-pressed=\"true\">h</h6>", "its role \"heading\" does not take it"},
         {nullptr, "<p><textarea name=\"t\" aria-level=\"1\"></textarea></p>", "its role \"textbox\" does not take it"},
         {nullptr, "<p><progress aria-level=\"1\"></progress></p>", "its role \"progressbar\" does not take it"},
         // An input's role by its type.
