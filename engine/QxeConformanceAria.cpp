@@ -147,9 +147,9 @@ constexpr AllowedRoles AllowedRoleRows[] = {
     {"title", When::Always, nullptr, ""},
     {"track", When::Always, nullptr, ""},
     {"ul", When::Always, nullptr, ListRoles},
-    {"tr", When::InTable, nullptr, "row"},
-    {"td", When::InTable, nullptr, "cell gridcell"},
-    {"th", When::InTable, nullptr, "columnheader rowheader cell gridcell"},
+    {"tr", When::InTable, nullptr, ""},
+    {"td", When::InTable, nullptr, ""},
+    {"th", When::InTable, nullptr, ""},
 };
 
 // Implicit roles that matter to the rules below: the roles whose elements may not be named, and

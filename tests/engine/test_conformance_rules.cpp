@@ -525,9 +525,9 @@ TEST_F(RuleTables, EachElementTakesItsAllowedRoles)
         {"<p><textarea name=\"t\" ROLE></textarea></p>", "textbox", "button", false},
         {"<video src=\"v.mp4\"><track src=\"t.vtt\" ROLE></video>", nullptr, "button", false},
         {"<ul ROLE><li>x</li></ul>", "menubar", "button", false},
-        {"<table><tr ROLE><td>x</td></tr></table>", "row", "button", false},
-        {"<table><tr><td ROLE>x</td></tr></table>", "cell", "button", false},
-        {"<table><tr><th ROLE>x</th></tr></table>", "rowheader", "button", false},
+        {"<table><tr ROLE><td>x</td></tr></table>", nullptr, "row", false},
+        {"<table><tr><td ROLE>x</td></tr></table>", nullptr, "cell", false},
+        {"<table><tr><th ROLE>x</th></tr></table>", nullptr, "rowheader", false},
     };
     for (const auto& r : rows) {
         const std::string markup = r.markup;
@@ -776,11 +776,8 @@ TEST_F(RuleTables, RolesBringTheirConditions)
                   "role=\"listitem\">c</li></menu>",
          ""},
         {nullptr, "<fieldset><legend>l</legend><div role=\"listitem\">x</div></fieldset>", ""},
-        {nullptr, "<table><thead><tr role=\"row\"><th>h</th></tr></thead><tbody role=\"rowgroup\"><tr><td>x</td></tr>"
-                  "</tbody></table>",
-         ""},
-        {nullptr, "<table><tbody><tr role=\"row\"><td role=\"cell\">x</td></tr></tbody><tfoot><tr role=\"row\"><td>f"
-                  "</td></tr></tfoot></table>",
+        {nullptr, "<table><thead><tr aria-level=\"1\"><th aria-sort=\"none\">h</th></tr></thead><tbody "
+                  "role=\"rowgroup\"><tr><td aria-colspan=\"1\">x</td></tr></tbody></table>",
          ""},
         {nullptr, "<p><select name=\"s\"><option role=\"option\">a</option><optgroup label=\"g\"><option "
                   "role=\"option\">b</option></optgroup></select></p><datalist id=\"d\"><option role=\"option\" "
@@ -815,6 +812,12 @@ TEST_F(RuleTables, RolesBringTheirConditions)
         {nullptr, "<p><input type=\"button\" value=\"b\" role=\"switch\"></p>", "required attribute \"aria-checked\""},
         {nullptr, "<p><button type=\"button\" aria-checked=\"true\">b</button></p>", "its role \"button\" does not take it"},
         {nullptr, "<table><tr><td aria-selected=\"true\">x</td></tr></table>", "its role \"cell\" does not take it"},
+        {nullptr, "<table><tr><th aria-pressed=\"true\">x</th></tr></table>", "its role \"columnheader\" does not take it"},
+        {nullptr, "<table><tr aria-pressed=\"true\"><td>x</td></tr></table>", "its role \"row\" does not take it"},
+        {nullptr, "<table><thead aria-level=\"1\"><tr><th>h</th></tr></thead></table>", "its role \"rowgroup\""},
+        {nullptr, "<table><tbody aria-level=\"1\"><tr><td>x</td></tr></tbody></table>", "its role \"rowgroup\""},
+        {nullptr, "<table><tfoot aria-level=\"1\"><tr><td>x</td></tr></tfoot></table>", "its role \"rowgroup\""},
+        {nullptr, "<table aria-level=\"1\"><tr><td>x</td></tr></table>", "its role \"table\""},
         {nullptr, "<p><a href=\"#x\" aria-selected=\"true\">x</a></p>", "its role \"link\" does not take it"},
         {nullptr, "<h1 aria-pressed=\"true\">h</h1>", "its role \"heading\" does not take it"},
         {nullptr, "<h2 aria-pressed=\"true\">h</h2>", "its role \"heading\" does not take it"},
