@@ -617,6 +617,12 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
                     "\" element unless the element has a \"role\" value other than " +
                     "\"caption\", \"code\", \"deletion\", \"emphasis\", \"generic\", \"insertion\", \"paragraph\", "
                     "\"presentation\", \"strong\", \"subscript\", or \"superscript\".");
+        else if (!a->global && e.tag == GUMBO_TAG_SUMMARY && node.parent && node.parent->type == GUMBO_NODE_ELEMENT &&
+                 node.parent->v.element.tag == GUMBO_TAG_DETAILS)
+            // The details element says whether it is open: its summary takes the global states only.
+            add(at, QXEMessageIdContentModel,
+                "The \"" + std::string(attrName) + "\" attribute must not be used on any \"summary\" element that is a "
+                "summary for its parent \"details\" element.");
         else if (!a->global && !effectiveRole.empty()) {
             const auto* s = std::find_if(std::begin(SupportedAttributes), std::end(SupportedAttributes),
                                          [&](const SupportedBy& r) { return attrName == r.attribute; });

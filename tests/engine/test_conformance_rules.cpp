@@ -784,6 +784,8 @@ TEST_F(RuleTables, RolesBringTheirConditions)
                   "value=\"x\"></option></datalist>",
          ""},
         {nullptr, "<details><summary>s</summary><div role=\"treeitem\" aria-selected=\"false\">x</div></details>", ""},
+        {nullptr, "<details><summary aria-label=\"s\" aria-disabled=\"true\" aria-haspopup=\"true\">s</summary>x</details>",
+         ""},
         {nullptr, "<div role=\"menubar\"><div role=\"none\"><div role=\"menuitemradio\" aria-checked=\"false\">x</div>"
                   "</div></div><div role=\"grid\"><div role=\"row\"><div role=\"gridcell\">x</div><div "
                   "role=\"rowheader\">h</div></div></div><div role=\"listbox\"><div role=\"group\"><div "
@@ -818,6 +820,7 @@ TEST_F(RuleTables, RolesBringTheirConditions)
         {nullptr, "<table><tbody aria-level=\"1\"><tr><td>x</td></tr></tbody></table>", "its role \"rowgroup\""},
         {nullptr, "<table><tfoot aria-level=\"1\"><tr><td>x</td></tr></tfoot></table>", "its role \"rowgroup\""},
         {nullptr, "<table aria-level=\"1\"><tr><td>x</td></tr></table>", "its role \"table\""},
+        {nullptr, "<details><summary aria-expanded=\"true\">s</summary>x</details>", "summary for its parent"},
         {nullptr, "<p><a href=\"#x\" aria-selected=\"true\">x</a></p>", "its role \"link\" does not take it"},
         {nullptr, "<h1 aria-pressed=\"true\">h</h1>", "its role \"heading\" does not take it"},
         {nullptr, "<h2 aria-pressed=\"true\">h</h2>", "its role \"heading\" does not take it"},
