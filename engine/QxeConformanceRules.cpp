@@ -316,6 +316,9 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
             add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
         break;
     }
+    case GUMBO_TAG_TABLE:
+        tableModel(e);
+        break;
     case GUMBO_TAG_BUTTON: {
         const char* type = ruleAttribute(e, "type");
         const std::string t = type ? lowerAsciiCopy(trim(type)) : std::string("submit");

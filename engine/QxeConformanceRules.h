@@ -53,6 +53,7 @@ private:
     void crossElement(const GumboNode& node, const std::string& name, size_t at);
     void microdata(const GumboNode& node, const std::string& name, size_t at);
     void finishCrossElement();
+    void tableModel(const GumboElement& table);
 
     std::string_view text;
     std::vector<ConformanceFinding>& out;

@@ -401,6 +401,37 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
     });
 }
 
+// The table model: every column and every row has a cell beginning in it, a cell stays in its row
+// group and in its own slots.
+TEST_F(RuleTables, TablesFormAGridOfCells)
+{
+    expectValid(configuration, {
+        {nullptr, "<table><colgroup><col><col span=\"2\"></colgroup><thead><tr><th colspan=\"2\">a</th><th>b</th></tr>"
+                  "</thead><tbody><tr><td rowspan=\"2\">c</td><td>d</td><td>e</td></tr><tr><td>f</td><td>g</td></tr>"
+                  "</tbody><tbody><tr><td rowspan=\"0\">h</td><td>i</td><td>j</td></tr><tr><td colspan=\"2\">k</td></tr>"
+                  "</tbody></table>",
+         ""},
+        {nullptr, "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>", ""},
+    });
+    expectFaults(configuration, {
+        {nullptr, "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=\"3\">c</td></tr></table>",
+         "Table column 3 established by element \"td\" has no cells beginning in it"},
+        {nullptr, "<table><colgroup span=\"3\"></colgroup><tr><td>a</td><td>b</td></tr></table>",
+         "Table column 3 established by element \"colgroup\""},
+        {nullptr, "<table><col><col><col span=\"2\"><tr><td>a</td><td>b</td></tr></table>",
+         "Table column 3 established by element \"col\""},
+        {nullptr, "<table><tr><td rowspan=\"3\">a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+         "spans past the end of its row group established by a \"tbody\""},
+        {nullptr, "<table><thead><tr><th rowspan=\"2\">a</th></tr></thead><tbody><tr><td>b</td></tr></tbody></table>",
+         "row group established by a \"thead\""},
+        {nullptr, "<table><tr><td>a</td><td rowspan=\"2\">b</td></tr><tr><td colspan=\"2\">c</td></tr></table>",
+         "Table cell overlaps an earlier table cell"},
+        {nullptr, "<table><tr><td>a</td></tr><tr></tr><tr><td>b</td></tr></table>",
+         "Row 2 of a row group established by a \"tbody\" element has no cells beginning on it"},
+        {nullptr, "<table><tfoot><tr><td>a</td></tr><tr></tr></tfoot></table>", "established by a \"tfoot\" element has no cells"},
+    });
+}
+
 // Every role of the list is one, on an element that takes any role; what is none is an error.
 TEST_F(RuleTables, RoleTokensAreAriaRoles)
 {
