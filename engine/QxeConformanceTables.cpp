@@ -66,6 +66,10 @@ void ConformanceRules::tableModel(const GumboElement& table)
         if (c->type != GUMBO_NODE_ELEMENT)
             continue;
         const GumboElement& part = c->v.element;
+        if (width > TableModelMaxSlots) {
+            tooLarge = true;
+            break;
+        }
         if (part.tag == GUMBO_TAG_COLGROUP) {
             const std::vector<const GumboElement*> cols = childElements(part, GUMBO_TAG_COL);
             if (cols.empty())
@@ -101,11 +105,11 @@ void ConformanceRules::tableModel(const GumboElement& table)
                                 "\" element; clipped to the end of the row group.");
                     rowspan = rows.size() - y;
                 }
-                widen(x + colspan, &cell);
-                if (rows.size() * width > TableModelMaxSlots) {
+                if (rows.size() * std::max(width, x + colspan) > TableModelMaxSlots) {
                     tooLarge = true;
                     break;
                 }
+                widen(x + colspan, &cell);
                 bool overlap = false;
                 for (size_t r = y; r < y + rowspan; ++r) {
                     if (slots[r].size() < x + colspan)
@@ -119,7 +123,7 @@ void ConformanceRules::tableModel(const GumboElement& table)
                 anchored = true;
                 x += colspan;
             }
-            if (!anchored && row.original_tag.data)
+            if (!anchored && !tooLarge && row.original_tag.data)
                 add(offsetOf(row), QXEMessageIdContentModel,
                     "Row " + std::to_string(y + 1) + " of a row group established by a \"" + groupName +
                         "\" element has no cells beginning on it.");
