@@ -5,6 +5,7 @@
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
 #include "QxeConformanceForeign.h"
+#include "QxeConformanceRules.h"
 #include "QxeConformanceValues.h"
 
 #include "QxeEngine.h"
@@ -382,28 +383,6 @@ constexpr ValueRule ValueRules[] = {
     {"img", "ismap", Syntax::Boolean, nullptr, 0},
     {"form", "novalidate", Syntax::Boolean, nullptr, 0},
     {"button input", "formnovalidate", Syntax::Boolean, nullptr, 0},
-    // WAI-ARIA 1.2 states and properties with token values.
-    {"*", "aria-atomic", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-busy", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-disabled", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-modal", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-multiline", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-multiselectable", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-readonly", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-required", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-expanded", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-hidden", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-selected", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-grabbed", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-checked", Syntax::Enumerated, "true false mixed undefined", 0},
-    {"*", "aria-pressed", Syntax::Enumerated, "true false mixed undefined", 0},
-    {"*", "aria-current", Syntax::Enumerated, "page step location date time true false", 0},
-    {"*", "aria-live", Syntax::Enumerated, "off polite assertive", 0},
-    {"*", "aria-haspopup", Syntax::Enumerated, "false true menu listbox tree grid dialog", 0},
-    {"*", "aria-invalid", Syntax::Enumerated, "grammar false spelling true", 0},
-    {"*", "aria-orientation", Syntax::Enumerated, "horizontal vertical undefined", 0},
-    {"*", "aria-sort", Syntax::Enumerated, "ascending descending none other", 0},
-    {"*", "aria-autocomplete", Syntax::Enumerated, "inline list both none", 0},
 };
 
 // Attributes that name ids of the page: one id, or a list of them.
@@ -644,27 +623,7 @@ bool validDateTime(std::string_view s, bool onlyDateOrGlobal)
 // A valid floating-point number: "-1", "0.5", "1e3" (no "+", no leading or trailing ".").
 bool validFloat(std::string_view s)
 {
-    size_t i = 0;
-    if (i < s.size() && s[i] == '-')
-        ++i;
-    auto run = [&] {
-        const size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i > from;
-    };
-    if (!run())
-        return false;
-    if (i < s.size() && s[i] == '.' && (++i, !run()))
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-            ++i;
-        if (!run())
-            return false;
-    }
-    return i == s.size();
+    return validFloatingPoint(s);
 }
 
 // Why a value is no well-formed BCP 47 language tag (empty: it is, or it is empty). The primary
@@ -833,7 +792,7 @@ class Checker {
 public:
     Checker(std::string_view text, std::vector<ConformanceFinding>& out,
             std::vector<std::pair<size_t, std::string>>& foreignTags)
-        : text(text), out(out), foreignTags(foreignTags)
+        : text(text), out(out), foreignTags(foreignTags), ruleTables(text, out)
     {
     }
 
@@ -874,6 +833,7 @@ private:
     std::string_view text;
     std::vector<ConformanceFinding>& out;
     std::vector<std::pair<size_t, std::string>>& foreignTags;
+    ConformanceRules ruleTables;        // the head, scripts, ARIA and conditions between elements
     std::vector<Open> stack;        // the open elements of the walk, the root first
     std::unordered_map<std::string, std::string> ids;   // id -> the element it is on
     std::unordered_set<std::string> mapNames;
@@ -1132,19 +1092,8 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
                 fault = languageTagFault(v);
                 break;
             }
-            if (!fault.empty()) {
-                // A line break of the value is shown as one character: the message stays one line.
-                std::string shown;
-                for (size_t k = 0; k < v.size(); ++k)
-                    if (v[k] == '\n' || v[k] == '\r') {
-                        shown += "\u21A9";
-                        if (v[k] == '\r' && k + 1 < v.size() && v[k + 1] == '\n')
-                            ++k;
-                    } else {
-                        shown += v[k];
-                    }
-                add(at, QXEMessageIdBadAttributeValue, badValueMessage(shown, attr, name, fault));
-            }
+            if (!fault.empty())
+                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(v, attr, name, fault));
         }
         for (const IdReference* reference : rules.references) {
             const IdReference& r = *reference;
@@ -1221,6 +1170,12 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
             {"required", "text search url tel email password date month week time datetime-local number checkbox radio "
                          "file"},
             {"dirname", "text search hidden email tel url"},
+            {"value", "hidden text search url tel email password date month week time datetime-local number range "
+                      "color checkbox radio submit image reset button"},
+            {"width height", "image"},
+            {"popovertarget popovertargetaction", "submit image reset button"},
+            {"autocomplete", "hidden text search url tel email password date month week time datetime-local number "
+                             "range color"},
         };
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const std::string attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
@@ -1442,6 +1397,7 @@ void Checker::element(GumboNode* node, const std::string& name)
     };
 
     attributes(e, name, at);
+    ruleTables.element(*node, name, at);
     if (name == "dl")
         definitionList(e);
     syntaxOfValues(e, name, at);
@@ -1711,6 +1667,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             // SVG and MathML keep their own attributes and content models.
             if (e.original_tag.length > 0) {
                 checkForeignElement(*child, text, offsetOf(e), out);
+                ruleTables.foreignElement(*child, offsetOf(e));
                 foreignTags.emplace_back(offsetOf(e), lowerAsciiCopy(tagNameAt(e.original_tag.data, e.original_tag.length)));
                 const char* id = attribute(e, "id");   // ids are the document's, whatever the namespace
                 if (id && *id && !ids.emplace(id, std::string()).second)
@@ -1767,6 +1724,7 @@ void Checker::references()
         if (!mapNames.count(target) && !ids.count(target))
             add(at, QXEMessageIdIdReference, "The \"usemap\" attribute must point to a \"map\" element.");
     }
+    ruleTables.finish();
 }
 
 void Checker::strayFormattingEndTags()

@@ -18,50 +18,10 @@ namespace {
 std::vector<std::string> tokens(std::string_view v)
 {
     std::vector<std::string> out;
-    size_t i = 0;
-    while (i < v.size()) {
-        while (i < v.size() && isHtmlSpace(v[i]))
-            ++i;
-        size_t k = i;
-        while (k < v.size() && !isHtmlSpace(v[k]))
-            ++k;
-        if (k > i)
-            out.push_back(lowerAsciiCopy(v.substr(i, k - i)));
-        i = k;
-    }
+    eachHtmlToken(v, [&](std::string_view t) { out.push_back(lowerAsciiCopy(t)); });
     return out;
 }
 
-// A valid floating-point number (the standard's: no "+", no leading ".", no trailing ".").
-bool floatingPoint(std::string_view s)
-{
-    size_t i = 0;
-    if (i < s.size() && s[i] == '-')
-        ++i;
-    const size_t digitsFrom = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    if (i == digitsFrom)
-        return false;
-    if (i < s.size() && s[i] == '.') {
-        const size_t from = ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        if (i == from)
-            return false;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-            ++i;
-        const size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        if (i == from)
-            return false;
-    }
-    return i == s.size();
-}
 
 bool integerDigits(std::string_view s)
 {
@@ -100,7 +60,7 @@ std::string sizeValueFault(std::string_view size)
         ++i;
     const std::string_view number = size.substr(0, i), unit = size.substr(i);
     if (number.empty() || std::strtod(std::string(number).c_str(), nullptr) < 0 ||
-        !floatingPoint(number.starts_with('+') ? number.substr(1) : number))
+        !validFloatingPoint(number.starts_with('+') ? number.substr(1) : number))
         return "Expected a length but found \"" + std::string(size) + "\".";
     if (unit.empty())
         return std::strtod(std::string(number).c_str(), nullptr) == 0
@@ -139,6 +99,27 @@ constexpr LinkType LinkTypes[] = {
 };
 
 }  // namespace
+
+bool validFloatingPoint(std::string_view s)
+{
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (!digits() || (i < s.size() && s[i] == '.' && (++i, !digits())))
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == s.size();
+}
 
 std::string srcsetFault(std::string_view value, bool sizes, bool& widths)
 {
@@ -185,7 +166,7 @@ std::string srcsetFault(std::string_view value, bool sizes, bool& widths)
                 widths = true;
                 continue;
             }
-            if (kind != 'x' || !floatingPoint(number))
+            if (kind != 'x' || !validFloatingPoint(number))
                 return "Expected number followed by \"w\" or \"x\" but found \"" + std::string(descriptor) + "\"" + at;
             density = std::strtod(std::string(number).c_str(), nullptr);
             if (density <= 0)
@@ -286,7 +267,8 @@ std::string autocompleteFault(std::string_view value, std::string_view element, 
     if (inWordList(ContactFieldNames, field)) {
         // Any of these may be used with or without a kind of contact.
     } else if (inWordList(FieldNames, field)) {
-        if (contact)
+        // A multi-line field fits a text area, a select or a hidden input, not a one-line control.
+        if (contact || (field == "street-address" && element == "input" && inputType != "hidden"))
             return "The autofill field name \"" + field + "\" is not allowed in this context.";
     } else {
         return "The string \"" + field + "\" is not a valid autofill field name.";

@@ -3,10 +3,31 @@
 // (autocomplete) and link types (rel). Each answers why a value is not valid (empty: it is).
 #pragma once
 
+#include "QxeText.h"
+
 #include <string>
 #include <string_view>
 
 namespace qxe {
+
+// A valid floating-point number: "-1", "0.5", "1e3" (no "+", no "." at either end).
+bool validFloatingPoint(std::string_view s);
+
+// Calls `each` with each token of `v` that ASCII whitespace separates.
+template <typename F>
+void eachHtmlToken(std::string_view v, F&& each)
+{
+    for (size_t i = 0; i < v.size();) {
+        while (i < v.size() && isHtmlSpace(v[i]))
+            ++i;
+        size_t k = i;
+        while (k < v.size() && !isHtmlSpace(v[k]))
+            ++k;
+        if (k > i)
+            each(v.substr(i, k - i));
+        i = k;
+    }
+}
 
 // `srcset` of img or source; `sizes`: whether the element has a sizes attribute. `widths` tells
 // whether any candidate has a width descriptor.

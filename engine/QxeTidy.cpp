@@ -328,26 +328,6 @@ constexpr ModernAttributes ModernAttributeList[] = {
     {"data", "value"},
 };
 
-// The roles of WAI-ARIA 1.2 (abstract ones aside), and the elements on which ARIA in HTML
-// allows no role at all.
-constexpr const char* AriaRoles =
-    "alert alertdialog application article banner blockquote button caption cell checkbox code columnheader "
-    "combobox complementary contentinfo definition deletion dialog directory document emphasis feed figure "
-    "form generic grid gridcell group heading img insertion link list listbox listitem log main mark marquee "
-    "math menu menubar menuitem menuitemcheckbox menuitemradio meter navigation none note option paragraph "
-    "presentation progressbar radio radiogroup region row rowgroup rowheader scrollbar search searchbox "
-    "separator slider spinbutton status strong subscript superscript switch tab table tablist tabpanel term "
-    "textbox time timer toolbar tooltip tree treegrid treeitem doc-abstract doc-acknowledgments doc-afterword "
-    "doc-appendix doc-backlink doc-biblioentry doc-bibliography doc-biblioref doc-chapter doc-colophon "
-    "doc-conclusion doc-cover doc-credit doc-credits doc-dedication doc-endnote doc-endnotes doc-epigraph "
-    "doc-epilogue doc-errata doc-example doc-footnote doc-foreword doc-glossary doc-glossref doc-index "
-    "doc-introduction doc-noteref doc-notice doc-pagebreak doc-pagefooter doc-pageheader doc-pagelist doc-part "
-    "doc-preface doc-prologue doc-pullquote doc-qna doc-subtitle doc-tip doc-toc graphics-document "
-    "graphics-object graphics-symbol";
-constexpr const char* ElementsWithoutRole =
-    "base col colgroup datalist dd details head html label legend link map meta meter noscript param picture "
-    "script slot source style summary template title track";
-
 // The element of a finding's text ("<input> proprietary attribute ..."), lower case.
 std::string elementOf(std::string_view text)
 {
@@ -471,9 +451,12 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case XML_DECLARATION_DETECTED:  // the parser's own error says it at the same place
     case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
     case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
+    case MISSING_IMAGEMAP:    // a server-side map is fine inside a link (the tree's check)
         return true;
     case MISSING_ATTRIBUTE:
-        return elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src");
+        // An area without href is a placeholder, without alt too.
+        return (elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src")) ||
+               elementOf(text) == "area";
     case PROPRIETARY_ATTRIBUTE:
         return elementOf(text) == "svg" || elementOf(text) == "math";
     case BAD_ATTRIBUTE_VALUE:
@@ -689,7 +672,7 @@ struct Walk {
     std::vector<Finding> findings;
     int previousHeading = 0;
 
-    // Headings go down one level at a time; roles are ARIA's, on elements that take one.
+    // Headings go down one level at a time (roles are judged on the tree browsers build).
     void conformance(TidyNode node, TidyTagId id, const char* name)
     {
         if (id >= TidyTag_H1 && id <= TidyTag_H6) {
@@ -703,20 +686,6 @@ struct Walk {
             }
             previousHeading = level;
         }
-        const char* role = attrValue(node, "role");
-        if (!role)
-            return;
-        const std::string element = lowerAsciiCopy(std::string_view(name));
-        std::string_view value(role);
-        const size_t start = value.find_first_not_of(" \t\n\r\f");
-        if (start == std::string_view::npos)
-            return;  // libtidy speaks of empty values
-        value.remove_prefix(start);
-        const std::string first = lowerAsciiCopy(value.substr(0, value.find_first_of(" \t\n\r\f")));
-        if (!inWordList(AriaRoles, first) || inWordList(ElementsWithoutRole, element))
-            findings.push_back({QXEMessageIdBadRole, startTagPlace(node, name),
-                                std::string("Bad value \"") + role + "\" for attribute \"role\" on element <" + element +
-                                    ">."});
     }
 
     // The place of the element's start tag, when the source has one there.
@@ -1117,7 +1086,7 @@ void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, in
     if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
         return;
     Message m;
-    m.type = QXETypeError;
+    m.type = id == QXEMessageIdRedundantRole ? QXETypeWarning : QXETypeError;  // allowed, only not needed
     if (auto it = s.typeOverride.find(id);
         it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
         m.type = it->second;

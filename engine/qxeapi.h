@@ -405,7 +405,8 @@ enum QXEEngineMessageId {
     QXEMessageIdBadAttributeValue = 10015, /* a value that is not of its attribute's syntax */
     QXEMessageIdMissingAttribute = 10016, /* a required attribute left out */
     QXEMessageIdIdReference = 10017,   /* an attribute naming an id the page does not have */
-    QXEMessageIdDuplicateId = 10018    /* an id given before in the page */
+    QXEMessageIdDuplicateId = 10018,   /* an id given before in the page */
+    QXEMessageIdRedundantRole = 10019  /* a role an element has of itself (a warning) */
 };
 
 enum QXEMessageTypeValue {

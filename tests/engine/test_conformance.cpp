@@ -176,7 +176,8 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<dl><div><dt>t</dt><dd>d</dd></div><div><dt>u</dt><dd>e</dd></div></dl>", "<dl><dt>t</dt><dd>d</dd></dl>",
         "<details><summary>s</summary><p>x</p></details>",
         "<figure><p>t</p><figcaption>c</figcaption></figure>",
-        "<table><tr><td colspan=\"2\" rowspan=\"0\">x</td></tr></table>",
+        "<table><tbody><tr><td colspan=\"2\" rowspan=\"0\">x</td></tr></tbody><tbody><tr><td>a</td><td>b</td></tr></tbody>"
+        "</table>",
         "<p><img src=\"a.png\" alt=\"a\" width=\"50\" height=\"0\"></p>",
         "<p><time datetime=\"2026-12-17\">a</time> <time datetime=\"2026-12-17T08:00Z\">b</time> <time "
         "datetime=\"08:00\">c</time> <time datetime=\"PT2H30M\">d</time> <time datetime=\"2026-12\">e</time> <time "

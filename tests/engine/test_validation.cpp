@@ -77,7 +77,7 @@ std::vector<Msg> tidyPartOf(int64_t results)
     const auto all = readMessages(results);
     for (size_t i = 0; i < all.size(); ++i) {
         const int64_t id = QXEGetInteger2EZ(results, QXEMessageId, int64_t(i + 1));
-        if (id < QXEMessageIdStrayParagraphEnd || id > QXEMessageIdDuplicateId)
+        if (id < QXEMessageIdStrayParagraphEnd || id > QXEMessageIdRedundantRole)
             out.push_back(all[i]);
     }
     return out;

@@ -1,0 +1,701 @@
+// ARIA in HTML: the roles of WAI-ARIA 1.2 (with the digital publishing and graphics modules),
+// which of them each element may take, the aria-* states and properties with their value types,
+// the roles whose elements may not be named, and the roles that live only inside another.
+#include "QxeConformanceRules.h"
+
+#include "QxeEngine.h"
+#include "QxeText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qxe {
+
+namespace {
+
+// The roles authors may give (abstract roles aside), "image" and the 1.3 additions among them.
+constexpr const char* AriaRoleNames =
+    "alert alertdialog application article banner blockquote button caption cell checkbox code columnheader "
+    "combobox comment complementary contentinfo definition deletion dialog directory document emphasis feed figure "
+    "form generic grid gridcell group heading image img insertion link list listbox listitem log main mark marquee "
+    "math menu menubar menuitem menuitemcheckbox menuitemradio meter navigation none note option paragraph "
+    "presentation progressbar radio radiogroup region row rowgroup rowheader scrollbar search searchbox "
+    "separator slider spinbutton status strong subscript suggestion superscript switch tab table tablist tabpanel "
+    "term textbox time timer toolbar tooltip tree treegrid treeitem doc-abstract doc-acknowledgments doc-afterword "
+    "doc-appendix doc-backlink doc-biblioentry doc-bibliography doc-biblioref doc-chapter doc-colophon "
+    "doc-conclusion doc-cover doc-credit doc-credits doc-dedication doc-endnote doc-endnotes doc-epigraph "
+    "doc-epilogue doc-errata doc-example doc-footnote doc-foreword doc-glossary doc-glossref doc-index "
+    "doc-introduction doc-noteref doc-notice doc-pagebreak doc-pagefooter doc-pageheader doc-pagelist doc-part "
+    "doc-preface doc-prologue doc-pullquote doc-qna doc-subtitle doc-tip doc-toc graphics-document "
+    "graphics-object graphics-symbol";
+
+// When a row of the allowed roles applies.
+enum class When {
+    Always,
+    WithHref,       // a, area
+    EmptyAlt,       // img alt=""
+    NonEmptyAlt,    // img with a non-empty alt
+    InList,         // li, a child of ul, ol or menu
+    InTable,        // a row or cell of a table exposed as a table, grid or treegrid
+    InputType,      // input of one of `types` (lower case; "text" for none or an unknown one)
+    SingleSelect,   // select without multiple and with no size above 1
+    MultiSelect,
+};
+// The roles an element may take: the first row of its tag that applies decides ("": none at
+// all; "*": any). An element with no row that applies takes any role.
+struct AllowedRoles {
+    const char* element;   // its name: gumbo knows no tag for some (dialog, search, slot ...)
+    When when;
+    const char* types;
+    const char* roles;
+};
+constexpr const char* SectionRoles =
+    "alert alertdialog application banner complementary contentinfo dialog doc-abstract doc-acknowledgments "
+    "doc-afterword doc-appendix doc-bibliography doc-chapter doc-colophon doc-conclusion doc-credit doc-credits "
+    "doc-dedication doc-endnotes doc-epigraph doc-epilogue doc-errata doc-example doc-foreword doc-glossary "
+    "doc-index doc-introduction doc-notice doc-pagelist doc-part doc-preface doc-prologue doc-pullquote doc-qna "
+    "doc-toc document feed group log main marquee navigation none note presentation region search status tabpanel";
+constexpr const char* ListRoles = "list directory group listbox menu menubar none presentation radiogroup tablist toolbar tree";
+constexpr const char* TextInputRoles = "textbox combobox searchbox spinbutton";
+constexpr AllowedRoles AllowedRoleRows[] = {
+    {"a", When::WithHref, nullptr,
+     "link button checkbox menuitem menuitemcheckbox menuitemradio option radio switch tab treeitem doc-backlink "
+     "doc-biblioref doc-glossref doc-noteref"},
+    {"area", When::WithHref, nullptr, "link"},
+    {"article", When::Always, nullptr, "article application document feed main none presentation region"},
+    {"aside", When::Always, nullptr,
+     "complementary doc-dedication doc-example doc-footnote doc-glossary doc-pullquote doc-tip feed none note "
+     "presentation region search"},
+    {"audio", When::Always, nullptr, "application"},
+    {"video", When::Always, nullptr, "application"},
+    {"base", When::Always, nullptr, ""},
+    {"br", When::Always, nullptr, "none presentation"},
+    {"button", When::Always, nullptr,
+     "button checkbox combobox gridcell link menuitem menuitemcheckbox menuitemradio option radio separator slider "
+     "switch tab treeitem"},
+    {"caption", When::Always, nullptr, ""},
+    {"col", When::Always, nullptr, ""},
+    {"colgroup", When::Always, nullptr, ""},
+    {"datalist", When::Always, nullptr, ""},
+    {"dd", When::Always, nullptr, ""},
+    {"details", When::Always, nullptr, ""},
+    {"dialog", When::Always, nullptr, "dialog alertdialog"},
+    {"dl", When::Always, nullptr, "group list none presentation"},
+    {"dt", When::Always, nullptr, "term listitem"},
+    {"embed", When::Always, nullptr, "application document img image none presentation"},
+    {"fieldset", When::Always, nullptr, "group none presentation radiogroup"},
+    {"figcaption", When::Always, nullptr, "group none presentation"},
+    {"footer", When::Always, nullptr, "contentinfo generic group none presentation doc-footnote"},
+    {"form", When::Always, nullptr, "form none presentation search"},
+    {"h1", When::Always, nullptr, "heading none presentation tab doc-subtitle"},
+    {"h2", When::Always, nullptr, "heading none presentation tab doc-subtitle"},
+    {"h3", When::Always, nullptr, "heading none presentation tab doc-subtitle"},
+    {"h4", When::Always, nullptr, "heading none presentation tab doc-subtitle"},
+    {"h5", When::Always, nullptr, "heading none presentation tab doc-subtitle"},
+    {"h6", When::Always, nullptr, "heading none presentation tab doc-subtitle"},
+    {"head", When::Always, nullptr, ""},
+    {"header", When::Always, nullptr, "banner generic group none presentation"},
+    {"hr", When::Always, nullptr, "separator none presentation doc-pagebreak"},
+    {"html", When::Always, nullptr, ""},
+    {"iframe", When::Always, nullptr, "application document img image none presentation"},
+    {"img", When::EmptyAlt, nullptr, "none presentation"},
+    {"img", When::NonEmptyAlt, nullptr,
+     "img image button checkbox link menuitem menuitemcheckbox menuitemradio meter option progressbar radio "
+     "scrollbar separator slider switch tab treeitem doc-cover"},
+    {"input", When::InputType, "button",
+     "button checkbox combobox link menuitem menuitemcheckbox menuitemradio option radio switch tab"},
+    {"input", When::InputType, "checkbox", "checkbox button menuitemcheckbox option switch"},
+    {"input", When::InputType, "image",
+     "button checkbox link menuitem menuitemcheckbox menuitemradio radio switch"},
+    {"input", When::InputType, "radio", "radio menuitemradio"},
+    {"input", When::InputType, "text search tel url email", TextInputRoles},
+    {"input", When::InputType, "number", "spinbutton"},
+    {"input", When::InputType, "range", "slider"},
+    {"input", When::InputType, "reset submit", "button"},
+    {"input", When::InputType,
+     "color date datetime-local file hidden month number password range reset submit time week", ""},
+    {"label", When::Always, nullptr, ""},
+    {"legend", When::Always, nullptr, ""},
+    {"li", When::InList, nullptr, "listitem"},
+    {"link", When::Always, nullptr, ""},
+    {"main", When::Always, nullptr, "main"},
+    {"map", When::Always, nullptr, ""},
+    {"menu", When::Always, nullptr, ListRoles},
+    {"meta", When::Always, nullptr, ""},
+    {"meter", When::Always, nullptr, ""},
+    {"nav", When::Always, nullptr,
+     "navigation doc-index doc-pagelist doc-toc menu menubar none presentation tablist"},
+    {"noscript", When::Always, nullptr, ""},
+    {"object", When::Always, nullptr, "application document img image"},
+    {"ol", When::Always, nullptr, ListRoles},
+    {"optgroup", When::Always, nullptr, "group"},
+    {"option", When::Always, nullptr, "option"},
+    {"param", When::Always, nullptr, ""},
+    {"picture", When::Always, nullptr, ""},
+    {"progress", When::Always, nullptr, "progressbar"},
+    {"script", When::Always, nullptr, ""},
+    {"search", When::Always, nullptr, "search form group none presentation region"},
+    {"section", When::Always, nullptr, SectionRoles},
+    {"select", When::SingleSelect, nullptr, "combobox menu"},
+    {"select", When::MultiSelect, nullptr, "listbox"},
+    {"slot", When::Always, nullptr, ""},
+    {"source", When::Always, nullptr, ""},
+    {"style", When::Always, nullptr, ""},
+    {"summary", When::Always, nullptr, ""},
+    {"template", When::Always, nullptr, ""},
+    {"textarea", When::Always, nullptr, "textbox"},
+    {"title", When::Always, nullptr, ""},
+    {"track", When::Always, nullptr, ""},
+    {"ul", When::Always, nullptr, ListRoles},
+    {"tr", When::InTable, nullptr, ""},
+    {"td", When::InTable, nullptr, ""},
+    {"th", When::InTable, nullptr, ""},
+};
+
+// Implicit roles that matter to the rules below: the roles whose elements may not be named, and
+// the roles that are the context of others (an a without href is generic too). Elements not
+// listed are passed through.
+struct ImplicitRole {
+    GumboTag tag;
+    const char* role;
+};
+constexpr ImplicitRole ImplicitRoles[] = {
+    {GUMBO_TAG_B, "generic"},          {GUMBO_TAG_BDI, "generic"},        {GUMBO_TAG_BDO, "generic"},
+    {GUMBO_TAG_DATA, "generic"},       {GUMBO_TAG_DIV, "generic"},        {GUMBO_TAG_I, "generic"},
+    {GUMBO_TAG_PRE, "generic"},        {GUMBO_TAG_Q, "generic"},          {GUMBO_TAG_SAMP, "generic"},
+    {GUMBO_TAG_SMALL, "generic"},      {GUMBO_TAG_SPAN, "generic"},       {GUMBO_TAG_U, "generic"},
+    {GUMBO_TAG_CODE, "code"},          {GUMBO_TAG_DEL, "deletion"},       {GUMBO_TAG_S, "deletion"},
+    {GUMBO_TAG_EM, "emphasis"},        {GUMBO_TAG_INS, "insertion"},      {GUMBO_TAG_P, "paragraph"},
+    {GUMBO_TAG_STRONG, "strong"},      {GUMBO_TAG_SUB, "subscript"},      {GUMBO_TAG_SUP, "superscript"},
+    {GUMBO_TAG_CAPTION, "caption"},    {GUMBO_TAG_UL, "list"},            {GUMBO_TAG_OL, "list"},
+    {GUMBO_TAG_MENU, "list"},          {GUMBO_TAG_LI, "listitem"},        {GUMBO_TAG_TABLE, "table"},
+    {GUMBO_TAG_THEAD, "rowgroup"},     {GUMBO_TAG_TBODY, "rowgroup"},     {GUMBO_TAG_TFOOT, "rowgroup"},
+    {GUMBO_TAG_TR, "row"},             {GUMBO_TAG_TD, "cell"},            {GUMBO_TAG_TH, "columnheader"},
+    {GUMBO_TAG_DATALIST, "listbox"},   {GUMBO_TAG_OPTGROUP, "group"},
+    {GUMBO_TAG_FIELDSET, "group"},     {GUMBO_TAG_DETAILS, "group"},      {GUMBO_TAG_BUTTON, "button"},
+    {GUMBO_TAG_H1, "heading"},         {GUMBO_TAG_H2, "heading"},         {GUMBO_TAG_H3, "heading"},
+    {GUMBO_TAG_H4, "heading"},         {GUMBO_TAG_H5, "heading"},         {GUMBO_TAG_H6, "heading"},
+    {GUMBO_TAG_TEXTAREA, "textbox"},   {GUMBO_TAG_PROGRESS, "progressbar"},
+};
+
+// The implicit roles of inputs by their type (with a list of suggestions, a text field is a
+// combo box); the other types have none.
+struct InputRole {
+    const char* types;
+    const char* role;
+    const char* withList;
+};
+constexpr InputRole InputRoles[] = {
+    {"checkbox", "checkbox", nullptr},
+    {"radio", "radio", nullptr},
+    {"range", "slider", nullptr},
+    {"number", "spinbutton", nullptr},
+    {"button submit reset image", "button", nullptr},
+    {"search", "searchbox", "combobox"},
+    {"text email tel url", "textbox", "combobox"},
+};
+
+// Roles elements have of themselves that the implicit roles above leave out (they do not change
+// which states an element takes): given again, a role is not needed (a warning).
+struct NativeRole {
+    const char* element;
+    const char* role;
+};
+constexpr NativeRole NativeRoles[] = {
+    {"nav", "navigation"}, {"main", "main"},     {"article", "article"}, {"aside", "complementary"},
+    {"form", "form"},      {"dialog", "dialog"}, {"img", "img"},         {"hr", "separator"},
+    {"search", "search"},  {"header", "banner"}, {"footer", "contentinfo"}, {"section", "region"},
+};
+
+// Roles whose elements may not be named by aria-label, aria-labelledby or aria-braillelabel, and
+// which take no role-specific states: such an element without a role of its own takes only the
+// global ones.
+constexpr const char* UnnamedRoles =
+    "caption code deletion emphasis generic insertion paragraph presentation strong subscript superscript";
+constexpr const char* NamingAttributes = "aria-label aria-labelledby aria-braillelabel";
+
+// Roles that exist only inside one of their context roles (generic and presentational
+// elements between them do not count).
+struct RequiredContext {
+    const char* roles;
+    const char* context;
+};
+constexpr RequiredContext RequiredContexts[] = {
+    {"tab", "tablist"},
+    {"listitem", "list directory group"},
+    {"row", "table grid rowgroup treegrid"},
+    {"option", "listbox group combobox"},   // a select of one choice is a combo box
+    {"menuitem menuitemcheckbox menuitemradio", "menu menubar group"},
+    {"treeitem", "tree group"},
+    {"cell gridcell columnheader rowheader", "row"},
+    {"rowgroup", "table grid treegrid"},
+};
+
+// States a role must be given, unless the element carries them itself (a checkbox input its
+// checked state, a range input its value, a heading element its level).
+struct RequiredState {
+    const char* roles;
+    const char* attribute;
+    const char* nativeElements;
+    const char* nativeTypes;    // of an input (null: any element of nativeElements)
+};
+constexpr RequiredState RequiredStates[] = {
+    {"checkbox switch radio menuitemcheckbox menuitemradio", "aria-checked", "input", "checkbox radio"},
+    {"combobox", "aria-expanded", "select", nullptr},
+    {"slider scrollbar meter", "aria-valuenow", "input meter progress", "range"},
+    {"heading", "aria-level", "h1 h2 h3 h4 h5 h6", nullptr},
+};
+
+// The value types of the states and properties.
+enum class AriaType {
+    TrueFalse,
+    TrueFalseUndefined,
+    Tristate,   // true false mixed undefined
+    Token,      // one of `values`
+    Tokens,     // a set of `values`
+    IdRef,
+    IdRefs,
+    Integer,
+    Positive,   // an integer of 1 or more
+    NonNegative,
+    Number,
+    String,
+};
+struct AriaAttribute {
+    const char* name;
+    AriaType type;
+    bool global;            // allowed on every element, whatever its role
+    const char* values;
+};
+// Sorted by name: looked up by binary search.
+constexpr AriaAttribute AriaAttributes[] = {
+    {"aria-activedescendant", AriaType::IdRef, false, nullptr},
+    {"aria-atomic", AriaType::TrueFalse, true, nullptr},
+    {"aria-autocomplete", AriaType::Token, false, "inline list both none"},
+    {"aria-braillelabel", AriaType::String, true, nullptr},
+    {"aria-brailleroledescription", AriaType::String, true, nullptr},
+    {"aria-busy", AriaType::TrueFalse, true, nullptr},
+    {"aria-checked", AriaType::Tristate, false, nullptr},
+    {"aria-colcount", AriaType::Integer, false, nullptr},
+    {"aria-colindex", AriaType::Positive, false, nullptr},
+    {"aria-colindextext", AriaType::String, false, nullptr},
+    {"aria-colspan", AriaType::Positive, false, nullptr},
+    {"aria-controls", AriaType::IdRefs, true, nullptr},
+    {"aria-current", AriaType::Token, true, "page step location date time true false"},
+    {"aria-describedby", AriaType::IdRefs, true, nullptr},
+    {"aria-description", AriaType::String, true, nullptr},
+    {"aria-details", AriaType::IdRefs, true, nullptr},
+    {"aria-disabled", AriaType::TrueFalse, true, nullptr},
+    {"aria-dropeffect", AriaType::Tokens, true, "copy execute link move none popup"},
+    {"aria-errormessage", AriaType::IdRefs, true, nullptr},
+    {"aria-expanded", AriaType::TrueFalseUndefined, false, nullptr},
+    {"aria-flowto", AriaType::IdRefs, true, nullptr},
+    {"aria-grabbed", AriaType::TrueFalseUndefined, true, nullptr},
+    {"aria-haspopup", AriaType::Token, true, "false true menu listbox tree grid dialog"},
+    {"aria-hidden", AriaType::TrueFalseUndefined, true, nullptr},
+    {"aria-invalid", AriaType::Token, true, "grammar false spelling true"},
+    {"aria-keyshortcuts", AriaType::String, true, nullptr},
+    {"aria-label", AriaType::String, true, nullptr},
+    {"aria-labelledby", AriaType::IdRefs, true, nullptr},
+    {"aria-level", AriaType::Positive, false, nullptr},
+    {"aria-live", AriaType::Token, true, "assertive off polite"},
+    {"aria-modal", AriaType::TrueFalse, false, nullptr},
+    {"aria-multiline", AriaType::TrueFalse, false, nullptr},
+    {"aria-multiselectable", AriaType::TrueFalse, false, nullptr},
+    {"aria-orientation", AriaType::Token, false, "horizontal vertical undefined"},
+    {"aria-owns", AriaType::IdRefs, true, nullptr},
+    {"aria-placeholder", AriaType::String, false, nullptr},
+    {"aria-posinset", AriaType::Positive, false, nullptr},
+    {"aria-pressed", AriaType::Tristate, false, nullptr},
+    {"aria-readonly", AriaType::TrueFalse, false, nullptr},
+    {"aria-relevant", AriaType::Tokens, true, "additions all removals text"},
+    {"aria-required", AriaType::TrueFalse, false, nullptr},
+    {"aria-roledescription", AriaType::String, true, nullptr},
+    {"aria-rowcount", AriaType::Integer, false, nullptr},
+    {"aria-rowindex", AriaType::Positive, false, nullptr},
+    {"aria-rowindextext", AriaType::String, false, nullptr},
+    {"aria-rowspan", AriaType::NonNegative, false, nullptr},
+    {"aria-selected", AriaType::TrueFalseUndefined, false, nullptr},
+    {"aria-setsize", AriaType::Integer, false, nullptr},
+    {"aria-sort", AriaType::Token, false, "ascending descending none other"},
+    {"aria-valuemax", AriaType::Number, false, nullptr},
+    {"aria-valuemin", AriaType::Number, false, nullptr},
+    {"aria-valuenow", AriaType::Number, false, nullptr},
+    {"aria-valuetext", AriaType::String, false, nullptr},
+};
+
+// The roles that take each state or property that is not global (their own or inherited).
+struct SupportedBy {
+    const char* attribute;
+    const char* roles;
+};
+constexpr const char* ValueRoles = "meter progressbar scrollbar separator slider spinbutton";
+constexpr const char* SetRoles =
+    "article comment listitem menuitem menuitemcheckbox menuitemradio option radio row tab treeitem";
+constexpr const char* CellRoles = "cell columnheader gridcell rowheader";
+constexpr SupportedBy SupportedAttributes[] = {
+    {"aria-activedescendant",
+     "application combobox grid group listbox menu menubar radiogroup row searchbox spinbutton tablist textbox toolbar "
+     "tree treegrid"},
+    {"aria-autocomplete", "combobox searchbox textbox"},
+    {"aria-checked", "checkbox menuitemcheckbox menuitemradio option radio switch treeitem"},
+    {"aria-colcount", "grid table treegrid"},
+    {"aria-colindex", "cell columnheader gridcell row rowheader"},
+    {"aria-colindextext", "cell columnheader gridcell row rowheader"},
+    {"aria-colspan", CellRoles},
+    {"aria-expanded",
+     "application button checkbox columnheader combobox gridcell group link listbox menuitem menuitemcheckbox "
+     "menuitemradio region row rowheader switch tab treeitem"},
+    {"aria-level", "comment heading listitem row treeitem"},
+    {"aria-modal", "alertdialog dialog"},
+    {"aria-multiline", "searchbox textbox"},
+    {"aria-multiselectable", "grid listbox tablist tree treegrid"},
+    {"aria-orientation", "listbox menu menubar radiogroup scrollbar separator slider tablist toolbar tree treegrid"},
+    {"aria-placeholder", "searchbox textbox"},
+    {"aria-posinset", SetRoles},
+    {"aria-pressed", "button"},
+    {"aria-readonly",
+     "checkbox columnheader combobox grid gridcell listbox radiogroup rowheader searchbox slider spinbutton switch "
+     "textbox treegrid"},
+    {"aria-required",
+     "checkbox columnheader combobox gridcell listbox radiogroup rowheader searchbox spinbutton switch textbox tree "
+     "treegrid"},
+    {"aria-rowcount", "grid table treegrid"},
+    {"aria-rowindex", "cell columnheader gridcell row rowheader"},
+    {"aria-rowindextext", "cell columnheader gridcell row rowheader"},
+    {"aria-rowspan", CellRoles},
+    {"aria-selected", "columnheader gridcell option row rowheader tab treeitem"},
+    {"aria-setsize", SetRoles},
+    {"aria-sort", "columnheader rowheader"},
+    {"aria-valuemax", ValueRoles},
+    {"aria-valuemin", ValueRoles},
+    {"aria-valuenow", ValueRoles},
+    {"aria-valuetext", ValueRoles},
+};
+
+// Native semantics an aria-* attribute must not restate: (element, input types, attribute).
+struct NativeConflict {
+    GumboTag tag;
+    const char* types;
+    const char* attribute;
+};
+constexpr NativeConflict NativeConflicts[] = {
+    {GUMBO_TAG_INPUT, "checkbox radio", "aria-checked"},
+    {GUMBO_TAG_INPUT, "hidden", "*"},    // a hidden input takes no aria-* at all
+};
+
+// The first token of a role attribute that is a role, lower case (empty: none is).
+std::string firstRole(std::string_view value)
+{
+    std::string role;
+    eachHtmlToken(value, [&](std::string_view t) {
+        if (role.empty() && inWordList(AriaRoleNames, lowerAsciiCopy(t)))
+            role = lowerAsciiCopy(t);
+    });
+    return role;
+}
+
+std::string_view inputTypeOf(const GumboElement& e)
+{
+    static constexpr const char* Types =
+        "hidden text search url tel email password date month week time datetime-local number range color "
+        "checkbox radio file submit image reset button";
+    const char* type = ruleAttribute(e, "type");
+    if (!type)
+        return "text";
+    const std::string lower = lowerAsciiCopy(trim(type));
+    // The word as it stands in the list, which outlives the call.
+    const std::string_view list = Types;
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find(' ', at), list.size());
+        if (list.substr(at, end - at) == lower)
+            return list.substr(at, end - at);
+        at = end + 1;
+    }
+    return "text";
+}
+
+const char* implicitRoleOf(const GumboNode& node)
+{
+    const GumboElement& e = node.v.element;
+    if (e.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return nullptr;  // SVG's and MathML's own (an svg a is no HTML link)
+    if (e.tag == GUMBO_TAG_A)
+        return ruleAttribute(e, "href") ? "link" : "generic";
+    if (e.tag == GUMBO_TAG_INPUT) {
+        const std::string_view type = inputTypeOf(e);
+        for (const InputRole& r : InputRoles)
+            if (inWordList(r.types, type))
+                return ruleAttribute(e, "list") && r.withList ? r.withList : r.role;
+        return nullptr;
+    }
+    if (e.tag == GUMBO_TAG_SELECT) {  // one choice at a time: a combo box
+        const char* size = ruleAttribute(e, "size");
+        return ruleAttribute(e, "multiple") || (size && std::atoi(size) > 1) ? "listbox" : "combobox";
+    }
+    if (e.tag == GUMBO_TAG_LI) {  // an item of a list, unless the list has a role of its own
+        const GumboNode* p = node.parent;
+        const bool list = p && p->type == GUMBO_NODE_ELEMENT && !ruleAttribute(p->v.element, "role") &&
+                          (p->v.element.tag == GUMBO_TAG_UL || p->v.element.tag == GUMBO_TAG_OL ||
+                           p->v.element.tag == GUMBO_TAG_MENU);
+        return list ? "listitem" : "generic";
+    }
+    if (e.tag == GUMBO_TAG_TR || e.tag == GUMBO_TAG_TD || e.tag == GUMBO_TAG_TH || e.tag == GUMBO_TAG_THEAD ||
+        e.tag == GUMBO_TAG_TBODY || e.tag == GUMBO_TAG_TFOOT)
+        // A table's parts are its rows and cells (a grid's cells grid cells) unless the table is
+        // given another role.
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (p->v.element.tag == GUMBO_TAG_TABLE) {
+                const char* role = ruleAttribute(p->v.element, "role");
+                const std::string tableRole = role ? firstRole(role) : std::string("table");
+                if (!inWordList("table grid treegrid", tableRole))
+                    return "generic";
+                if (e.tag == GUMBO_TAG_TD)
+                    return tableRole == "table" ? "cell" : "gridcell";
+                break;
+            }
+    for (const ImplicitRole& r : ImplicitRoles)
+        if (r.tag == e.tag)
+            return r.role;
+    return nullptr;
+}
+
+
+bool rowApplies(const AllowedRoles& r, const GumboNode& node)
+{
+    const GumboElement& e = node.v.element;
+    switch (r.when) {
+    case When::Always:
+        return true;
+    case When::WithHref:
+        return ruleAttribute(e, "href") != nullptr;
+    case When::EmptyAlt:
+    case When::NonEmptyAlt: {
+        const char* alt = ruleAttribute(e, "alt");
+        return alt && (*alt == '\0') == (r.when == When::EmptyAlt);
+    }
+    case When::InList: {
+        const GumboNode* p = node.parent;
+        return p && p->type == GUMBO_NODE_ELEMENT &&
+               (p->v.element.tag == GUMBO_TAG_UL || p->v.element.tag == GUMBO_TAG_OL || p->v.element.tag == GUMBO_TAG_MENU) &&
+               !ruleAttribute(p->v.element, "role");
+    }
+    case When::InTable:
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (p->v.element.tag == GUMBO_TAG_TABLE) {
+                const char* role = ruleAttribute(p->v.element, "role");
+                return !role || inWordList("table grid treegrid", firstRole(role));
+            }
+        return false;
+    case When::InputType:
+        return inWordList(r.types, inputTypeOf(e));
+    case When::SingleSelect:
+    case When::MultiSelect: {
+        const char* size = ruleAttribute(e, "size");
+        const bool multi = ruleAttribute(e, "multiple") || (size && std::atoi(size) > 1);
+        return multi == (r.when == When::MultiSelect);
+    }
+    }
+    return false;
+}
+
+std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
+{
+    auto integer = [&](long long minimum, bool sign) -> std::string {
+        size_t i = sign && !v.empty() && v[0] == '-' ? 1 : 0;
+        if (i == v.size())
+            return v.empty() ? "Expected a digit but the value was empty." : "Expected a digit but the value ended.";
+        for (size_t k = i; k < v.size(); ++k)
+            if (v[k] < '0' || v[k] > '9')
+                return std::string("Expected a digit but saw \"") + v[k] + "\" instead.";
+        const long long n = v.size() - i > 18 ? minimum : std::atoll(std::string(v).c_str());
+        if (n < minimum)
+            return minimum == 1 ? "Zero is not a positive integer." : "The value must not be negative.";
+        return std::string();
+    };
+    switch (a.type) {
+    case AriaType::TrueFalse:
+        return v == "true" || v == "false" ? std::string() : std::string("The value must be \"true\" or \"false\".");
+    case AriaType::TrueFalseUndefined:
+        return inWordList("true false undefined", v) ? std::string() : "The value must be one of: true false undefined.";
+    case AriaType::Tristate:
+        return inWordList("true false mixed undefined", v) ? std::string()
+                                                           : "The value must be one of: true false mixed undefined.";
+    case AriaType::Token:
+        return inWordList(a.values, v) ? std::string() : "The value must be one of: " + std::string(a.values) + ".";
+    case AriaType::Tokens: {
+        std::string fault;
+        eachHtmlToken(v, [&](std::string_view t) {
+            if (fault.empty() && !inWordList(a.values, t))
+                fault = "The string \"" + std::string(t) + "\" is not one of: " + a.values + ".";
+        });
+        return fault;
+    }
+    case AriaType::IdRef:
+    case AriaType::IdRefs:
+        return trim(v).empty() ? std::string("An ID reference must contain at least one non-whitespace character.")
+                               : std::string();
+    case AriaType::Integer:
+        return integer(-(1LL << 62), true);
+    case AriaType::Positive:
+        return integer(1, false);
+    case AriaType::NonNegative:
+        return integer(0, false);
+    case AriaType::Number:
+        return validFloatingPoint(v) ? std::string() : std::string("Expected a number.");
+    case AriaType::String:
+        return std::string();
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void ConformanceRules::foreignElement(const GumboNode& node, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const std::string name =
+        e.tag != GUMBO_TAG_UNKNOWN ? std::string(gumbo_normalized_tagname(e.tag))
+                                   : lowerAsciiCopy(std::string_view(e.original_tag.data, e.original_tag.length).substr(1));
+    aria(node, name.substr(0, name.find_first_of(" \t\n\f\r/>")), at);
+}
+
+void ConformanceRules::aria(const GumboNode& node, const std::string& name, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const char* roleValue = nullptr;
+    bool ariaAttributes = false;
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        if (std::strcmp(a->name, "role") == 0)
+            roleValue = roleValue ? roleValue : a->value;
+        ariaAttributes = ariaAttributes || std::strncmp(a->name, "aria-", 5) == 0;
+    }
+    if (!roleValue && !ariaAttributes)
+        return;  // most elements: nothing to look up
+    std::string role;
+    if (roleValue) {
+        bool known = true;
+        bool any = false;
+        eachHtmlToken(roleValue, [&](std::string_view t) {
+            any = true;
+            known = known && inWordList(AriaRoleNames, lowerAsciiCopy(t));
+        });
+        role = firstRole(roleValue);
+        bool allowed = any && known && !role.empty();
+        if (allowed)
+            for (const AllowedRoles& r : AllowedRoleRows)
+                if (name == r.element && rowApplies(r, node)) {
+                    allowed = std::string_view(r.roles) == "*" || inWordList(r.roles, role);
+                    break;
+                }
+        if (!allowed)
+            add(at, QXEMessageIdBadRole,
+                std::string("Bad value \"") + roleValue + "\" for attribute \"role\" on element <" + name + ">.");
+    }
+    const char* effective = !role.empty() ? nullptr : implicitRoleOf(node);
+    const std::string_view effectiveRole = !role.empty() ? std::string_view(role) : effective ? effective : "";
+    const bool unnamed = !effectiveRole.empty() && inWordList(UnnamedRoles, effectiveRole);
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        const auto* attr = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        const std::string_view attrName = attr->name;
+        if (!attrName.starts_with("aria-"))
+            continue;
+        const auto* a = std::lower_bound(std::begin(AriaAttributes), std::end(AriaAttributes), attrName,
+                                         [](const AriaAttribute& r, std::string_view n) { return r.name < n; });
+        if (a == std::end(AriaAttributes) || attrName != a->name) {
+            add(at, QXEMessageIdContentModel,
+                "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
+                    "\" at this point: it is no ARIA state or property.");
+            continue;
+        }
+        if (const std::string fault = ariaValueFault(*a, attr->value); !fault.empty())
+            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(attr->value, attrName, name, fault));
+        if (unnamed && inWordList(NamingAttributes, attrName))
+            add(at, QXEMessageIdContentModel,
+                "The \"" + std::string(attrName) + "\" attribute must not be specified on any \"" + name +
+                    "\" element unless the element has a \"role\" value other than " +
+                    "\"caption\", \"code\", \"deletion\", \"emphasis\", \"generic\", \"insertion\", \"paragraph\", "
+                    "\"presentation\", \"strong\", \"subscript\", or \"superscript\".");
+        else if (!a->global && e.tag == GUMBO_TAG_SUMMARY && node.parent && node.parent->type == GUMBO_NODE_ELEMENT &&
+                 node.parent->v.element.tag == GUMBO_TAG_DETAILS)
+            // The details element says whether it is open: its summary takes the global states only.
+            add(at, QXEMessageIdContentModel,
+                "The \"" + std::string(attrName) + "\" attribute must not be used on any \"summary\" element that is a "
+                "summary for its parent \"details\" element.");
+        else if (!a->global && !effectiveRole.empty()) {
+            const auto* s = std::find_if(std::begin(SupportedAttributes), std::end(SupportedAttributes),
+                                         [&](const SupportedBy& r) { return attrName == r.attribute; });
+            if (s != std::end(SupportedAttributes) && !inWordList(s->roles, effectiveRole))
+                add(at, QXEMessageIdContentModel,
+                    "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
+                        "\" at this point: its role \"" + std::string(effectiveRole) + "\" does not take it" +
+                        (role.empty() ? " (give the element a role that does)." : "."));
+        }
+        for (const NativeConflict& c : NativeConflicts)
+            if (c.tag == e.tag && (attrName == c.attribute || std::string_view(c.attribute) == "*") &&
+                inWordList(c.types, inputTypeOf(e)))
+                add(at, QXEMessageIdContentModel,
+                    "The \"" + std::string(attrName) + "\" attribute must not be used on an \"" + name +
+                        "\" element which has a \"type\" attribute whose value is \"" + std::string(inputTypeOf(e)) + "\".");
+    }
+    if (role.empty())
+        return;
+    // The element's own role given again. A header or footer is the page's banner or content
+    // information only outside sections; a section is a region only with a name.
+    const char* own = implicitRoleOf(node);
+    bool redundant = own && role == own && role != "generic";
+    for (const NativeRole& n : NativeRoles)
+        if (!redundant && name == n.element && role == n.role) {
+            redundant = true;
+            if (role == "banner" || role == "contentinfo")
+                for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+                    redundant = redundant && !inWordList("article aside main nav section", gumbo_normalized_tagname(p->v.element.tag));
+            if (role == "region")
+                redundant = ruleAttribute(e, "aria-label") || ruleAttribute(e, "aria-labelledby");
+        }
+    if (redundant)
+        add(at, QXEMessageIdRedundantRole,
+            "The \"" + role + "\" role is unnecessary for element \"" + name + "\".");
+    for (const RequiredState& r : RequiredStates) {
+        const bool native = inWordList(r.nativeElements, name) &&
+                            (!r.nativeTypes || e.tag != GUMBO_TAG_INPUT || inWordList(r.nativeTypes, inputTypeOf(e)));
+        if (!native && inWordList(r.roles, role) && !ruleAttribute(e, r.attribute))
+            add(at, QXEMessageIdMissingAttribute,
+                "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\" (its role is \"" + role +
+                    "\").");
+    }
+    // A role that lives inside another: the nearest ancestor with a role of its own (generic and
+    // presentational ones skipped) must be one of its context.
+    for (const RequiredContext& r : RequiredContexts) {
+        if (!inWordList(r.roles, role))
+            continue;
+        bool found = false;
+        for (const GumboNode* p = node.parent; p && p->type != GUMBO_NODE_DOCUMENT; p = p->parent) {
+            if (p->type == GUMBO_NODE_TEMPLATE)
+                return;  // a template's contents go elsewhere
+            const GumboElement& pe = p->v.element;
+            const char* pr = ruleAttribute(pe, "role");
+            std::string ancestorRole = pr ? firstRole(pr) : std::string();
+            if (ancestorRole.empty())
+                if (const char* implicit = implicitRoleOf(*p))
+                    ancestorRole = implicit;
+            if (ancestorRole.empty() || inWordList("generic none presentation", ancestorRole))
+                continue;
+            found = inWordList(r.context, ancestorRole);
+            break;
+        }
+        if (!found) {
+            std::string context;
+            eachHtmlToken(r.context, [&](std::string_view w) {
+                context += (context.empty() ? "\"" : ", \"") + std::string(w) + "\"";
+            });
+            add(at, QXEMessageIdContentModel,
+                "An element with \"role=" + role + "\" must be contained in, or owned by, an element with the \"role\" "
+                "value " + context + ".");
+        }
+        break;
+    }
+}
+
+}  // namespace qxe

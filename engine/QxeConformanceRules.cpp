@@ -1,0 +1,505 @@
+// Conditions between attributes and elements of the HTML standard: what a label may name (and
+// hold), a button's submit-only attributes, one selected option, minlength and maxlength, where a
+// server-side image map sits, one default track per kind, a meter's and a progress bar's
+// ranges, an area's coordinates for its shape, the attributes a link takes only with an href, an
+// input's accepted file types and microdata's items and properties.
+#include "QxeConformanceRules.h"
+
+#include "QxeEngine.h"
+#include "QxeText.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qxe {
+
+namespace {
+
+// Attributes whose values are URLs, which a base element's href must precede.
+constexpr const char* UrlAttributes = "href src action cite data poster formaction ping";
+
+// The value an input of a type must have when it has one (besides those QxeConformance.cpp
+// reads: numbers, dates, colours).
+enum class InputValue { AbsoluteUrl, Email, EmailList };
+struct InputValueRule {
+    const char* type;
+    bool multiple;   // with the multiple attribute
+    InputValue value;
+};
+constexpr InputValueRule InputValueRules[] = {
+    {"url", false, InputValue::AbsoluteUrl},
+    {"url", true, InputValue::AbsoluteUrl},
+    {"email", false, InputValue::Email},
+    {"email", true, InputValue::EmailList},
+};
+
+// Attributes of a button that submit its form: for a submit button only.
+constexpr const char* SubmitOnly = "formaction formenctype formmethod formnovalidate formtarget";
+
+// Elements a label's for may name (an input unless hidden); custom elements may be
+// form-associated, which the markup does not tell.
+constexpr const char* LabelableElements = "button input meter output progress select textarea";
+
+// Attributes of a hyperlink that mean nothing without its href.
+struct LinkOnly {
+    GumboTag element;
+    const char* attributes;
+};
+constexpr LinkOnly LinkOnlyAttributes[] = {
+    {GUMBO_TAG_A, "target download ping rel hreflang type referrerpolicy"},
+    {GUMBO_TAG_AREA, "alt target download ping rel referrerpolicy"},
+};
+
+// Tracks of a media element that may be its default: at most one per group of kinds. A kind
+// that is left out is subtitles, one that is not known is metadata (which may have many).
+struct TrackGroup {
+    const char* kinds;
+};
+constexpr TrackGroup DefaultTrackGroups[] = {{"subtitles captions"}, {"descriptions"}, {"chapters"}};
+
+// A meter's numbers in order: `low` must not be above `high` (min defaults to 0, max to 1).
+struct MeterOrder {
+    const char* low;
+    const char* high;
+};
+constexpr MeterOrder MeterOrders[] = {
+    {"min", "value"}, {"value", "max"}, {"min", "max"},     {"min", "low"},     {"low", "max"},
+    {"min", "high"},  {"high", "max"},  {"low", "high"},    {"min", "optimum"}, {"optimum", "max"},
+};
+
+// The shapes of an area and the numbers of coordinates each takes.
+struct AreaShape {
+    const char* shape;
+    int count;      // exactly; 0: none allowed
+    bool atLeast;   // `count` or more, an even number of them
+    const char* what;
+};
+constexpr AreaShape AreaShapes[] = {
+    {"rect", 4, false, "A rectangle must have four comma-separated numbers."},
+    {"circle", 3, false, "A circle must have three comma-separated numbers."},
+    {"poly", 6, true, "A polygon must have at least six comma-separated numbers, an even number of them."},
+    {"default", 0, false, nullptr},
+};
+
+// A valid floating-point number and its value.
+bool crossNumber(std::string_view v, double& out)
+{
+    if (!validFloatingPoint(v))
+        return false;
+    out = std::strtod(std::string(v).c_str(), nullptr);
+    return true;
+}
+
+// Why an area's coords are not of its shape (empty: they are).
+std::string coordsFault(std::string_view v, const AreaShape& shape)
+{
+    std::vector<double> numbers;
+    for (size_t from = 0;;) {
+        const size_t comma = std::min(v.find(',', from), v.size());
+        double n = 0;
+        if (!crossNumber(v.substr(from, comma - from), n))
+            return "Expected a list of numbers separated by commas, without spaces.";
+        numbers.push_back(n);
+        if (comma == v.size())
+            break;
+        from = comma + 1;
+    }
+    const int count = int(numbers.size());
+    if (shape.atLeast ? (count < shape.count || count % 2 != 0) : count != shape.count)
+        return shape.what;
+    if (std::string_view(shape.shape) == "rect" && !(numbers[0] < numbers[2] && numbers[1] < numbers[3]))
+        return "The first number must be less than the third, and the second less than the fourth.";
+    if (std::string_view(shape.shape) == "circle" && numbers[2] < 0)
+        return "The radius (the third number) must not be negative.";
+    return std::string();
+}
+
+// An absolute URL: a scheme, ":" and no spaces.
+bool absoluteUrl(std::string_view v)
+{
+    const size_t colon = v.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(v[0])))
+        return false;
+    for (size_t i = 0; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(v[i])) && v[i] != '+' && v[i] != '-' && v[i] != '.')
+            return false;
+    return std::none_of(v.begin(), v.end(), [](char c) { return isHtmlSpace(c) || static_cast<unsigned char>(c) < 0x20; });
+}
+
+// A valid email address: a local part of the allowed characters, "@", and labels of letters,
+// digits and hyphens separated by dots.
+bool emailAddress(std::string_view v)
+{
+    const size_t at = v.find('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 >= v.size())
+        return false;
+    for (size_t i = 0; i < at; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(v[i])) &&
+            std::string_view(".!#$%&'*+/=?^_`{|}~-").find(v[i]) == std::string_view::npos)
+            return false;
+    for (size_t from = at + 1;;) {
+        const size_t dot = std::min(v.find('.', from), v.size());
+        const std::string_view label = v.substr(from, dot - from);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+            !std::all_of(label.begin(), label.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }))
+            return false;
+        if (dot == v.size())
+            return true;
+        from = dot + 1;
+    }
+}
+
+// Why an input's accept is not a list of file types: "audio/*", "video/*", "image/*", MIME types
+// without parameters, or extensions starting with ".".
+std::string acceptFault(std::string_view v)
+{
+    for (size_t from = 0;;) {
+        const size_t comma = std::min(v.find(',', from), v.size());
+        const std::string token = lowerAsciiCopy(trim(v.substr(from, comma - from)));
+        if (token.empty())
+            return "An empty file type between commas.";
+        if (token[0] != '.' && !inWordList("audio/* video/* image/*", token)) {
+            const size_t slash = token.find('/');
+            auto tokenChars = [](std::string_view t) {
+                return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
+                    const auto u = static_cast<unsigned char>(c);
+                    return u > 0x20 && u < 0x7F && std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+                });
+            };
+            if (slash == std::string::npos || !tokenChars(std::string_view(token).substr(0, slash)) ||
+                !tokenChars(std::string_view(token).substr(slash + 1)))
+                return "\"" + token + "\" is neither a MIME type without parameters, \"audio/*\", \"video/*\", "
+                       "\"image/*\", nor an extension starting with \".\".";
+        }
+        if (comma == v.size())
+            return std::string();
+        from = comma + 1;
+    }
+}
+
+}  // namespace
+
+void ConformanceRules::element(const GumboNode& node, const std::string& name, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    labelsWithFor += e.tag == GUMBO_TAG_LABEL && ruleAttribute(e, "for");
+    linksWithHref += e.tag == GUMBO_TAG_A && ruleAttribute(e, "href");
+    itemScopes += ruleAttribute(e, "itemscope") != nullptr;
+    templates += e.tag == GUMBO_TAG_TEMPLATE;
+    if (const char* id = ruleAttribute(e, "id"); id && *id) {
+        bool labelable = inWordList(LabelableElements, name) || name.find('-') != std::string::npos;
+        if (e.tag == GUMBO_TAG_INPUT)
+            if (const char* type = ruleAttribute(e, "type"))
+                labelable = lowerAsciiCopy(trim(type)) != "hidden";
+        idLabelable.emplace(id, labelable);
+    }
+    if (e.tag == GUMBO_TAG_BASE) {
+        if (!ruleAttribute(e, "href") && !ruleAttribute(e, "target"))
+            add(at, QXEMessageIdMissingAttribute,
+                "Element \"base\" is missing one or more of the following attributes: \"href\", \"target\".");
+        else if (ruleAttribute(e, "href") && urlBeforeBase)
+            add(at, QXEMessageIdContentModel,
+                "The \"base\" element must come before any element with an attribute whose value is a URL (a "
+                "\"link\" or a \"script\" with \"src\").");
+    } else if (!urlBeforeBase) {
+        for (unsigned i = 0; i < e.attributes.length && !urlBeforeBase; ++i)
+            urlBeforeBase = inWordList(UrlAttributes, static_cast<const GumboAttribute*>(e.attributes.data[i])->name);
+    }
+    if (e.tag == GUMBO_TAG_META) {
+        meta(e, at);
+        // Outside the head a meta element is microdata's.
+        const GumboNode* p = node.parent;
+        if (p && p->type == GUMBO_NODE_ELEMENT && p->v.element.tag == GUMBO_TAG_NOSCRIPT)
+            p = p->parent;
+        const bool inHead = p && p->type == GUMBO_NODE_ELEMENT && p->v.element.tag == GUMBO_TAG_HEAD;
+        if (!inHead && !ruleAttribute(e, "itemprop"))
+            for (const char* attr : {"name", "http-equiv", "charset"})
+                if (ruleAttribute(e, attr)) {
+                    add(at, QXEMessageIdContentModel,
+                        "Attribute \"" + std::string(attr) + "\" not allowed on element \"meta\" at this point: "
+                        "outside the \"head\" a \"meta\" element has an \"itemprop\" attribute.");
+                    break;
+                }
+    } else if (e.tag == GUMBO_TAG_SCRIPT) {
+        script(e, at);
+    } else if (e.tag == GUMBO_TAG_LINK) {
+        link(e, at);
+    }
+    aria(node, name, at);
+    crossElement(node, name, at);
+    microdata(node, name, at);
+}
+
+void ConformanceRules::crossElement(const GumboNode& node, const std::string& name, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    switch (e.tag) {
+    case GUMBO_TAG_LABEL:
+        if (const char* target = ruleAttribute(e, "for"); target && *target)
+            labelFors.push_back({at, target});
+        break;
+    case GUMBO_TAG_IMG:
+        if (ruleAttribute(e, "ismap")) {
+            // (A template's contents go elsewhere: taken as inside a link.)
+            bool link = false;
+            for (const GumboNode* p = linksWithHref + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !link; p = p->parent)
+                link = p->type == GUMBO_NODE_TEMPLATE || (p->v.element.tag == GUMBO_TAG_A && ruleAttribute(p->v.element, "href"));
+            if (!link)
+                add(at, QXEMessageIdContentModel,
+                    "The \"img\" element with the \"ismap\" attribute set must have an \"a\" ancestor with the "
+                    "\"href\" attribute.");
+        }
+        break;
+    case GUMBO_TAG_AUDIO:
+    case GUMBO_TAG_VIDEO: {
+        bool seen[std::size(DefaultTrackGroups)] = {};
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            if (c->type != GUMBO_NODE_ELEMENT || c->v.element.tag != GUMBO_TAG_TRACK || !ruleAttribute(c->v.element, "default"))
+                continue;
+            const char* kindValue = ruleAttribute(c->v.element, "kind");
+            const std::string kind = kindValue ? lowerAsciiCopy(trim(kindValue)) : std::string("subtitles");
+            for (size_t g = 0; g < std::size(DefaultTrackGroups); ++g)
+                if (inWordList(DefaultTrackGroups[g].kinds, kind) && std::exchange(seen[g], true))
+                    add(c->v.element.original_tag.data ? size_t(c->v.element.original_tag.data - text.data()) : at,
+                        QXEMessageIdContentModel,
+                        "The \"default\" attribute must not occur on more than one \"track\" element of the same kind "
+                        "within the same \"audio\" or \"video\" element.");
+        }
+        break;
+    }
+    case GUMBO_TAG_METER: {
+        if (!ruleAttribute(e, "value")) {
+            add(at, QXEMessageIdMissingAttribute, "Element \"meter\" is missing required attribute \"value\".");
+            break;
+        }
+        auto numberOf = [&](const char* attr, double& n) {
+            if (const char* v = ruleAttribute(e, attr))
+                return crossNumber(v, n);
+            n = std::string_view(attr) == "max" ? 1.0 : 0.0;
+            return std::string_view(attr) == "max" || std::string_view(attr) == "min";
+        };
+        for (const MeterOrder& o : MeterOrders) {
+            double low = 0, high = 0;
+            if (!numberOf(o.low, low) || !numberOf(o.high, high) || low <= high)
+                continue;
+            const bool defaultMax = std::string_view(o.high) == "max" && !ruleAttribute(e, "max");
+            add(at, QXEMessageIdBadAttributeValue,
+                "The value of the \"" + std::string(o.low) + "\" attribute must be less than or equal to " +
+                    (defaultMax ? std::string("one when the \"max\" attribute is absent.")
+                                : "the value of the \"" + std::string(o.high) + "\" attribute."));
+        }
+        break;
+    }
+    case GUMBO_TAG_PROGRESS:
+        if (double max = 0; ruleAttribute(e, "max") && crossNumber(ruleAttribute(e, "max"), max) && max <= 0)
+            add(at, QXEMessageIdBadAttributeValue,
+                ruleBadValue(ruleAttribute(e, "max"), "max", "progress", "The maximum must be greater than zero."));
+        break;
+    case GUMBO_TAG_AREA: {
+        const char* shapeValue = ruleAttribute(e, "shape");
+        const std::string shapeName = shapeValue ? lowerAsciiCopy(trim(shapeValue)) : std::string("rect");
+        const auto* shape = std::find_if(std::begin(AreaShapes), std::end(AreaShapes),
+                                         [&](const AreaShape& s) { return shapeName == s.shape; });
+        const char* coords = ruleAttribute(e, "coords");
+        if (shape == std::end(AreaShapes))
+            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(shapeValue, "shape", "area", ""));
+        else if (shape->count == 0 && coords)
+            add(at, QXEMessageIdContentModel,
+                "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
+        else if (shape->count > 0 && !coords && shapeValue && ruleAttribute(e, "href"))
+            add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"coords\".");
+        else if (shape->count > 0 && coords)
+            if (const std::string fault = coordsFault(coords, *shape); !fault.empty())
+                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(coords, "coords", "area", fault));
+        if (ruleAttribute(e, "href") && !ruleAttribute(e, "alt"))
+            add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
+        break;
+    }
+    case GUMBO_TAG_TABLE:
+        tableModel(e);
+        break;
+    case GUMBO_TAG_BUTTON: {
+        const char* type = ruleAttribute(e, "type");
+        const std::string t = type ? lowerAsciiCopy(trim(type)) : std::string("submit");
+        if (t == "button" || t == "reset")
+            for (unsigned i = 0; i < e.attributes.length; ++i)
+                if (const char* attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
+                    inWordList(SubmitOnly, attr))
+                    add(at, QXEMessageIdContentModel,
+                        "Attribute \"" + std::string(attr) + "\" not allowed on element \"button\" of the type \"" + t +
+                            "\": only a submit button submits a form.");
+        break;
+    }
+    case GUMBO_TAG_SELECT: {
+        // One selected option at most, unless several may be chosen.
+        if (ruleAttribute(e, "multiple"))
+            break;
+        int selected = 0;
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            const GumboVector* options = nullptr;
+            if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_OPTGROUP)
+                options = &c->v.element.children;
+            for (unsigned k = 0; k < (options ? options->length : 1); ++k) {
+                const auto* o = options ? static_cast<const GumboNode*>(options->data[k]) : c;
+                if (o->type == GUMBO_NODE_ELEMENT && o->v.element.tag == GUMBO_TAG_OPTION &&
+                    ruleAttribute(o->v.element, "selected") && ++selected == 2 && o->v.element.original_tag.data)
+                    add(size_t(o->v.element.original_tag.data - text.data()), QXEMessageIdContentModel,
+                        "The \"select\" element cannot have more than one selected \"option\" descendant unless the "
+                        "\"multiple\" attribute is specified.");
+            }
+        }
+        break;
+    }
+    case GUMBO_TAG_INPUT: {
+        if (const char* accept = ruleAttribute(e, "accept"))
+            if (const std::string fault = acceptFault(accept); !fault.empty())
+                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(accept, "accept", "input", fault));
+        const char* value = ruleAttribute(e, "value");
+        const char* type = ruleAttribute(e, "type");
+        if (!value || !*value || !type)
+            break;
+        const std::string t = lowerAsciiCopy(trim(type));
+        const bool multiple = ruleAttribute(e, "multiple") != nullptr;
+        for (const InputValueRule& r : InputValueRules) {
+            if (t != r.type || multiple != r.multiple)
+                continue;
+            std::string fault;
+            const std::string_view v = value;
+            if (r.value == InputValue::AbsoluteUrl && !absoluteUrl(trim(v)))
+                fault = "The string \"" + std::string(v) + "\" is not an absolute URL.";
+            if (r.value == InputValue::Email && !emailAddress(v))
+                fault = "\"" + std::string(v) + "\" is not a valid email address.";
+            if (r.value == InputValue::EmailList)
+                for (size_t from = 0; fault.empty();) {
+                    const size_t comma = std::min(v.find(',', from), v.size());
+                    if (!emailAddress(trim(v.substr(from, comma - from))))
+                        fault = "\"" + std::string(trim(v.substr(from, comma - from))) + "\" is not a valid email address.";
+                    if (comma == v.size())
+                        break;
+                    from = comma + 1;
+                }
+            if (!fault.empty())
+                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(value, "value", "input", fault));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    // A control inside a label whose for names another element.
+    const bool control = inWordList(LabelableElements, name) &&
+                         !(e.tag == GUMBO_TAG_INPUT && ruleAttribute(e, "type") &&
+                           lowerAsciiCopy(trim(ruleAttribute(e, "type"))) == "hidden");
+    if (control && labelsWithFor > 0)
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (p->v.element.tag == GUMBO_TAG_LABEL) {
+                const char* target = ruleAttribute(p->v.element, "for");
+                const char* id = ruleAttribute(e, "id");
+                if (target && !(id && std::string_view(id) == target))
+                    add(at, QXEMessageIdContentModel,
+                        "Any \"" + name + "\" descendant of a \"label\" element with a \"for\" attribute must have an ID "
+                        "value that matches that \"for\" attribute.");
+                break;
+            }
+    // A text control's lengths: minlength not above maxlength.
+    if (e.tag == GUMBO_TAG_INPUT || e.tag == GUMBO_TAG_TEXTAREA) {
+        const char* maxValue = ruleAttribute(e, "maxlength");
+        const char* minValue = ruleAttribute(e, "minlength");
+        double most = 0, least = 0;
+        if (maxValue && minValue && crossNumber(maxValue, most) && crossNumber(minValue, least) && least > most)
+            add(at, QXEMessageIdBadAttributeValue,
+                "The value of the \"minlength\" attribute must not be greater than the value of the \"maxlength\" "
+                "attribute.");
+    }
+    for (const LinkOnly& l : LinkOnlyAttributes) {
+        if (e.tag != l.element || ruleAttribute(e, "href"))
+            continue;
+        for (unsigned i = 0; i < e.attributes.length; ++i)
+            if (inWordList(l.attributes, static_cast<const GumboAttribute*>(e.attributes.data[i])->name)) {
+                add(at, QXEMessageIdMissingAttribute,
+                    "Element \"" + name + "\" is missing required attribute \"href\": its \"" +
+                        static_cast<const GumboAttribute*>(e.attributes.data[i])->name + "\" attribute needs one.");
+                break;
+            }
+    }
+}
+
+void ConformanceRules::microdata(const GumboNode& node, const std::string& name, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const bool scope = ruleAttribute(e, "itemscope") != nullptr;
+    const char* type = ruleAttribute(e, "itemtype");
+    if (type && !scope)
+        add(at, QXEMessageIdContentModel,
+            "The \"itemtype\" attribute must not be specified on elements that do not have an \"itemscope\" attribute "
+            "specified.");
+    if (ruleAttribute(e, "itemid") && !(scope && type))
+        add(at, QXEMessageIdContentModel,
+            "The \"itemid\" attribute must not be specified on elements that do not have both an \"itemscope\" "
+            "attribute and an \"itemtype\" attribute specified.");
+    if (const char* id = ruleAttribute(e, "itemid"); id && !trim(id).empty() &&
+        std::any_of(trim(id).begin(), trim(id).end(), [](char c) { return isHtmlSpace(c) || c == '"' || c == '<' || c == '>'; }))
+        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(id, "itemid", name, "A URL must not hold spaces."));
+    if (type)
+        eachHtmlToken(type, [&](std::string_view t) {
+            if (!absoluteUrl(t))
+                add(at, QXEMessageIdBadAttributeValue,
+                    ruleBadValue(type, "itemtype", name, "The string \"" + std::string(t) + "\" is not an absolute URL."));
+        });
+    if (const char* refs = ruleAttribute(e, "itemref")) {
+        if (!scope)
+            add(at, QXEMessageIdContentModel,
+                "The \"itemref\" attribute must not be specified on elements that do not have an \"itemscope\" "
+                "attribute specified.");
+        eachHtmlToken(refs, [&](std::string_view t) {
+            itemrefIds.emplace(t);
+            itemrefs.push_back({at, std::string(t)});
+        });
+    }
+    const char* prop = ruleAttribute(e, "itemprop");
+    if (!prop)
+        return;
+    bool any = false;
+    eachHtmlToken(prop, [&](std::string_view t) {
+        any = true;
+        if ((t.find('.') != std::string_view::npos || t.find(':') != std::string_view::npos) && !absoluteUrl(t))
+            add(at, QXEMessageIdBadAttributeValue,
+                ruleBadValue(prop, "itemprop", name, "The string \"" + std::string(t) + "\" is not an absolute URL."));
+    });
+    if (!any)
+        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(prop, "itemprop", name, "Must not be empty."));
+    bool inItem = false;
+    for (const GumboNode* p = itemScopes + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !inItem; p = p->parent)
+        inItem = p->type == GUMBO_NODE_TEMPLATE || ruleAttribute(p->v.element, "itemscope") != nullptr;
+    if (!inItem)
+        looseProperties.emplace_back(at, &node);
+}
+
+void ConformanceRules::finishCrossElement()
+{
+    for (const Pending& p : labelFors) {
+        const auto it = idLabelable.find(p.value);
+        if (it != idLabelable.end() && !it->second)
+            add(p.at, QXEMessageIdIdReference,
+                "The value of the \"for\" attribute of the \"label\" element must be the ID of a non-hidden form "
+                "control.");
+    }
+    for (const Pending& p : itemrefs)
+        if (!idLabelable.count(p.value))
+            add(p.at, QXEMessageIdIdReference,
+                "The \"itemref\" attribute referenced \"" + p.value +
+                    "\", but there is no element with an \"id\" attribute with that value.");
+    for (const auto& [at, node] : looseProperties) {
+        bool referenced = false;
+        for (const GumboNode* p = itemrefIds.empty() ? nullptr : node; p && p->type != GUMBO_NODE_DOCUMENT && !referenced; p = p->parent)
+            if (const char* id = ruleAttribute(p->v.element, "id"))
+                referenced = itemrefIds.count(id) > 0;
+        if (!referenced)
+            add(at, QXEMessageIdContentModel,
+                "The \"itemprop\" attribute was specified, but the element is not a property of any item.");
+    }
+}
+
+}  // namespace qxe

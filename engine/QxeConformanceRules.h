@@ -1,0 +1,77 @@
+// Rules of the HTML standard and of ARIA in HTML that look at more than one attribute or element:
+// the head's metadata (meta names, pragmas, refresh, charset declarations), scripts and import
+// maps, ARIA roles and aria-* attributes, and conditions between elements (a label's control, an
+// image map's ancestor link, default tracks, a meter's range, area coordinates, microdata).
+// Each is a table read by the gumbo tree's walk: one call per HTML element, one after the walk.
+#pragma once
+
+#include "QxeConformance.h"
+#include "QxeConformanceValues.h"
+
+#include <gumbo.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace qxe {
+
+// The value of an attribute of `e`, null when it has none.
+inline const char* ruleAttribute(const GumboElement& e, const char* name)
+{
+    const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
+    return a ? a->value : nullptr;
+}
+
+// "Bad value "v" for attribute "a" on element "e"" and, when there is one, ": why".
+std::string ruleBadValue(std::string_view value, std::string_view attribute, std::string_view element,
+                         std::string_view why);
+
+class ConformanceRules {
+public:
+    ConformanceRules(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
+    // An HTML element the author wrote; `name` lower case, `at` its start tag.
+    void element(const GumboNode& node, const std::string& name, size_t at);
+    // An SVG or MathML element the author wrote: its role and aria-* attributes.
+    void foreignElement(const GumboNode& node, size_t at);
+    // What needs the whole page: ids named before they are given, declarations made twice.
+    void finish();
+
+private:
+    struct Pending {
+        size_t at;
+        std::string value;
+    };
+    void add(size_t at, int32_t id, std::string message) { out.push_back({at, id, std::move(message)}); }
+    void meta(const GumboElement& e, size_t at);
+    void script(const GumboElement& e, size_t at);
+    void link(const GumboElement& e, size_t at);
+    void aria(const GumboNode& node, const std::string& name, size_t at);
+    void crossElement(const GumboNode& node, const std::string& name, size_t at);
+    void microdata(const GumboNode& node, const std::string& name, size_t at);
+    void finishCrossElement();
+    void tableModel(const GumboElement& table);
+
+    std::string_view text;
+    std::vector<ConformanceFinding>& out;
+    // The head: the first charset declaration, content-type pragmas, names given once per page.
+    size_t charsetMeta = std::string_view::npos;
+    std::vector<size_t> contentTypeMetas;
+    std::unordered_set<std::string> onceNames;
+    bool urlBeforeBase = false;   // an element with a URL attribute seen (a base with href must come first)
+    // Elements seen so far that a later element may sit in: the walks up the tree that look for
+    // them are taken only when there is one.
+    int labelsWithFor = 0, linksWithHref = 0, itemScopes = 0, templates = 0;
+    // Every id of the page (the first element that has it): whether a label may name it.
+    std::unordered_map<std::string, bool> idLabelable;
+    std::vector<Pending> labelFors;
+    // Microdata: properties outside every item (an itemref may yet claim them), itemref values.
+    std::vector<std::pair<size_t, const GumboNode*>> looseProperties;
+    std::unordered_set<std::string> itemrefIds;
+    std::vector<Pending> itemrefs;
+};
+
+}  // namespace qxe
