@@ -6,6 +6,8 @@
 #include "QxeConformance.h"
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceValues.h"
+#include "QxeHtmlElements.h"
+#include "QxeHtmlObsolete.h"
 
 #include "QxeEngine.h"
 #include "QxeText.h"
@@ -173,24 +175,11 @@ std::string badValueMessage(std::string_view value, std::string_view attr, std::
 
 // ---- Tables of the standard -------------------------------------------------------------------
 
-// Elements whose content is phrasing content (or phrasing and headings: legend, summary), and the
-// elements that are flow content but not phrasing content. A flow-only element whose nearest
-// ancestor that is not transparent takes phrasing content only is misplaced.
-constexpr const char* PhrasingParents =
-    "p pre h1 h2 h3 h4 h5 h6 span em strong small s cite q dfn abbr ruby rt rp data time code var samp kbd sub "
-    "sup i b u mark bdi bdo label button output legend summary";
-constexpr const char* FlowOnly =
-    "address article aside blockquote details dialog div dl fieldset figure footer form h1 h2 h3 h4 h5 h6 "
-    "header hgroup hr main menu nav ol p pre search section table ul";
 // Start tags that close an open paragraph.
 constexpr const char* ClosingParagraph =
     "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
     "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol p pre search section summary table ul xmp "
     "plaintext li dd dt";
-// Elements that never have content: "/>" may end their start tags.
-constexpr const char* VoidElements =
-    "area base basefont bgsound br col embed frame hr img input keygen link meta param source track wbr";
-constexpr const char* Transparent = "a ins del map object video audio canvas noscript slot";
 // Elements whose content forbids some descendants at any depth, and those descendants.
 constexpr const char* Restricting = "header footer address dfn progress meter label caption th";
 struct Forbidden {
@@ -207,59 +196,15 @@ constexpr Forbidden ForbiddenDescendants[] = {
     {"label", "label"},
     {"table", "caption"},
 };
-constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
-
-// What the checks ask of an element's name, looked up once per element (the walk visits every
-// element; a word list is read word by word).
-enum NameFlag : uint32_t {
-    PhrasingParent = 1u << 0,   // PhrasingParents
-    FlowOnlyElement = 1u << 1,  // FlowOnly
-    TransparentElement = 1u << 2,
-    Heading = 1u << 3,          // Headings
-    ListParent = 1u << 4,       // holds li
-    ListChild = 1u << 5,        // may be a child of a list
-    DlChild = 1u << 6,          // may be a child of dl
-    NoText = 1u << 7,           // text not allowed as a child
-    RawText = 1u << 8,          // its content is text, not markup
-    NoMainInside = 1u << 9,     // main may not be a descendant
-    VoidElement = 1u << 10,     // naiveDepth's Void
-    NaiveRawText = 1u << 11,    // naiveDepth's Raw
-    SiblingElement = 1u << 12,  // naiveDepth's Sibling
-};
-
-constexpr const char* Void = "area base br col embed hr img input link meta param source track wbr";
-constexpr const char* Raw = "script style textarea title xmp iframe noembed noframes plaintext";
-constexpr const char* Sibling = "a p li dt dd option optgroup tr td th nobr button form h1 h2 h3 h4 h5 h6";
-
-uint32_t nameFlags(std::string_view name)
+// A valid custom element name: a lower-case ASCII letter first, a hyphen, and none of the names
+// SVG and MathML took before custom elements existed.
+bool customElementName(std::string_view n)
 {
-    static const std::unordered_map<std::string_view, uint32_t> table = [] {
-        const std::pair<std::string_view, uint32_t> lists[] = {
-            {PhrasingParents, PhrasingParent},
-            {FlowOnly, FlowOnlyElement},
-            {Transparent, TransparentElement},
-            {Headings, Heading},
-            {"ul ol menu", ListParent},
-            {"li script template", ListChild},
-            {"dt dd div script template", DlChild},
-            {"ul ol menu dl", NoText},
-            {"script style textarea title xmp iframe noembed noframes noscript", RawText},
-            {"article aside footer header nav", NoMainInside},
-            {Void, VoidElement},
-            {Raw, NaiveRawText},
-            {Sibling, SiblingElement},
-        };
-        std::unordered_map<std::string_view, uint32_t> t;
-        for (auto [list, flag] : lists)
-            for (size_t at = 0; at < list.size();) {
-                const size_t blank = std::min(list.find(' ', at), list.size());
-                t[list.substr(at, blank - at)] |= flag;
-                at = blank + 1;
-            }
-        return t;
-    }();
-    const auto it = table.find(name);
-    return it == table.end() ? 0 : it->second;
+    if (n.empty() || n[0] < 'a' || n[0] > 'z' || n.find('-') == std::string_view::npos)
+        return false;
+    return !inWordList("annotation-xml color-profile font-face font-face-src font-face-uri font-face-format "
+                       "font-face-name missing-glyph",
+                       n);
 }
 
 // Interactive content, which may not be a descendant of a or button.
@@ -278,12 +223,14 @@ bool interactive(const std::string& name, const GumboElement& e)
     return attribute(e, "tabindex") != nullptr;
 }
 
+// Attributes an element must have: one of `attributes` at least.
 struct Required {
     const char* element;
-    const char* attribute;
+    const char* attributes;
 };
 constexpr Required RequiredAttributes[] = {
-    {"optgroup", "label"}, {"track", "src"}, {"bdo", "dir"}, {"map", "name"},
+    {"optgroup", "label"}, {"track", "src"}, {"bdo", "dir"}, {"map", "name"}, {"img", "src srcset"},
+    {"link", "href imagesrcset"}, {"base", "href target"},
 };
 
 enum class Syntax {
@@ -855,7 +802,7 @@ private:
         GumboNode* node;
         std::string name;
         size_t next;    // the next child to visit
-        uint32_t flags; // nameFlags(name)
+        uint32_t flags; // htmlElementFlags(name)
     };
 
     size_t offsetOf(const GumboElement& e) const
@@ -868,7 +815,7 @@ private:
     void definitionList(const GumboElement& dl);
     void tableParts(const GumboElement& table);
     void syntaxOfValues(const GumboElement& e, const std::string& name, size_t at);
-    void attributes(const GumboElement& e, const std::string& name, size_t at);
+    void attributes(const GumboElement& e, const std::string& name, const HtmlElement* row, size_t at);
     bool inForeign(const GumboElement& e) const { return e.tag_namespace != GUMBO_NAMESPACE_HTML; }
     const Open* ancestor(size_t up) const { return up < stack.size() ? &stack[stack.size() - 1 - up] : nullptr; }
 
@@ -978,7 +925,7 @@ void Checker::parseErrors(const GumboOutput& output)
         case ErrSelfClosingNonVoid:
             // gumbo also says it of a void element whose tag it reprocesses in another insertion
             // mode ("<table><col/>" goes through an implied colgroup), where "/>" is allowed.
-            if (inWordList(VoidElements, tagNameAt(e->originalText, text.size() - std::min(at, text.size()))))
+            if (htmlElementFlags(tagNameAt(e->originalText, text.size() - std::min(at, text.size()))) & VoidElement)
                 break;
             m = "Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and treating as a "
                 "start tag.";
@@ -1007,7 +954,7 @@ void Checker::parseErrors(const GumboOutput& output)
                 if (p.inputTag == GUMBO_TAG_BR)
                     m = "End tag \"br\".";
                 else if ((p.inputTag != GUMBO_TAG_UNKNOWN && open(p.inputTag)) ||
-                         (inWordList(Headings, name) && headingOpen))
+                         ((htmlElementFlags(name) & Heading) && headingOpen))
                     m = "End tag \"" + name + "\" seen, but there were open elements.";
                 else
                     m = "Stray end tag \"" + name + "\".";
@@ -1021,9 +968,9 @@ void Checker::parseErrors(const GumboOutput& output)
                          // formatting elements, to be closed at the next a
                          (p.inputTag == GUMBO_TAG_A && p.parserState == ModeInBody))
                     m = "An \"" + name + "\" start tag seen but an element of the same type was already open.";
-                else if (inWordList(Headings, name) && p.tagStack.length > 0 &&
-                         inWordList(Headings, gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
-                                               p.tagStack.data[p.tagStack.length - 1])))))
+                else if ((htmlElementFlags(name) & Heading) && p.tagStack.length > 0 &&
+                         (htmlElementFlags(gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
+                              p.tagStack.data[p.tagStack.length - 1])))) & Heading))
                     m = "Heading cannot be a child of another heading.";
                 else if (p.parserState == ModeInBody && open(GUMBO_TAG_P) && inWordList(ClosingParagraph, name))
                     m = "End tag \"p\" implied, but there were open elements.";
@@ -1032,8 +979,10 @@ void Checker::parseErrors(const GumboOutput& output)
                     m = "Bad start tag \"" + name + "\" in \"head\".";
                 else if (p.parserState >= ModeInTable && p.parserState <= ModeInRow)
                     m = "Start tag \"" + name + "\" seen in \"table\".";
-                else if (p.parserState == ModeInSelect || p.parserState == ModeInSelectInTable)
-                    m = "Start tag \"" + name + "\" seen in \"select\".";
+                else if (p.parserState == ModeInSelect || p.parserState == ModeInSelectInTable) {
+                    if (p.inputTag != GUMBO_TAG_HR)   // a separator between options, as the standard now allows
+                        m = "Start tag \"" + name + "\" seen in \"select\".";
+                }
                 else if (p.parserState >= ModeAfterBody)
                     m = "Stray start tag \"" + name + "\".";
                 else
@@ -1060,11 +1009,21 @@ void Checker::parseErrors(const GumboOutput& output)
     }
 }
 
-void Checker::attributes(const GumboElement& e, const std::string& name, size_t at)
+void Checker::attributes(const GumboElement& e, const std::string& name, const HtmlElement* row, size_t at)
 {
+    const bool judged = row && std::string_view(row->attributes) != "*";
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
         const std::string_view attr = a->name;
+        if (const char* advice = obsoleteAttributeAdvice(name, attr)) {
+            // An image's border of "0" is obsolete but conforming.
+            if (!(name == "img" && attr == "border" && std::string_view(a->value) == "0"))
+                add(at, QXEMessageIdObsolete,
+                    "The \"" + std::string(attr) + "\" attribute on the \"" + name + "\" element is obsolete. " + advice);
+            continue;
+        }
+        if (judged && !globalAttribute(attr) && !inWordList(row->attributes, attr))
+            add(at, QXEMessageIdUnknownAttribute, "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"");
         if (attr == "id") {
             const std::string_view v = a->value;
             if (v.empty())
@@ -1442,7 +1401,14 @@ void Checker::element(GumboNode* node, const std::string& name)
             "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
     };
 
-    attributes(e, name, at);
+    const HtmlElement* row = htmlElement(name);
+    if (!row || !(row->flags & KnownElement)) {
+        if (const char* advice = obsoleteElementAdvice(name))
+            add(at, QXEMessageIdObsolete, "The \"" + name + "\" element is obsolete. " + advice);
+        else if (!customElementName(name))
+            add(at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
+    }
+    attributes(e, name, row, at);
     if (name == "dl")
         definitionList(e);
     syntaxOfValues(e, name, at);
@@ -1450,10 +1416,24 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (const char* n = attribute(e, "name"))
             mapNames.insert(n);
     }
-    for (const Required& r : RequiredAttributes)
-        if (name == r.element && !attribute(e, r.attribute))
+    for (const Required& r : RequiredAttributes) {
+        if (name != r.element)
+            continue;
+        std::string listed;
+        bool any = false;
+        for (std::string_view rest = r.attributes; !rest.empty();) {
+            const size_t blank = std::min(rest.find(' '), rest.size());
+            const std::string one(rest.substr(0, blank));
+            any = any || attribute(e, one.c_str());
+            listed += (listed.empty() ? "\"" : ", \"") + one + "\"";
+            rest.remove_prefix(std::min(blank + 1, rest.size()));
+        }
+        if (!any)
             add(at, QXEMessageIdMissingAttribute,
-                "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\".");
+                listed.find(',') == std::string::npos
+                    ? "Element \"" + name + "\" is missing required attribute " + listed + "."
+                    : "Element \"" + name + "\" is missing one or more of the following attributes: " + listed + ".");
+    }
     if (name == "meta" && (attribute(e, "name") || attribute(e, "http-equiv")) && !attribute(e, "content"))
         add(at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
     if (name == "meta" && (attribute(e, "charset") ||
@@ -1467,9 +1447,6 @@ void Checker::element(GumboNode* node, const std::string& name)
         if ((parentName == "audio" || parentName == "video") && !attribute(e, "src"))
             add(at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"src\".");
     }
-    if (name == "img" && !attribute(e, "src") && !attribute(e, "srcset"))
-        add(at, QXEMessageIdMissingAttribute,
-            "Element \"img\" is missing one or more of the following attributes: \"src\", \"srcset\".");
     if (name == "img" && !attribute(e, "alt")) {
         // Allowed without alt: an image a figure's caption describes, or one with a title.
         bool captioned = false;
@@ -1483,6 +1460,8 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (!captioned && !(title && *title))
             add(at, QXEMessageIdMissingAttribute, "<img> lacks \"alt\" attribute");
     }
+    if (name == "area" && attribute(e, "href") && !attribute(e, "alt"))
+        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
     if (name == "title") {
         bool text = false;
         for (unsigned i = 0; i < e.children.length; ++i)
@@ -1491,16 +1470,12 @@ void Checker::element(GumboNode* node, const std::string& name)
             add(at, QXEMessageIdContentModel, "Element \"title\" must not be empty.");
     }
 
-    // Where the element may be.
+    // Where the element may be: its row's parents (a div only as a group of a dl), list and dl
+    // children, flow content where the nearest ancestor that is not transparent takes phrasing.
     if (!parentIsTemplate && parent && !parentName.empty()) {
-        if (name == "li" && !(parentFlags & ListParent))
-            notAllowed(parentName);
-        else if ((name == "dd" || name == "dt") &&
-                 !(parentName == "dl" || (parentName == "div" && ancestor(2) && ancestor(2)->name == "dl")))
-            notAllowed(parentName);
-        else if (name == "summary" && parentName != "details")
-            notAllowed(parentName);
-        else if (name == "figcaption" && parentName != "figure")
+        if (row && row->parents &&
+            (!inWordList(row->parents, parentName) ||
+             (parentName == "div" && !(ancestor(2) && ancestor(2)->name == "dl"))))
             notAllowed(parentName);
         else if ((parentFlags & ListParent) && !(flags & ListChild))
             notAllowed(parentName);
@@ -1518,16 +1493,15 @@ void Checker::element(GumboNode* node, const std::string& name)
                 break;
             }
         }
-    }
-    if (name == "summary" && parentName == "details") {
-        for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
-            const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
-            if (c->type != GUMBO_NODE_ELEMENT && c->type != GUMBO_NODE_TEMPLATE)
-                continue;
-            if (c != node)
-                notAllowed("details");
-            break;
-        }
+        if (flags & FirstChild)
+            for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
+                const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
+                if (c->type != GUMBO_NODE_ELEMENT && c->type != GUMBO_NODE_TEMPLATE)
+                    continue;
+                if (c != node)
+                    notAllowed(parentName);
+                break;
+            }
     }
     if (name == "figcaption" && parentName == "figure") {
         bool before = false, after = false, seen = false;
@@ -1701,7 +1675,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             }
         }
         std::string tagName = nameOf(e);
-        const uint32_t flags = nameFlags(tagName);
+        const uint32_t flags = htmlElementFlags(tagName);
         if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset && (flags & RawText))
             skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
         if (inForeign(e))
@@ -1817,7 +1791,7 @@ size_t naiveDepth(std::string_view t, size_t limit)
         const size_t close = t.find('>', from);
         if (close == std::string_view::npos)
             break;
-        const uint32_t flags = nameFlags(name);
+        const uint32_t flags = htmlElementFlags(name);
         if (endTag) {
             if (!open.empty()) {
                 if (!open.back().empty())

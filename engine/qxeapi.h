@@ -405,7 +405,10 @@ enum QXEEngineMessageId {
     QXEMessageIdBadAttributeValue = 10015, /* a value that is not of its attribute's syntax */
     QXEMessageIdMissingAttribute = 10016, /* a required attribute left out */
     QXEMessageIdIdReference = 10017,   /* an attribute naming an id the page does not have */
-    QXEMessageIdDuplicateId = 10018    /* an id given before in the page */
+    QXEMessageIdDuplicateId = 10018,   /* an id given before in the page */
+    QXEMessageIdObsolete = 10019,      /* an element or attribute the standard makes obsolete */
+    QXEMessageIdUnknownElement = 10020, /* an element HTML does not have (not a custom element) */
+    QXEMessageIdUnknownAttribute = 10021 /* an attribute its element does not take */
 };
 
 enum QXEMessageTypeValue {

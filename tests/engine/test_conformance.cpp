@@ -417,9 +417,10 @@ TEST_F(Conformance, EachFaultIsSaidOnce)
         std::vector<Msg> errors;
     } cases[] = {
         {pageOf(nullptr, "<font color=\"red\"><p>a</p>\n<p>b</p>\n</font>").text,
-         {{QXETypeError, 8, 1, u"<font> element removed from HTML5"}}},
+         {{QXETypeError, 8, 1, u"The \"font\" element is obsolete. Use CSS instead."}}},
         {pageOf(nullptr, "<p><tt>one <div>two</div>\n<div>three</div></tt></p>").text,
-         {{QXETypeError, 8, 4, u"<tt> element removed from HTML5"},
+         {{QXETypeError, 8, 4, u"The \"tt\" element is obsolete. Use the \"code\", \"kbd\", \"samp\" or \"var\" element, or CSS, "
+                               u"instead."},
           {QXETypeError, 8, 12, u"End tag \"p\" implied, but there were open elements."},
           {QXETypeError, 8, 20, u"End tag \"div\" seen, but there were open elements."},
           {QXETypeError, 9, 22, u"No <p> element is open, but a </p> end tag is seen."}}},
