@@ -246,6 +246,8 @@ enum class Syntax {
     Float,                // a valid floating-point number
     Tokens,               // Enumerated, as a set of space-separated tokens
     Language,             // a BCP 47 language tag, or empty
+    IconSizes,            // "any" or sizes such as "16x16 32x32"
+    AcceptList,           // file extensions and MIME types, separated by commas
 };
 struct ValueRule {
     const char* elements;   // "*": any
@@ -298,6 +300,14 @@ constexpr ValueRule ValueRules[] = {
      "allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols", 0},
     {"*", "lang", Syntax::Language, nullptr, 0},
     {"a area link", "hreflang", Syntax::Language, nullptr, 0},
+    {"*", "popover", Syntax::Enumerated, " auto manual hint", 0},
+    {"img link script", "fetchpriority", Syntax::Enumerated, "high low auto", 0},
+    {"*", "dir", Syntax::Enumerated, "ltr rtl auto", 0},
+    {"*", "enterkeyhint", Syntax::Enumerated, "enter done go next previous search send", 0},
+    {"*", "inputmode", Syntax::Enumerated, "none text tel url email numeric decimal search", 0},
+    {"button", "type", Syntax::Enumerated, "submit reset button", 0},
+    {"link", "sizes", Syntax::IconSizes, nullptr, 0},
+    {"input", "accept", Syntax::AcceptList, nullptr, 0},
     {"meter", "value", Syntax::Float, nullptr, 0},
     {"meter progress", "max", Syntax::Float, nullptr, 0},
     {"meter", "min", Syntax::Float, nullptr, 0},
@@ -725,6 +735,48 @@ std::string mimeTypeFault(std::string_view v)
     return std::string();
 }
 
+// Why a value is not "any" or a set of icon sizes ("16x16 32x32"; empty: it is).
+std::string iconSizesFault(std::string_view v)
+{
+    bool any = false;
+    for (std::string_view rest = trim(v); !rest.empty(); rest = trim(rest)) {
+        size_t end = 0;
+        while (end < rest.size() && !isHtmlSpace(rest[end]))
+            ++end;
+        const std::string size = lowerAsciiCopy(rest.substr(0, end));
+        rest.remove_prefix(end);
+        any = true;
+        if (size == "any")
+            continue;
+        const size_t x = size.find('x');
+        auto dimension = [](std::string_view d) {
+            return !d.empty() && d[0] >= '1' && d[0] <= '9' &&
+                   std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (x == std::string::npos || !dimension(std::string_view(size).substr(0, x)) ||
+            !dimension(std::string_view(size).substr(x + 1)))
+            return "The string \"" + size + "\" is not \"any\" nor a size such as \"32x32\".";
+    }
+    return any ? std::string() : std::string("Must be non-empty.");
+}
+
+// Why a value is no list of file extensions and MIME types separated by commas (empty: it is).
+std::string acceptFault(std::string_view v)
+{
+    for (std::string_view rest = v;;) {
+        const size_t comma = std::min(rest.find(','), rest.size());
+        const std::string token = lowerAsciiCopy(trim(rest.substr(0, comma)));
+        const bool fine = token == "audio/*" || token == "video/*" || token == "image/*" ||
+                          (token.size() > 1 && token[0] == '.') ||
+                          (token.find(';') == std::string::npos && !token.empty() && mimeTypeFault(token).empty());
+        if (!fine)
+            return token.empty() ? "An empty entry in the list." : "The string \"" + token + "\" is no file extension or MIME type.";
+        if (comma == rest.size())
+            return std::string();
+        rest.remove_prefix(comma + 1);
+    }
+}
+
 // Why a value is no valid integer of the kind asked (empty: it is valid).
 std::string integerFault(std::string_view v, Syntax syntax, long long maximum)
 {
@@ -1091,6 +1143,12 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
             case Syntax::Language:
                 fault = languageTagFault(v);
                 break;
+            case Syntax::IconSizes:
+                fault = iconSizesFault(v);
+                break;
+            case Syntax::AcceptList:
+                fault = acceptFault(v);
+                break;
             }
             if (!fault.empty()) {
                 // A line break of the value is shown as one character: the message stays one line.
@@ -1346,6 +1404,8 @@ void Checker::tableParts(const GumboElement& table)
 void Checker::definitionList(const GumboElement& dl)
 {
     bool pairs = false, groups = false;
+    const GumboElement* lastTerm = nullptr;   // the last dt, and the last dd after it
+    const GumboElement* lastValue = nullptr;
     auto notAllowed = [&](const GumboElement& c, const std::string& name, const char* inside) {
         add(offsetOf(c), QXEMessageIdContentModel,
             "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
@@ -1356,9 +1416,13 @@ void Checker::definitionList(const GumboElement& dl)
             continue;
         const std::string name = nameOf(c->v.element);
         if (name == "dt" || name == "dd") {
-            if (groups)
+            // A group is one or more dt followed by one or more dd.
+            if (groups || (name == "dd" && !lastTerm && !lastValue))
                 notAllowed(c->v.element, name, "dl");
             pairs = true;
+            (name == "dt" ? lastTerm : lastValue) = &c->v.element;
+            if (name == "dt")
+                lastValue = nullptr;
             continue;
         }
         if (name != "div")
@@ -1384,6 +1448,9 @@ void Checker::definitionList(const GumboElement& dl)
                 add(offsetOf(c->v.element), QXEMessageIdContentModel,
                     std::string("Element \"div\" is missing a required instance of child element \"") + missing + "\".");
     }
+    if (lastTerm && !lastValue)
+        add(offsetOf(*lastTerm), QXEMessageIdContentModel,
+            "Element \"dl\" is missing a required instance of child element \"dd\".");
 }
 
 void Checker::element(GumboNode* node, const std::string& name)
@@ -1777,7 +1844,7 @@ size_t naiveDepth(std::string_view t, size_t limit)
     std::unordered_map<std::string, int> openByName;  // of those
     for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i + 1)) {
         if (t.substr(i, 4) == "<!--") {
-            const size_t end = t.find("-->", i + 4);
+            const size_t end = t.find("-->", i + 2);
             if (end == std::string_view::npos)
                 break;
             i = end + 2;

@@ -1278,6 +1278,26 @@ std::string withoutTemplateContents(const std::string& utf8)
     return out;
 }
 
+// The text with each comment the standard's tokenizer closes at once ("<!-->", "<!--->") blanked,
+// or empty when it has none: libtidy would read on to the next "-->" (or the end of the page).
+// The built tree says that such a comment is an error.
+std::string withAbruptCommentsBlanked(const std::string& utf8)
+{
+    std::string out;
+    for (size_t at = utf8.find("<!--"); at != std::string::npos;) {
+        const size_t end = utf8.find("-->", at + 2);
+        if (end == std::string::npos)
+            break;
+        if (end <= at + 3) {
+            if (out.empty())
+                out = utf8;
+            out.replace(at, end + 3 - at, end + 3 - at, ' ');
+        }
+        at = utf8.find("<!--", end + 3);
+    }
+    return out;
+}
+
 // Syntax errors of start tags that libtidy reads past without a word: an attribute straight after a
 // quoted value ("class="x"href=..."). Comments and the raw text of script, style, textarea and
 // title are skipped.
@@ -1295,7 +1315,7 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
     size_t i = 0;
     while ((i = t.find('<', i)) != std::string::npos) {
         if (t.compare(i, 4, "<!--") == 0) {
-            const size_t end = t.find("-->", i + 4);
+            const size_t end = t.find("-->", i + 2);
             if (end == std::string::npos)
                 return;
             i = end + 3;
@@ -1372,7 +1392,7 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
                                     text[at] == '\f'))
             ++at;
         if (text.substr(at, 4) == "<!--") {
-            const size_t end = text.find("-->", at + 4);
+            const size_t end = text.find("-->", at + 2);
             if (end == std::string_view::npos)
                 return;
             at = end + 3;
@@ -1571,7 +1591,8 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
     // A template's contents are a fragment of their own (table rows, list items ...), which
     // libtidy would parse as the template's children: it gets blanks in their place.
     const std::string inert = withoutTemplateContents(src.utf8);
-    const std::string& markup = inert.empty() ? src.utf8 : inert;
+    const std::string closed = withAbruptCommentsBlanked(inert.empty() ? src.utf8 : inert);
+    const std::string& markup = !closed.empty() ? closed : inert.empty() ? src.utf8 : inert;
     // Tags with more attributes than libtidy takes in linear time: it gets their first ones here,
     // the rest after the page, a slice at a time.
     const std::vector<CrowdedTag> crowded = findCrowdedTags(markup);
