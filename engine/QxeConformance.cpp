@@ -1011,6 +1011,12 @@ void Checker::parseErrors(const GumboOutput& output)
                 else
                     m = "Stray end tag \"" + name + "\".";
             } else if (p.inputType == TokStartTag) {
+                if (p.inputTag == GUMBO_TAG_ISINDEX) {
+                    // The parser turns it into a form of its own making; it is an obsolete element.
+                    add(at, QXEMessageIdObsolete,
+                        std::string("The \"isindex\" element is obsolete. ") + obsoleteElementAdvice("isindex"));
+                    continue;
+                }
                 if (p.inputTag == GUMBO_TAG_HTML || p.inputTag == GUMBO_TAG_BODY || p.inputTag == GUMBO_TAG_HEAD ||
                     p.inputTag == GUMBO_TAG_FRAMESET)
                     m = "Stray start tag \"" + name + "\".";

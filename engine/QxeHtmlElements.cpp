@@ -70,7 +70,7 @@ constexpr HtmlElement HtmlElements[] = {
     {"details", Flow, "name open", nullptr},
     {"dfn", Phrasing, "", nullptr},
     {"dialog", Flow, "open closedby", nullptr},
-    {"dir", 0, ParsedOnly, nullptr},
+    {"dir", ListParent | NoText, ParsedOnly, nullptr},
     {"div", DlChild | Flow, "", nullptr},
     {"dl", Flow | NoText, "", nullptr},
     {"dt", SiblingElement | DlChild | K, "", "dl div"},
@@ -113,7 +113,7 @@ constexpr HtmlElement HtmlElements[] = {
     {"keygen", VoidElement, ParsedOnly, nullptr},
     {"label", Phrasing, "for", nullptr},
     {"legend", PhrasingParent | FirstChild | K, "", "fieldset"},
-    {"li", ListChild | SiblingElement | K, "value", "ul ol menu"},
+    {"li", ListChild | SiblingElement | K, "value", "ul ol menu dir"},   // dir: its own error
     {"link", Void,
      "href crossorigin rel as media hreflang type sizes imagesrcset imagesizes referrerpolicy integrity blocking "
      "color disabled fetchpriority",

@@ -4,6 +4,7 @@
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
 #include "QxeDepthGuard.h"
+#include "QxeHtmlObsolete.h"
 #include "QxeText.h"
 #include "QxeTidyStack.h"
 
@@ -492,8 +493,9 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
         return true;
     case BAD_ATTRIBUTE_VALUE:
         // The tree's checks of ids are the standard's (no whitespace, not empty), not an older
-        // HTML's, and say each fault once.
-        return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id";
+        // HTML's, and say each fault once; an obsolete attribute is an error whatever its value.
+        return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id" ||
+               obsoleteAttributeAdvice(elementOf(text), quotedOf(text, 0)) != nullptr;
     case MISSING_ATTR_VALUE:
         return inWordList("href alt value title class style content placeholder lang", quotedOf(text, 0));
     case NEWLINE_IN_URI:

@@ -4,6 +4,8 @@
 #include "EngineTestSupport.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 using namespace enginetest;
 
@@ -539,4 +541,184 @@ TEST_F(Conformance, APageOfForgottenLinkEndsIsCheckedOnTheTreeBrowsersBuild)
                           "was already open."),
               std::string::npos);
     EXPECT_GE(QXEGetIntegerEZ(results, QXEResultIntErrors), 2600);
+}
+
+namespace {
+
+// The messages of a result at `line` (from 1) that are errors, by their texts.
+std::vector<std::string> errorsAt(int64_t results, int64_t line)
+{
+    std::vector<std::string> texts;
+    for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
+        if (QXEGetInteger2EZ(results, QXEMessageType, i) == QXETypeError && QXEGetInteger2EZ(results, QXEMessageLine, i) == line)
+            texts.push_back(KyWide::toUtf8(QXEGetString2W(results, QXEMessageText, i)));
+    return texts;
+}
+
+bool hasErrorStartingWith(const std::vector<std::string>& texts, const std::string& start)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+}
+
+constexpr const char* Html401 =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">";
+constexpr const char* Xhtml10 = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">";
+
+}  // namespace
+
+// The standard's list of non-conforming features, element by element and attribute by attribute
+// (each on each element it names): every occurrence is an error at its line, whatever the doctype
+// says (an older one is an error of its own, not a licence for the older HTML).
+TEST_F(Conformance, EveryObsoleteElementAndAttributeIsAnErrorUnderEveryDoctype)
+{
+    const char* const elements[] = {
+        "acronym", "applet", "basefont", "bgsound", "big", "blink", "center", "dir", "font", "isindex", "keygen",
+        "listing", "marquee", "menuitem", "multicol", "nextid", "nobr", "noembed", "param", "rb", "rtc", "spacer",
+        "strike", "tt", "xmp",
+    };
+    const std::set<std::string> voids = {"basefont", "bgsound", "keygen", "param", "br", "col", "embed", "hr", "img",
+                                         "input", "link", "meta", "area", "frame"};
+    // Where an element has to stand to be built where it is written.
+    const std::map<std::string, std::pair<std::string, std::string>> contexts = {
+        {"param", {"<object data=\"a.swf\">", "</object>"}}, {"rb", {"<ruby>", "<rt>r</rt></ruby>"}},
+        {"rtc", {"<ruby>a", "</ruby>"}}, {"caption", {"<table>", "</table>"}},
+        {"col", {"<table><colgroup>", "</colgroup></table>"}}, {"tbody", {"<table>", "</table>"}},
+        {"thead", {"<table>", "</table>"}}, {"tfoot", {"<table>", "</table>"}}, {"tr", {"<table>", "</table>"}},
+        {"td", {"<table><tr>", "</tr></table>"}}, {"th", {"<table><tr>", "</tr></table>"}},
+        {"legend", {"<fieldset>", "</fieldset>"}}, {"li", {"<ul>", "</ul>"}}, {"option", {"<select>", "</select>"}},
+        {"area", {"<map name=\"m\">", "</map>"}}, {"dir", {"", ""}},
+    };
+    auto tag = [&](const std::string& name, const std::string& attributes) {
+        const auto context = contexts.find(name);
+        std::string t = context == contexts.end() ? "" : context->second.first;
+        t += "<" + name;
+        std::string rest = attributes;
+        for (size_t at = 0; at < rest.size();) {
+            const size_t blank = std::min(rest.find(' ', at), rest.size());
+            t += " " + rest.substr(at, blank - at) + "=\"2\"";
+            at = blank + 1;
+        }
+        t += ">";
+        if (!voids.count(name))
+            t += name == "dir" ? "<li>x</li></dir>" : "x</" + name + ">";
+        return t + (context == contexts.end() ? "" : context->second.second);
+    };
+    // The attributes the standard makes obsolete, by element; html, head and body are written
+    // in the page's own tags, frame in a frameset.
+    const std::vector<std::pair<std::string, std::string>> attributes = {
+        {"a", "charset coords datafld datasrc methods rev shape urn"},
+        {"area", "hreflang nohref type"},
+        {"br", "clear"},
+        {"button", "datafld dataformatas datasrc"},
+        {"caption", "align"},
+        {"col", "align char charoff valign width"},
+        {"div", "align datafld dataformatas datasrc"},
+        {"dl", "compact"},
+        {"embed", "align hspace name vspace"},
+        {"fieldset", "datafld"},
+        {"form", "accept"},
+        {"h1", "align"}, {"h2", "align"}, {"h3", "align"}, {"h4", "align"}, {"h5", "align"}, {"h6", "align"},
+        {"hr", "align color noshade size width"},
+        {"iframe", "align allowtransparency datafld datasrc frameborder hspace longdesc marginheight marginwidth "
+                   "scrolling vspace"},
+        {"img", "align border datafld datasrc hspace longdesc lowsrc name vspace"},
+        {"input", "align datafld dataformatas datasrc hspace ismap usemap vspace"},
+        {"label", "datafld dataformatas datasrc"},
+        {"legend", "align datafld dataformatas datasrc"},
+        {"li", "type"},
+        {"link", "charset methods rev target urn"},
+        {"marquee", "datafld dataformatas datasrc"},
+        {"menu", "compact label type"},
+        {"meta", "scheme"},
+        {"object", "align archive border classid code codebase codetype datafld dataformatas datasrc declare hspace "
+                   "standby typemustmatch vspace"},
+        {"ol", "compact"},
+        {"option", "dataformatas datasrc name"},
+        {"p", "align"},
+        {"param", "datafld"},
+        {"pre", "width"},
+        {"script", "event for"},
+        {"select", "datafld dataformatas"},
+        {"span", "datafld dataformatas datasrc"},
+        {"table", "align background bgcolor border cellpadding cellspacing datapagesize dataformatas datasrc frame "
+                  "rules summary width"},
+        {"tbody", "align background char charoff valign"},
+        {"td", "abbr align axis background bgcolor char charoff height nowrap scope valign width"},
+        {"textarea", "datafld"},
+        {"tfoot", "align background char charoff valign"},
+        {"th", "align axis background bgcolor char charoff height nowrap valign width"},
+        {"thead", "align background char charoff valign"},
+        {"tr", "align background bgcolor char charoff valign"},
+        {"ul", "compact type"},
+    };
+    const std::string bodyAttributes =
+        "alink background bgcolor bottommargin leftmargin link marginheight marginwidth rightmargin text topmargin vlink";
+    auto wordsOf = [](const std::string& list) {
+        std::vector<std::string> words;
+        for (size_t at = 0; at < list.size();) {
+            const size_t blank = std::min(list.find(' ', at), list.size());
+            words.push_back(list.substr(at, blank - at));
+            at = blank + 1;
+        }
+        return words;
+    };
+    auto valued = [&](const std::string& list) {
+        std::string out;
+        for (const std::string& w : wordsOf(list))
+            out += " " + w + "=\"2\"";
+        return out;
+    };
+    struct Expected {
+        int64_t line;
+        std::string start;
+    };
+    for (const char* doctype : {"<!DOCTYPE html>", Html401, Xhtml10}) {
+        SCOPED_TRACE(doctype);
+        std::string page = std::string(doctype) + "\n<html lang=\"en\"" + valued("manifest version") +
+                           ">\n<head" + valued("profile") + ">\n<meta charset=\"utf-8\"><title>Obsolete</title>\n"
+                           "</head>\n<body" + valued(bodyAttributes) + ">\n";
+        std::vector<Expected> expected;
+        for (const char* a : {"manifest", "version"})
+            expected.push_back({2, std::string("The \"") + a + "\" attribute on the \"html\" element is obsolete."});
+        expected.push_back({3, "The \"profile\" attribute on the \"head\" element is obsolete."});
+        for (const std::string& a : wordsOf(bodyAttributes))
+            expected.push_back({6, "The \"" + a + "\" attribute on the \"body\" element is obsolete."});
+        int64_t line = 7;
+        for (const char* e : elements) {
+            page += tag(e, "") + "\n";
+            expected.push_back({line++, std::string("The \"") + e + "\" element is obsolete."});
+        }
+        for (const auto& [element, names] : attributes) {
+            page += tag(element, names) + "\n";
+            for (const std::string& a : wordsOf(names))
+                expected.push_back({line, "The \"" + a + "\" attribute on the \"" + element + "\" element is obsolete."});
+            ++line;
+        }
+        page += "<plaintext>\n";
+        expected.push_back({line, "The \"plaintext\" element is obsolete."});
+        const int64_t results = validateText(configuration, page, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        for (const Expected& e : expected)
+            EXPECT_TRUE(hasErrorStartingWith(errorsAt(results, e.line), e.start))
+                << "line " << e.line << ": " << e.start << "\n" << reportOf(results);
+        // An image's border of "0" is obsolete but conforming.
+        const int64_t zero = validateText(configuration, pageOf(nullptr, "<p><img src=\"a.png\" alt=\"a\" border=\"0\"></p>").text,
+                                          QXEModeErrorsOnly);
+        EXPECT_EQ(reportOf(zero), "");
+        // Frames: in a frameset, the page's body.
+        const std::string frames = std::string(doctype) +
+                                   "\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Frames</title></head>\n"
+                                   "<frameset cols=\"50%,50%\">\n<frame src=\"a.html\" datafld=\"x\" datasrc=\"y\">\n"
+                                   "<noframes><p>x</p></noframes>\n</frameset>\n</html>\n";
+        const int64_t framed = validateText(configuration, frames, QXEModeErrorsOnly);
+        ASSERT_GE(framed, 0);
+        for (const Expected& e : std::vector<Expected>{{4, "The \"frameset\" element is obsolete."},
+                                                        {5, "The \"frame\" element is obsolete."},
+                                                        {5, "The \"datafld\" attribute on the \"frame\" element is obsolete."},
+                                                        {5, "The \"datasrc\" attribute on the \"frame\" element is obsolete."},
+                                                        {6, "The \"noframes\" element is obsolete."}})
+            EXPECT_TRUE(hasErrorStartingWith(errorsAt(framed, e.line), e.start))
+                << "line " << e.line << ": " << e.start << "\n" << reportOf(framed);
+    }
 }

@@ -231,7 +231,10 @@ TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
     };
     // Whether each attribute exists is said by libtidy of the attributes the built tree is not
     // given, and by the tree, in libtidy's words, of the others, once.
-    const auto expected = byPlace(tidyReference(path, true));
+    std::vector<Msg> reference = tidyReference(path, true);
+    // An obsolete attribute is an error whatever its value: libtidy's word on the value is not said.
+    std::erase_if(reference, [](const Msg& m) { return m.text.starts_with(u"<p> attribute \"align\" has invalid value"); });
+    const auto expected = byPlace(reference);
     ASSERT_GT(expected.size(), 700u);
     ASSERT_LT(expected.size(), 1000u);  // below the engine's limit of errors
     const int64_t results = validateFile(configuration, path);
