@@ -204,6 +204,25 @@ constexpr std::string_view GlobalAttributes[] = {
     "tabindex", "title", "translate", "virtualkeyboardpolicy", "writingsuggestions", "xml:lang", "xmlns",
 };
 
+// The event handlers every element takes, sorted: the standard's, and those of pointer and touch
+// events. The window's own (onafterprint ...) are body's.
+constexpr std::string_view EventHandlers[] = {
+    "onabort", "onauxclick", "onbeforeinput", "onbeforematch", "onbeforetoggle", "onblur", "oncancel",
+    "oncanplay", "oncanplaythrough", "onchange", "onclick", "onclose", "oncommand", "oncontextlost",
+    "oncontextmenu", "oncontextrestored", "oncopy", "oncuechange", "oncut", "ondblclick", "ondrag", "ondragend",
+    "ondragenter", "ondragleave", "ondragover", "ondragstart", "ondrop", "ondurationchange", "onemptied",
+    "onended", "onerror", "onfocus", "onformdata", "ongotpointercapture", "oninput", "oninvalid", "onkeydown",
+    "onkeypress", "onkeyup", "onload", "onloadeddata", "onloadedmetadata", "onloadstart", "onlostpointercapture",
+    "onmousedown", "onmouseenter", "onmouseleave", "onmousemove", "onmouseout", "onmouseover", "onmouseup",
+    "onpaste", "onpause", "onplay", "onplaying", "onpointercancel", "onpointerdown", "onpointerenter",
+    "onpointerleave", "onpointermove", "onpointerout", "onpointerover", "onpointerup", "onprogress",
+    "onratechange", "onreset", "onresize", "onscroll", "onscrollend", "onsecuritypolicyviolation", "onseeked",
+    "onseeking", "onselect", "onselectionchange", "onselectstart", "onslotchange", "onstalled", "onsubmit",
+    "onsuspend", "ontimeupdate", "ontoggle", "ontouchcancel", "ontouchend", "ontouchmove", "ontouchstart",
+    "onvolumechange", "onwaiting", "onwebkitanimationend", "onwebkitanimationiteration",
+    "onwebkitanimationstart", "onwebkittransitionend", "onwheel",
+};
+
 template <typename Row, size_t N, typename Key>
 constexpr bool sortedBy(const Row (&rows)[N], Key key)
 {
@@ -211,7 +230,8 @@ constexpr bool sortedBy(const Row (&rows)[N], Key key)
 }
 static_assert(sortedBy(HtmlElements, [](const HtmlElement& e) { return std::string_view(e.name); }),
               "elements are looked up by binary search");
-static_assert(sortedBy(GlobalAttributes, [](std::string_view n) { return n; }),
+static_assert(sortedBy(GlobalAttributes, [](std::string_view n) { return n; }) &&
+                  sortedBy(EventHandlers, [](std::string_view n) { return n; }),
               "global attributes are looked up by binary search");
 
 // A name of the custom data attributes: "data-" and at least one character, none an ASCII upper
@@ -221,13 +241,6 @@ bool dataAttribute(std::string_view a)
     if (!a.starts_with("data-") || a.size() == 5)
         return false;
     return std::none_of(a.begin() + 5, a.end(), [](char c) { return c == ':' || c == ';' || c == '/'; });
-}
-
-// An event handler: "on" and letters.
-bool eventHandler(std::string_view a)
-{
-    return a.size() > 2 && a.starts_with("on") &&
-           std::all_of(a.begin() + 2, a.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 }  // namespace
@@ -251,7 +264,7 @@ bool globalAttribute(std::string_view a)
         return true;
     if (a.starts_with("aria-"))
         return a.size() > 5;
-    return dataAttribute(a) || eventHandler(a);
+    return dataAttribute(a) || (a.starts_with("on") && std::binary_search(std::begin(EventHandlers), std::end(EventHandlers), a));
 }
 
 }  // namespace qxe

@@ -490,7 +490,13 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case UNKNOWN_ELEMENT:
     case UNKNOWN_ELEMENT_LOOKS_CUSTOM:
     case PROPRIETARY_ELEMENT:
+    case FOUND_STYLE_IN_BODY:   // where style may stand: its row's parents
+    case MOVED_STYLE_TO_HEAD:
+    case MISSING_IMAGEMAP:      // the tree follows usemap to its map; ismap alone is allowed
         return true;
+    case ID_NAME_MISMATCH:
+        // The standard asks it of a and map only; a form's name is its own.
+        return elementOf(text) != "a" && elementOf(text) != "map";
     case BAD_ATTRIBUTE_VALUE:
         // The tree's checks of ids are the standard's (no whitespace, not empty), not an older
         // HTML's, and say each fault once; an obsolete attribute is an error whatever its value.

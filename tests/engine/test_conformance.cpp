@@ -722,3 +722,125 @@ TEST_F(Conformance, EveryObsoleteElementAndAttributeIsAnErrorUnderEveryDoctype)
                 << "line " << e.line << ": " << e.start << "\n" << reportOf(framed);
     }
 }
+
+// Every element of the standard's index with each attribute of its own, the global attributes and
+// every event handler, in places where they may stand: no error. (A row the engine's tables lost
+// would make an element "not recognized" or an attribute "proprietary".)
+TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
+{
+    const std::string handlers =
+        "onabort onauxclick onbeforeinput onbeforematch onbeforetoggle onblur oncancel oncanplay oncanplaythrough "
+        "onchange onclick onclose oncommand oncontextlost oncontextmenu oncontextrestored oncopy oncuechange oncut "
+        "ondblclick ondrag ondragend ondragenter ondragleave ondragover ondragstart ondrop ondurationchange onemptied "
+        "onended onerror onfocus onformdata oninput oninvalid onkeydown onkeypress onkeyup onload onloadeddata "
+        "onloadedmetadata onloadstart onmousedown onmouseenter onmouseleave onmousemove onmouseout onmouseover "
+        "onmouseup onpaste onpause onplay onplaying onprogress onratechange onreset onresize onscroll onscrollend "
+        "onsecuritypolicyviolation onseeked onseeking onselect onslotchange onstalled onsubmit onsuspend "
+        "ontimeupdate ontoggle onvolumechange onwaiting onwheel onpointerdown onpointerup ontouchstart";
+    std::string handled;
+    for (size_t at = 0; at < handlers.size();) {
+        const size_t blank = std::min(handlers.find(' ', at), handlers.size());
+        handled += " " + handlers.substr(at, blank - at) + "=\"f()\"";
+        at = blank + 1;
+    }
+    const std::string windowHandlers =
+        " onafterprint=\"f()\" onbeforeprint=\"f()\" onbeforeunload=\"f()\" onhashchange=\"f()\" "
+        "onlanguagechange=\"f()\" onmessage=\"f()\" onmessageerror=\"f()\" onoffline=\"f()\" ononline=\"f()\" "
+        "onpagehide=\"f()\" onpagereveal=\"f()\" onpageshow=\"f()\" onpageswap=\"f()\" onpopstate=\"f()\" "
+        "onrejectionhandled=\"f()\" onstorage=\"f()\" onunhandledrejection=\"f()\" onunload=\"f()\"";
+    const std::string head =
+        "<meta charset=\"utf-8\">\n<title>Every element a </b> b</title>\n<base href=\"/\" target=\"_self\">\n"
+        "<link rel=\"stylesheet\" href=\"a.css\" crossorigin=\"anonymous\" media=\"screen\" hreflang=\"en\" "
+        "type=\"text/css\" referrerpolicy=\"no-referrer\" integrity=\"sha256-abc\" blocking=\"render\" "
+        "fetchpriority=\"high\"/>\n"
+        "<link rel=\"stylesheet\" href=\"dark.css\" disabled>\n"
+        "<link rel=\"preload\" as=\"image\" imagesrcset=\"a.png 100w, b.png 200w\" imagesizes=\"50vw\">\n"
+        "<link rel=\"icon\" href=\"i.png\" sizes=\"16x16 32x32\">\n<link rel=\"mask-icon\" href=\"m.svg\" color=\"#000000\">\n"
+        "<meta name=\"theme-color\" content=\"#ffffff\" media=\"(prefers-color-scheme: light)\">\n"
+        "<style media=\"screen\" blocking=\"render\">p { color: red } /* </b> */</style>\n"
+        "<script src=\"a.js\" type=\"module\" async crossorigin=\"anonymous\" integrity=\"sha256-abc\" "
+        "referrerpolicy=\"no-referrer\" blocking=\"render\" fetchpriority=\"low\"></script>\n"
+        "<script src=\"b.js\" defer nomodule></script>\n<script>document.write(\"</b>\");</script>\n"
+        "<noscript><style>p { color: blue }</style></noscript>";
+    const char* const body[] = {
+        "<div accesskey=\"a\" autocapitalize=\"on\" autocorrect=\"on\" class=\"c\" contenteditable=\"true\" "
+        "dir=\"ltr\" draggable=\"true\" enterkeyhint=\"done\" exportparts=\"a\" id=\"g1\" inert inputmode=\"text\" "
+        "lang=\"en\" xml:lang=\"en\" nonce=\"n\" part=\"p\" role=\"region\" aria-label=\"g\" slot=\"s\" "
+        "spellcheck=\"true\" style=\"color: red\" tabindex=\"0\" title=\"t\" translate=\"yes\" "
+        "writingsuggestions=\"true\" data-x=\"1\">g</div>",
+        "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"https://example.org/i\" itemref=\"g1\"><span "
+        "itemprop=\"name\">n</span></div>",
+        "<div hidden autofocus tabindex=\"-1\">h</div><div id=\"pop1\" popover=\"auto\">p</div><div is=\"x-y\">i</div>",
+        "<article><header><h1>a</h1></header><section><h2>b</h2><p>p</p></section><footer>f</footer></article>",
+        "<nav><ul><li>a</li></ul></nav><aside><p>x</p></aside>",
+        "<search><form id=\"f1\" action=\"s\" accept-charset=\"utf-8\" autocomplete=\"off\" enctype=\"text/plain\" "
+        "method=\"get\" name=\"f\" novalidate rel=\"nofollow\" target=\"_blank\"><p><input type=\"search\" "
+        "name=\"q\"></p></form></search>",
+        "<main><h3>m</h3></main>",
+        "<address>a</address><blockquote cite=\"https://example.org/\">q</blockquote><hgroup><h4>h</h4><p>s</p></hgroup>"
+        "<h5>5</h5><h6>6</h6>",
+        "<ol reversed start=\"3\" type=\"a\"><li value=\"2\">x</li></ol><menu><li>m</li></menu><dl><dt>t</dt><dd>d</dd></dl>",
+        "<figure><img src=\"a.png\" alt=\"a\" srcset=\"a.png 1x, b.png 2x\" crossorigin=\"anonymous\" usemap=\"#m\" "
+        "width=\"10\" height=\"10\" referrerpolicy=\"no-referrer\" decoding=\"async\" loading=\"lazy\" "
+        "fetchpriority=\"high\"/><figcaption>c</figcaption></figure>",
+        "<p><a href=\"x.html\"><img src=\"a.png\" alt=\"a\" ismap></a><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" "
+        "sizes=\"50vw\"></p>",
+        "<map name=\"m\"><area alt=\"a\" coords=\"0,0,1,1\" shape=\"rect\" href=\"x.html\" target=\"_blank\" "
+        "download=\"d\" ping=\"https://example.org/p\" rel=\"nofollow\" referrerpolicy=\"no-referrer\"/></map>",
+        "<p><a href=\"x.html\" target=\"_blank\" download=\"d\" ping=\"https://example.org/p\" rel=\"nofollow\" "
+        "hreflang=\"en\" type=\"text/html\" referrerpolicy=\"no-referrer\">a</a> <em>e</em> <strong>s</strong> "
+        "<small>s</small> <s>s</s> <cite>c</cite> <q cite=\"https://example.org/\">q</q> <dfn>d</dfn> <abbr "
+        "title=\"t\">a</abbr> <ruby>r<rp>(</rp><rt>r</rt><rp>)</rp></ruby> <data value=\"1\">one</data> <time "
+        "datetime=\"2026-12-17\">t</time> <code>c</code> <var>v</var> <samp>s</samp> <kbd>k</kbd> <sub>1</sub> "
+        "<sup>2</sup> <i>i</i> <b>b</b> <u>u</u> <mark>m</mark> <bdi>b</bdi> <bdo dir=\"rtl\">b</bdo> <span>s</span> "
+        "<br/> <wbr/> <ins cite=\"https://example.org/\" datetime=\"2026-12-17\">i</ins> <del "
+        "cite=\"https://example.org/\" datetime=\"2026-12-17\">d</del></p>",
+        "<pre>p</pre><hr/><div>d</div>",
+        "<picture><source type=\"image/webp\" media=\"(min-width: 1px)\" srcset=\"a.webp 100w\" sizes=\"50vw\" "
+        "width=\"10\" height=\"10\"/><img src=\"a.png\" alt=\"a\"></picture>",
+        "<p><iframe src=\"a.html\" srcdoc=\"&lt;p&gt;x\" name=\"n\" sandbox=\"allow-scripts\" allow=\"fullscreen\" "
+        "allowfullscreen width=\"10\" height=\"10\" referrerpolicy=\"no-referrer\" loading=\"lazy\" "
+        "title=\"t\"></iframe></p>",
+        "<p><embed src=\"a.swf\" type=\"application/x-shockwave-flash\" width=\"10\" height=\"10\" quality=\"high\"/>"
+        "<object data=\"a.pdf\" type=\"application/pdf\" name=\"o\" form=\"f1\" width=\"10\" height=\"10\">o</object></p>",
+        "<video src=\"v.mp4\" crossorigin=\"anonymous\" poster=\"p.png\" preload=\"none\" autoplay playsinline loop "
+        "muted controls width=\"10\" height=\"10\"><track kind=\"captions\" src=\"c.vtt\" srclang=\"en\" "
+        "label=\"English\" default/></video>",
+        "<audio crossorigin=\"anonymous\" preload=\"auto\" autoplay loop muted controls><source src=\"a.ogg\" "
+        "type=\"audio/ogg\"></audio><audio src=\"b.mp3\" controls></audio><canvas width=\"10\" height=\"10\">c</canvas>",
+        "<table><caption>c</caption><colgroup span=\"1\"></colgroup><colgroup><col span=\"1\"/></colgroup><thead><tr><th "
+        "colspan=\"1\" rowspan=\"1\" scope=\"col\" abbr=\"a\" id=\"h1x\">h</th></tr></thead><tbody><tr><td "
+        "colspan=\"1\" rowspan=\"1\" headers=\"h1x\">d</td></tr></tbody><tfoot><tr><td>f</td></tr></tfoot></table>",
+        "<form action=\"s\"><fieldset name=\"fs\"><legend>l</legend><p><label for=\"i1\">L</label> <input id=\"i1\" "
+        "type=\"text\" name=\"t\" autocomplete=\"name\" dirname=\"t.dir\" form=\"f1\" list=\"dl1\" maxlength=\"9\" "
+        "minlength=\"1\" pattern=\"[a-z]+\" placeholder=\"p\" readonly required size=\"9\" value=\"v\"/><datalist "
+        "id=\"dl1\"><option value=\"a\" label=\"A\" disabled selected>A</option></datalist></p></fieldset>",
+        "<fieldset disabled form=\"f1\"><p><input type=\"file\" name=\"fi\" accept=\"image/*,.pdf\" multiple> <input "
+        "type=\"image\" src=\"go.png\" alt=\"Go\" width=\"10\" height=\"10\" formaction=\"s\" formenctype=\"text/plain\" "
+        "formmethod=\"post\" formnovalidate formtarget=\"_self\"> <input type=\"checkbox\" name=\"c\" checked> <input "
+        "type=\"number\" name=\"n\" min=\"0\" max=\"9\" step=\"1\"> <input type=\"button\" value=\"b\" "
+        "popovertarget=\"pop1\" popovertargetaction=\"toggle\"> <input type=\"color\" name=\"co\" alpha "
+        "colorspace=\"display-p3\" disabled></p></fieldset>",
+        "<p><button type=\"submit\" name=\"b\" value=\"v\" disabled form=\"f1\" formaction=\"s\" formenctype=\"text/plain\" "
+        "formmethod=\"post\" formnovalidate formtarget=\"_self\">b</button> <button type=\"button\" "
+        "popovertarget=\"pop1\" popovertargetaction=\"show\">p</button> <button type=\"button\" command=\"show-modal\" "
+        "commandfor=\"dlg1\">d</button></p>",
+        "<p><select name=\"s\" autocomplete=\"off\" disabled form=\"f1\" multiple required size=\"2\"><optgroup label=\"g\" "
+        "disabled><option>o</option></optgroup><hr><option value=\"x\">x</option></select></p>",
+        "<p><textarea name=\"ta\" autocomplete=\"off\" cols=\"9\" dirname=\"ta.dir\" disabled form=\"f1\" maxlength=\"9\" "
+        "minlength=\"1\" placeholder=\"p\" readonly required rows=\"2\" wrap=\"hard\">a </b> b</textarea></p>",
+        "<p><output for=\"i1\" form=\"f1\" name=\"o\">o</output> <progress value=\"1\" max=\"2\">p</progress> <meter "
+        "value=\"1\" min=\"0\" max=\"2\" low=\"0\" high=\"2\" optimum=\"1\">m</meter></p></form>",
+        "<details name=\"d\" open><summary>s</summary>d</details><dialog id=\"dlg1\" open closedby=\"any\">d</dialog>",
+        "<div><template shadowrootmode=\"open\" shadowrootdelegatesfocus shadowrootclonable "
+        "shadowrootserializable><slot name=\"s\">x</slot></template></div><noscript><p>n</p></noscript>",
+    };
+    std::string text = "<!DOCTYPE html>\n<html lang=\"en\" xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n" + head +
+                       "\n</head>\n<body" + windowHandlers + ">\n<div" + handled + ">e</div>\n";
+    for (const char* b : body)
+        text += std::string(b) + "\n";
+    text += "</body>\n</html>\n";
+    const int64_t results = validateText(configuration, text, QXEModeErrorsOnly);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(reportOf(results), "");
+}
