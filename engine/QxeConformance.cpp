@@ -1715,9 +1715,15 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 skipped.emplace_back(from, from + child->v.text.original_text.length);
             }
             if (child->type == GUMBO_NODE_TEXT && top.node->type != GUMBO_NODE_DOCUMENT &&
-                !inForeign(top.node->v.element) && (top.flags & NoText))
-                add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
+                !inForeign(top.node->v.element) && (top.flags & NoText)) {
+                // At the text itself, not at the line break before it.
+                const std::string_view t(child->v.text.original_text.data, child->v.text.original_text.length);
+                const size_t first = std::min(t.size(), size_t(std::find_if_not(t.begin(), t.end(), [](char c) {
+                                                                   return isHtmlSpace(c);
+                                                               }) - t.begin()));
+                add(size_t(t.data() - text.data()) + first, QXEMessageIdContentModel,
                     "Text not allowed in element \"" + top.name + "\" in this context.");
+            }
             if (child->type == GUMBO_NODE_COMMENT && child->v.text.original_text.data) {
                 // "<!--" inside a comment (nested-comment), unless it ends the comment as "<!-->".
                 const std::string_view c(child->v.text.original_text.data, child->v.text.original_text.length);

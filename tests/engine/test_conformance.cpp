@@ -844,3 +844,83 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
     ASSERT_GE(results, 0);
     EXPECT_EQ(reportOf(results), "");
 }
+
+// What each element's row refuses: flow content inside each element of phrasing content (through
+// each transparent element), each flow-only element inside a span, elements outside the only
+// parents they may have or not first there, list and dl children, text in lists, main inside
+// sections, a dt without its dd, names that are not attributes of the element and values outside
+// an attribute's syntax. Each is an error at the line of the fault.
+TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
+{
+    std::vector<std::pair<std::string, int64_t>> faults;  // the body, the line of the fault in it
+    const std::map<std::string, std::pair<std::string, std::string>> contexts = {
+        {"legend", {"<fieldset>", "</fieldset>"}}, {"summary", {"<details>", "</details>"}},
+        {"option", {"<datalist id=\"d\">", "</datalist>"}}, {"rt", {"<ruby>a", "</ruby>"}}, {"rp", {"<ruby>a", "</ruby>"}},
+    };
+    const std::map<std::string, std::string> startTags = {
+        {"bdo", "<bdo dir=\"ltr\">"}, {"time", "<time datetime=\"2026-12-17\">"}, {"map", "<map name=\"m2\">"},
+        {"a", "<a href=\"x.html\">"},
+    };
+    auto start = [&](const std::string& e) {
+        const auto it = startTags.find(e);
+        return it == startTags.end() ? "<" + e + ">" : it->second;
+    };
+    for (const char* e : {"p", "pre", "h1", "h2", "h3", "h4", "h5", "h6", "span", "em", "strong", "small", "s", "cite",
+                          "q", "dfn", "abbr", "ruby", "data", "time", "code", "var", "samp", "kbd", "sub", "sup", "i",
+                          "b", "u", "mark", "bdi", "bdo", "label", "button", "output", "legend", "summary", "option",
+                          "rt", "rp"}) {
+        const auto context = contexts.find(e);
+        const std::string before = context == contexts.end() ? "" : context->second.first;
+        const std::string after = context == contexts.end() ? "" : context->second.second;
+        faults.push_back({before + start(e) + "x<object data=\"a.pdf\">\n<div>y</div></object></" + e + ">" + after, 2});
+    }
+    for (const char* e : {"a", "ins", "del", "map", "object", "video", "audio", "canvas", "slot"})
+        faults.push_back({"<span>x" + start(e) + "\n<div>y</div></" + e + "></span>", 2});
+    const std::map<std::string, std::string> contents = {
+        {"dl", "<dt>a</dt><dd>b</dd>"}, {"menu", "<li>a</li>"}, {"ol", "<li>a</li>"}, {"ul", "<li>a</li>"},
+        {"details", "<summary>s</summary>"}, {"table", "<tr><td>a</td></tr>"}, {"hgroup", "<h2>a</h2>"},
+    };
+    for (const char* e : {"address", "article", "aside", "blockquote", "details", "dialog", "div", "dl", "fieldset",
+                          "figure", "footer", "form", "h1", "header", "hgroup", "hr", "main", "menu", "nav", "ol", "p",
+                          "pre", "search", "section", "table", "ul"}) {
+        const auto content = contents.find(e);
+        const std::string inner = std::string(e) == "hr" ? "" : (content == contents.end() ? "y" : content->second) +
+                                                                      "</" + e + ">";
+        faults.push_back({"<span>x\n<" + std::string(e) + ">" + inner + "</span>", 2});
+    }
+    for (const char* body : {
+             "<div>\n<li>x</li></div>", "<div>\n<dt>t</dt></div>", "<div>\n<dd>d</dd></div>",
+             "<div>\n<summary>s</summary></div>", "<div>\n<figcaption>c</figcaption></div>",
+             "<div>\n<legend>l</legend></div>", "<fieldset><p>x</p>\n<legend>l</legend></fieldset>",
+             "<div>\n<option>o</option></div>", "<div>\n<optgroup label=\"g\"><option>o</option></optgroup></div>",
+             "<div>\n<source src=\"a.mp4\"></div>", "<div>\n<track src=\"a.vtt\"></div>", "<p>x\n<rt>r</rt></p>",
+             "<p>x\n<rp>(</rp></p>", "<p>x</p>\n<title>t</title>", "<p>x</p>\n<base href=\"/\">",
+             "<p>x</p>\n<style>p { color: red }</style>", "<ol>\n<p>x</p></ol>", "<menu>\n<p>x</p></menu>",
+             "<dl>\n<p>x</p></dl>", "<ul>\ntext</ul>", "<ol>\ntext</ol>", "<menu>\ntext</menu>", "<dl>\ntext</dl>",
+             "<article>\n<main>m</main></article>", "<aside>\n<main>m</main></aside>",
+             "<footer>\n<main>m</main></footer>", "<header>\n<main>m</main></header>", "<nav>\n<main>m</main></nav>",
+             "<dl><dt>a</dt><dd>b</dd>\n<dt>c</dt></dl>", "<dl>\n<dd>d</dd></dl>", "<p>x</p>\n<p><foo>x</foo></p>",
+             "<p>x</p>\n<div data-=\"x\">y</div>", "<p>x</p>\n<p clas=\"x\">y</p>", "<p>x</p>\n<div onclik=\"f()\">y</div>",
+             "<p>x</p>\n<div onafterprint=\"f()\">y</div>", "<p>x</p>\n<p><input name=\"a\" autofocuss></p>",
+             "<p>x</p>\n<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 1x\" imagesrcset=\"b.png 1x\"></p>",
+             "<p>x</p>\n<div popover=\"bogus\">p</div>", "<p>x</p>\n<p><img src=\"a.png\" alt=\"a\" fetchpriority=\"urgent\"></p>",
+             "<p>x</p>\n<link rel=\"icon\" href=\"i.png\" sizes=\"16\">",
+             "<p>x</p>\n<p><input type=\"file\" name=\"f\" accept=\"png\"></p>",
+             "<p>x</p>\n<link rel=\"preload\" as=\"image\">", "<map name=\"m\">\n<area href=\"a.html\"></map>",
+             "<p>x</p>\n<p><button type=\"bogus\">b</button></p>"})
+        faults.push_back({body, 2});
+    for (const auto& [body, line] : faults) {
+        SCOPED_TRACE(body);
+        const Page page = pageOf(nullptr, body.c_str());
+        const int64_t results = validateText(configuration, page.text, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        EXPECT_FALSE(errorsAt(results, page.bodyLine + line - 1).empty()) << reportOf(results);
+    }
+    // A paragraph holds no table; without a doctype the parser leaves the table in it.
+    const std::string quirks = "<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head><body>\n"
+                               "<p>x\n<table><tr><td>y</td></tr></table></p>\n</body></html>\n";
+    const int64_t results = validateText(configuration, quirks, QXEModeErrorsOnly);
+    ASSERT_GE(results, 0);
+    EXPECT_TRUE(hasErrorStartingWith(errorsAt(results, 3), "Element \"table\" not allowed as child of element \"p\""))
+        << reportOf(results);
+}
