@@ -6,6 +6,7 @@
 #include "QxeConformance.h"
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceValues.h"
+#include "QxeHtmlAttributes.h"
 #include "QxeHtmlElements.h"
 #include "QxeHtmlObsolete.h"
 
@@ -221,185 +222,6 @@ bool interactive(const std::string& name, const GumboElement& e)
     if ((name == "img" || name == "object") && attribute(e, "usemap"))
         return true;
     return attribute(e, "tabindex") != nullptr;
-}
-
-// Attributes an element must have: one of `attributes` at least.
-struct Required {
-    const char* element;
-    const char* attributes;
-};
-constexpr Required RequiredAttributes[] = {
-    {"optgroup", "label"}, {"track", "src"}, {"bdo", "dir"}, {"map", "name"}, {"img", "src srcset"},
-    {"link", "href imagesrcset"}, {"base", "href target"},
-};
-
-enum class Syntax {
-    PositiveInteger,      // colspan, span, size, rows, cols
-    NonNegativeInteger,   // width, height, maxlength, minlength, rowspan
-    Integer,              // tabindex, start, value of li
-    DateTime,             // datetime of time
-    DateOrGlobalDateTime, // datetime of ins and del
-    Url,                  // may be empty
-    NonEmptyUrl,
-    Enumerated,
-    Boolean,              // empty, or the attribute's own name
-    Float,                // a valid floating-point number
-    Tokens,               // Enumerated, as a set of space-separated tokens
-    Language,             // a BCP 47 language tag, or empty
-    IconSizes,            // "any" or sizes such as "16x16 32x32"
-    AcceptList,           // file extensions and MIME types, separated by commas
-};
-struct ValueRule {
-    const char* elements;   // "*": any
-    const char* attribute;
-    Syntax syntax;
-    const char* values;     // Enumerated: the keywords (ASCII case ignored); "" allows the empty value
-    long long maximum;      // 0: none
-};
-constexpr ValueRule ValueRules[] = {
-    {"td th", "colspan", Syntax::PositiveInteger, nullptr, 1000},
-    {"td th", "rowspan", Syntax::NonNegativeInteger, nullptr, 65534},
-    {"col colgroup", "span", Syntax::PositiveInteger, nullptr, 1000},
-    {"img canvas video iframe embed object input source", "width", Syntax::NonNegativeInteger, nullptr, 0},
-    {"img canvas video iframe embed object input source", "height", Syntax::NonNegativeInteger, nullptr, 0},
-    {"input textarea", "maxlength", Syntax::NonNegativeInteger, nullptr, 0},
-    {"input textarea", "minlength", Syntax::NonNegativeInteger, nullptr, 0},
-    {"input select", "size", Syntax::PositiveInteger, nullptr, 0},
-    {"textarea", "rows", Syntax::PositiveInteger, nullptr, 0},
-    {"textarea", "cols", Syntax::PositiveInteger, nullptr, 0},
-    {"*", "tabindex", Syntax::Integer, nullptr, 0},
-    {"ol", "start", Syntax::Integer, nullptr, 0},
-    {"li", "value", Syntax::Integer, nullptr, 0},
-    {"time", "datetime", Syntax::DateTime, nullptr, 0},
-    {"ins del", "datetime", Syntax::DateOrGlobalDateTime, nullptr, 0},
-    {"a area link base", "href", Syntax::Url, nullptr, 0},
-    {"blockquote q ins del", "cite", Syntax::Url, nullptr, 0},
-    {"img script iframe embed audio video track input source", "src", Syntax::NonEmptyUrl, nullptr, 0},
-    {"form", "action", Syntax::NonEmptyUrl, nullptr, 0},
-    {"object", "data", Syntax::NonEmptyUrl, nullptr, 0},
-    {"video", "poster", Syntax::NonEmptyUrl, nullptr, 0},
-    {"img iframe", "loading", Syntax::Enumerated, "lazy eager", 0},
-    {"img", "decoding", Syntax::Enumerated, "sync async auto", 0},
-    {"audio video", "preload", Syntax::Enumerated, " none metadata auto", 0},
-    {"img audio video script link", "crossorigin", Syntax::Enumerated, " anonymous use-credentials", 0},
-    {"th", "scope", Syntax::Enumerated, "row col rowgroup colgroup", 0},
-    {"track", "kind", Syntax::Enumerated, "subtitles captions descriptions chapters metadata", 0},
-    {"*", "draggable", Syntax::Enumerated, "true false", 0},
-    {"*", "spellcheck", Syntax::Enumerated, " true false", 0},
-    {"*", "translate", Syntax::Enumerated, " yes no", 0},
-    {"*", "contenteditable", Syntax::Enumerated, " true false plaintext-only", 0},
-    {"*", "hidden", Syntax::Enumerated, " hidden until-found", 0},
-    {"form", "enctype", Syntax::Enumerated, "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
-    {"button input", "formenctype", Syntax::Enumerated,
-     "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
-    {"button input", "formmethod", Syntax::Enumerated, "get post dialog", 0},
-    {"textarea", "wrap", Syntax::Enumerated, "soft hard", 0},
-    {"iframe", "sandbox", Syntax::Tokens,
-     " allow-downloads allow-forms allow-modals allow-orientation-lock allow-pointer-lock allow-popups "
-     "allow-popups-to-escape-sandbox allow-presentation allow-same-origin allow-scripts allow-top-navigation "
-     "allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols", 0},
-    {"*", "lang", Syntax::Language, nullptr, 0},
-    {"a area link", "hreflang", Syntax::Language, nullptr, 0},
-    {"*", "popover", Syntax::Enumerated, " auto manual hint", 0},
-    {"img link script", "fetchpriority", Syntax::Enumerated, "high low auto", 0},
-    {"*", "dir", Syntax::Enumerated, "ltr rtl auto", 0},
-    {"*", "enterkeyhint", Syntax::Enumerated, "enter done go next previous search send", 0},
-    {"*", "inputmode", Syntax::Enumerated, "none text tel url email numeric decimal search", 0},
-    {"button", "type", Syntax::Enumerated, "submit reset button", 0},
-    {"link", "sizes", Syntax::IconSizes, nullptr, 0},
-    {"input", "accept", Syntax::AcceptList, nullptr, 0},
-    {"meter", "value", Syntax::Float, nullptr, 0},
-    {"meter progress", "max", Syntax::Float, nullptr, 0},
-    {"meter", "min", Syntax::Float, nullptr, 0},
-    {"meter", "low", Syntax::Float, nullptr, 0},
-    {"meter", "high", Syntax::Float, nullptr, 0},
-    {"meter", "optimum", Syntax::Float, nullptr, 0},
-    {"progress", "value", Syntax::Float, nullptr, 0},
-    // Boolean attributes.
-    {"*", "autofocus", Syntax::Boolean, nullptr, 0},
-    {"*", "inert", Syntax::Boolean, nullptr, 0},
-    {"*", "itemscope", Syntax::Boolean, nullptr, 0},
-    {"iframe", "allowfullscreen", Syntax::Boolean, nullptr, 0},
-    {"script", "async", Syntax::Boolean, nullptr, 0},
-    {"script", "defer", Syntax::Boolean, nullptr, 0},
-    {"script", "nomodule", Syntax::Boolean, nullptr, 0},
-    {"audio video", "autoplay", Syntax::Boolean, nullptr, 0},
-    {"audio video", "controls", Syntax::Boolean, nullptr, 0},
-    {"audio video", "loop", Syntax::Boolean, nullptr, 0},
-    {"audio video", "muted", Syntax::Boolean, nullptr, 0},
-    {"video", "playsinline", Syntax::Boolean, nullptr, 0},
-    {"input", "checked", Syntax::Boolean, nullptr, 0},
-    {"option", "selected", Syntax::Boolean, nullptr, 0},
-    {"track", "default", Syntax::Boolean, nullptr, 0},
-    {"details dialog", "open", Syntax::Boolean, nullptr, 0},
-    {"button fieldset input optgroup option select textarea link", "disabled", Syntax::Boolean, nullptr, 0},
-    {"input select", "multiple", Syntax::Boolean, nullptr, 0},
-    {"input textarea", "readonly", Syntax::Boolean, nullptr, 0},
-    {"input select textarea", "required", Syntax::Boolean, nullptr, 0},
-    {"ol", "reversed", Syntax::Boolean, nullptr, 0},
-    {"img", "ismap", Syntax::Boolean, nullptr, 0},
-    {"form", "novalidate", Syntax::Boolean, nullptr, 0},
-    {"button input", "formnovalidate", Syntax::Boolean, nullptr, 0},
-    // WAI-ARIA 1.2 states and properties with token values.
-    {"*", "aria-atomic", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-busy", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-disabled", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-modal", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-multiline", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-multiselectable", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-readonly", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-required", Syntax::Enumerated, "true false", 0},
-    {"*", "aria-expanded", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-hidden", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-selected", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-grabbed", Syntax::Enumerated, "true false undefined", 0},
-    {"*", "aria-checked", Syntax::Enumerated, "true false mixed undefined", 0},
-    {"*", "aria-pressed", Syntax::Enumerated, "true false mixed undefined", 0},
-    {"*", "aria-current", Syntax::Enumerated, "page step location date time true false", 0},
-    {"*", "aria-live", Syntax::Enumerated, "off polite assertive", 0},
-    {"*", "aria-haspopup", Syntax::Enumerated, "false true menu listbox tree grid dialog", 0},
-    {"*", "aria-invalid", Syntax::Enumerated, "grammar false spelling true", 0},
-    {"*", "aria-orientation", Syntax::Enumerated, "horizontal vertical undefined", 0},
-    {"*", "aria-sort", Syntax::Enumerated, "ascending descending none other", 0},
-    {"*", "aria-autocomplete", Syntax::Enumerated, "inline list both none", 0},
-};
-
-// Attributes that name ids of the page: one id, or a list of them.
-struct IdReference {
-    const char* elements;   // "*": any
-    const char* attribute;
-    bool list;
-    const char* target;     // the element the id must be of ("": any)
-};
-constexpr IdReference IdReferences[] = {
-    {"label", "for", false, ""},
-    {"input", "list", false, "datalist"},
-    {"button input object output select textarea fieldset img", "form", false, "form"},
-    {"*", "aria-activedescendant", false, ""},
-    {"td th", "headers", true, "th"},
-    {"button input", "popovertarget", false, ""},
-};
-
-// The value rules and id references of an attribute name, in the tables' order (most attributes
-// have none).
-struct AttributeRules {
-    std::vector<const ValueRule*> values;
-    std::vector<const IdReference*> references;
-};
-
-const AttributeRules& rulesFor(std::string_view attribute)
-{
-    static const std::unordered_map<std::string_view, AttributeRules> table = [] {
-        std::unordered_map<std::string_view, AttributeRules> t;
-        for (const ValueRule& r : ValueRules)
-            t[r.attribute].values.push_back(&r);
-        for (const IdReference& r : IdReferences)
-            t[r.attribute].references.push_back(&r);
-        return t;
-    }();
-    static const AttributeRules none;
-    const auto it = table.find(attribute);
-    return it == table.end() ? none : it->second;
 }
 
 // ---- Attribute value syntax -------------------------------------------------------------------
@@ -777,6 +599,19 @@ std::string acceptFault(std::string_view v)
     }
 }
 
+// Why a value is not a navigable's name (or, `keywords`, one of "_blank", "_self", "_parent",
+// "_top"); empty when it is.
+std::string navigableFault(std::string_view v, bool keywords)
+{
+    if (v.empty())
+        return "A navigable's name must be at least one character long.";
+    if (v[0] != '_')
+        return std::string();
+    if (keywords && inWordList("_blank _self _parent _top", lowerAsciiCopy(v)))
+        return std::string();
+    return "A navigable's name must not start with \"_\"" + std::string(keywords ? " (but for _blank, _self, _parent and _top)." : ".");
+}
+
 // Why a value is no valid integer of the kind asked (empty: it is valid).
 std::string integerFault(std::string_view v, Syntax syntax, long long maximum)
 {
@@ -1094,7 +929,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
             else if (!ids.emplace(v, name).second)
                 add(at, QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(v) + "\".");
         }
-        const AttributeRules& rules = rulesFor(attr);
+        const AttributeRules& rules = attributeRules(attr);
         for (const ValueRule* rule : rules.values) {
             const ValueRule& r = *rule;
             if (std::string_view(r.elements) != "*" && !inWordList(r.elements, name))
@@ -1155,6 +990,23 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
             case Syntax::AcceptList:
                 fault = acceptFault(v);
                 break;
+            case Syntax::NavigableTarget:
+            case Syntax::NavigableName:
+                fault = navigableFault(v, r.syntax == Syntax::NavigableTarget);
+                break;
+            case Syntax::NonEmpty:
+                if (v.empty())
+                    fault = "Must not be empty.";
+                break;
+            case Syntax::MediaQuery: {
+                int depth = 0;
+                for (const char c : v)
+                    if ((depth += c == '(' ? 1 : c == ')' ? -1 : 0) < 0)
+                        break;
+                if (depth != 0)
+                    fault = "The brackets of the media query list are not balanced.";
+                break;
+            }
             }
             if (!fault.empty()) {
                 // A line break of the value is shown as one character: the message stays one line.
@@ -1245,6 +1097,10 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
             {"required", "text search url tel email password date month week time datetime-local number checkbox radio "
                          "file"},
             {"dirname", "text search hidden email tel url"},
+            {"width height", "image"},
+            {"popovertarget popovertargetaction", "submit image reset button"},
+            {"autocomplete", "hidden text search url tel email password date month week time datetime-local number range "
+                             "color"},
         };
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const std::string attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
@@ -1489,7 +1345,7 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (const char* n = attribute(e, "name"))
             mapNames.insert(n);
     }
-    for (const Required& r : RequiredAttributes) {
+    for (const RequiredAttribute& r : requiredAttributes()) {
         if (name != r.element)
             continue;
         std::string listed;
@@ -1546,7 +1402,8 @@ void Checker::element(GumboNode* node, const std::string& name)
     // Where the element may be: its row's parents (a div only as a group of a dl), list and dl
     // children, flow content where the nearest ancestor that is not transparent takes phrasing.
     if (!parentIsTemplate && parent && !parentName.empty()) {
-        if (row && row->parents &&
+        // Microdata's meta may stand anywhere.
+        if (row && row->parents && !(name == "meta" && attribute(e, "itemprop")) &&
             (!inWordList(row->parents, parentName) ||
              (parentName == "div" && !(ancestor(2) && ancestor(2)->name == "dl"))))
             notAllowed(parentName);
@@ -1648,6 +1505,24 @@ void Checker::element(GumboNode* node, const std::string& name)
         }
         if (!img)
             add(at, QXEMessageIdContentModel, "Element \"picture\" is missing a required instance of child element \"img\".");
+    }
+    if (const char* needed = requiredChildren(name)) {
+        bool found = false;
+        for (unsigned i = 0; i < e.children.length && !found; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            found = c->type == GUMBO_NODE_ELEMENT && !inForeign(c->v.element) && inWordList(needed, nameOf(c->v.element));
+        }
+        if (!found)
+            add(at, QXEMessageIdContentModel,
+                "Element \"" + name + "\" is missing a required instance of child element \"" +
+                    std::string(needed).substr(0, std::string_view(needed).find(' ')) + "\".");
+    }
+    if (name == "area") {
+        bool inMap = false;
+        for (size_t up = 1; const Open* a = ancestor(up); ++up)
+            inMap = inMap || a->name == "map" || a->name == "template";
+        if (!inMap)
+            add(at, QXEMessageIdContentModel, "The \"area\" element must have a \"map\" ancestor.");
     }
     if (name == "col" && parentName == "colgroup" && attribute(parent->node->v.element, "span"))
         notAllowed("colgroup");

@@ -125,7 +125,7 @@ constexpr HtmlElement HtmlElements[] = {
     {"marquee", 0, ParsedOnly, nullptr},
     {"menu", List, "", nullptr},
     {"menuitem", 0, ParsedOnly, nullptr},
-    {"meta", Void, "name http-equiv content charset media", nullptr},
+    {"meta", Void, "name http-equiv content charset media", "head noscript"},
     {"meter", K, "value min max low high optimum", nullptr},
     {"multicol", 0, ParsedOnly, nullptr},
     {"nav", Sectioning, "", nullptr},
@@ -243,7 +243,24 @@ bool dataAttribute(std::string_view a)
     return std::none_of(a.begin() + 5, a.end(), [](char c) { return c == ':' || c == ';' || c == '/'; });
 }
 
+// Elements that must hold one of a few children: the children, the one named first.
+struct RequiredChild {
+    const char* element;
+    const char* children;
+};
+constexpr RequiredChild RequiredChildren[] = {
+    {"details", "summary"}, {"hgroup", "h1 h2 h3 h4 h5 h6"}, {"ruby", "rt"},
+};
+
 }  // namespace
+
+const char* requiredChildren(std::string_view element)
+{
+    for (const RequiredChild& r : RequiredChildren)
+        if (element == r.element)
+            return r.children;
+    return nullptr;
+}
 
 const HtmlElement* htmlElement(std::string_view name)
 {

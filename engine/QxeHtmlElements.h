@@ -38,6 +38,8 @@ struct HtmlElement {
 const HtmlElement* htmlElement(std::string_view name);
 // The flags of the element `name` (0 without a row).
 uint32_t htmlElementFlags(std::string_view name);
+// The children an element must hold one of (null: none asked), the one to name first.
+const char* requiredChildren(std::string_view element);
 // Whether `attribute` (lower case) is one every HTML element takes: the global attributes, the
 // event handlers, data-* and aria-* names.
 bool globalAttribute(std::string_view attribute);

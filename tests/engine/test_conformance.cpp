@@ -209,6 +209,9 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         // Comments: "--" and "--!" inside one, "--->" and "<!-->" ending one are fine.
         "<!-- a -- b --><!-- c --!- d --><!-- e ---><!-- f <!-->",
         "<table>\n<tr><td>a</td></tr>\n \n<tr><td>b</td></tr>\n</table>",
+        // A start below zero; microdata's meta in the body; an area deep in its map.
+        "<ol start=\"-1\"><li>x</li></ol><div itemscope><meta itemprop=\"n\" content=\"v\"></div><map name=\"d\"><p><a "
+        "href=\"a.html\">a</a> <area href=\"a.html\" alt=\"a\"></p></map>",
         "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 200w\" sizes=\"(max-width: 600px) 100vw, "
         "min(50vw, 600px)\"><img src=\"a.png\" alt=\"a\" srcset=\"a.png, b.png 1.5x,c.png 2e0x\"></p>",
         "<p><input name=\"a\" autocomplete=\"section-x billing home tel-national\"><input name=\"b\" "
@@ -907,7 +910,36 @@ TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
              "<p>x</p>\n<link rel=\"icon\" href=\"i.png\" sizes=\"16\">",
              "<p>x</p>\n<p><input type=\"file\" name=\"f\" accept=\"png\"></p>",
              "<p>x</p>\n<link rel=\"preload\" as=\"image\">", "<map name=\"m\">\n<area href=\"a.html\"></map>",
-             "<p>x</p>\n<p><button type=\"bogus\">b</button></p>"})
+             "<p>x</p>\n<p><button type=\"bogus\">b</button></p>",
+             // Values by the attributes' rows.
+             "<p>x</p>\n<p><a href=\"a.html\" referrerpolicy=\"sometimes\">a</a></p>",
+             "<p>x</p>\n<link rel=\"stylesheet\" href=\"a.css\" blocking=\"paint\">",
+             "<p>x</p>\n<dialog closedby=\"click\">d</dialog>",
+             "<div>x\n<template shadowrootmode=\"none\"><p>t</p></template></div>",
+             "<div>x\n<template shadowrootmode=\"open\" shadowrootclonable=\"no\"><p>t</p></template></div>",
+             "<p>x</p>\n<p><button type=\"button\" popovertarget=\"p\" popovertargetaction=\"flip\">b</button></p>"
+             "<div id=\"p\" popover>p</div>",
+             "<p>x</p>\n<p autocapitalize=\"all\">y</p>", "<p>x</p>\n<p writingsuggestions=\"yes\">y</p>",
+             "<p>x</p>\n<p enterkeyhint=\"submit\">y</p>", "<p>x</p>\n<p inputmode=\"number\">y</p>",
+             "<p>x</p>\n<form action=\"a\" accept-charset=\"latin1\"><p>f</p></form>",
+             "<video src=\"v.mp4\">\n<track src=\"a.vtt\" srclang=\"english\"></video>",
+             "<p>x</p>\n<p><a href=\"a.html\" target=\"_foo\">a</a></p>",
+             "<p>x</p>\n<p><button formtarget=\"_foo\">b</button></p>",
+             "<p>x</p>\n<p><iframe src=\"a.html\" name=\"_foo\" title=\"t\"></iframe></p>",
+             "<p>x</p>\n<p><button formaction=\"\">b</button></p>",
+             "<p>x</p>\n<p><input name=\"a\" dirname=\"\"></p>",
+             "<p>x</p>\n<p><select name=\"s\"><option label=\"\">o</option></select></p>",
+             "<p>x</p>\n<link rel=\"stylesheet\" href=\"a.css\" media=\"screen and (\">",
+             // Attributes an input of the type does not take.
+             "<p>x</p>\n<p><input type=\"email\" name=\"e\" height=\"10\"></p>",
+             "<p>x</p>\n<p><input type=\"checkbox\" name=\"c\" popovertarget=\"p\"></p><div id=\"p\" popover>p</div>",
+             "<p>x</p>\n<p><input type=\"radio\" name=\"r\" autocomplete=\"on\"></p>",
+             // Required attributes and children; area outside a map; meta outside the head.
+             "<p>x</p>\n<p><data>x</data></p>", "<p>x</p>\n<p><meter>x</meter></p>",
+             "<p>x</p>\n<p><object type=\"application/pdf\">o</object></p>",
+             "<p>x</p>\n<details><p>d</p></details>", "<p>x</p>\n<hgroup><p>s</p></hgroup>",
+             "<p>x</p>\n<p><ruby>b</ruby></p>", "<p>x</p>\n<p><area href=\"a.html\" alt=\"a\"></p>",
+             "<p>x</p>\n<div><meta name=\"theme-color\" content=\"#ffffff\"></div>"})
         faults.push_back({body, 2});
     for (const auto& [body, line] : faults) {
         SCOPED_TRACE(body);
