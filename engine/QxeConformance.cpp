@@ -478,6 +478,8 @@ std::string languageTagFault(std::string_view v)
     return std::string();
 }
 
+std::string urlFault(std::string_view raw, bool nonEmpty);
+
 // Why a value is not of the syntax an input of `type` takes for its value, min and max (empty: it
 // is, or the type asks for none checked here).
 std::string inputValueFault(std::string_view v, const std::string& type)
@@ -507,6 +509,15 @@ std::string inputValueFault(std::string_view v, const std::string& type)
             num(v, at + 2, 2) >= 1 && num(v, at + 2, 2) <= 53)
             return std::string();
         return "Expected a valid week (2026-W51).";
+    }
+    if (type == "url") {
+        // An absolute URL: a scheme (a letter, then letters, digits, "+", "-", ".") and ":".
+        const size_t colon = v.find(':');
+        const bool scheme = colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(v[0])) &&
+                            std::all_of(v.begin(), v.begin() + ptrdiff_t(colon), [](char c) {
+                                return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                            });
+        return v.empty() || (scheme && urlFault(v, true).empty()) ? std::string() : "Expected an absolute URL.";
     }
     if (type == "color") {
         if (v.size() == 7 && v[0] == '#' && std::all_of(v.begin() + 1, v.end(), [](char c) {
@@ -908,11 +919,9 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
         const std::string_view attr = a->name;
-        if (const char* advice = obsoleteAttributeAdvice(name, attr)) {
-            // An image's border of "0" is obsolete but conforming.
-            if (!(name == "img" && attr == "border" && std::string_view(a->value) == "0"))
-                add(at, QXEMessageIdObsolete,
-                    "The \"" + std::string(attr) + "\" attribute on the \"" + name + "\" element is obsolete. " + advice);
+        if (const char* advice = obsoleteAttributeAdvice(name, attr, a->value)) {
+            add(at, QXEMessageIdObsolete,
+                "The \"" + std::string(attr) + "\" attribute on the \"" + name + "\" element is obsolete. " + advice);
             continue;
         }
         if (judged && !globalAttribute(attr) && !inWordList(row->attributes, attr))
@@ -993,6 +1002,23 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
             case Syntax::NavigableTarget:
             case Syntax::NavigableName:
                 fault = navigableFault(v, r.syntax == Syntax::NavigableTarget);
+                break;
+            case Syntax::KeyLabels:
+                for (std::string_view rest = trim(v); !rest.empty(); rest = trim(rest)) {
+                    size_t end = 0;
+                    while (end < rest.size() && !isHtmlSpace(rest[end]))
+                        ++end;
+                    const std::string_view key = rest.substr(0, end);
+                    const size_t lead = static_cast<unsigned char>(key[0]);
+                    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                    if (key.size() != length) {
+                        fault = "Each key label is one character, the labels separated by spaces.";
+                        break;
+                    }
+                    rest.remove_prefix(end);
+                }
+                if (fault.empty() && trim(v).empty())
+                    fault = "Must not be empty.";
                 break;
             case Syntax::NonEmpty:
                 if (v.empty())
@@ -1128,6 +1154,9 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
     }
     if (name == "textarea" && attribute(e, "wrap") && lowerAsciiCopy(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
         add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
+    if (name == "progress" && attribute(e, "max") && validFloat(attribute(e, "max")) &&
+        std::strtod(attribute(e, "max"), nullptr) <= 0)
+        bad("max", attribute(e, "max"), "The value must be greater than zero.");
     if (name == "progress" && attribute(e, "value") && validFloat(attribute(e, "value"))) {
         const char* max = attribute(e, "max");
         const double limit = max && validFloat(max) ? std::strtod(max, nullptr) : 1.0;

@@ -14,6 +14,7 @@ namespace {
 constexpr RequiredAttribute RequiredAttributes[] = {
     {"optgroup", "label"}, {"track", "src"}, {"bdo", "dir"}, {"map", "name"}, {"img", "src srcset"},
     {"link", "href imagesrcset"}, {"base", "href target"}, {"data", "value"}, {"meter", "value"}, {"object", "data"},
+    {"link", "rel itemprop"},
 };
 
 constexpr ValueRule ValueRules[] = {
@@ -87,6 +88,12 @@ constexpr ValueRule ValueRules[] = {
     {"input textarea", "dirname", Syntax::NonEmpty, nullptr, 0},
     {"option track", "label", Syntax::NonEmpty, nullptr, 0},
     {"link meta source style", "media", Syntax::MediaQuery, nullptr, 0},
+    {"input", "alt", Syntax::NonEmpty, nullptr, 0},
+    {"*", "accesskey", Syntax::KeyLabels, nullptr, 0},
+    {"*", "itemid", Syntax::NonEmptyUrl, nullptr, 0},
+    {"link", "as", Syntax::Enumerated,
+     "audio audioworklet document embed fetch font frame iframe image json manifest object paintworklet report "
+     "script serviceworker sharedworker style track video webidentity worker xslt", 0},
     {"meter", "value", Syntax::Float, nullptr, 0},
     {"meter progress", "max", Syntax::Float, nullptr, 0},
     {"meter", "min", Syntax::Float, nullptr, 0},
@@ -153,6 +160,7 @@ constexpr IdReference IdReferences[] = {
     {"*", "aria-activedescendant", false, ""},
     {"td th", "headers", true, "th"},
     {"button input", "popovertarget", false, ""},
+    {"*", "itemref", true, ""},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ enum class Syntax {
     NavigableTarget,      // a navigable's name, or _blank, _self, _parent, _top
     NavigableName,        // a navigable's name: not empty, not starting with "_"
     NonEmpty,             // any text but the empty string
+    KeyLabels,            // characters separated by spaces (accesskey)
     MediaQuery,           // a media query list (its brackets balanced)
 };
 struct ValueRule {

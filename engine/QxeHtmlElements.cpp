@@ -100,7 +100,8 @@ constexpr HtmlElement HtmlElements[] = {
     {"iframe", Raw | K,
      "src srcdoc name sandbox allow allowfullscreen width height referrerpolicy loading", nullptr},
     {"img", Void,
-     "alt src srcset sizes crossorigin usemap ismap width height referrerpolicy decoding loading fetchpriority",
+     "alt src srcset sizes crossorigin usemap ismap width height referrerpolicy decoding loading fetchpriority "
+     "border",   // border="0": obsolete but conforming
      nullptr},
     {"input", Void,
      "accept alpha alt autocomplete checked colorspace dirname disabled form formaction formenctype formmethod "
@@ -148,7 +149,7 @@ constexpr HtmlElement HtmlElements[] = {
     {"q", Phrasing, "cite", nullptr},
     {"rb", 0, ParsedOnly, nullptr},
     {"rp", Phrasing, "", "ruby"},
-    {"rt", Phrasing, "", "ruby"},
+    {"rt", Phrasing, "", "ruby rtc"},   // rtc: its own error
     {"rtc", 0, ParsedOnly, nullptr},
     {"ruby", Phrasing, "", nullptr},
     {"s", Phrasing, "", nullptr},
@@ -196,12 +197,14 @@ constexpr HtmlElement HtmlElements[] = {
 };
 
 // The global attributes, sorted. Names a browser feature outside the standard adds to every
-// element are among them where pages use them widely.
+// element are among them where pages use them widely, and RDFa Lite's (prefix, property,
+// resource, typeof, vocab), which the standard leaves to that specification.
 constexpr std::string_view GlobalAttributes[] = {
     "accesskey", "autocapitalize", "autocorrect", "autofocus", "class", "contenteditable", "dir", "draggable",
     "enterkeyhint", "exportparts", "hidden", "id", "inert", "inputmode", "is", "itemid", "itemprop", "itemref",
-    "itemscope", "itemtype", "lang", "nonce", "part", "popover", "role", "slot", "spellcheck", "style",
-    "tabindex", "title", "translate", "virtualkeyboardpolicy", "writingsuggestions", "xml:lang", "xmlns",
+    "itemscope", "itemtype", "lang", "nonce", "part", "popover", "prefix", "property", "resource", "role", "slot",
+    "spellcheck", "style", "tabindex", "title", "translate", "typeof", "virtualkeyboardpolicy", "vocab",
+    "writingsuggestions", "xml:lang", "xmlns",
 };
 
 // The event handlers every element takes, sorted: the standard's, and those of pointer and touch
@@ -249,7 +252,7 @@ struct RequiredChild {
     const char* children;
 };
 constexpr RequiredChild RequiredChildren[] = {
-    {"details", "summary"}, {"hgroup", "h1 h2 h3 h4 h5 h6"}, {"ruby", "rt"},
+    {"details", "summary"}, {"hgroup", "h1 h2 h3 h4 h5 h6"}, {"ruby", "rt rtc"},
 };
 
 }  // namespace

@@ -55,6 +55,7 @@ struct ObsoleteAttribute {
     const char* name;
     const char* elements;
     const char* advice;
+    const char* conforming = nullptr;   // the one value that is obsolete but conforming (ASCII case ignored)
 };
 
 constexpr const char* DataBinding = "Populate the page with script instead.";
@@ -72,13 +73,15 @@ constexpr ObsoleteAttribute ObsoleteAttributes[] = {
     {"axis", "td th", "Use the \"scope\" attribute on the relevant \"th\" element instead."},
     {"background", "body table tbody td tfoot th thead tr", UseCss},
     {"bgcolor", "body table td th tr", UseCss},
-    {"border", "img object table", UseCss},
+    {"border", "img", UseCss, "0"},
+    {"border", "object table", UseCss},
     {"bottommargin", "body", UseCss},
     {"cellpadding", "table", UseCss},
     {"cellspacing", "table", UseCss},
     {"char", "col tbody td tfoot th thead tr", UseCss},
     {"charoff", "col tbody td tfoot th thead tr", UseCss},
     {"charset", "a link", "Give the linked resource an HTTP Content-Type header instead."},
+    {"charset", "script", "Serve the script as UTF-8 and leave the attribute out.", "utf-8"},
     {"classid", "object", "Use the \"data\" and \"type\" attributes instead."},
     {"clear", "br", UseCss},
     {"code", "object", "Use the \"data\" and \"type\" attributes instead."},
@@ -102,6 +105,7 @@ constexpr ObsoleteAttribute ObsoleteAttributes[] = {
     {"hspace", "embed iframe img input object", UseCss},
     {"ismap", "input", OmitIt},
     {"label", "menu", OmitIt},
+    {"language", "script", "Leave it out, or use the \"type\" attribute.", "javascript"},
     {"leftmargin", "body", UseCss},
     {"link", "body", UseCss},
     {"longdesc", "iframe img", "Link to the description with an \"a\" element instead."},
@@ -158,13 +162,13 @@ const char* obsoleteElementAdvice(std::string_view element)
     return it != std::end(ObsoleteElements) && it->name == element ? it->advice : nullptr;
 }
 
-const char* obsoleteAttributeAdvice(std::string_view element, std::string_view attribute)
+const char* obsoleteAttributeAdvice(std::string_view element, std::string_view attribute, std::string_view value)
 {
     for (const auto* it = std::lower_bound(std::begin(ObsoleteAttributes), std::end(ObsoleteAttributes), attribute,
                                            [](const ObsoleteAttribute& r, std::string_view n) { return r.name < n; });
          it != std::end(ObsoleteAttributes) && it->name == attribute; ++it)
         if (inWordList(it->elements, element))
-            return it->advice;
+            return it->conforming && lowerAsciiCopy(value) == it->conforming ? nullptr : it->advice;
     return nullptr;
 }
 

@@ -764,6 +764,7 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "<script src=\"a.js\" type=\"module\" async crossorigin=\"anonymous\" integrity=\"sha256-abc\" "
         "referrerpolicy=\"no-referrer\" blocking=\"render\" fetchpriority=\"low\"></script>\n"
         "<script src=\"b.js\" defer nomodule></script>\n<script>document.write(\"</b>\");</script>\n"
+        "<script src=\"c.js\" charset=\"UTF-8\" language=\"JavaScript\"></script>\n"
         "<noscript><style>p { color: blue }</style></noscript>";
     const char* const body[] = {
         "<div accesskey=\"a\" autocapitalize=\"on\" autocorrect=\"on\" class=\"c\" contenteditable=\"true\" "
@@ -774,6 +775,8 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"https://example.org/i\" itemref=\"g1\"><span "
         "itemprop=\"name\">n</span></div>",
         "<div hidden autofocus tabindex=\"-1\">h</div><div id=\"pop1\" popover=\"auto\">p</div><div is=\"x-y\">i</div>",
+        "<div vocab=\"https://schema.org/\" typeof=\"Person\" resource=\"#me\" prefix=\"s: https://schema.org/\"><span "
+        "property=\"name\">n</span></div>",
         "<article><header><h1>a</h1></header><section><h2>b</h2><p>p</p></section><footer>f</footer></article>",
         "<nav><ul><li>a</li></ul></nav><aside><p>x</p></aside>",
         "<search><form id=\"f1\" action=\"s\" accept-charset=\"utf-8\" autocomplete=\"off\" enctype=\"text/plain\" "
@@ -939,7 +942,15 @@ TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
              "<p>x</p>\n<p><object type=\"application/pdf\">o</object></p>",
              "<p>x</p>\n<details><p>d</p></details>", "<p>x</p>\n<hgroup><p>s</p></hgroup>",
              "<p>x</p>\n<p><ruby>b</ruby></p>", "<p>x</p>\n<p><area href=\"a.html\" alt=\"a\"></p>",
-             "<p>x</p>\n<div><meta name=\"theme-color\" content=\"#ffffff\"></div>"})
+             "<p>x</p>\n<div><meta name=\"theme-color\" content=\"#ffffff\"></div>",
+             "<p>x</p>\n<link href=\"a.css\">", "<p>x</p>\n<link rel=\"preload\" href=\"a.woff2\" as=\"fonts\">",
+             "<p>x</p>\n<p><input type=\"image\" src=\"go.png\" alt></p>",
+             "<p>x</p>\n<p><input type=\"url\" name=\"u\" value=\"Thing\"></p>",
+             "<p>x</p>\n<p><progress max=\"0\"></progress></p>", "<p>x</p>\n<p><em accesskey=\"ab\">x</em></p>",
+             "<p>x</p>\n<section itemid=\"a b.html\" itemscope itemtype=\"https://schema.org/Thing\">x</section>",
+             "<p>x</p>\n<p><em itemref=\"nowhere\" itemscope>x</em></p>",
+             "<p>x</p>\n<script src=\"a.js\" language=\"vbscript\"></script>",
+             "<p>x</p>\n<script src=\"a.js\" charset=\"iso-8859-1\"></script>"})
         faults.push_back({body, 2});
     for (const auto& [body, line] : faults) {
         SCOPED_TRACE(body);
