@@ -1339,9 +1339,9 @@ void Checker::definitionList(const GumboElement& dl)
                 add(offsetOf(c->v.element), QXEMessageIdContentModel,
                     std::string("Element \"div\" is missing a required instance of child element \"") + missing + "\".");
     }
-    if (lastTerm && !lastValue)
-        add(offsetOf(*lastTerm), QXEMessageIdContentModel,
-            "Element \"dl\" is missing a required instance of child element \"dd\".");
+    if (lastTerm && !lastValue)   // said where the list ends, its end tag if it has one
+        add(dl.original_end_tag.length > 0 ? size_t(dl.original_end_tag.data - text.data()) : offsetOf(*lastTerm),
+            QXEMessageIdContentModel, "Element \"dl\" is missing a required instance of child element \"dd\".");
 }
 
 void Checker::element(GumboNode* node, const std::string& name)

@@ -387,6 +387,7 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<figure><figcaption>a</figcaption><p>x</p>\n<figcaption>b</figcaption></figure>", false, 2},
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta charset=\"utf-8\">", "<p>x</p>", true, 3},
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<base href=\"a/\"><base href=\"b/\">", "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<base>", "<p>x</p>", true, 3},
         // Text and elements the parser moves out of a table, at their own line.
         {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
         {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
@@ -739,7 +740,10 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "onloadedmetadata onloadstart onmousedown onmouseenter onmouseleave onmousemove onmouseout onmouseover "
         "onmouseup onpaste onpause onplay onplaying onprogress onratechange onreset onresize onscroll onscrollend "
         "onsecuritypolicyviolation onseeked onseeking onselect onslotchange onstalled onsubmit onsuspend "
-        "ontimeupdate ontoggle onvolumechange onwaiting onwheel onpointerdown onpointerup ontouchstart";
+        "ontimeupdate ontoggle onvolumechange onwaiting onwheel onwebkitanimationend onwebkitanimationiteration "
+        "onwebkitanimationstart onwebkittransitionend ongotpointercapture onlostpointercapture onpointercancel "
+        "onpointerdown onpointerenter onpointerleave onpointermove onpointerout onpointerover onpointerup "
+        "onselectionchange onselectstart ontouchcancel ontouchend ontouchmove ontouchstart";
     std::string handled;
     for (size_t at = 0; at < handlers.size();) {
         const size_t blank = std::min(handlers.find(' ', at), handlers.size());
@@ -771,7 +775,7 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "dir=\"ltr\" draggable=\"true\" enterkeyhint=\"done\" exportparts=\"a\" id=\"g1\" inert inputmode=\"text\" "
         "lang=\"en\" xml:lang=\"en\" nonce=\"n\" part=\"p\" role=\"region\" aria-label=\"g\" slot=\"s\" "
         "spellcheck=\"true\" style=\"color: red\" tabindex=\"0\" title=\"t\" translate=\"yes\" "
-        "writingsuggestions=\"true\" data-x=\"1\">g</div>",
+        "writingsuggestions=\"true\" virtualkeyboardpolicy=\"auto\" data-x=\"1\">g</div>",
         "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"https://example.org/i\" itemref=\"g1\"><span "
         "itemprop=\"name\">n</span></div>",
         "<div hidden autofocus tabindex=\"-1\">h</div><div id=\"pop1\" popover=\"auto\">p</div><div is=\"x-y\">i</div>",
@@ -950,7 +954,11 @@ TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
              "<p>x</p>\n<section itemid=\"a b.html\" itemscope itemtype=\"https://schema.org/Thing\">x</section>",
              "<p>x</p>\n<p><em itemref=\"nowhere\" itemscope>x</em></p>",
              "<p>x</p>\n<script src=\"a.js\" language=\"vbscript\"></script>",
-             "<p>x</p>\n<script src=\"a.js\" charset=\"iso-8859-1\"></script>"})
+             "<p>x</p>\n<script src=\"a.js\" charset=\"iso-8859-1\"></script>",
+             // The other required attributes and id references.
+             "<p>x</p>\n<p><bdo>b</bdo></p>", "<p>x</p>\n<map><area href=\"a.html\" alt=\"a\"></map>",
+             "<p>x</p>\n<div aria-activedescendant=\"nowhere\" tabindex=\"0\">d</div>",
+             "<p>x</p>\n<p><button type=\"button\" popovertarget=\"nowhere\">b</button></p>"})
         faults.push_back({body, 2});
     for (const auto& [body, line] : faults) {
         SCOPED_TRACE(body);
