@@ -519,6 +519,35 @@ std::string inputValueFault(std::string_view v, const std::string& type)
                             });
         return v.empty() || (scheme && urlFault(v, true).empty()) ? std::string() : "Expected an absolute URL.";
     }
+    if (type == "email") {
+        // One address (several with "multiple", which this does not tell apart: commas are allowed
+        // between them): a local part, "@", and a domain of labels of letters, digits and hyphens.
+        for (std::string_view rest = v; !rest.empty();) {
+            const size_t comma = std::min(rest.find(','), rest.size());
+            const std::string_view address = trim(rest.substr(0, comma));
+            const size_t atSign = address.find('@');
+            auto label = [](std::string_view d) {
+                return !d.empty() && d.size() <= 63 && d.front() != '-' && d.back() != '-' &&
+                       std::all_of(d.begin(), d.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+            };
+            bool fine = atSign != std::string_view::npos && atSign > 0 && address.find('@', atSign + 1) == std::string_view::npos &&
+                        std::none_of(address.begin(), address.begin() + ptrdiff_t(atSign),
+                                     [](char c) { return isHtmlSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' ||
+                                                         c == '[' || c == ']' || c == ':' || c == ';' || c == '\\' ||
+                                                         c == '"' || c == ','; });
+            for (std::string_view domain = address.substr(atSign == std::string_view::npos ? 0 : atSign + 1); fine;) {
+                const size_t dot = std::min(domain.find('.'), domain.size());
+                fine = label(domain.substr(0, dot));
+                if (dot == domain.size())
+                    break;
+                domain.remove_prefix(dot + 1);
+            }
+            if (!fine)
+                return "Expected an e-mail address (name@example.org).";
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+        }
+        return std::string();
+    }
     if (type == "color") {
         if (v.size() == 7 && v[0] == '#' && std::all_of(v.begin() + 1, v.end(), [](char c) {
                 return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -1151,6 +1180,8 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                 "positive number or \"any\".");
         if (type == "image" && !attribute(e, "alt"))
             add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
+        if (type == "image" && !attribute(e, "src"))
+            add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"src\".");
     }
     if (name == "textarea" && attribute(e, "wrap") && lowerAsciiCopy(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
         add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
@@ -1701,7 +1732,7 @@ void Checker::references()
         if (it != ids.end() && (p.target.empty() || it->second == p.target))
             continue;
         std::string m;
-        if (p.attribute == "for")
+        if (p.attribute == "for" && p.element == "label")
             m = "The value of the \"for\" attribute of the \"label\" element must be the ID of a form control.";
         else if (p.attribute == "list")
             m = "The \"list\" attribute of the \"input\" element must refer to a \"datalist\" element.";

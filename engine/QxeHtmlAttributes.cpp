@@ -161,6 +161,7 @@ constexpr IdReference IdReferences[] = {
     {"td th", "headers", true, "th"},
     {"button input", "popovertarget", false, ""},
     {"*", "itemref", true, ""},
+    {"output", "for", true, ""},
 };
 
 }  // namespace

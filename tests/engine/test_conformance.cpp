@@ -238,7 +238,9 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<input type=\"number\" name=\"n\" value=\"-1.5\" min=\"-10\" max=\"1e2\" step=\"any\"><input type=\"time\" "
         "name=\"t\" value=\"08:30:15.250\"><input type=\"datetime-local\" name=\"l\" value=\"2026-12-17T08:30\">"
         "<input type=\"month\" name=\"m\" value=\"2026-12\"><input type=\"week\" name=\"w\" value=\"2026-W51\">"
-        "<input type=\"color\" name=\"c\" value=\"#A0b0C0\"><input type=\"number\" name=\"e\" value=\"\"></p>",
+        "<input type=\"color\" name=\"c\" value=\"#A0b0C0\"><input type=\"number\" name=\"e\" value=\"\"><input "
+        "type=\"email\" name=\"m\" value=\"first.last+tag@mail.example-host.org\"><input type=\"email\" name=\"n\" "
+        "multiple value=\"a@b.c, d@e\"><input type=\"url\" name=\"u\" value=\"https://example.org/a?b\"></p>",
         "<p><select name=\"s\" required><option value=\"\">Choose</option><option>a</option></select><select "
         "name=\"u\" required multiple><option>c</option></select><select name=\"v\" required size=\"3\"><option>d"
         "</option></select></p>",
@@ -958,7 +960,10 @@ TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
              // The other required attributes and id references.
              "<p>x</p>\n<p><bdo>b</bdo></p>", "<p>x</p>\n<map><area href=\"a.html\" alt=\"a\"></map>",
              "<p>x</p>\n<div aria-activedescendant=\"nowhere\" tabindex=\"0\">d</div>",
-             "<p>x</p>\n<p><button type=\"button\" popovertarget=\"nowhere\">b</button></p>"})
+             "<p>x</p>\n<p><button type=\"button\" popovertarget=\"nowhere\">b</button></p>",
+             "<p>x</p>\n<p><output for=\"nowhere\">o</output></p>", "<p>x</p>\n<p><input type=\"image\" alt=\"Go\"></p>",
+             "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a@\"></p>",
+             "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a b@example.org\"></p>"})
         faults.push_back({body, 2});
     for (const auto& [body, line] : faults) {
         SCOPED_TRACE(body);
