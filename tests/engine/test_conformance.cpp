@@ -980,3 +980,38 @@ TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
     EXPECT_TRUE(hasErrorStartingWith(errorsAt(results, 3), "Element \"table\" not allowed as child of element \"p\""))
         << reportOf(results);
 }
+
+// "<!-->" and "<!--->" are comments the tokenizer closes at once (an error each): what follows is
+// markup, checked as such, by libtidy too (no comment running to the end of the page). URLs with
+// characters outside ASCII, and "&copy=" in a query, are valid in every mode.
+TEST_F(Conformance, AbruptCommentsCloseAndUrlsOutsideAsciiAreValid)
+{
+    for (const std::string comment : {"<!-->", "<!--->"}) {
+        const Page page = pageOf(nullptr, (comment + "\n<p><foo>x</foo></p>\n<p><img src=\"a.png\"></p>").c_str());
+        const int64_t results = validateText(configuration, page.text, QXEModeFull);
+        ASSERT_GE(results, 0);
+        const std::string report = reportOf(results);
+        for (int64_t line : {page.bodyLine, page.bodyLine + 1, page.bodyLine + 2})
+            EXPECT_FALSE(errorsAt(results, line).empty()) << "line " << line << "\n" << report;
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 3) << report;
+    }
+
+    const Page urls = pageOf(nullptr, "<p><a href=\"/s\xC3\xB8k?q=bl\xC3\xA5\xC3\xA6r\">s</a> <a href=\"?a=1&copy=2\">c</a> <a "
+                                      "href=\"https://example.org/\xC3\xBCn\xC3\xAF\x63ode#fr\xC3\xA5gment\">u</a></p>");
+    EXPECT_EQ(reportOf(validateText(configuration, urls.text, QXEModeFull)), "");
+}
+
+// A custom element (a letter, then a hyphen) takes any attribute; a name without a hyphen is no
+// element, in any case.
+TEST_F(Conformance, CustomElementsNeedAHyphen)
+{
+    const int64_t valid = validateText(
+        configuration, pageOf(nullptr, "<p><my-widget any=\"1\" data-x=\"2\">x</my-widget><My-Other>y</My-Other></p>").text,
+        QXEModeErrorsOnly);
+    EXPECT_EQ(reportOf(valid), "");
+    const Page page = pageOf(nullptr, "<p>x</p>\n<p><mywidget>x</mywidget> <annotation-xml>y</annotation-xml></p>");
+    const int64_t results = validateText(configuration, page.text, QXEModeErrorsOnly);
+    const std::vector<std::string> errors = errorsAt(results, page.bodyLine + 1);
+    EXPECT_TRUE(hasErrorStartingWith(errors, "<mywidget> is not recognized!")) << reportOf(results);
+    EXPECT_TRUE(hasErrorStartingWith(errors, "<annotation-xml> is not recognized!")) << reportOf(results);
+}
