@@ -197,14 +197,15 @@ constexpr HtmlElement HtmlElements[] = {
 };
 
 // The global attributes, sorted. Names a browser feature outside the standard adds to every
-// element are among them where pages use them widely, and RDFa Lite's (prefix, property,
-// resource, typeof, vocab), which the standard leaves to that specification.
+// element are among them where pages use them widely, and RDFa's (about, content, datatype,
+// inlist, prefix, property, rel, resource, rev, typeof, vocab), which the standard leaves to that
+// specification (rev on a and link is still obsolete).
 constexpr std::string_view GlobalAttributes[] = {
-    "accesskey", "autocapitalize", "autocorrect", "autofocus", "class", "contenteditable", "dir", "draggable",
-    "enterkeyhint", "exportparts", "hidden", "id", "inert", "inputmode", "is", "itemid", "itemprop", "itemref",
-    "itemscope", "itemtype", "lang", "nonce", "part", "popover", "prefix", "property", "resource", "role", "slot",
-    "spellcheck", "style", "tabindex", "title", "translate", "typeof", "virtualkeyboardpolicy", "vocab",
-    "writingsuggestions", "xml:lang", "xmlns",
+    "about", "accesskey", "autocapitalize", "autocorrect", "autofocus", "class", "content", "contenteditable",
+    "datatype", "dir", "draggable", "enterkeyhint", "exportparts", "hidden", "id", "inert", "inlist", "inputmode",
+    "is", "itemid", "itemprop", "itemref", "itemscope", "itemtype", "lang", "nonce", "part", "popover", "prefix",
+    "property", "rel", "resource", "rev", "role", "slot", "spellcheck", "style", "tabindex", "title", "translate",
+    "typeof", "virtualkeyboardpolicy", "vocab", "writingsuggestions", "xml:lang", "xmlns",
 };
 
 // The event handlers every element takes, sorted: the standard's, and those of pointer and touch

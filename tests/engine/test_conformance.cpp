@@ -782,7 +782,8 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "itemprop=\"name\">n</span></div>",
         "<div hidden autofocus tabindex=\"-1\">h</div><div id=\"pop1\" popover=\"auto\">p</div><div is=\"x-y\">i</div>",
         "<div vocab=\"https://schema.org/\" typeof=\"Person\" resource=\"#me\" prefix=\"s: https://schema.org/\"><span "
-        "property=\"name\">n</span></div>",
+        "property=\"name\">n</span><span about=\"#x\" rel=\"s:knows\" rev=\"s:knownBy\" content=\"c\" datatype=\"s:Text\" "
+        "inlist>k</span></div>",
         "<article><header><h1>a</h1></header><section><h2>b</h2><p>p</p></section><footer>f</footer></article>",
         "<nav><ul><li>a</li></ul></nav><aside><p>x</p></aside>",
         "<search><form id=\"f1\" action=\"s\" accept-charset=\"utf-8\" autocomplete=\"off\" enctype=\"text/plain\" "
