@@ -699,6 +699,14 @@ std::string urlFault(std::string_view raw, bool nonEmpty)
             fragment = true;
         }
     }
+    // A host in brackets is an IPv6 address: hexadecimal digits, colons and dots, closed.
+    if (const size_t slashes = v.find("://"); slashes != std::string_view::npos && v.substr(slashes + 3, 1) == "[") {
+        const size_t close = v.find(']', slashes + 4);
+        if (close == std::string_view::npos ||
+            !std::all_of(v.begin() + ptrdiff_t(slashes + 4), v.begin() + ptrdiff_t(close),
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }))
+            return "Invalid host: an IPv6 address in brackets is expected.";
+    }
     return std::string();
 }
 
@@ -1048,6 +1056,15 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
                 }
                 if (fault.empty() && trim(v).empty())
                     fault = "Must not be empty.";
+                break;
+            case Syntax::UrlList:
+                for (std::string_view rest = trim(v); !rest.empty() && fault.empty(); rest = trim(rest)) {
+                    size_t end = 0;
+                    while (end < rest.size() && !isHtmlSpace(rest[end]))
+                        ++end;
+                    fault = urlFault(rest.substr(0, end), true);
+                    rest.remove_prefix(end);
+                }
                 break;
             case Syntax::NonEmpty:
                 if (v.empty())

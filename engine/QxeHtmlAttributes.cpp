@@ -89,6 +89,7 @@ constexpr ValueRule ValueRules[] = {
     {"option track", "label", Syntax::NonEmpty, nullptr, 0},
     {"link meta source style", "media", Syntax::MediaQuery, nullptr, 0},
     {"input", "alt", Syntax::NonEmpty, nullptr, 0},
+    {"a area", "ping", Syntax::UrlList, nullptr, 0},
     {"*", "accesskey", Syntax::KeyLabels, nullptr, 0},
     {"*", "itemid", Syntax::NonEmptyUrl, nullptr, 0},
     {"link", "as", Syntax::Enumerated,

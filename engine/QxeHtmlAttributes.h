@@ -17,6 +17,7 @@ enum class Syntax {
     DateOrGlobalDateTime, // datetime of ins and del
     Url,                  // may be empty
     NonEmptyUrl,
+    UrlList,              // non-empty URLs separated by spaces
     Enumerated,
     Boolean,              // empty, or the attribute's own name
     Float,                // a valid floating-point number

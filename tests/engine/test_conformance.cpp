@@ -240,7 +240,8 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<input type=\"month\" name=\"m\" value=\"2026-12\"><input type=\"week\" name=\"w\" value=\"2026-W51\">"
         "<input type=\"color\" name=\"c\" value=\"#A0b0C0\"><input type=\"number\" name=\"e\" value=\"\"><input "
         "type=\"email\" name=\"m\" value=\"first.last+tag@mail.example-host.org\"><input type=\"email\" name=\"n\" "
-        "multiple value=\"a@b.c, d@e\"><input type=\"url\" name=\"u\" value=\"https://example.org/a?b\"></p>",
+        "multiple value=\"a@b.c, d@e\"><input type=\"url\" name=\"u\" value=\"https://example.org/a?b\"><a "
+        "href=\"http://[::1]:8080/\" ping=\"/p https://example.org/q\">v6</a></p>",
         "<p><select name=\"s\" required><option value=\"\">Choose</option><option>a</option></select><select "
         "name=\"u\" required multiple><option>c</option></select><select name=\"v\" required size=\"3\"><option>d"
         "</option></select></p>",
@@ -964,7 +965,9 @@ TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
              "<p>x</p>\n<p><button type=\"button\" popovertarget=\"nowhere\">b</button></p>",
              "<p>x</p>\n<p><output for=\"nowhere\">o</output></p>", "<p>x</p>\n<p><input type=\"image\" alt=\"Go\"></p>",
              "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a@\"></p>",
-             "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a b@example.org\"></p>"})
+             "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a b@example.org\"></p>",
+             "<p>x</p>\n<p><a href=\"a.html\" ping=\"https://example.org/p http://[x\">a</a></p>",
+             "<p>x</p>\n<p><a href=\"http://[::1/\">a</a></p>"})
         faults.push_back({body, 2});
     for (const auto& [body, line] : faults) {
         SCOPED_TRACE(body);
