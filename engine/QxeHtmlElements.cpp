@@ -28,7 +28,8 @@ constexpr const char* MediaAttributes = "src crossorigin preload autoplay loop m
 constexpr const char* ParsedOnly = "*";   // obsolete elements: their attributes are not judged one by one
 
 constexpr HtmlElement HtmlElements[] = {
-    {"a", Transparent | SiblingElement, "href target download ping rel hreflang type referrerpolicy", nullptr},
+    {"a", Transparent | SiblingElement, "href target download ping rel hreflang type referrerpolicy name",
+     nullptr},   // name: obsolete but conforming
     {"abbr", Phrasing, "", nullptr},
     {"acronym", 0, ParsedOnly, nullptr},
     {"address", Flow, "", nullptr},
