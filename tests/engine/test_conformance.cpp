@@ -562,6 +562,18 @@ std::vector<std::string> errorsAt(int64_t results, int64_t line)
     return texts;
 }
 
+// The words of a list separated by single spaces.
+std::vector<std::string> wordsOf(const std::string& list)
+{
+    std::vector<std::string> words;
+    for (size_t at = 0; at < list.size();) {
+        const size_t blank = std::min(list.find(' ', at), list.size());
+        words.push_back(list.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return words;
+}
+
 bool hasErrorStartingWith(const std::vector<std::string>& texts, const std::string& start)
 {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
@@ -600,12 +612,8 @@ TEST_F(Conformance, EveryObsoleteElementAndAttributeIsAnErrorUnderEveryDoctype)
         const auto context = contexts.find(name);
         std::string t = context == contexts.end() ? "" : context->second.first;
         t += "<" + name;
-        std::string rest = attributes;
-        for (size_t at = 0; at < rest.size();) {
-            const size_t blank = std::min(rest.find(' ', at), rest.size());
-            t += " " + rest.substr(at, blank - at) + "=\"2\"";
-            at = blank + 1;
-        }
+        for (const std::string& a : wordsOf(attributes))
+            t += " " + a + "=\"2\"";
         t += ">";
         if (!voids.count(name))
             t += name == "dir" ? "<li>x</li></dir>" : "x</" + name + ">";
@@ -661,15 +669,6 @@ TEST_F(Conformance, EveryObsoleteElementAndAttributeIsAnErrorUnderEveryDoctype)
     };
     const std::string bodyAttributes =
         "alink background bgcolor bottommargin leftmargin link marginheight marginwidth rightmargin text topmargin vlink";
-    auto wordsOf = [](const std::string& list) {
-        std::vector<std::string> words;
-        for (size_t at = 0; at < list.size();) {
-            const size_t blank = std::min(list.find(' ', at), list.size());
-            words.push_back(list.substr(at, blank - at));
-            at = blank + 1;
-        }
-        return words;
-    };
     auto valued = [&](const std::string& list) {
         std::string out;
         for (const std::string& w : wordsOf(list))
@@ -748,11 +747,8 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "onpointerdown onpointerenter onpointerleave onpointermove onpointerout onpointerover onpointerup "
         "onselectionchange onselectstart ontouchcancel ontouchend ontouchmove ontouchstart";
     std::string handled;
-    for (size_t at = 0; at < handlers.size();) {
-        const size_t blank = std::min(handlers.find(' ', at), handlers.size());
-        handled += " " + handlers.substr(at, blank - at) + "=\"f()\"";
-        at = blank + 1;
-    }
+    for (const std::string& h : wordsOf(handlers))
+        handled += " " + h + "=\"f()\"";
     const std::string windowHandlers =
         " onafterprint=\"f()\" onbeforeprint=\"f()\" onbeforeunload=\"f()\" onhashchange=\"f()\" "
         "onlanguagechange=\"f()\" onmessage=\"f()\" onmessageerror=\"f()\" onoffline=\"f()\" ononline=\"f()\" "
