@@ -1594,6 +1594,22 @@ void Checker::element(GumboNode* node, const std::string& name)
                 "Element \"" + name + "\" is missing a required instance of child element \"" +
                     std::string(needed).substr(0, std::string_view(needed).find(' ')) + "\".");
     }
+    if (name == "link" && !parentIsTemplate && parentName != "head" && !attribute(e, "itemprop") &&
+        !(parentName == "noscript" && ancestor(2) && ancestor(2)->name == "head")) {
+        // In the body only as a link the body may hold: each of its types one of those.
+        const char* rel = attribute(e, "rel");
+        bool bodyOk = rel != nullptr;
+        for (std::string_view rest = rel ? trim(rel) : std::string_view(); !rest.empty() && bodyOk; rest = trim(rest)) {
+            size_t end = 0;
+            while (end < rest.size() && !isHtmlSpace(rest[end]))
+                ++end;
+            bodyOk = inWordList("dns-prefetch modulepreload pingback preconnect prefetch preload stylesheet",
+                                lowerAsciiCopy(rest.substr(0, end)));
+            rest.remove_prefix(end);
+        }
+        if (!bodyOk && rel)
+            notAllowed(parentName);
+    }
     if (name == "area") {
         bool inMap = false;
         for (size_t up = 1; const Open* a = ancestor(up); ++up)

@@ -805,7 +805,8 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "<sup>2</sup> <i>i</i> <b>b</b> <u>u</u> <mark>m</mark> <bdi>b</bdi> <bdo dir=\"rtl\">b</bdo> <span>s</span> "
         "<br/> <wbr/> <ins cite=\"https://example.org/\" datetime=\"2026-12-17\">i</ins> <del "
         "cite=\"https://example.org/\" datetime=\"2026-12-17\">d</del></p>",
-        "<pre>p</pre><hr/><div>d</div>",
+        "<pre>p</pre><hr/><div>d<link rel=\"stylesheet\" href=\"b.css\"><link rel=\"preload prefetch\" as=\"style\" "
+        "href=\"c.css\"><link itemprop=\"url\" href=\"d.html\"></div>",
         "<picture><source type=\"image/webp\" media=\"(min-width: 1px)\" srcset=\"a.webp 100w\" sizes=\"50vw\" "
         "width=\"10\" height=\"10\"/><img src=\"a.png\" alt=\"a\"></picture>",
         "<p><iframe src=\"a.html\" srcdoc=\"&lt;p&gt;x\" name=\"n\" sandbox=\"allow-scripts\" allow=\"fullscreen\" "
@@ -963,7 +964,9 @@ TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
              "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a@\"></p>",
              "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a b@example.org\"></p>",
              "<p>x</p>\n<p><a href=\"a.html\" ping=\"https://example.org/p http://[x\">a</a></p>",
-             "<p>x</p>\n<p><a href=\"http://[::1/\">a</a></p>"})
+             "<p>x</p>\n<p><a href=\"http://[::1/\">a</a></p>",
+             "<p>x</p>\n<div><link rel=\"icon\" href=\"i.png\"></div>",
+             "<p>x</p>\n<div><link rel=\"stylesheet author\" href=\"a.css\"></div>"})
         faults.push_back({body, 2});
     for (const auto& [body, line] : faults) {
         SCOPED_TRACE(body);
