@@ -143,7 +143,7 @@ void scanAnchors(std::string_view page, Found found)
     size_t i = 0;
     while ((i = page.find('<', i)) != std::string_view::npos) {
         if (page.compare(i, 4, "<!--") == 0) {
-            const size_t end = page.find("-->", i + 4);
+            const size_t end = page.find("-->", i + 2);
             if (end == std::string_view::npos)
                 return;
             i = end + 3;

@@ -7,6 +7,9 @@
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceRules.h"
 #include "QxeConformanceValues.h"
+#include "QxeHtmlAttributes.h"
+#include "QxeHtmlElements.h"
+#include "QxeHtmlObsolete.h"
 
 #include "QxeEngine.h"
 #include "QxeText.h"
@@ -173,24 +176,11 @@ std::string badValueMessage(std::string_view value, std::string_view attr, std::
 
 // ---- Tables of the standard -------------------------------------------------------------------
 
-// Elements whose content is phrasing content (or phrasing and headings: legend, summary), and the
-// elements that are flow content but not phrasing content. A flow-only element whose nearest
-// ancestor that is not transparent takes phrasing content only is misplaced.
-constexpr const char* PhrasingParents =
-    "p pre h1 h2 h3 h4 h5 h6 span em strong small s cite q dfn abbr ruby rt rp data time code var samp kbd sub "
-    "sup i b u mark bdi bdo label button output legend summary";
-constexpr const char* FlowOnly =
-    "address article aside blockquote details dialog div dl fieldset figure footer form h1 h2 h3 h4 h5 h6 "
-    "header hgroup hr main menu nav ol p pre search section table ul";
 // Start tags that close an open paragraph.
 constexpr const char* ClosingParagraph =
     "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
     "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol p pre search section summary table ul xmp "
     "plaintext li dd dt";
-// Elements that never have content: "/>" may end their start tags.
-constexpr const char* VoidElements =
-    "area base basefont bgsound br col embed frame hr img input keygen link meta param source track wbr";
-constexpr const char* Transparent = "a ins del map object video audio canvas noscript slot";
 // Elements whose content forbids some descendants at any depth, and those descendants.
 constexpr const char* Restricting = "header footer address dfn progress meter label caption th";
 struct Forbidden {
@@ -207,59 +197,15 @@ constexpr Forbidden ForbiddenDescendants[] = {
     {"label", "label"},
     {"table", "caption"},
 };
-constexpr const char* Headings = "h1 h2 h3 h4 h5 h6 hgroup";
-
-// What the checks ask of an element's name, looked up once per element (the walk visits every
-// element; a word list is read word by word).
-enum NameFlag : uint32_t {
-    PhrasingParent = 1u << 0,   // PhrasingParents
-    FlowOnlyElement = 1u << 1,  // FlowOnly
-    TransparentElement = 1u << 2,
-    Heading = 1u << 3,          // Headings
-    ListParent = 1u << 4,       // holds li
-    ListChild = 1u << 5,        // may be a child of a list
-    DlChild = 1u << 6,          // may be a child of dl
-    NoText = 1u << 7,           // text not allowed as a child
-    RawText = 1u << 8,          // its content is text, not markup
-    NoMainInside = 1u << 9,     // main may not be a descendant
-    VoidElement = 1u << 10,     // naiveDepth's Void
-    NaiveRawText = 1u << 11,    // naiveDepth's Raw
-    SiblingElement = 1u << 12,  // naiveDepth's Sibling
-};
-
-constexpr const char* Void = "area base br col embed hr img input link meta param source track wbr";
-constexpr const char* Raw = "script style textarea title xmp iframe noembed noframes plaintext";
-constexpr const char* Sibling = "a p li dt dd option optgroup tr td th nobr button form h1 h2 h3 h4 h5 h6";
-
-uint32_t nameFlags(std::string_view name)
+// A valid custom element name: a lower-case ASCII letter first, a hyphen, and none of the names
+// SVG and MathML took before custom elements existed.
+bool customElementName(std::string_view n)
 {
-    static const std::unordered_map<std::string_view, uint32_t> table = [] {
-        const std::pair<std::string_view, uint32_t> lists[] = {
-            {PhrasingParents, PhrasingParent},
-            {FlowOnly, FlowOnlyElement},
-            {Transparent, TransparentElement},
-            {Headings, Heading},
-            {"ul ol menu", ListParent},
-            {"li script template", ListChild},
-            {"dt dd div script template", DlChild},
-            {"ul ol menu dl", NoText},
-            {"script style textarea title xmp iframe noembed noframes noscript", RawText},
-            {"article aside footer header nav", NoMainInside},
-            {Void, VoidElement},
-            {Raw, NaiveRawText},
-            {Sibling, SiblingElement},
-        };
-        std::unordered_map<std::string_view, uint32_t> t;
-        for (auto [list, flag] : lists)
-            for (size_t at = 0; at < list.size();) {
-                const size_t blank = std::min(list.find(' ', at), list.size());
-                t[list.substr(at, blank - at)] |= flag;
-                at = blank + 1;
-            }
-        return t;
-    }();
-    const auto it = table.find(name);
-    return it == table.end() ? 0 : it->second;
+    if (n.empty() || n[0] < 'a' || n[0] > 'z' || n.find('-') == std::string_view::npos)
+        return false;
+    return !inWordList("annotation-xml color-profile font-face font-face-src font-face-uri font-face-format "
+                       "font-face-name missing-glyph",
+                       n);
 }
 
 // Interactive content, which may not be a descendant of a or button.
@@ -276,151 +222,6 @@ bool interactive(const std::string& name, const GumboElement& e)
     if ((name == "img" || name == "object") && attribute(e, "usemap"))
         return true;
     return attribute(e, "tabindex") != nullptr;
-}
-
-struct Required {
-    const char* element;
-    const char* attribute;
-};
-constexpr Required RequiredAttributes[] = {
-    {"optgroup", "label"}, {"track", "src"}, {"bdo", "dir"}, {"map", "name"},
-};
-
-enum class Syntax {
-    PositiveInteger,      // colspan, span, size, rows, cols
-    NonNegativeInteger,   // width, height, maxlength, minlength, rowspan
-    Integer,              // tabindex, start, value of li
-    DateTime,             // datetime of time
-    DateOrGlobalDateTime, // datetime of ins and del
-    Url,                  // may be empty
-    NonEmptyUrl,
-    Enumerated,
-    Boolean,              // empty, or the attribute's own name
-    Float,                // a valid floating-point number
-    Tokens,               // Enumerated, as a set of space-separated tokens
-    Language,             // a BCP 47 language tag, or empty
-};
-struct ValueRule {
-    const char* elements;   // "*": any
-    const char* attribute;
-    Syntax syntax;
-    const char* values;     // Enumerated: the keywords (ASCII case ignored); "" allows the empty value
-    long long maximum;      // 0: none
-};
-constexpr ValueRule ValueRules[] = {
-    {"td th", "colspan", Syntax::PositiveInteger, nullptr, 1000},
-    {"td th", "rowspan", Syntax::NonNegativeInteger, nullptr, 65534},
-    {"col colgroup", "span", Syntax::PositiveInteger, nullptr, 1000},
-    {"img canvas video iframe embed object input source", "width", Syntax::NonNegativeInteger, nullptr, 0},
-    {"img canvas video iframe embed object input source", "height", Syntax::NonNegativeInteger, nullptr, 0},
-    {"input textarea", "maxlength", Syntax::NonNegativeInteger, nullptr, 0},
-    {"input textarea", "minlength", Syntax::NonNegativeInteger, nullptr, 0},
-    {"input select", "size", Syntax::PositiveInteger, nullptr, 0},
-    {"textarea", "rows", Syntax::PositiveInteger, nullptr, 0},
-    {"textarea", "cols", Syntax::PositiveInteger, nullptr, 0},
-    {"*", "tabindex", Syntax::Integer, nullptr, 0},
-    {"ol", "start", Syntax::Integer, nullptr, 0},
-    {"li", "value", Syntax::Integer, nullptr, 0},
-    {"time", "datetime", Syntax::DateTime, nullptr, 0},
-    {"ins del", "datetime", Syntax::DateOrGlobalDateTime, nullptr, 0},
-    {"a area link base", "href", Syntax::Url, nullptr, 0},
-    {"blockquote q ins del", "cite", Syntax::Url, nullptr, 0},
-    {"img script iframe embed audio video track input source", "src", Syntax::NonEmptyUrl, nullptr, 0},
-    {"form", "action", Syntax::NonEmptyUrl, nullptr, 0},
-    {"object", "data", Syntax::NonEmptyUrl, nullptr, 0},
-    {"video", "poster", Syntax::NonEmptyUrl, nullptr, 0},
-    {"img iframe", "loading", Syntax::Enumerated, "lazy eager", 0},
-    {"img", "decoding", Syntax::Enumerated, "sync async auto", 0},
-    {"audio video", "preload", Syntax::Enumerated, " none metadata auto", 0},
-    {"img audio video script link", "crossorigin", Syntax::Enumerated, " anonymous use-credentials", 0},
-    {"th", "scope", Syntax::Enumerated, "row col rowgroup colgroup", 0},
-    {"track", "kind", Syntax::Enumerated, "subtitles captions descriptions chapters metadata", 0},
-    {"*", "draggable", Syntax::Enumerated, "true false", 0},
-    {"*", "spellcheck", Syntax::Enumerated, " true false", 0},
-    {"*", "translate", Syntax::Enumerated, " yes no", 0},
-    {"*", "contenteditable", Syntax::Enumerated, " true false plaintext-only", 0},
-    {"*", "hidden", Syntax::Enumerated, " hidden until-found", 0},
-    {"form", "enctype", Syntax::Enumerated, "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
-    {"button input", "formenctype", Syntax::Enumerated,
-     "application/x-www-form-urlencoded multipart/form-data text/plain", 0},
-    {"button input", "formmethod", Syntax::Enumerated, "get post dialog", 0},
-    {"textarea", "wrap", Syntax::Enumerated, "soft hard", 0},
-    {"iframe", "sandbox", Syntax::Tokens,
-     " allow-downloads allow-forms allow-modals allow-orientation-lock allow-pointer-lock allow-popups "
-     "allow-popups-to-escape-sandbox allow-presentation allow-same-origin allow-scripts allow-top-navigation "
-     "allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols", 0},
-    {"*", "lang", Syntax::Language, nullptr, 0},
-    {"a area link", "hreflang", Syntax::Language, nullptr, 0},
-    {"meter", "value", Syntax::Float, nullptr, 0},
-    {"meter progress", "max", Syntax::Float, nullptr, 0},
-    {"meter", "min", Syntax::Float, nullptr, 0},
-    {"meter", "low", Syntax::Float, nullptr, 0},
-    {"meter", "high", Syntax::Float, nullptr, 0},
-    {"meter", "optimum", Syntax::Float, nullptr, 0},
-    {"progress", "value", Syntax::Float, nullptr, 0},
-    // Boolean attributes.
-    {"*", "autofocus", Syntax::Boolean, nullptr, 0},
-    {"*", "inert", Syntax::Boolean, nullptr, 0},
-    {"*", "itemscope", Syntax::Boolean, nullptr, 0},
-    {"iframe", "allowfullscreen", Syntax::Boolean, nullptr, 0},
-    {"script", "async", Syntax::Boolean, nullptr, 0},
-    {"script", "defer", Syntax::Boolean, nullptr, 0},
-    {"script", "nomodule", Syntax::Boolean, nullptr, 0},
-    {"audio video", "autoplay", Syntax::Boolean, nullptr, 0},
-    {"audio video", "controls", Syntax::Boolean, nullptr, 0},
-    {"audio video", "loop", Syntax::Boolean, nullptr, 0},
-    {"audio video", "muted", Syntax::Boolean, nullptr, 0},
-    {"video", "playsinline", Syntax::Boolean, nullptr, 0},
-    {"input", "checked", Syntax::Boolean, nullptr, 0},
-    {"option", "selected", Syntax::Boolean, nullptr, 0},
-    {"track", "default", Syntax::Boolean, nullptr, 0},
-    {"details dialog", "open", Syntax::Boolean, nullptr, 0},
-    {"button fieldset input optgroup option select textarea link", "disabled", Syntax::Boolean, nullptr, 0},
-    {"input select", "multiple", Syntax::Boolean, nullptr, 0},
-    {"input textarea", "readonly", Syntax::Boolean, nullptr, 0},
-    {"input select textarea", "required", Syntax::Boolean, nullptr, 0},
-    {"ol", "reversed", Syntax::Boolean, nullptr, 0},
-    {"img", "ismap", Syntax::Boolean, nullptr, 0},
-    {"form", "novalidate", Syntax::Boolean, nullptr, 0},
-    {"button input", "formnovalidate", Syntax::Boolean, nullptr, 0},
-};
-
-// Attributes that name ids of the page: one id, or a list of them.
-struct IdReference {
-    const char* elements;   // "*": any
-    const char* attribute;
-    bool list;
-    const char* target;     // the element the id must be of ("": any)
-};
-constexpr IdReference IdReferences[] = {
-    {"label", "for", false, ""},
-    {"input", "list", false, "datalist"},
-    {"button input object output select textarea fieldset img", "form", false, "form"},
-    {"*", "aria-activedescendant", false, ""},
-    {"td th", "headers", true, "th"},
-    {"button input", "popovertarget", false, ""},
-};
-
-// The value rules and id references of an attribute name, in the tables' order (most attributes
-// have none).
-struct AttributeRules {
-    std::vector<const ValueRule*> values;
-    std::vector<const IdReference*> references;
-};
-
-const AttributeRules& rulesFor(std::string_view attribute)
-{
-    static const std::unordered_map<std::string_view, AttributeRules> table = [] {
-        std::unordered_map<std::string_view, AttributeRules> t;
-        for (const ValueRule& r : ValueRules)
-            t[r.attribute].values.push_back(&r);
-        for (const IdReference& r : IdReferences)
-            t[r.attribute].references.push_back(&r);
-        return t;
-    }();
-    static const AttributeRules none;
-    const auto it = table.find(attribute);
-    return it == table.end() ? none : it->second;
 }
 
 // ---- Attribute value syntax -------------------------------------------------------------------
@@ -657,6 +458,8 @@ std::string languageTagFault(std::string_view v)
     return std::string();
 }
 
+std::string urlFault(std::string_view raw, bool nonEmpty);
+
 // Why a value is not of the syntax an input of `type` takes for its value, min and max (empty: it
 // is, or the type asks for none checked here).
 std::string inputValueFault(std::string_view v, const std::string& type)
@@ -686,6 +489,44 @@ std::string inputValueFault(std::string_view v, const std::string& type)
             num(v, at + 2, 2) >= 1 && num(v, at + 2, 2) <= 53)
             return std::string();
         return "Expected a valid week (2026-W51).";
+    }
+    if (type == "url") {
+        // An absolute URL: a scheme (a letter, then letters, digits, "+", "-", ".") and ":".
+        const size_t colon = v.find(':');
+        const bool scheme = colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(v[0])) &&
+                            std::all_of(v.begin(), v.begin() + ptrdiff_t(colon), [](char c) {
+                                return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                            });
+        return v.empty() || (scheme && urlFault(v, true).empty()) ? std::string() : "Expected an absolute URL.";
+    }
+    if (type == "email") {
+        // One address (several with "multiple", which this does not tell apart: commas are allowed
+        // between them): a local part, "@", and a domain of labels of letters, digits and hyphens.
+        for (std::string_view rest = v; !rest.empty();) {
+            const size_t comma = std::min(rest.find(','), rest.size());
+            const std::string_view address = trim(rest.substr(0, comma));
+            const size_t atSign = address.find('@');
+            auto label = [](std::string_view d) {
+                return !d.empty() && d.size() <= 63 && d.front() != '-' && d.back() != '-' &&
+                       std::all_of(d.begin(), d.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+            };
+            bool fine = atSign != std::string_view::npos && atSign > 0 && address.find('@', atSign + 1) == std::string_view::npos &&
+                        std::none_of(address.begin(), address.begin() + ptrdiff_t(atSign),
+                                     [](char c) { return isHtmlSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' ||
+                                                         c == '[' || c == ']' || c == ':' || c == ';' || c == '\\' ||
+                                                         c == '"' || c == ','; });
+            for (std::string_view domain = address.substr(atSign == std::string_view::npos ? 0 : atSign + 1); fine;) {
+                const size_t dot = std::min(domain.find('.'), domain.size());
+                fine = label(domain.substr(0, dot));
+                if (dot == domain.size())
+                    break;
+                domain.remove_prefix(dot + 1);
+            }
+            if (!fine)
+                return "Expected an e-mail address (name@example.org).";
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+        }
+        return std::string();
     }
     if (type == "color") {
         if (v.size() == 7 && v[0] == '#' && std::all_of(v.begin() + 1, v.end(), [](char c) {
@@ -736,6 +577,19 @@ std::string mimeTypeFault(std::string_view v)
     return std::string();
 }
 
+// Why a value is not a navigable's name (or, `keywords`, one of "_blank", "_self", "_parent",
+// "_top"); empty when it is.
+std::string navigableFault(std::string_view v, bool keywords)
+{
+    if (v.empty())
+        return "A navigable's name must be at least one character long.";
+    if (v[0] != '_')
+        return std::string();
+    if (keywords && inWordList("_blank _self _parent _top", lowerAsciiCopy(v)))
+        return std::string();
+    return "A navigable's name must not start with \"_\"" + std::string(keywords ? " (but for _blank, _self, _parent and _top)." : ".");
+}
+
 // Why a value is no valid integer of the kind asked (empty: it is valid).
 std::string integerFault(std::string_view v, Syntax syntax, long long maximum)
 {
@@ -783,6 +637,14 @@ std::string urlFault(std::string_view raw, bool nonEmpty)
             fragment = true;
         }
     }
+    // A host in brackets is an IPv6 address: hexadecimal digits, colons and dots, closed.
+    if (const size_t slashes = v.find("://"); slashes != std::string_view::npos && v.substr(slashes + 3, 1) == "[") {
+        const size_t close = v.find(']', slashes + 4);
+        if (close == std::string_view::npos ||
+            !std::all_of(v.begin() + ptrdiff_t(slashes + 4), v.begin() + ptrdiff_t(close),
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }))
+            return "Invalid host: an IPv6 address in brackets is expected.";
+    }
     return std::string();
 }
 
@@ -813,7 +675,7 @@ private:
         GumboNode* node;
         std::string name;
         size_t next;    // the next child to visit
-        uint32_t flags; // nameFlags(name)
+        uint32_t flags; // htmlElementFlags(name)
     };
 
     size_t offsetOf(const GumboElement& e) const
@@ -826,7 +688,7 @@ private:
     void definitionList(const GumboElement& dl);
     void tableParts(const GumboElement& table);
     void syntaxOfValues(const GumboElement& e, const std::string& name, size_t at);
-    void attributes(const GumboElement& e, const std::string& name, size_t at);
+    void attributes(const GumboElement& e, const std::string& name, const HtmlElement* row, size_t at);
     bool inForeign(const GumboElement& e) const { return e.tag_namespace != GUMBO_NAMESPACE_HTML; }
     const Open* ancestor(size_t up) const { return up < stack.size() ? &stack[stack.size() - 1 - up] : nullptr; }
 
@@ -937,7 +799,7 @@ void Checker::parseErrors(const GumboOutput& output)
         case ErrSelfClosingNonVoid:
             // gumbo also says it of a void element whose tag it reprocesses in another insertion
             // mode ("<table><col/>" goes through an implied colgroup), where "/>" is allowed.
-            if (inWordList(VoidElements, tagNameAt(e->originalText, text.size() - std::min(at, text.size()))))
+            if (htmlElementFlags(tagNameAt(e->originalText, text.size() - std::min(at, text.size()))) & VoidElement)
                 break;
             m = "Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and treating as a "
                 "start tag.";
@@ -966,11 +828,17 @@ void Checker::parseErrors(const GumboOutput& output)
                 if (p.inputTag == GUMBO_TAG_BR)
                     m = "End tag \"br\".";
                 else if ((p.inputTag != GUMBO_TAG_UNKNOWN && open(p.inputTag)) ||
-                         (inWordList(Headings, name) && headingOpen))
+                         ((htmlElementFlags(name) & Heading) && headingOpen))
                     m = "End tag \"" + name + "\" seen, but there were open elements.";
                 else
                     m = "Stray end tag \"" + name + "\".";
             } else if (p.inputType == TokStartTag) {
+                if (p.inputTag == GUMBO_TAG_ISINDEX) {
+                    // The parser turns it into a form of its own making; it is an obsolete element.
+                    add(at, QXEMessageIdObsolete,
+                        std::string("The \"isindex\" element is obsolete. ") + obsoleteElementAdvice("isindex"));
+                    continue;
+                }
                 if (p.inputTag == GUMBO_TAG_HTML || p.inputTag == GUMBO_TAG_BODY || p.inputTag == GUMBO_TAG_HEAD ||
                     p.inputTag == GUMBO_TAG_FRAMESET)
                     m = "Stray start tag \"" + name + "\".";
@@ -980,9 +848,9 @@ void Checker::parseErrors(const GumboOutput& output)
                          // formatting elements, to be closed at the next a
                          (p.inputTag == GUMBO_TAG_A && p.parserState == ModeInBody))
                     m = "An \"" + name + "\" start tag seen but an element of the same type was already open.";
-                else if (inWordList(Headings, name) && p.tagStack.length > 0 &&
-                         inWordList(Headings, gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
-                                               p.tagStack.data[p.tagStack.length - 1])))))
+                else if ((htmlElementFlags(name) & Heading) && p.tagStack.length > 0 &&
+                         (htmlElementFlags(gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
+                              p.tagStack.data[p.tagStack.length - 1])))) & Heading))
                     m = "Heading cannot be a child of another heading.";
                 else if (p.parserState == ModeInBody && open(GUMBO_TAG_P) && inWordList(ClosingParagraph, name))
                     m = "End tag \"p\" implied, but there were open elements.";
@@ -991,8 +859,10 @@ void Checker::parseErrors(const GumboOutput& output)
                     m = "Bad start tag \"" + name + "\" in \"head\".";
                 else if (p.parserState >= ModeInTable && p.parserState <= ModeInRow)
                     m = "Start tag \"" + name + "\" seen in \"table\".";
-                else if (p.parserState == ModeInSelect || p.parserState == ModeInSelectInTable)
-                    m = "Start tag \"" + name + "\" seen in \"select\".";
+                else if (p.parserState == ModeInSelect || p.parserState == ModeInSelectInTable) {
+                    if (p.inputTag != GUMBO_TAG_HR)   // a separator between options, as the standard now allows
+                        m = "Start tag \"" + name + "\" seen in \"select\".";
+                }
                 else if (p.parserState >= ModeAfterBody)
                     m = "Stray start tag \"" + name + "\".";
                 else
@@ -1019,11 +889,19 @@ void Checker::parseErrors(const GumboOutput& output)
     }
 }
 
-void Checker::attributes(const GumboElement& e, const std::string& name, size_t at)
+void Checker::attributes(const GumboElement& e, const std::string& name, const HtmlElement* row, size_t at)
 {
+    const bool judged = row && std::string_view(row->attributes) != "*";
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
         const std::string_view attr = a->name;
+        if (const char* advice = obsoleteAttributeAdvice(name, attr, a->value)) {
+            add(at, QXEMessageIdObsolete,
+                "The \"" + std::string(attr) + "\" attribute on the \"" + name + "\" element is obsolete. " + advice);
+            continue;
+        }
+        if (judged && !globalAttribute(attr) && !inWordList(row->attributes, attr))
+            add(at, QXEMessageIdUnknownAttribute, "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"");
         if (attr == "id") {
             const std::string_view v = a->value;
             if (v.empty())
@@ -1036,7 +914,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             else if (!ids.emplace(v, name).second)
                 add(at, QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(v) + "\".");
         }
-        const AttributeRules& rules = rulesFor(attr);
+        const AttributeRules& rules = attributeRules(attr);
         for (const ValueRule* rule : rules.values) {
             const ValueRule& r = *rule;
             if (std::string_view(r.elements) != "*" && !inWordList(r.elements, name))
@@ -1091,6 +969,55 @@ void Checker::attributes(const GumboElement& e, const std::string& name, size_t 
             case Syntax::Language:
                 fault = languageTagFault(v);
                 break;
+            case Syntax::IconSizes:
+                fault = iconSizesFault(v);
+                break;
+            case Syntax::AcceptList:
+                fault = acceptFault(v);
+                break;
+            case Syntax::NavigableTarget:
+            case Syntax::NavigableName:
+                fault = navigableFault(v, r.syntax == Syntax::NavigableTarget);
+                break;
+            case Syntax::KeyLabels:
+                for (std::string_view rest = trim(v); !rest.empty(); rest = trim(rest)) {
+                    size_t end = 0;
+                    while (end < rest.size() && !isHtmlSpace(rest[end]))
+                        ++end;
+                    const std::string_view key = rest.substr(0, end);
+                    const size_t lead = static_cast<unsigned char>(key[0]);
+                    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                    if (key.size() != length) {
+                        fault = "Each key label is one character, the labels separated by spaces.";
+                        break;
+                    }
+                    rest.remove_prefix(end);
+                }
+                if (fault.empty() && trim(v).empty())
+                    fault = "Must not be empty.";
+                break;
+            case Syntax::UrlList:
+                for (std::string_view rest = trim(v); !rest.empty() && fault.empty(); rest = trim(rest)) {
+                    size_t end = 0;
+                    while (end < rest.size() && !isHtmlSpace(rest[end]))
+                        ++end;
+                    fault = urlFault(rest.substr(0, end), true);
+                    rest.remove_prefix(end);
+                }
+                break;
+            case Syntax::NonEmpty:
+                if (v.empty())
+                    fault = "Must not be empty.";
+                break;
+            case Syntax::MediaQuery: {
+                int depth = 0;
+                for (const char c : v)
+                    if ((depth += c == '(' ? 1 : c == ')' ? -1 : 0) < 0)
+                        break;
+                if (depth != 0)
+                    fault = "The brackets of the media query list are not balanced.";
+                break;
+            }
             }
             if (!fault.empty())
                 add(at, QXEMessageIdBadAttributeValue, ruleBadValue(v, attr, name, fault));
@@ -1200,9 +1127,14 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
                 "positive number or \"any\".");
         if (type == "image" && !attribute(e, "alt"))
             add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
+        if (type == "image" && !attribute(e, "src"))
+            add(at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"src\".");
     }
     if (name == "textarea" && attribute(e, "wrap") && lowerAsciiCopy(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
         add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
+    if (name == "progress" && attribute(e, "max") && validFloat(attribute(e, "max")) &&
+        std::strtod(attribute(e, "max"), nullptr) <= 0)
+        bad("max", attribute(e, "max"), "The value must be greater than zero.");
     if (name == "progress" && attribute(e, "value") && validFloat(attribute(e, "value"))) {
         const char* max = attribute(e, "max");
         const double limit = max && validFloat(max) ? std::strtod(max, nullptr) : 1.0;
@@ -1341,6 +1273,8 @@ void Checker::tableParts(const GumboElement& table)
 void Checker::definitionList(const GumboElement& dl)
 {
     bool pairs = false, groups = false;
+    const GumboElement* lastTerm = nullptr;   // the last dt, and the last dd after it
+    const GumboElement* lastValue = nullptr;
     auto notAllowed = [&](const GumboElement& c, const std::string& name, const char* inside) {
         add(offsetOf(c), QXEMessageIdContentModel,
             "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
@@ -1351,9 +1285,13 @@ void Checker::definitionList(const GumboElement& dl)
             continue;
         const std::string name = nameOf(c->v.element);
         if (name == "dt" || name == "dd") {
-            if (groups)
+            // A group is one or more dt followed by one or more dd.
+            if (groups || (name == "dd" && !lastTerm && !lastValue))
                 notAllowed(c->v.element, name, "dl");
             pairs = true;
+            (name == "dt" ? lastTerm : lastValue) = &c->v.element;
+            if (name == "dt")
+                lastValue = nullptr;
             continue;
         }
         if (name != "div")
@@ -1379,6 +1317,9 @@ void Checker::definitionList(const GumboElement& dl)
                 add(offsetOf(c->v.element), QXEMessageIdContentModel,
                     std::string("Element \"div\" is missing a required instance of child element \"") + missing + "\".");
     }
+    if (lastTerm && !lastValue)   // said where the list ends, its end tag if it has one
+        add(dl.original_end_tag.length > 0 ? size_t(dl.original_end_tag.data - text.data()) : offsetOf(*lastTerm),
+            QXEMessageIdContentModel, "Element \"dl\" is missing a required instance of child element \"dd\".");
 }
 
 void Checker::element(GumboNode* node, const std::string& name)
@@ -1396,7 +1337,14 @@ void Checker::element(GumboNode* node, const std::string& name)
             "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
     };
 
-    attributes(e, name, at);
+    const HtmlElement* row = htmlElement(name);
+    if (!row || !(row->flags & KnownElement)) {
+        if (const char* advice = obsoleteElementAdvice(name))
+            add(at, QXEMessageIdObsolete, "The \"" + name + "\" element is obsolete. " + advice);
+        else if (!customElementName(name))
+            add(at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
+    }
+    attributes(e, name, row, at);
     ruleTables.element(*node, name, at);
     if (name == "dl")
         definitionList(e);
@@ -1405,10 +1353,24 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (const char* n = attribute(e, "name"))
             mapNames.insert(n);
     }
-    for (const Required& r : RequiredAttributes)
-        if (name == r.element && !attribute(e, r.attribute))
+    for (const RequiredAttribute& r : requiredAttributes()) {
+        if (name != r.element)
+            continue;
+        std::string listed;
+        bool any = false;
+        for (std::string_view rest = r.attributes; !rest.empty();) {
+            const size_t blank = std::min(rest.find(' '), rest.size());
+            const std::string one(rest.substr(0, blank));
+            any = any || attribute(e, one.c_str());
+            listed += (listed.empty() ? "\"" : ", \"") + one + "\"";
+            rest.remove_prefix(std::min(blank + 1, rest.size()));
+        }
+        if (!any)
             add(at, QXEMessageIdMissingAttribute,
-                "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\".");
+                listed.find(',') == std::string::npos
+                    ? "Element \"" + name + "\" is missing required attribute " + listed + "."
+                    : "Element \"" + name + "\" is missing one or more of the following attributes: " + listed + ".");
+    }
     if (name == "meta" && (attribute(e, "name") || attribute(e, "http-equiv")) && !attribute(e, "content"))
         add(at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
     if (name == "meta" && (attribute(e, "charset") ||
@@ -1422,9 +1384,6 @@ void Checker::element(GumboNode* node, const std::string& name)
         if ((parentName == "audio" || parentName == "video") && !attribute(e, "src"))
             add(at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"src\".");
     }
-    if (name == "img" && !attribute(e, "src") && !attribute(e, "srcset"))
-        add(at, QXEMessageIdMissingAttribute,
-            "Element \"img\" is missing one or more of the following attributes: \"src\", \"srcset\".");
     if (name == "img" && !attribute(e, "alt")) {
         // Allowed without alt: an image a figure's caption describes, or one with a title.
         bool captioned = false;
@@ -1438,6 +1397,8 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (!captioned && !(title && *title))
             add(at, QXEMessageIdMissingAttribute, "<img> lacks \"alt\" attribute");
     }
+    if (name == "area" && attribute(e, "href") && !attribute(e, "alt"))
+        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
     if (name == "title") {
         bool text = false;
         for (unsigned i = 0; i < e.children.length; ++i)
@@ -1446,16 +1407,13 @@ void Checker::element(GumboNode* node, const std::string& name)
             add(at, QXEMessageIdContentModel, "Element \"title\" must not be empty.");
     }
 
-    // Where the element may be.
+    // Where the element may be: its row's parents (a div only as a group of a dl), list and dl
+    // children, flow content where the nearest ancestor that is not transparent takes phrasing.
     if (!parentIsTemplate && parent && !parentName.empty()) {
-        if (name == "li" && !(parentFlags & ListParent))
-            notAllowed(parentName);
-        else if ((name == "dd" || name == "dt") &&
-                 !(parentName == "dl" || (parentName == "div" && ancestor(2) && ancestor(2)->name == "dl")))
-            notAllowed(parentName);
-        else if (name == "summary" && parentName != "details")
-            notAllowed(parentName);
-        else if (name == "figcaption" && parentName != "figure")
+        // Microdata's meta may stand anywhere.
+        if (row && row->parents && !(name == "meta" && attribute(e, "itemprop")) &&
+            (!inWordList(row->parents, parentName) ||
+             (parentName == "div" && !(ancestor(2) && ancestor(2)->name == "dl"))))
             notAllowed(parentName);
         else if ((parentFlags & ListParent) && !(flags & ListChild))
             notAllowed(parentName);
@@ -1473,16 +1431,15 @@ void Checker::element(GumboNode* node, const std::string& name)
                 break;
             }
         }
-    }
-    if (name == "summary" && parentName == "details") {
-        for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
-            const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
-            if (c->type != GUMBO_NODE_ELEMENT && c->type != GUMBO_NODE_TEMPLATE)
-                continue;
-            if (c != node)
-                notAllowed("details");
-            break;
-        }
+        if (flags & FirstChild)
+            for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
+                const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
+                if (c->type != GUMBO_NODE_ELEMENT && c->type != GUMBO_NODE_TEMPLATE)
+                    continue;
+                if (c != node)
+                    notAllowed(parentName);
+                break;
+            }
     }
     if (name == "figcaption" && parentName == "figure") {
         bool before = false, after = false, seen = false;
@@ -1557,6 +1514,40 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (!img)
             add(at, QXEMessageIdContentModel, "Element \"picture\" is missing a required instance of child element \"img\".");
     }
+    if (const char* needed = requiredChildren(name)) {
+        bool found = false;
+        for (unsigned i = 0; i < e.children.length && !found; ++i) {
+            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+            found = c->type == GUMBO_NODE_ELEMENT && !inForeign(c->v.element) && inWordList(needed, nameOf(c->v.element));
+        }
+        if (!found)
+            add(at, QXEMessageIdContentModel,
+                "Element \"" + name + "\" is missing a required instance of child element \"" +
+                    std::string(needed).substr(0, std::string_view(needed).find(' ')) + "\".");
+    }
+    if (name == "link" && !parentIsTemplate && parentName != "head" && !attribute(e, "itemprop") &&
+        !(parentName == "noscript" && ancestor(2) && ancestor(2)->name == "head")) {
+        // In the body only as a link the body may hold: each of its types one of those.
+        const char* rel = attribute(e, "rel");
+        bool bodyOk = rel != nullptr;
+        for (std::string_view rest = rel ? trim(rel) : std::string_view(); !rest.empty() && bodyOk; rest = trim(rest)) {
+            size_t end = 0;
+            while (end < rest.size() && !isHtmlSpace(rest[end]))
+                ++end;
+            bodyOk = inWordList("dns-prefetch modulepreload pingback preconnect prefetch preload stylesheet",
+                                lowerAsciiCopy(rest.substr(0, end)));
+            rest.remove_prefix(end);
+        }
+        if (!bodyOk && rel)
+            notAllowed(parentName);
+    }
+    if (name == "area") {
+        bool inMap = false;
+        for (size_t up = 1; const Open* a = ancestor(up); ++up)
+            inMap = inMap || a->name == "map" || a->name == "template";
+        if (!inMap)
+            add(at, QXEMessageIdContentModel, "The \"area\" element must have a \"map\" ancestor.");
+    }
     if (name == "col" && parentName == "colgroup" && attribute(parent->node->v.element, "span"))
         notAllowed("colgroup");
     if ((interactiveA > 0 || interactiveButton > 0) && interactive(name, e)) {
@@ -1623,9 +1614,15 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
                 skipped.emplace_back(from, from + child->v.text.original_text.length);
             }
             if (child->type == GUMBO_NODE_TEXT && top.node->type != GUMBO_NODE_DOCUMENT &&
-                !inForeign(top.node->v.element) && (top.flags & NoText))
-                add(size_t(child->v.text.original_text.data - text.data()), QXEMessageIdContentModel,
+                !inForeign(top.node->v.element) && (top.flags & NoText)) {
+                // At the text itself, not at the line break before it.
+                const std::string_view t(child->v.text.original_text.data, child->v.text.original_text.length);
+                const size_t first = std::min(t.size(), size_t(std::find_if_not(t.begin(), t.end(), [](char c) {
+                                                                   return isHtmlSpace(c);
+                                                               }) - t.begin()));
+                add(size_t(t.data() - text.data()) + first, QXEMessageIdContentModel,
                     "Text not allowed in element \"" + top.name + "\" in this context.");
+            }
             if (child->type == GUMBO_NODE_COMMENT && child->v.text.original_text.data) {
                 // "<!--" inside a comment (nested-comment), unless it ends the comment as "<!-->".
                 const std::string_view c(child->v.text.original_text.data, child->v.text.original_text.length);
@@ -1656,7 +1653,7 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             }
         }
         std::string tagName = nameOf(e);
-        const uint32_t flags = nameFlags(tagName);
+        const uint32_t flags = htmlElementFlags(tagName);
         if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset && (flags & RawText))
             skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
         if (inForeign(e))
@@ -1700,7 +1697,7 @@ void Checker::references()
         if (it != ids.end() && (p.target.empty() || it->second == p.target))
             continue;
         std::string m;
-        if (p.attribute == "for")
+        if (p.attribute == "for" && p.element == "label")
             m = "The value of the \"for\" attribute of the \"label\" element must be the ID of a form control.";
         else if (p.attribute == "list")
             m = "The \"list\" attribute of the \"input\" element must refer to a \"datalist\" element.";
@@ -1760,7 +1757,7 @@ size_t naiveDepth(std::string_view t, size_t limit)
     std::unordered_map<std::string, int> openByName;  // of those
     for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i + 1)) {
         if (t.substr(i, 4) == "<!--") {
-            const size_t end = t.find("-->", i + 4);
+            const size_t end = t.find("-->", i + 2);
             if (end == std::string_view::npos)
                 break;
             i = end + 2;
@@ -1774,7 +1771,7 @@ size_t naiveDepth(std::string_view t, size_t limit)
         const size_t close = t.find('>', from);
         if (close == std::string_view::npos)
             break;
-        const uint32_t flags = nameFlags(name);
+        const uint32_t flags = htmlElementFlags(name);
         if (endTag) {
             if (!open.empty()) {
                 if (!open.back().empty())

@@ -152,34 +152,6 @@ constexpr const char* PreloadDestinations =
     "serviceworker sharedworker style track video webidentity worker xslt";
 constexpr const char* ModuleDestinations = "audioworklet json paintworklet script serviceworker sharedworker style worker";
 
-// An icon's sizes: "any" or WIDTHxHEIGHT (no leading zero), each once.
-std::string iconSizesFault(std::string_view v)
-{
-    std::vector<std::string> seen;
-    std::string fault;
-    eachHtmlToken(v, [&](std::string_view t) {
-        const std::string token = lowerAsciiCopy(t);
-        if (!fault.empty())
-            return;
-        if (std::find(seen.begin(), seen.end(), token) != seen.end())
-            fault = "Duplicate size \"" + token + "\".";
-        seen.push_back(token);
-        if (token == "any")
-            return;
-        const size_t x = token.find('x');
-        auto dimension = [](std::string_view d) {
-            return !d.empty() && d[0] != '0' &&
-                   std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-        };
-        if (x == std::string::npos || !dimension(std::string_view(token).substr(0, x)) ||
-            !dimension(std::string_view(token).substr(x + 1)))
-            fault = "\"" + token + "\" is neither \"any\" nor a width, \"x\" and a height.";
-    });
-    if (seen.empty())
-        return "Must not be empty.";
-    return fault;
-}
-
 // ---- script ----------------------------------------------------------------------------------
 
 enum class ScriptKind { Classic, Module, ImportMap, SpeculationRules, DataBlock };
@@ -566,9 +538,6 @@ void ConformanceRules::link(const GumboElement& e, size_t at)
     if (ruleAttribute(e, "imagesizes") && !ruleAttribute(e, "imagesrcset"))
         add(at, QXEMessageIdContentModel,
             "The \"imagesizes\" attribute must only be specified if the \"imagesrcset\" attribute is also specified.");
-    if (const char* sizes = ruleAttribute(e, "sizes"); sizes && hasRel("icon apple-touch-icon apple-touch-icon-precomposed"))
-        if (const std::string fault = iconSizesFault(sizes); !fault.empty())
-            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(sizes, "sizes", "link", fault));
 }
 
 void ConformanceRules::script(const GumboElement& e, size_t at)

@@ -149,34 +149,6 @@ bool emailAddress(std::string_view v)
     }
 }
 
-// Why an input's accept is not a list of file types: "audio/*", "video/*", "image/*", MIME types
-// without parameters, or extensions starting with ".".
-std::string acceptFault(std::string_view v)
-{
-    for (size_t from = 0;;) {
-        const size_t comma = std::min(v.find(',', from), v.size());
-        const std::string token = lowerAsciiCopy(trim(v.substr(from, comma - from)));
-        if (token.empty())
-            return "An empty file type between commas.";
-        if (token[0] != '.' && !inWordList("audio/* video/* image/*", token)) {
-            const size_t slash = token.find('/');
-            auto tokenChars = [](std::string_view t) {
-                return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
-                    const auto u = static_cast<unsigned char>(c);
-                    return u > 0x20 && u < 0x7F && std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
-                });
-            };
-            if (slash == std::string::npos || !tokenChars(std::string_view(token).substr(0, slash)) ||
-                !tokenChars(std::string_view(token).substr(slash + 1)))
-                return "\"" + token + "\" is neither a MIME type without parameters, \"audio/*\", \"video/*\", "
-                       "\"image/*\", nor an extension starting with \".\".";
-        }
-        if (comma == v.size())
-            return std::string();
-        from = comma + 1;
-    }
-}
-
 }  // namespace
 
 void ConformanceRules::element(const GumboNode& node, const std::string& name, size_t at)
@@ -194,10 +166,8 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
         idLabelable.emplace(id, labelable);
     }
     if (e.tag == GUMBO_TAG_BASE) {
-        if (!ruleAttribute(e, "href") && !ruleAttribute(e, "target"))
-            add(at, QXEMessageIdMissingAttribute,
-                "Element \"base\" is missing one or more of the following attributes: \"href\", \"target\".");
-        else if (ruleAttribute(e, "href") && urlBeforeBase)
+        // Its required href or target is the attribute table's.
+        if (ruleAttribute(e, "href") && urlBeforeBase)
             add(at, QXEMessageIdContentModel,
                 "The \"base\" element must come before any element with an attribute whose value is a URL (a "
                 "\"link\" or a \"script\" with \"src\").");
@@ -353,9 +323,6 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         break;
     }
     case GUMBO_TAG_INPUT: {
-        if (const char* accept = ruleAttribute(e, "accept"))
-            if (const std::string fault = acceptFault(accept); !fault.empty())
-                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(accept, "accept", "input", fault));
         const char* value = ruleAttribute(e, "value");
         const char* type = ruleAttribute(e, "type");
         if (!value || !*value || !type)

@@ -6,6 +6,7 @@
 
 #include "QxeText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -298,6 +299,62 @@ std::string relFault(std::string_view value, std::string_view element)
                 return "The keyword \"" + keyword + "\" is not allowed on \"" + std::string(element) + "\" elements.";
     }
     return std::string();
+}
+
+// An icon's sizes: "any" or WIDTHxHEIGHT (no leading zero), each once.
+std::string iconSizesFault(std::string_view v)
+{
+    std::vector<std::string> seen;
+    std::string fault;
+    eachHtmlToken(v, [&](std::string_view t) {
+        const std::string token = lowerAsciiCopy(t);
+        if (!fault.empty())
+            return;
+        if (std::find(seen.begin(), seen.end(), token) != seen.end())
+            fault = "Duplicate size \"" + token + "\".";
+        seen.push_back(token);
+        if (token == "any")
+            return;
+        const size_t x = token.find('x');
+        auto dimension = [](std::string_view d) {
+            return !d.empty() && d[0] != '0' &&
+                   std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (x == std::string::npos || !dimension(std::string_view(token).substr(0, x)) ||
+            !dimension(std::string_view(token).substr(x + 1)))
+            fault = "\"" + token + "\" is neither \"any\" nor a width, \"x\" and a height.";
+    });
+    if (seen.empty())
+        return "Must not be empty.";
+    return fault;
+}
+
+// Why an input's accept is not a list of file types: "audio/*", "video/*", "image/*", MIME types
+// without parameters, or extensions starting with ".".
+std::string acceptFault(std::string_view v)
+{
+    for (size_t from = 0;;) {
+        const size_t comma = std::min(v.find(',', from), v.size());
+        const std::string token = lowerAsciiCopy(trim(v.substr(from, comma - from)));
+        if (token.empty())
+            return "An empty file type between commas.";
+        if (token[0] != '.' && !inWordList("audio/* video/* image/*", token)) {
+            const size_t slash = token.find('/');
+            auto tokenChars = [](std::string_view t) {
+                return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
+                    const auto u = static_cast<unsigned char>(c);
+                    return u > 0x20 && u < 0x7F && std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+                });
+            };
+            if (slash == std::string::npos || !tokenChars(std::string_view(token).substr(0, slash)) ||
+                !tokenChars(std::string_view(token).substr(slash + 1)))
+                return "\"" + token + "\" is neither a MIME type without parameters, \"audio/*\", \"video/*\", "
+                       "\"image/*\", nor an extension starting with \".\".";
+        }
+        if (comma == v.size())
+            return std::string();
+        from = comma + 1;
+    }
 }
 
 }  // namespace qxe

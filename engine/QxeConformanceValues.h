@@ -13,6 +13,12 @@ namespace qxe {
 // A valid floating-point number: "-1", "0.5", "1e3" (no "+", no "." at either end).
 bool validFloatingPoint(std::string_view s);
 
+// Why a link's sizes are not "any" or WIDTHxHEIGHT tokens, each once (empty: they are).
+std::string iconSizesFault(std::string_view v);
+
+// Why an input's accept is not a comma-separated list of file types (empty: it is).
+std::string acceptFault(std::string_view v);
+
 // Calls `each` with each token of `v` that ASCII whitespace separates.
 template <typename F>
 void eachHtmlToken(std::string_view v, F&& each)

@@ -94,7 +94,7 @@ std::string leadingDoctype(const std::string& html)
             ++at;
         if (html.compare(at, 4, "<!--") != 0)
             break;
-        const size_t end = html.find("-->", at + 4);
+        const size_t end = html.find("-->", at + 2);
         if (end == std::string::npos)
             return std::string();
         at = end + 3;
@@ -169,7 +169,7 @@ std::vector<CrowdedTag> findCrowdedTags(const std::string& html)
     const size_t n = html.size();
     for (size_t at = html.find('<'); at != std::string::npos && at + 1 < n; at = html.find('<', at)) {
         if (html.compare(at, 4, "<!--") == 0) {
-            const size_t end = html.find("-->", at + 4);
+            const size_t end = html.find("-->", at + 2);
             at = end == std::string::npos ? n : end + 3;
             continue;
         }

@@ -221,7 +221,7 @@ DeclaredEncoding findMetaDeclaration(std::string_view bytes, size_t window, bool
             break;
         i = lt;
         if (s.substr(i, 4) == "<!--") {
-            const size_t end = s.find("-->", i + 4);
+            const size_t end = s.find("-->", i + 2);
             if (end == std::string_view::npos)
                 break;
             i = end + 3;

@@ -133,6 +133,10 @@ std::u16string messageHelpAnchor(int32_t id)
 {
     if (id == QXEMessageIdDeclaredUtf8 || id == QXEMessageIdBytesNotUtf8)
         return u"msg-characters";
+    if (id == QXEMessageIdUnknownAttribute)
+        return u"msg-attributes";
+    if (id == QXEMessageIdObsolete || id == QXEMessageIdUnknownElement)
+        return u"msg-elements";
     if (id <= 0)
         return u"quick-help";
     if (id >= IMG_MISSING_ALT && id < TIDYSTRINGS_LAST)

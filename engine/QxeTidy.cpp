@@ -5,6 +5,8 @@
 #include "QxeCrowdedTags.h"
 #include "QxeCssLinks.h"
 #include "QxeDepthGuard.h"
+#include "QxeHtmlAttributes.h"
+#include "QxeHtmlObsolete.h"
 #include "QxeText.h"
 #include "QxeTidyStack.h"
 
@@ -22,6 +24,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qxe {
@@ -101,6 +104,7 @@ struct Reported {
     uint32_t code;
     uint32_t text;             // in Collected::texts
     TidyReportLevel level;
+    bool crowded = false;      // about an attribute of a crowded tag the built tree was not given
 };
 
 struct Collected {
@@ -451,28 +455,60 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case XML_DECLARATION_DETECTED:  // the parser's own error says it at the same place
     case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
     case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
-    case MISSING_IMAGEMAP:    // a server-side map is fine inside a link (the tree's check)
         return true;
+    // Which elements and attributes exist, are obsolete, are required and are allowed where they
+    // are: the standard's tables (QxeHtmlElements.cpp, QxeHtmlObsolete.cpp) under every doctype,
+    // not libtidy's, which predate the current standard and follow an older doctype.
     case MISSING_ATTRIBUTE:
-        // An area without href is a placeholder, without alt too.
-        return (elementOf(text) == "img" && (quotedOf(text, 0) == "alt" || quotedOf(text, 0) == "src")) ||
-               elementOf(text) == "area";
     case PROPRIETARY_ATTRIBUTE:
-        return elementOf(text) == "svg" || elementOf(text) == "math";
+    case MISMATCHED_ATTRIBUTE_ERROR:
+    case MISMATCHED_ATTRIBUTE_WARN:
+    case ATTRIBUTE_IS_NOT_ALLOWED:
+    case REMOVED_HTML5:
+    case BAD_SUMMARY_HTML5:
+    case OBSOLETE_ELEMENT:
+    case ELEMENT_VERS_MISMATCH_ERROR:
+    case ELEMENT_VERS_MISMATCH_WARN:
+    case UNKNOWN_ELEMENT:
+    case UNKNOWN_ELEMENT_LOOKS_CUSTOM:
+    case PROPRIETARY_ELEMENT:
+    case FOUND_STYLE_IN_BODY:   // where style may stand: its row's parents
+    case MOVED_STYLE_TO_HEAD:
+    case MISSING_IMAGEMAP:      // the tree follows usemap to its map; ismap alone is allowed
+        return true;
+    case ID_NAME_MISMATCH:
+        // The standard asks it of a and map only; a form's name is its own.
+        return elementOf(text) != "a" && elementOf(text) != "map";
     case BAD_ATTRIBUTE_VALUE:
         // The tree's checks of ids are the standard's (no whitespace, not empty), not an older
-        // HTML's, and say each fault once.
-        return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id";
+        // HTML's, and say each fault once; an obsolete attribute is an error whatever its value.
+        return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id" ||
+               obsoleteAttributeAdvice(elementOf(text), quotedOf(text, 0)) != nullptr ||
+               valueHasRule(elementOf(text), quotedOf(text, 0));
     case MISSING_ATTR_VALUE:
-        return inWordList("href alt value title class style content placeholder lang", quotedOf(text, 0));
+        return inWordList("href alt value title class style content placeholder lang", quotedOf(text, 0)) ||
+               valueHasRule(elementOf(text), quotedOf(text, 0));
     case NEWLINE_IN_URI:
-        // The tree's check of the URL says what is wrong with it, once.
+    case ILLEGAL_URI_REFERENCE:
+    case ESCAPED_ILLEGAL_URI:
+    case ILLEGAL_URI_CODEPOINT:
+    case WHITE_IN_URI:
+        // The tree's check of the URL says what is wrong with it, once; characters outside ASCII
+        // and "&copy=" in a query are valid.
         return inWordList("a area link base img script iframe embed audio video track input source form object "
                           "blockquote q ins del",
                           elementOf(text));
     default:
         return false;
     }
+}
+
+// libtidy's findings about whether an attribute exists or is allowed on its element: the built
+// tree says them, but of a crowded tag only for the attributes it was given.
+bool aboutAnAttributesName(uint32_t code)
+{
+    return code == PROPRIETARY_ATTRIBUTE || code == MISMATCHED_ATTRIBUTE_ERROR || code == MISMATCHED_ATTRIBUTE_WARN ||
+           code == ATTRIBUTE_IS_NOT_ALLOWED;
 }
 
 // Whether a finding of libtidy's is about an element it made itself: it copies an inline element
@@ -898,7 +934,8 @@ void addCrowdedReports(std::vector<CrowdedReport> reports, const std::vector<std
             while (next < collected.list.size() &&
                    std::pair(collected.list[next].line, collected.list[next].column) <= std::pair(line, column))
                 merged.push_back(collected.list[next++]);
-        merged.push_back(Reported{line, column, reports[r].code, collected.texts.intern(reports[r].text), reports[r].level});
+        merged.push_back(
+            Reported{line, column, reports[r].code, collected.texts.intern(reports[r].text), reports[r].level, true});
     }
     merged.insert(merged.end(), collected.list.begin() + ptrdiff_t(next), collected.list.end());
     // At each tag, as libtidy says them of one tag: the repeats first.
@@ -955,19 +992,29 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     ColumnCursor cursor(src);
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
+    // What the tree said of attribute names: of a crowded tag's repeated attribute libtidy says it
+    // again where the repeat stands.
+    std::unordered_set<std::u16string> treeSaid;
+    for (const Message& m : extras)
+        if (m.id == QXEMessageIdUnknownAttribute)
+            treeSaid.insert(m.text);
     int64_t spanLine = -1;
     size_t spanByte = 0;
     int32_t span = 0;
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements) ||
-            (tree && (judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text)) ||
+            (tree && ((judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text)) &&
+                       !(rep.crowded && aboutAnAttributesName(rep.code))) ||
                       onForeignElement(*tree, src, rep.line, collected.texts.text(rep.text)))))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
         if (tree && aboutACopy(rep, collected.texts.text(rep.text), cursor))
+            continue;
+        if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty() &&
+            treeSaid.count(fromUtf8(collected.texts.text(rep.text))))
             continue;
         if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
             k.type = QXETypeError;
@@ -1003,6 +1050,10 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     }
     for (size_t i = 0; i < extras.size(); ++i) {
         const Message& m = extras[i];
+        // The engine's own texts are disabled as libtidy's are (they keep libtidy's wording where
+        // they say what it said: "<foo> is not recognized!").
+        if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
+            continue;
         kept.push_back(Kept{m.line, m.character, m.span, m.type, m.flags, m.id, extraText + static_cast<uint32_t>(i)});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
@@ -1237,6 +1288,26 @@ std::string withoutTemplateContents(const std::string& utf8)
     return out;
 }
 
+// The text with each comment the standard's tokenizer closes at once ("<!-->", "<!--->") blanked,
+// or empty when it has none: libtidy would read on to the next "-->" (or the end of the page).
+// The built tree says that such a comment is an error.
+std::string withAbruptCommentsBlanked(const std::string& utf8)
+{
+    std::string out;
+    for (size_t at = utf8.find("<!--"); at != std::string::npos;) {
+        const size_t end = utf8.find("-->", at + 2);
+        if (end == std::string::npos)
+            break;
+        if (end <= at + 3) {
+            if (out.empty())
+                out = utf8;
+            out.replace(at, end + 3 - at, end + 3 - at, ' ');
+        }
+        at = utf8.find("<!--", end + 3);
+    }
+    return out;
+}
+
 // Syntax errors of start tags that libtidy reads past without a word: an attribute straight after a
 // quoted value ("class="x"href=..."). Comments and the raw text of script, style, textarea and
 // title are skipped.
@@ -1254,7 +1325,7 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
     size_t i = 0;
     while ((i = t.find('<', i)) != std::string::npos) {
         if (t.compare(i, 4, "<!--") == 0) {
-            const size_t end = t.find("-->", i + 4);
+            const size_t end = t.find("-->", i + 2);
             if (end == std::string::npos)
                 return;
             i = end + 3;
@@ -1331,7 +1402,7 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
                                     text[at] == '\f'))
             ++at;
         if (text.substr(at, 4) == "<!--") {
-            const size_t end = text.find("-->", at + 4);
+            const size_t end = text.find("-->", at + 2);
             if (end == std::string_view::npos)
                 return;
             at = end + 3;
@@ -1530,7 +1601,8 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
     // A template's contents are a fragment of their own (table rows, list items ...), which
     // libtidy would parse as the template's children: it gets blanks in their place.
     const std::string inert = withoutTemplateContents(src.utf8);
-    const std::string& markup = inert.empty() ? src.utf8 : inert;
+    const std::string closed = withAbruptCommentsBlanked(inert.empty() ? src.utf8 : inert);
+    const std::string& markup = !closed.empty() ? closed : inert.empty() ? src.utf8 : inert;
     // Tags with more attributes than libtidy takes in linear time: it gets their first ones here,
     // the rest after the page, a slice at a time.
     const std::vector<CrowdedTag> crowded = findCrowdedTags(markup);

@@ -406,7 +406,10 @@ enum QXEEngineMessageId {
     QXEMessageIdMissingAttribute = 10016, /* a required attribute left out */
     QXEMessageIdIdReference = 10017,   /* an attribute naming an id the page does not have */
     QXEMessageIdDuplicateId = 10018,   /* an id given before in the page */
-    QXEMessageIdRedundantRole = 10019  /* a role an element has of itself (a warning) */
+    QXEMessageIdObsolete = 10019,      /* an element or attribute the standard makes obsolete */
+    QXEMessageIdUnknownElement = 10020, /* an element HTML does not have (not a custom element) */
+    QXEMessageIdUnknownAttribute = 10021, /* an attribute its element does not take */
+    QXEMessageIdRedundantRole = 10022  /* a role an element has of itself (a warning) */
 };
 
 enum QXEMessageTypeValue {

@@ -211,6 +211,9 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         // Comments: "--" and "--!" inside one, "--->" and "<!-->" ending one are fine.
         "<!-- a -- b --><!-- c --!- d --><!-- e ---><!-- f <!-->",
         "<table>\n<tr><td>a</td></tr>\n \n<tr><td>b</td></tr>\n</table>",
+        // A start below zero; microdata's meta in the body; an area deep in its map.
+        "<ol start=\"-1\"><li>x</li></ol><div itemscope><meta itemprop=\"n\" content=\"v\"></div><map name=\"d\"><p><a "
+        "href=\"a.html\">a</a> <area href=\"a.html\" alt=\"a\"></p></map>",
         "<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w, b.png 200w\" sizes=\"(max-width: 600px) 100vw, "
         "min(50vw, 600px)\"><img src=\"a.png\" alt=\"a\" srcset=\"a.png, b.png 1.5x,c.png 2e0x\"></p>",
         "<p><input name=\"a\" autocomplete=\"section-x billing home tel-national\"><input name=\"b\" "
@@ -237,7 +240,10 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<input type=\"number\" name=\"n\" value=\"-1.5\" min=\"-10\" max=\"1e2\" step=\"any\"><input type=\"time\" "
         "name=\"t\" value=\"08:30:15.250\"><input type=\"datetime-local\" name=\"l\" value=\"2026-12-17T08:30\">"
         "<input type=\"month\" name=\"m\" value=\"2026-12\"><input type=\"week\" name=\"w\" value=\"2026-W51\">"
-        "<input type=\"color\" name=\"c\" value=\"#A0b0C0\"><input type=\"number\" name=\"e\" value=\"\"></p>",
+        "<input type=\"color\" name=\"c\" value=\"#A0b0C0\"><input type=\"number\" name=\"e\" value=\"\"><input "
+        "type=\"email\" name=\"m\" value=\"first.last+tag@mail.example-host.org\"><input type=\"email\" name=\"n\" "
+        "multiple value=\"a@b.c, d@e\"><input type=\"url\" name=\"u\" value=\"https://example.org/a?b\"><a "
+        "href=\"http://[::1]:8080/\" ping=\"/p https://example.org/q\">v6</a></p>",
         "<p><select name=\"s\" required><option value=\"\">Choose</option><option>a</option></select><select "
         "name=\"u\" required multiple><option>c</option></select><select name=\"v\" required size=\"3\"><option>d"
         "</option></select></p>",
@@ -386,6 +392,7 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<figure><figcaption>a</figcaption><p>x</p>\n<figcaption>b</figcaption></figure>", false, 2},
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta charset=\"utf-8\">", "<p>x</p>", true, 3},
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<base href=\"a/\"><base href=\"b/\">", "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<base>", "<p>x</p>", true, 3},
         // Text and elements the parser moves out of a table, at their own line.
         {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
         {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
@@ -421,9 +428,10 @@ TEST_F(Conformance, EachFaultIsSaidOnce)
         std::vector<Msg> errors;
     } cases[] = {
         {pageOf(nullptr, "<font color=\"red\"><p>a</p>\n<p>b</p>\n</font>").text,
-         {{QXETypeError, 8, 1, u"<font> element removed from HTML5"}}},
+         {{QXETypeError, 8, 1, u"The \"font\" element is obsolete. Use CSS instead."}}},
         {pageOf(nullptr, "<p><tt>one <div>two</div>\n<div>three</div></tt></p>").text,
-         {{QXETypeError, 8, 4, u"<tt> element removed from HTML5"},
+         {{QXETypeError, 8, 4, u"The \"tt\" element is obsolete. Use the \"code\", \"kbd\", \"samp\" or \"var\" element, or CSS, "
+                               u"instead."},
           {QXETypeError, 8, 12, u"End tag \"p\" implied, but there were open elements."},
           {QXETypeError, 8, 20, u"End tag \"div\" seen, but there were open elements."},
           {QXETypeError, 9, 22, u"No <p> element is open, but a </p> end tag is seen."}}},
@@ -597,4 +605,473 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
     }
     for (const auto& [id, line] : known)
         EXPECT_TRUE(ids.count(id)) << "a known miss of no page: " << line;
+}
+
+namespace {
+
+// The messages of a result at `line` (from 1) that are errors, by their texts.
+std::vector<std::string> errorsAt(int64_t results, int64_t line)
+{
+    std::vector<std::string> texts;
+    for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
+        if (QXEGetInteger2EZ(results, QXEMessageType, i) == QXETypeError && QXEGetInteger2EZ(results, QXEMessageLine, i) == line)
+            texts.push_back(KyWide::toUtf8(QXEGetString2W(results, QXEMessageText, i)));
+    return texts;
+}
+
+// The words of a list separated by single spaces.
+std::vector<std::string> wordsOf(const std::string& list)
+{
+    std::vector<std::string> words;
+    for (size_t at = 0; at < list.size();) {
+        const size_t blank = std::min(list.find(' ', at), list.size());
+        words.push_back(list.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return words;
+}
+
+bool hasErrorStartingWith(const std::vector<std::string>& texts, const std::string& start)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+}
+
+constexpr const char* Html401 =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">";
+constexpr const char* Xhtml10 = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">";
+
+}  // namespace
+
+// The standard's list of non-conforming features, element by element and attribute by attribute
+// (each on each element it names): every occurrence is an error at its line, whatever the doctype
+// says (an older one is an error of its own, not a licence for the older HTML).
+TEST_F(Conformance, EveryObsoleteElementAndAttributeIsAnErrorUnderEveryDoctype)
+{
+    const char* const elements[] = {
+        "acronym", "applet", "basefont", "bgsound", "big", "blink", "center", "dir", "font", "isindex", "keygen",
+        "listing", "marquee", "menuitem", "multicol", "nextid", "nobr", "noembed", "param", "rb", "rtc", "spacer",
+        "strike", "tt", "xmp",
+    };
+    const std::set<std::string> voids = {"basefont", "bgsound", "keygen", "param", "br", "col", "embed", "hr", "img",
+                                         "input", "link", "meta", "area", "frame"};
+    // Where an element has to stand to be built where it is written.
+    const std::map<std::string, std::pair<std::string, std::string>> contexts = {
+        {"param", {"<object data=\"a.swf\">", "</object>"}}, {"rb", {"<ruby>", "<rt>r</rt></ruby>"}},
+        {"rtc", {"<ruby>a", "</ruby>"}}, {"caption", {"<table>", "</table>"}},
+        {"col", {"<table><colgroup>", "</colgroup></table>"}}, {"tbody", {"<table>", "</table>"}},
+        {"thead", {"<table>", "</table>"}}, {"tfoot", {"<table>", "</table>"}}, {"tr", {"<table>", "</table>"}},
+        {"td", {"<table><tr>", "</tr></table>"}}, {"th", {"<table><tr>", "</tr></table>"}},
+        {"legend", {"<fieldset>", "</fieldset>"}}, {"li", {"<ul>", "</ul>"}}, {"option", {"<select>", "</select>"}},
+        {"area", {"<map name=\"m\">", "</map>"}}, {"dir", {"", ""}},
+    };
+    auto tag = [&](const std::string& name, const std::string& attributes) {
+        const auto context = contexts.find(name);
+        std::string t = context == contexts.end() ? "" : context->second.first;
+        t += "<" + name;
+        for (const std::string& a : wordsOf(attributes))
+            t += " " + a + "=\"2\"";
+        t += ">";
+        if (!voids.count(name))
+            t += name == "dir" ? "<li>x</li></dir>" : "x</" + name + ">";
+        return t + (context == contexts.end() ? "" : context->second.second);
+    };
+    // The attributes the standard makes obsolete, by element; html, head and body are written
+    // in the page's own tags, frame in a frameset.
+    const std::vector<std::pair<std::string, std::string>> attributes = {
+        {"a", "charset coords datafld datasrc methods rev shape urn"},
+        {"area", "hreflang nohref type"},
+        {"br", "clear"},
+        {"button", "datafld dataformatas datasrc"},
+        {"caption", "align"},
+        {"col", "align char charoff valign width"},
+        {"div", "align datafld dataformatas datasrc"},
+        {"dl", "compact"},
+        {"embed", "align hspace name vspace"},
+        {"fieldset", "datafld"},
+        {"form", "accept"},
+        {"h1", "align"}, {"h2", "align"}, {"h3", "align"}, {"h4", "align"}, {"h5", "align"}, {"h6", "align"},
+        {"hr", "align color noshade size width"},
+        {"iframe", "align allowtransparency datafld datasrc frameborder hspace longdesc marginheight marginwidth "
+                   "scrolling vspace"},
+        {"img", "align border datafld datasrc hspace longdesc lowsrc name vspace"},
+        {"input", "align datafld dataformatas datasrc hspace ismap usemap vspace"},
+        {"label", "datafld dataformatas datasrc"},
+        {"legend", "align datafld dataformatas datasrc"},
+        {"li", "type"},
+        {"link", "charset methods rev target urn"},
+        {"marquee", "datafld dataformatas datasrc"},
+        {"menu", "compact label type"},
+        {"meta", "scheme"},
+        {"object", "align archive border classid code codebase codetype datafld dataformatas datasrc declare hspace "
+                   "standby typemustmatch vspace"},
+        {"ol", "compact"},
+        {"option", "dataformatas datasrc name"},
+        {"p", "align"},
+        {"param", "datafld"},
+        {"pre", "width"},
+        {"script", "event for"},
+        {"select", "datafld dataformatas"},
+        {"span", "datafld dataformatas datasrc"},
+        {"table", "align background bgcolor border cellpadding cellspacing datapagesize dataformatas datasrc frame "
+                  "rules summary width"},
+        {"tbody", "align background char charoff valign"},
+        {"td", "abbr align axis background bgcolor char charoff height nowrap scope valign width"},
+        {"textarea", "datafld"},
+        {"tfoot", "align background char charoff valign"},
+        {"th", "align axis background bgcolor char charoff height nowrap valign width"},
+        {"thead", "align background char charoff valign"},
+        {"tr", "align background bgcolor char charoff valign"},
+        {"ul", "compact type"},
+    };
+    const std::string bodyAttributes =
+        "alink background bgcolor bottommargin leftmargin link marginheight marginwidth rightmargin text topmargin vlink";
+    auto valued = [&](const std::string& list) {
+        std::string out;
+        for (const std::string& w : wordsOf(list))
+            out += " " + w + "=\"2\"";
+        return out;
+    };
+    struct Expected {
+        int64_t line;
+        std::string start;
+    };
+    for (const char* doctype : {"<!DOCTYPE html>", Html401, Xhtml10}) {
+        SCOPED_TRACE(doctype);
+        std::string page = std::string(doctype) + "\n<html lang=\"en\"" + valued("manifest version") +
+                           ">\n<head" + valued("profile") + ">\n<meta charset=\"utf-8\"><title>Obsolete</title>\n"
+                           "</head>\n<body" + valued(bodyAttributes) + ">\n";
+        std::vector<Expected> expected;
+        for (const char* a : {"manifest", "version"})
+            expected.push_back({2, std::string("The \"") + a + "\" attribute on the \"html\" element is obsolete."});
+        expected.push_back({3, "The \"profile\" attribute on the \"head\" element is obsolete."});
+        for (const std::string& a : wordsOf(bodyAttributes))
+            expected.push_back({6, "The \"" + a + "\" attribute on the \"body\" element is obsolete."});
+        int64_t line = 7;
+        for (const char* e : elements) {
+            page += tag(e, "") + "\n";
+            expected.push_back({line++, std::string("The \"") + e + "\" element is obsolete."});
+        }
+        for (const auto& [element, names] : attributes) {
+            page += tag(element, names) + "\n";
+            for (const std::string& a : wordsOf(names))
+                expected.push_back({line, "The \"" + a + "\" attribute on the \"" + element + "\" element is obsolete."});
+            ++line;
+        }
+        page += "<plaintext>\n";
+        expected.push_back({line, "The \"plaintext\" element is obsolete."});
+        const int64_t results = validateText(configuration, page, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        for (const Expected& e : expected)
+            EXPECT_TRUE(hasErrorStartingWith(errorsAt(results, e.line), e.start))
+                << "line " << e.line << ": " << e.start << "\n" << reportOf(results);
+        // An image's border of "0" is obsolete but conforming.
+        const int64_t zero = validateText(configuration, pageOf(nullptr, "<p><img src=\"a.png\" alt=\"a\" border=\"0\"></p>").text,
+                                          QXEModeErrorsOnly);
+        EXPECT_EQ(reportOf(zero), "");
+        // Frames: in a frameset, the page's body.
+        const std::string frames = std::string(doctype) +
+                                   "\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Frames</title></head>\n"
+                                   "<frameset cols=\"50%,50%\">\n<frame src=\"a.html\" datafld=\"x\" datasrc=\"y\">\n"
+                                   "<noframes><p>x</p></noframes>\n</frameset>\n</html>\n";
+        const int64_t framed = validateText(configuration, frames, QXEModeErrorsOnly);
+        ASSERT_GE(framed, 0);
+        for (const Expected& e : std::vector<Expected>{{4, "The \"frameset\" element is obsolete."},
+                                                        {5, "The \"frame\" element is obsolete."},
+                                                        {5, "The \"datafld\" attribute on the \"frame\" element is obsolete."},
+                                                        {5, "The \"datasrc\" attribute on the \"frame\" element is obsolete."},
+                                                        {6, "The \"noframes\" element is obsolete."}})
+            EXPECT_TRUE(hasErrorStartingWith(errorsAt(framed, e.line), e.start))
+                << "line " << e.line << ": " << e.start << "\n" << reportOf(framed);
+    }
+}
+
+// Every element of the standard's index with each attribute of its own, the global attributes and
+// every event handler, in places where they may stand: no error. (A row the engine's tables lost
+// would make an element "not recognized" or an attribute "proprietary".)
+TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
+{
+    const std::string handlers =
+        "onabort onauxclick onbeforeinput onbeforematch onbeforetoggle onblur oncancel oncanplay oncanplaythrough "
+        "onchange onclick onclose oncommand oncontextlost oncontextmenu oncontextrestored oncopy oncuechange oncut "
+        "ondblclick ondrag ondragend ondragenter ondragleave ondragover ondragstart ondrop ondurationchange onemptied "
+        "onended onerror onfocus onformdata oninput oninvalid onkeydown onkeypress onkeyup onload onloadeddata "
+        "onloadedmetadata onloadstart onmousedown onmouseenter onmouseleave onmousemove onmouseout onmouseover "
+        "onmouseup onpaste onpause onplay onplaying onprogress onratechange onreset onresize onscroll onscrollend "
+        "onsecuritypolicyviolation onseeked onseeking onselect onslotchange onstalled onsubmit onsuspend "
+        "ontimeupdate ontoggle onvolumechange onwaiting onwheel onwebkitanimationend onwebkitanimationiteration "
+        "onwebkitanimationstart onwebkittransitionend ongotpointercapture onlostpointercapture onpointercancel "
+        "onpointerdown onpointerenter onpointerleave onpointermove onpointerout onpointerover onpointerup "
+        "onselectionchange onselectstart ontouchcancel ontouchend ontouchmove ontouchstart";
+    std::string handled;
+    for (const std::string& h : wordsOf(handlers))
+        handled += " " + h + "=\"f()\"";
+    const std::string windowHandlers =
+        " onafterprint=\"f()\" onbeforeprint=\"f()\" onbeforeunload=\"f()\" onhashchange=\"f()\" "
+        "onlanguagechange=\"f()\" onmessage=\"f()\" onmessageerror=\"f()\" onoffline=\"f()\" ononline=\"f()\" "
+        "onpagehide=\"f()\" onpagereveal=\"f()\" onpageshow=\"f()\" onpageswap=\"f()\" onpopstate=\"f()\" "
+        "onrejectionhandled=\"f()\" onstorage=\"f()\" onunhandledrejection=\"f()\" onunload=\"f()\"";
+    const std::string head =
+        "<meta charset=\"utf-8\">\n<title>Every element a </b> b</title>\n<base href=\"/\" target=\"_self\">\n"
+        "<link rel=\"stylesheet\" href=\"a.css\" crossorigin=\"anonymous\" media=\"screen\" hreflang=\"en\" "
+        "type=\"text/css\" referrerpolicy=\"no-referrer\" integrity=\"sha256-abc\" blocking=\"render\" "
+        "fetchpriority=\"high\"/>\n"
+        "<link rel=\"stylesheet\" href=\"dark.css\" disabled>\n"
+        "<link rel=\"preload\" as=\"image\" imagesrcset=\"a.png 100w, b.png 200w\" imagesizes=\"50vw\">\n"
+        "<link rel=\"icon\" href=\"i.png\" sizes=\"16x16 32x32\">\n<link rel=\"mask-icon\" href=\"m.svg\" color=\"#000000\">\n"
+        "<meta name=\"theme-color\" content=\"#ffffff\" media=\"(prefers-color-scheme: light)\">\n"
+        "<style media=\"screen\" blocking=\"render\">p { color: red } /* </b> */</style>\n"
+        "<script src=\"a.js\" type=\"module\" async crossorigin=\"anonymous\" integrity=\"sha256-abc\" "
+        "referrerpolicy=\"no-referrer\" blocking=\"render\" fetchpriority=\"low\"></script>\n"
+        "<script src=\"b.js\" defer nomodule></script>\n<script>document.write(\"</b>\");</script>\n"
+        "<script src=\"c.js\" charset=\"UTF-8\" language=\"JavaScript\"></script>\n"
+        "<noscript><style>p { color: blue }</style></noscript>";
+    const char* const body[] = {
+        "<div accesskey=\"a\" autocapitalize=\"on\" autocorrect=\"on\" class=\"c\" contenteditable=\"true\" "
+        "dir=\"ltr\" draggable=\"true\" enterkeyhint=\"done\" exportparts=\"a\" id=\"g1\" inert inputmode=\"text\" "
+        "lang=\"en\" xml:lang=\"en\" nonce=\"n\" part=\"p\" role=\"region\" aria-label=\"g\" slot=\"s\" "
+        "spellcheck=\"true\" style=\"color: red\" tabindex=\"0\" title=\"t\" translate=\"yes\" "
+        "writingsuggestions=\"true\" virtualkeyboardpolicy=\"auto\" data-x=\"1\">g</div>",
+        "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"https://example.org/i\" itemref=\"g1\"><span "
+        "itemprop=\"name\">n</span></div>",
+        "<div hidden autofocus tabindex=\"-1\">h</div><div id=\"pop1\" popover=\"auto\">p</div><div is=\"x-y\">i</div>",
+        "<div vocab=\"https://schema.org/\" typeof=\"Person\" resource=\"#me\" prefix=\"s: https://schema.org/\"><span "
+        "property=\"name\">n</span><span about=\"#x\" rel=\"s:knows\" rev=\"s:knownBy\" content=\"c\" datatype=\"s:Text\" "
+        "inlist>k</span></div>",
+        "<article><header><h1>a</h1></header><section><h2>b</h2><p>p</p></section><footer>f</footer></article>",
+        "<nav><ul><li>a</li></ul></nav><aside><p>x</p></aside>",
+        "<search><form id=\"f1\" action=\"s\" accept-charset=\"utf-8\" autocomplete=\"off\" enctype=\"text/plain\" "
+        "method=\"get\" name=\"f\" novalidate rel=\"nofollow\" target=\"_blank\"><p><input type=\"search\" "
+        "name=\"q\"></p></form></search>",
+        "<main><h3>m</h3></main>",
+        "<address>a</address><blockquote cite=\"https://example.org/\">q</blockquote><hgroup><h4>h</h4><p>s</p></hgroup>"
+        "<h5>5</h5><h6>6</h6>",
+        "<ol reversed start=\"3\" type=\"a\"><li value=\"2\">x</li></ol><menu><li>m</li></menu><dl><dt>t</dt><dd>d</dd></dl>",
+        "<figure><img src=\"a.png\" alt=\"a\" srcset=\"a.png 1x, b.png 2x\" crossorigin=\"anonymous\" usemap=\"#m\" "
+        "width=\"10\" height=\"10\" referrerpolicy=\"no-referrer\" decoding=\"async\" loading=\"lazy\" "
+        "fetchpriority=\"high\"/><figcaption>c</figcaption></figure>",
+        "<p><a href=\"x.html\"><img src=\"a.png\" alt=\"a\" ismap></a><img src=\"a.png\" alt=\"a\" srcset=\"a.png 100w\" "
+        "sizes=\"50vw\"></p>",
+        "<map name=\"m\"><area alt=\"a\" coords=\"0,0,1,1\" shape=\"rect\" href=\"x.html\" target=\"_blank\" "
+        "download=\"d\" ping=\"https://example.org/p\" rel=\"nofollow\" referrerpolicy=\"no-referrer\"/></map>",
+        "<p><a href=\"x.html\" target=\"_blank\" download=\"d\" ping=\"https://example.org/p\" rel=\"nofollow\" "
+        "hreflang=\"en\" type=\"text/html\" referrerpolicy=\"no-referrer\">a</a> <em>e</em> <strong>s</strong> "
+        "<small>s</small> <s>s</s> <cite>c</cite> <q cite=\"https://example.org/\">q</q> <dfn>d</dfn> <abbr "
+        "title=\"t\">a</abbr> <ruby>r<rp>(</rp><rt>r</rt><rp>)</rp></ruby> <data value=\"1\">one</data> <time "
+        "datetime=\"2026-12-17\">t</time> <code>c</code> <var>v</var> <samp>s</samp> <kbd>k</kbd> <sub>1</sub> "
+        "<sup>2</sup> <i>i</i> <b>b</b> <u>u</u> <mark>m</mark> <bdi>b</bdi> <bdo dir=\"rtl\">b</bdo> <span>s</span> "
+        "<br/> <wbr/> <ins cite=\"https://example.org/\" datetime=\"2026-12-17\">i</ins> <del "
+        "cite=\"https://example.org/\" datetime=\"2026-12-17\">d</del></p>",
+        "<pre>p</pre><hr/><div itemscope>d<link rel=\"stylesheet\" href=\"b.css\"><link rel=\"preload prefetch\" as=\"style\" "
+        "href=\"c.css\"><link itemprop=\"url\" href=\"d.html\"></div>",
+        "<picture><source type=\"image/webp\" media=\"(min-width: 1px)\" srcset=\"a.webp 100w\" sizes=\"50vw\" "
+        "width=\"10\" height=\"10\"/><img src=\"a.png\" alt=\"a\"></picture>",
+        "<p><iframe src=\"a.html\" srcdoc=\"&lt;p&gt;x\" name=\"n\" sandbox=\"allow-scripts\" allow=\"fullscreen\" "
+        "allowfullscreen width=\"10\" height=\"10\" referrerpolicy=\"no-referrer\" loading=\"lazy\" "
+        "title=\"t\"></iframe></p>",
+        "<p><embed src=\"a.swf\" type=\"application/x-shockwave-flash\" width=\"10\" height=\"10\" quality=\"high\"/>"
+        "<object data=\"a.pdf\" type=\"application/pdf\" name=\"o\" form=\"f1\" width=\"10\" height=\"10\">o</object></p>",
+        "<video src=\"v.mp4\" crossorigin=\"anonymous\" poster=\"p.png\" preload=\"none\" autoplay playsinline loop "
+        "muted controls width=\"10\" height=\"10\"><track kind=\"captions\" src=\"c.vtt\" srclang=\"en\" "
+        "label=\"English\" default/></video>",
+        "<audio crossorigin=\"anonymous\" preload=\"auto\" autoplay loop muted controls><source src=\"a.ogg\" "
+        "type=\"audio/ogg\"></audio><audio src=\"b.mp3\" controls></audio><canvas width=\"10\" height=\"10\">c</canvas>",
+        "<table><caption>c</caption><colgroup span=\"1\"></colgroup><colgroup><col span=\"1\"/></colgroup><thead><tr><th "
+        "colspan=\"1\" rowspan=\"1\" scope=\"col\" abbr=\"a\" id=\"h1x\">h</th><th>i</th></tr></thead><tbody><tr><td "
+        "colspan=\"1\" rowspan=\"1\" headers=\"h1x\">d</td><td>e</td></tr></tbody><tfoot><tr><td>f</td><td>g</td></tr></tfoot></table>",
+        "<form action=\"s\"><fieldset name=\"fs\"><legend>l</legend><p><label for=\"i1\">L</label> <input id=\"i1\" "
+        "type=\"text\" name=\"t\" autocomplete=\"name\" dirname=\"t.dir\" form=\"f1\" list=\"dl1\" maxlength=\"9\" "
+        "minlength=\"1\" pattern=\"[a-z]+\" placeholder=\"p\" readonly required size=\"9\" value=\"v\"/><datalist "
+        "id=\"dl1\"><option value=\"a\" label=\"A\" disabled selected>A</option></datalist></p></fieldset>",
+        "<fieldset disabled form=\"f1\"><p><input type=\"file\" name=\"fi\" accept=\"image/*,.pdf\" multiple> <input "
+        "type=\"image\" src=\"go.png\" alt=\"Go\" width=\"10\" height=\"10\" formaction=\"s\" formenctype=\"text/plain\" "
+        "formmethod=\"post\" formnovalidate formtarget=\"_self\"> <input type=\"checkbox\" name=\"c\" checked> <input "
+        "type=\"number\" name=\"n\" min=\"0\" max=\"9\" step=\"1\"> <input type=\"button\" value=\"b\" "
+        "popovertarget=\"pop1\" popovertargetaction=\"toggle\"> <input type=\"color\" name=\"co\" alpha "
+        "colorspace=\"display-p3\" disabled></p></fieldset>",
+        "<p><button type=\"submit\" name=\"b\" value=\"v\" disabled form=\"f1\" formaction=\"s\" formenctype=\"text/plain\" "
+        "formmethod=\"post\" formnovalidate formtarget=\"_self\">b</button> <button type=\"button\" "
+        "popovertarget=\"pop1\" popovertargetaction=\"show\">p</button> <button type=\"button\" command=\"show-modal\" "
+        "commandfor=\"dlg1\">d</button></p>",
+        "<p><select name=\"s\" autocomplete=\"off\" disabled form=\"f1\" multiple required size=\"2\"><optgroup label=\"g\" "
+        "disabled><option>o</option></optgroup><hr><option value=\"x\">x</option></select></p>",
+        "<p><textarea name=\"ta\" autocomplete=\"off\" cols=\"9\" dirname=\"ta.dir\" disabled form=\"f1\" maxlength=\"9\" "
+        "minlength=\"1\" placeholder=\"p\" readonly required rows=\"2\" wrap=\"hard\">a </b> b</textarea></p>",
+        "<p><output for=\"i1\" form=\"f1\" name=\"o\">o</output> <progress value=\"1\" max=\"2\">p</progress> <meter "
+        "value=\"1\" min=\"0\" max=\"2\" low=\"0\" high=\"2\" optimum=\"1\">m</meter></p></form>",
+        "<details name=\"d\" open><summary>s</summary>d</details><dialog id=\"dlg1\" open closedby=\"any\">d</dialog>",
+        "<div><template shadowrootmode=\"open\" shadowrootdelegatesfocus shadowrootclonable "
+        "shadowrootserializable><slot name=\"s\">x</slot></template></div><noscript><p>n</p></noscript>",
+    };
+    std::string text = "<!DOCTYPE html>\n<html lang=\"en\" xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n" + head +
+                       "\n</head>\n<body" + windowHandlers + ">\n<div" + handled + ">e</div>\n";
+    for (const char* b : body)
+        text += std::string(b) + "\n";
+    text += "</body>\n</html>\n";
+    const int64_t results = validateText(configuration, text, QXEModeErrorsOnly);
+    ASSERT_GE(results, 0);
+    EXPECT_EQ(reportOf(results), "");
+}
+
+// What each element's row refuses: flow content inside each element of phrasing content (through
+// each transparent element), each flow-only element inside a span, elements outside the only
+// parents they may have or not first there, list and dl children, text in lists, main inside
+// sections, a dt without its dd, names that are not attributes of the element and values outside
+// an attribute's syntax. Each is an error at the line of the fault.
+TEST_F(Conformance, EachElementRowRefusesWhatItsContentModelRefuses)
+{
+    std::vector<std::pair<std::string, int64_t>> faults;  // the body, the line of the fault in it
+    const std::map<std::string, std::pair<std::string, std::string>> contexts = {
+        {"legend", {"<fieldset>", "</fieldset>"}}, {"summary", {"<details>", "</details>"}},
+        {"option", {"<datalist id=\"d\">", "</datalist>"}}, {"rt", {"<ruby>a", "</ruby>"}}, {"rp", {"<ruby>a", "</ruby>"}},
+    };
+    const std::map<std::string, std::string> startTags = {
+        {"bdo", "<bdo dir=\"ltr\">"}, {"time", "<time datetime=\"2026-12-17\">"}, {"map", "<map name=\"m2\">"},
+        {"a", "<a href=\"x.html\">"},
+    };
+    auto start = [&](const std::string& e) {
+        const auto it = startTags.find(e);
+        return it == startTags.end() ? "<" + e + ">" : it->second;
+    };
+    for (const char* e : {"p", "pre", "h1", "h2", "h3", "h4", "h5", "h6", "span", "em", "strong", "small", "s", "cite",
+                          "q", "dfn", "abbr", "ruby", "data", "time", "code", "var", "samp", "kbd", "sub", "sup", "i",
+                          "b", "u", "mark", "bdi", "bdo", "label", "button", "output", "legend", "summary", "option",
+                          "rt", "rp"}) {
+        const auto context = contexts.find(e);
+        const std::string before = context == contexts.end() ? "" : context->second.first;
+        const std::string after = context == contexts.end() ? "" : context->second.second;
+        faults.push_back({before + start(e) + "x<object data=\"a.pdf\">\n<div>y</div></object></" + e + ">" + after, 2});
+    }
+    for (const char* e : {"a", "ins", "del", "map", "object", "video", "audio", "canvas", "slot"})
+        faults.push_back({"<span>x" + start(e) + "\n<div>y</div></" + e + "></span>", 2});
+    const std::map<std::string, std::string> contents = {
+        {"dl", "<dt>a</dt><dd>b</dd>"}, {"menu", "<li>a</li>"}, {"ol", "<li>a</li>"}, {"ul", "<li>a</li>"},
+        {"details", "<summary>s</summary>"}, {"table", "<tr><td>a</td></tr>"}, {"hgroup", "<h2>a</h2>"},
+    };
+    for (const char* e : {"address", "article", "aside", "blockquote", "details", "dialog", "div", "dl", "fieldset",
+                          "figure", "footer", "form", "h1", "header", "hgroup", "hr", "main", "menu", "nav", "ol", "p",
+                          "pre", "search", "section", "table", "ul"}) {
+        const auto content = contents.find(e);
+        const std::string inner = std::string(e) == "hr" ? "" : (content == contents.end() ? "y" : content->second) +
+                                                                      "</" + e + ">";
+        faults.push_back({"<span>x\n<" + std::string(e) + ">" + inner + "</span>", 2});
+    }
+    for (const char* body : {
+             "<div>\n<li>x</li></div>", "<div>\n<dt>t</dt></div>", "<div>\n<dd>d</dd></div>",
+             "<div>\n<summary>s</summary></div>", "<div>\n<figcaption>c</figcaption></div>",
+             "<div>\n<legend>l</legend></div>", "<fieldset><p>x</p>\n<legend>l</legend></fieldset>",
+             "<div>\n<option>o</option></div>", "<div>\n<optgroup label=\"g\"><option>o</option></optgroup></div>",
+             "<div>\n<source src=\"a.mp4\"></div>", "<div>\n<track src=\"a.vtt\"></div>", "<p>x\n<rt>r</rt></p>",
+             "<p>x\n<rp>(</rp></p>", "<p>x</p>\n<title>t</title>", "<p>x</p>\n<base href=\"/\">",
+             "<p>x</p>\n<style>p { color: red }</style>", "<ol>\n<p>x</p></ol>", "<menu>\n<p>x</p></menu>",
+             "<dl>\n<p>x</p></dl>", "<ul>\ntext</ul>", "<ol>\ntext</ol>", "<menu>\ntext</menu>", "<dl>\ntext</dl>",
+             "<article>\n<main>m</main></article>", "<aside>\n<main>m</main></aside>",
+             "<footer>\n<main>m</main></footer>", "<header>\n<main>m</main></header>", "<nav>\n<main>m</main></nav>",
+             "<dl><dt>a</dt><dd>b</dd>\n<dt>c</dt></dl>", "<dl>\n<dd>d</dd></dl>", "<p>x</p>\n<p><foo>x</foo></p>",
+             "<p>x</p>\n<div data-=\"x\">y</div>", "<p>x</p>\n<p clas=\"x\">y</p>", "<p>x</p>\n<div onclik=\"f()\">y</div>",
+             "<p>x</p>\n<div onafterprint=\"f()\">y</div>", "<p>x</p>\n<p><input name=\"a\" autofocuss></p>",
+             "<p>x</p>\n<p><img src=\"a.png\" alt=\"a\" srcset=\"a.png 1x\" imagesrcset=\"b.png 1x\"></p>",
+             "<p>x</p>\n<div popover=\"bogus\">p</div>", "<p>x</p>\n<p><img src=\"a.png\" alt=\"a\" fetchpriority=\"urgent\"></p>",
+             "<p>x</p>\n<link rel=\"icon\" href=\"i.png\" sizes=\"16\">",
+             "<p>x</p>\n<p><input type=\"file\" name=\"f\" accept=\"png\"></p>",
+             "<p>x</p>\n<link rel=\"preload\" as=\"image\">", "<map name=\"m\">\n<area href=\"a.html\"></map>",
+             "<p>x</p>\n<p><button type=\"bogus\">b</button></p>",
+             // Values by the attributes' rows.
+             "<p>x</p>\n<p><a href=\"a.html\" referrerpolicy=\"sometimes\">a</a></p>",
+             "<p>x</p>\n<link rel=\"stylesheet\" href=\"a.css\" blocking=\"paint\">",
+             "<p>x</p>\n<dialog closedby=\"click\">d</dialog>",
+             "<div>x\n<template shadowrootmode=\"none\"><p>t</p></template></div>",
+             "<div>x\n<template shadowrootmode=\"open\" shadowrootclonable=\"no\"><p>t</p></template></div>",
+             "<p>x</p>\n<p><button type=\"button\" popovertarget=\"p\" popovertargetaction=\"flip\">b</button></p>"
+             "<div id=\"p\" popover>p</div>",
+             "<p>x</p>\n<p autocapitalize=\"all\">y</p>", "<p>x</p>\n<p writingsuggestions=\"yes\">y</p>",
+             "<p>x</p>\n<p enterkeyhint=\"submit\">y</p>", "<p>x</p>\n<p inputmode=\"number\">y</p>",
+             "<p>x</p>\n<form action=\"a\" accept-charset=\"latin1\"><p>f</p></form>",
+             "<video src=\"v.mp4\">\n<track src=\"a.vtt\" srclang=\"english\"></video>",
+             "<p>x</p>\n<p><a href=\"a.html\" target=\"_foo\">a</a></p>",
+             "<p>x</p>\n<p><button formtarget=\"_foo\">b</button></p>",
+             "<p>x</p>\n<p><iframe src=\"a.html\" name=\"_foo\" title=\"t\"></iframe></p>",
+             "<p>x</p>\n<p><button formaction=\"\">b</button></p>",
+             "<p>x</p>\n<p><input name=\"a\" dirname=\"\"></p>",
+             "<p>x</p>\n<p><select name=\"s\"><option label=\"\">o</option></select></p>",
+             "<p>x</p>\n<link rel=\"stylesheet\" href=\"a.css\" media=\"screen and (\">",
+             // Attributes an input of the type does not take.
+             "<p>x</p>\n<p><input type=\"email\" name=\"e\" height=\"10\"></p>",
+             "<p>x</p>\n<p><input type=\"checkbox\" name=\"c\" popovertarget=\"p\"></p><div id=\"p\" popover>p</div>",
+             "<p>x</p>\n<p><input type=\"radio\" name=\"r\" autocomplete=\"on\"></p>",
+             // Required attributes and children; area outside a map; meta outside the head.
+             "<p>x</p>\n<p><data>x</data></p>", "<p>x</p>\n<p><meter>x</meter></p>",
+             "<p>x</p>\n<p><object type=\"application/pdf\">o</object></p>",
+             "<p>x</p>\n<details><p>d</p></details>", "<p>x</p>\n<hgroup><p>s</p></hgroup>",
+             "<p>x</p>\n<p><ruby>b</ruby></p>", "<p>x</p>\n<p><area href=\"a.html\" alt=\"a\"></p>",
+             "<p>x</p>\n<div><meta name=\"theme-color\" content=\"#ffffff\"></div>",
+             "<p>x</p>\n<link href=\"a.css\">", "<p>x</p>\n<link rel=\"preload\" href=\"a.woff2\" as=\"fonts\">",
+             "<p>x</p>\n<p><input type=\"image\" src=\"go.png\" alt></p>",
+             "<p>x</p>\n<p><input type=\"url\" name=\"u\" value=\"Thing\"></p>",
+             "<p>x</p>\n<p><progress max=\"0\"></progress></p>", "<p>x</p>\n<p><em accesskey=\"ab\">x</em></p>",
+             "<p>x</p>\n<section itemid=\"a b.html\" itemscope itemtype=\"https://schema.org/Thing\">x</section>",
+             "<p>x</p>\n<p><em itemref=\"nowhere\" itemscope>x</em></p>",
+             "<p>x</p>\n<script src=\"a.js\" language=\"vbscript\"></script>",
+             "<p>x</p>\n<script src=\"a.js\" charset=\"iso-8859-1\"></script>",
+             // The other required attributes and id references.
+             "<p>x</p>\n<p><bdo>b</bdo></p>", "<p>x</p>\n<map><area href=\"a.html\" alt=\"a\"></map>",
+             "<p>x</p>\n<div aria-activedescendant=\"nowhere\" tabindex=\"0\">d</div>",
+             "<p>x</p>\n<p><button type=\"button\" popovertarget=\"nowhere\">b</button></p>",
+             "<p>x</p>\n<p><output for=\"nowhere\">o</output></p>", "<p>x</p>\n<p><input type=\"image\" alt=\"Go\"></p>",
+             "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a@\"></p>",
+             "<p>x</p>\n<p><input type=\"email\" name=\"e\" value=\"a b@example.org\"></p>",
+             "<p>x</p>\n<p><a href=\"a.html\" ping=\"https://example.org/p http://[x\">a</a></p>",
+             "<p>x</p>\n<p><a href=\"http://[::1/\">a</a></p>",
+             "<p>x</p>\n<div><link rel=\"icon\" href=\"i.png\"></div>",
+             "<p>x</p>\n<div><link rel=\"stylesheet author\" href=\"a.css\"></div>"})
+        faults.push_back({body, 2});
+    for (const auto& [body, line] : faults) {
+        SCOPED_TRACE(body);
+        const Page page = pageOf(nullptr, body.c_str());
+        const int64_t results = validateText(configuration, page.text, QXEModeErrorsOnly);
+        ASSERT_GE(results, 0);
+        EXPECT_FALSE(errorsAt(results, page.bodyLine + line - 1).empty()) << reportOf(results);
+    }
+    // A paragraph holds no table; without a doctype the parser leaves the table in it.
+    const std::string quirks = "<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head><body>\n"
+                               "<p>x\n<table><tr><td>y</td></tr></table></p>\n</body></html>\n";
+    const int64_t results = validateText(configuration, quirks, QXEModeErrorsOnly);
+    ASSERT_GE(results, 0);
+    EXPECT_TRUE(hasErrorStartingWith(errorsAt(results, 3), "Element \"table\" not allowed as child of element \"p\""))
+        << reportOf(results);
+}
+
+// "<!-->" and "<!--->" are comments the tokenizer closes at once (an error each): what follows is
+// markup, checked as such, by libtidy too (no comment running to the end of the page). URLs with
+// characters outside ASCII, and "&copy=" in a query, are valid in every mode.
+TEST_F(Conformance, AbruptCommentsCloseAndUrlsOutsideAsciiAreValid)
+{
+    for (const std::string comment : {"<!-->", "<!--->"}) {
+        const Page page = pageOf(nullptr, (comment + "\n<p><foo>x</foo></p>\n<p><img src=\"a.png\"></p>").c_str());
+        const int64_t results = validateText(configuration, page.text, QXEModeFull);
+        ASSERT_GE(results, 0);
+        const std::string report = reportOf(results);
+        for (int64_t line : {page.bodyLine, page.bodyLine + 1, page.bodyLine + 2})
+            EXPECT_FALSE(errorsAt(results, line).empty()) << "line " << line << "\n" << report;
+        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 3) << report;
+    }
+
+    const Page urls = pageOf(nullptr, "<p><a href=\"/s\xC3\xB8k?q=bl\xC3\xA5\xC3\xA6r\">s</a> <a href=\"?a=1&copy=2\">c</a> <a "
+                                      "href=\"https://example.org/\xC3\xBCn\xC3\xAF\x63ode#fr\xC3\xA5gment\">u</a></p>");
+    EXPECT_EQ(reportOf(validateText(configuration, urls.text, QXEModeFull)), "");
+}
+
+// A custom element (a letter, then a hyphen) takes any attribute; a name without a hyphen is no
+// element, in any case.
+TEST_F(Conformance, CustomElementsNeedAHyphen)
+{
+    const int64_t valid = validateText(
+        configuration, pageOf(nullptr, "<p><my-widget any=\"1\" data-x=\"2\">x</my-widget><My-Other>y</My-Other></p>").text,
+        QXEModeErrorsOnly);
+    EXPECT_EQ(reportOf(valid), "");
+    const Page page = pageOf(nullptr, "<p>x</p>\n<p><mywidget>x</mywidget> <annotation-xml>y</annotation-xml></p>");
+    const int64_t results = validateText(configuration, page.text, QXEModeErrorsOnly);
+    const std::vector<std::string> errors = errorsAt(results, page.bodyLine + 1);
+    EXPECT_TRUE(hasErrorStartingWith(errors, "<mywidget> is not recognized!")) << reportOf(results);
+    EXPECT_TRUE(hasErrorStartingWith(errors, "<annotation-xml> is not recognized!")) << reportOf(results);
 }

@@ -238,7 +238,7 @@ TEST_F(EngineApi, AJobOptionsFileMustBeReadable)
         folder.dir.write("job.veo", "# Validator engine settings 1\nint." + std::to_string(QXEConfigIntMaxErrors) + "=1\n");
     EXPECT_EQ(QXESetStringW(job, QXEJobTextOptionsFile, u16(veo).c_str()), 0);
     // Its values apply to that job: at most one error is reported.
-    QXESetStringW(job, QXEJobTextAppendLines, u"<p><foo></foo><bar></bar></p>");
+    QXESetStringW(job, QXEJobTextAppendLines, u"<p class=\"a\" class=\"b\"><b title=\"c\" title=\"d\">x</b></p>");
     const int64_t results = QXERunJob(0, -1, job, 0);
     ASSERT_GE(results, 0);
     EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntErrors), 1);

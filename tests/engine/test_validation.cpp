@@ -67,7 +67,14 @@ const std::set<std::string> JudgedOnTheBuiltTree = {
     "DISCARDING_UNEXPECTED", "UNEXPECTED_ENDTAG", "UNEXPECTED_ENDTAG_IN", "UNEXPECTED_ENDTAG_ERR",
     "USING_BR_INPLACE_OF", "REPLACING_UNEX_ELEMENT", "ILLEGAL_NESTING", "CANT_BE_NESTED", "TAG_NOT_ALLOWED_IN",
     "INSERTING_TAG", "ELEMENT_NOT_EMPTY", "CONTENT_AFTER_BODY", "UNEXPECTED_END_OF_FILE", "MISSING_SEMICOLON",
-    "MISSING_SEMICOLON_NCR", "INVALID_NCR", "UNKNOWN_ENTITY", "BAD_CDATA_CONTENT", "ANCHOR_NOT_UNIQUE"};
+    "MISSING_SEMICOLON_NCR", "INVALID_NCR", "UNKNOWN_ENTITY", "BAD_CDATA_CONTENT", "ANCHOR_NOT_UNIQUE",
+    // which elements and attributes exist, are obsolete, required or allowed
+    "MISSING_ATTRIBUTE", "PROPRIETARY_ATTRIBUTE", "MISMATCHED_ATTRIBUTE_ERROR", "MISMATCHED_ATTRIBUTE_WARN",
+    "ATTRIBUTE_IS_NOT_ALLOWED", "REMOVED_HTML5", "BAD_SUMMARY_HTML5", "OBSOLETE_ELEMENT", "ELEMENT_VERS_MISMATCH_ERROR",
+    "ELEMENT_VERS_MISMATCH_WARN", "UNKNOWN_ELEMENT", "UNKNOWN_ELEMENT_LOOKS_CUSTOM", "PROPRIETARY_ELEMENT",
+    "FOUND_STYLE_IN_BODY", "MOVED_STYLE_TO_HEAD", "MISSING_IMAGEMAP",
+    // URLs
+    "ILLEGAL_URI_REFERENCE", "ESCAPED_ILLEGAL_URI", "ILLEGAL_URI_CODEPOINT", "WHITE_IN_URI"};
 
 // The messages of a result that are libtidy's (and the doctype's), without the engine's findings on
 // the built tree.
@@ -86,7 +93,7 @@ std::vector<Msg> tidyPartOf(int64_t results)
 // Messages of `tidy -e` for a file, as the engine is to report them: errors 1 (libtidy's errors
 // and the findings above, but a missing attribute only older HTML required), warnings 2, info
 // lines 3; in line order (stable, as the engine sorts).
-std::vector<Msg> tidyReference(const std::string& path)
+std::vector<Msg> tidyReference(const std::string& path, bool attributeNames = false)
 {
     const std::string out = tidyDiagnostics(QXE_TIDY_PROGRAM, path);
     const auto lines = fileLines(path);
@@ -117,7 +124,8 @@ std::vector<Msg> tidyReference(const std::string& path)
             continue;  // a bare "&", an unquoted value, an optional end tag left out are valid: not reported
         if (olderHtmlOnly)
             continue;  // a table's summary (obsolete), script's and style's type: asked for by older HTML only
-        if (JudgedOnTheBuiltTree.count(name) || (name == "MISSING_ATTRIBUTE" && (text.starts_with("<img> lacks \"alt\"") ||
+        const bool nameOfAttribute = name == "PROPRIETARY_ATTRIBUTE" || name.starts_with("MISMATCHED_ATTRIBUTE");
+        if ((JudgedOnTheBuiltTree.count(name) && !(attributeNames && nameOfAttribute)) || (name == "MISSING_ATTRIBUTE" && (text.starts_with("<img> lacks \"alt\"") ||
                                                                         text.starts_with("<img> lacks \"src\""))))
             continue;
         if (ConformanceErrorKeys.count(name))
@@ -177,9 +185,9 @@ TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
         std::replace(text.begin(), text.end(), '\n', ' ');
         const std::string path = dir.write(std::string("one-line-") + name, text);
         const auto expected = tidyReference(path);
-        ASSERT_GE(expected.size(), 2u);
         const int64_t results = validateFile(configuration, path);
         ASSERT_GE(results, 0);
+        ASSERT_GE(readMessages(results).size(), 2u);
         EXPECT_EQ(tidyPartOf(results), expected);
         QXEFreeHandle(results, QXEFreeOne);
     }
@@ -222,12 +230,24 @@ TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
         });
         return v;
     };
-    const auto expected = byPlace(tidyReference(path));
+    // Whether each attribute exists is said by libtidy of the attributes the built tree is not
+    // given, and by the tree, in libtidy's words, of the others, once.
+    std::vector<Msg> reference = tidyReference(path, true);
+    // An obsolete attribute is an error whatever its value: libtidy's word on the value is not said.
+    std::erase_if(reference, [](const Msg& m) { return m.text.starts_with(u"<p> attribute \"align\" has invalid value"); });
+    const auto expected = byPlace(reference);
     ASSERT_GT(expected.size(), 700u);
     ASSERT_LT(expected.size(), 1000u);  // below the engine's limit of errors
     const int64_t results = validateFile(configuration, path);
     ASSERT_GE(results, 0);
-    const auto got = byPlace(readMessages(results));
+    // The tree's findings of obsolete and unknown names: not libtidy's.
+    std::vector<Msg> all = readMessages(results), tidyAndAttributeNames;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const int64_t id = QXEGetInteger2EZ(results, QXEMessageId, int64_t(i + 1));
+        if (id != QXEMessageIdObsolete && id != QXEMessageIdUnknownElement)
+            tidyAndAttributeNames.push_back(all[i]);
+    }
+    const auto got = byPlace(tidyAndAttributeNames);
     auto less = [](const Msg& a, const Msg& b) {
         return std::tie(a.line, a.character, a.text, a.type) < std::tie(b.line, b.character, b.text, b.type);
     };
@@ -247,7 +267,7 @@ TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
     const int64_t results = validateFile(configuration, fixture("tidy-messages/wide.html"));
     const auto msgs = readMessages(results);
     ASSERT_GE(msgs.size(), 2u);
-    EXPECT_EQ(msgs[0], (Msg{QXETypeError, 5, 21, u"<blink> is not approved by W3C"}));
+    EXPECT_EQ(msgs[0], (Msg{QXETypeError, 5, 21, u"The \"blink\" element is obsolete. Use CSS instead."}));
     EXPECT_EQ(msgs[1], (Msg{QXETypeError, 5, 39, u"End tag \"p\" seen, but there were open elements."}));
     EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 1), 7) << "span of <blink>";
     EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageSpan, 2), 4) << "span of </p>";
@@ -392,7 +412,7 @@ TEST_F(Validation, ModesFilterTheMessages)
     const struct {
         int32_t mode;
         int64_t messages;
-    } cases[] = {{QXEModeFull, 4}, {QXEModeErrorsWarnings, 4}, {QXEModeErrorsOnly, 3}};
+    } cases[] = {{QXEModeFull, 5}, {QXEModeErrorsWarnings, 5}, {QXEModeErrorsOnly, 4}};
     for (const auto& c : cases) {
         const int64_t results = validateFile(configuration, path, c.mode);
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), c.messages) << "mode " << c.mode;

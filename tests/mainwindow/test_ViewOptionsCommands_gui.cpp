@@ -343,7 +343,8 @@ TEST_F(EngineOptionsCommands, TheEnginesFilesAndTheLogOpenAsDocuments)
 // dialogs over the window; a message group switched off there changes the next count.
 TEST_F(EngineOptionsCommands, TheEnginesDialogsOpenAndActOnTheNextValidation)
 {
-    open("page.html", "<p><zz>one</zz>\n");
+    // No doctype and no title: libtidy's findings (an unknown element would be the built tree's).
+    open("page.html", "<p>one</p>\n");
     const int64_t before = validate();
     ASSERT_GT(before, 0);
     QWidget* parent = nullptr;
