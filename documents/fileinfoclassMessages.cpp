@@ -285,8 +285,9 @@ void fileinfoclass::updateMessageBookmarks()
     const int64_t lines = editDoc->lineCount();
     const int64_t length = editDoc->length();
     int k = 0;
-    // A line's messages come together: its start and the next line's are asked once.
-    int64_t knownLine = -1, knownStart = -1, knownNext = -1;
+    // A line's messages come together: its start, the next line's and (when needed) its length are
+    // asked once per line, so that a page on one line costs no more than one on many.
+    int64_t knownLine = -1, knownStart = -1, knownNext = -1, knownLength = -1;
     for (size_t i = 0; i < messages.size() && static_cast<int64_t>(i) < count; ++i) {
         msginfoclass* m = messages.at(i);
         if (!m) continue;
@@ -319,22 +320,29 @@ void fileinfoclass::updateMessageBookmarks()
             knownLine = lineIndex;
             knownStart = lineIndex < lines ? editDoc->lineStart(lineIndex) : -1;
             knownNext = knownStart < 0 ? -1 : editDoc->lineStart(lineIndex + 1);
+            // The last line without a line end runs to the end of the text: its length is known.
+            knownLength = knownStart >= 0 && knownNext < 0 ? length - knownStart : -1;
+            if (knownNext < 0) knownNext = length;
         }
-        int64_t start = knownStart;
-        int64_t next = knownNext;
+        const int64_t start = knownStart;
         if (start < 0) {
+            // Past the end: the last line, no character.
             if (lines == 0 || m->line <= lines) continue;
             lineIndex = lines - 1;
-            start = editDoc->lineStart(lineIndex);
-            next = -1;
             m->character = -1;
+            if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, k, lineIndex, 0)) continue;
+            m->markNumber = k++;
+            continue;
         }
         int64_t offset = start;
         if (m->character > 0) {
             offset = start + m->character - 1;
             // Only a character near the line's end needs the line's exact length (the line end may
             // be two characters): most messages point inside their line.
-            if (next < 0 || offset >= next - 2) offset = std::min(offset, start + editDoc->lineLength(lineIndex));
+            if (offset >= knownNext - 2) {
+                if (knownLength < 0) knownLength = editDoc->lineLength(lineIndex);
+                offset = std::min(offset, start + knownLength);
+            }
         }
         // A stale result may point outside the text: no mark, and no wait either.
         if (offset < 0 || offset > length) continue;
