@@ -351,24 +351,41 @@ void fileinfoclass::updateMessageBookmarks()
         m->markNumber = k++;
     }
     editDoc->dropRetiredMarks();
+    linesAtMarks = lines;
     updateLineHighlighting();
 }
 
-void fileinfoclass::updateMessagesFromBookmarks()
+bool fileinfoclass::updateMessagesFromBookmarks()
 {
-    if (results < 0 || !QXEIsBound()) return;
+    if (results < 0 || !QXEIsBound() || !editDoc) return false;
     update_msginfoarray();
+    linesAtMarks = editDoc->lineCount();
     bool changed = false;
+    // The messages of a line share its mark's line, which the control finds by a walk over the
+    // lines: it is asked once for each run of messages that were on one line.
+    int64_t wasLine = -1, nowLine = -1;
     for (size_t i = 0; i < messages.size(); ++i) {
         msginfoclass* m = messages.at(i);
         if (!m || m->markNumber < 0) continue;
-        const int64_t now = getMarkLineNumber(editDoc, m->markNumber);
+        if (m->line != wasLine || nowLine <= 0) {
+            wasLine = m->line;
+            nowLine = getMarkLineNumber(editDoc, m->markNumber);
+        }
+        const int64_t now = nowLine;
         if (now <= 0 || now == m->line) continue;
         m->line = now;
         QXESetInteger2(results, QXEMessageLine, m->messageNumber, static_cast<int32_t>(now));
         changed = true;
     }
     if (changed) updateLineHighlighting();
+    return changed;
+}
+
+void fileinfoclass::messagesFollowEdits()
+{
+    followQueued = false;
+    if (!editDoc || results < 0 || editDoc->lineCount() == linesAtMarks) return;
+    if (updateMessagesFromBookmarks()) showMovedMessageLines();
 }
 
 int64_t fileinfoclass::getMarkLineNumber(KyEditDocument* document, int n) const

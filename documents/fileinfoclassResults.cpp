@@ -285,6 +285,33 @@ void fileinfoclass::updateMessagePanel(QWidget* view)
 
 // ---- message lists ----
 
+void fileinfoclass::showMovedMessageLines()
+{
+    KyResultsViews* views = KyGetResultsViews();
+    if (!views || !editDoc) return;
+    // The message lists read a row's line when they paint it: they keep their rows and selection.
+    for (QTreeView* list : {views->resultsList, views->errorsList, views->warningsList})
+        if (list && tagOf(list) == this)
+            if (KyMessageListModel* model = KyMessageListModel::of(list)) model->linesChanged();
+    resultsLineCount = editDoc->lineCount();
+    if (views->messageEdit && tagOf(views->messageEdit) == this && currentMessage) setMessageWindowText(currentMessage);
+    // The Line list and the trees hold their rows' texts: they are made again when shown.
+    const Sheet active = views->activeSheet();
+    if (views->lineList && tagOf(views->lineList) == this) {
+        setTag(views->lineList, nullptr);
+        if (active == KyResultsViews::LineSheet) updateLineResults(ResultsForce);
+    }
+    const std::pair<QTreeWidget*, Sheet> trees[] = {{views->groupedTree, KyResultsViews::GroupedSheet},
+                                                    {views->accessibilityTree, KyResultsViews::AccessibilitySheet},
+                                                    {views->styleTree, KyResultsViews::StylesSheet}};
+    for (int which = 0; which < 3; ++which) {
+        QTreeWidget* tree = trees[which].first;
+        if (!tree || tagOf(tree) != this) continue;
+        setTag(tree, nullptr);
+        if (active == trees[which].second) updateTreeViewNewResults(which, ResultsForce);
+    }
+}
+
 int fileinfoclass::updateMessageResults(QTreeView* view, uint32_t flags)
 {
     KyMessageListModel* model = KyMessageListModel::of(view);
