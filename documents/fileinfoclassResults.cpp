@@ -295,20 +295,10 @@ void fileinfoclass::showMovedMessageLines()
             if (KyMessageListModel* model = KyMessageListModel::of(list)) model->linesChanged();
     resultsLineCount = editDoc->lineCount();
     if (views->messageEdit && tagOf(views->messageEdit) == this && currentMessage) setMessageWindowText(currentMessage);
-    // The Line list and the trees hold their rows' texts: they are made again when shown.
-    const Sheet active = views->activeSheet();
+    // The Line list holds its rows' texts: it is made again (the trees show no lines).
     if (views->lineList && tagOf(views->lineList) == this) {
         setTag(views->lineList, nullptr);
-        if (active == KyResultsViews::LineSheet) updateLineResults(ResultsForce);
-    }
-    const std::pair<QTreeWidget*, Sheet> trees[] = {{views->groupedTree, KyResultsViews::GroupedSheet},
-                                                    {views->accessibilityTree, KyResultsViews::AccessibilitySheet},
-                                                    {views->styleTree, KyResultsViews::StylesSheet}};
-    for (int which = 0; which < 3; ++which) {
-        QTreeWidget* tree = trees[which].first;
-        if (!tree || tagOf(tree) != this) continue;
-        setTag(tree, nullptr);
-        if (active == trees[which].second) updateTreeViewNewResults(which, ResultsForce);
+        if (views->activeSheet() == KyResultsViews::LineSheet) updateLineResults(ResultsForce);
     }
 }
 
