@@ -244,7 +244,8 @@ TEST_F(Navigation, CtrlCCopiesOnlyTheSelectedMessage)
 // ---- edits ----
 
 // Lines typed above the messages move them: the list, the Message Window and a click follow the
-// text; a closed document's messages leave the Message Window, with or without the results window.
+// text; the Message Window shows no message of a document that is not shown, nor of a closed one,
+// with or without the results window.
 TEST_F(Navigation, MessageLinesFollowEditsAndLeaveWithTheirDocument)
 {
     program->interfaceRecord->flags5 |= interfaceclass::Flags5MsgWindowShowsAll;
@@ -279,6 +280,13 @@ TEST_F(Navigation, MessageLinesFollowEditsAndLeaveWithTheirDocument)
 
     const std::string message = shown().substr(0, shown().find('\n'));
     ASSERT_FALSE(message.empty());
+    // Another document shown: none of this one's messages stays.
+    ASSERT_EQ(form->selectTab(form->pane1->tabs, other, 0), 0);
+    EXPECT_EQ(shown().find(message), std::string::npos) << shown();
+    ASSERT_EQ(form->selectTab(form->pane1->tabs, document, 0), 0);
+    clock.advance(1000);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(list, 3)).center());
+    ASSERT_NE(shown().find(message), std::string::npos) << shown();
     // With the results window hidden the Message Window, a window of its own, stays.
     form->results().updateResultsView(0, 0);
     ASSERT_EQ(form->file().closeFileTab(nullptr, document, KyFileFeature::CloseWithoutAsking), 0);
