@@ -361,15 +361,36 @@ bool fileinfoclass::updateMessagesFromBookmarks()
     update_msginfoarray();
     linesAtMarks = editDoc->lineCount();
     bool changed = false;
-    // The messages of a line share its mark's line, which the control finds by a walk over the
-    // lines: it is asked once for each run of messages that were on one line.
+    // The messages of a line share its mark. Marks keep their order as the text changes (a removed
+    // line's marks join the line before): while as many lines hold a mark as the messages had
+    // lines, the n-th of those lines is the n-th line's, found in one walk over the text. Else the
+    // control walks the lines for each mark (once for each run of messages on one line).
+    std::vector<int64_t> was;
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (const msginfoclass* m = messages.at(i); m && m->markNumber >= 0) was.push_back(m->line);
+    std::sort(was.begin(), was.end());
+    was.erase(std::unique(was.begin(), was.end()), was.end());
+    const std::vector<int64_t> marked = was.size() > 1 ? editDoc->messageMarkLines() : std::vector<int64_t>();
+    const auto walked = [&](const msginfoclass* m) {
+        return marked[static_cast<size_t>(std::lower_bound(was.begin(), was.end(), m->line) - was.begin())] + 1;
+    };
+    bool inOrder = !was.empty() && marked.size() == was.size();
+    // A mark of another kind would shift the lines: the first and the last message are asked.
+    for (const bool fromEnd : {false, true}) {
+        for (size_t i = 0; inOrder && i < messages.size(); ++i) {
+            const msginfoclass* m = messages.at(fromEnd ? messages.size() - 1 - i : i);
+            if (!m || m->markNumber < 0) continue;
+            inOrder = getMarkLineNumber(editDoc, m->markNumber) == walked(m);
+            break;
+        }
+    }
     int64_t wasLine = -1, nowLine = -1;
     for (size_t i = 0; i < messages.size(); ++i) {
         msginfoclass* m = messages.at(i);
         if (!m || m->markNumber < 0) continue;
         if (m->line != wasLine || nowLine <= 0) {
             wasLine = m->line;
-            nowLine = getMarkLineNumber(editDoc, m->markNumber);
+            nowLine = inOrder ? walked(m) : getMarkLineNumber(editDoc, m->markNumber);
         }
         const int64_t now = nowLine;
         if (now <= 0 || now == m->line) continue;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -333,6 +334,42 @@ TEST_F(Validation, MarksFollowEditsAndTellTheEngine)
     EXPECT_EQ(record->messages.at(0)->line, 14);
     EXPECT_EQ(u8(record->messages.at(0)->lineText().c_str()), "14");
     EXPECT_TRUE(called(spyCall("QXESetInteger2", 777, QXEMessageLine, 1, 14)));
+}
+
+// Message lines follow their marks through lines added above, between and removed (a removed
+// line's marks join the line before, which the one walk over the marked lines cannot tell apart).
+TEST_F(Validation, MessageLinesFollowAddedAndRemovedLines)
+{
+    std::u16string text;
+    for (int i = 1; i <= 20; ++i) text += u"line " + u16(std::to_string(i)) + u"\r\n";
+    struct Case {
+        const char* edit;
+        std::function<void(KyEditDocument&)> change;
+        std::vector<int64_t> lines;
+    };
+    const Case cases[] = {
+        {"two lines at the top", [](KyEditDocument& d) { d.insertText(0, u"new\r\nnew\r\n"); }, {5, 7, 8, 14}},
+        {"a line between", [](KyEditDocument& d) { d.insertText(d.lineStart(9), u"new\r\n"); }, {3, 5, 6, 13}},
+        {"line 5 removed", [](KyEditDocument& d) { d.deleteRange(d.lineStart(4), d.lineStart(5) - d.lineStart(4)); },
+         {3, 5, 5, 11}},
+        {"lines 3 to 6 removed", [](KyEditDocument& d) { d.deleteRange(d.lineStart(2), d.lineStart(6) - d.lineStart(2)); },
+         {3, 3, 3, 8}},
+    };
+    for (const Case& c : cases) {
+        record->editDoc->setText(text);
+        record->results = -1;
+        record->messages.setSaved(false);
+        attach(script({{1, 3, 1, 0, u""}, {2, 5, 1, 0, u""}, {2, 6, 1, 0, u""}, {4, 12, 1, 0, u""}}));
+        c.change(*record->editDoc);
+        EXPECT_TRUE(record->updateMessagesFromBookmarks()) << c.edit;
+        std::vector<int64_t> lines, marks;
+        for (size_t i = 0; i < record->messages.size(); ++i) {
+            lines.push_back(record->messages.at(i)->line);
+            marks.push_back(record->getMarkLineNumber(record->editDoc, record->messages.at(i)->markNumber));
+        }
+        EXPECT_EQ(lines, c.lines) << c.edit;
+        EXPECT_EQ(marks, c.lines) << c.edit;
+    }
 }
 
 TEST_F(Validation, MarksStopAtTheLimitAndWarnOncePerRun)
