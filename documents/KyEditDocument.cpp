@@ -814,6 +814,16 @@ int64_t KyEditDocument::markerLine(int set, const MarkerKey& key) const
     return found ? handleLine(found->handle) : -1;
 }
 
+std::vector<int64_t> KyEditDocument::messageMarkLines() const
+{
+    std::vector<int64_t> lines;
+    constexpr long mask = 1L << MessageMarker;
+    for (long line = send(QsciScintillaBase::SCI_MARKERNEXT, 0, mask); line >= 0;
+         line = send(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask))
+        lines.push_back(line);
+    return lines;
+}
+
 int KyEditDocument::markerData(int set, const std::u16string& name) const
 {
     return markerData(set, keyOf(set, name));

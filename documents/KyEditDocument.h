@@ -148,6 +148,9 @@ public:
     // The marker's current line, -1 when it does not exist.
     int64_t markerLine(int set, const std::u16string& name) const;
     int64_t markerLine(int set, int number) const;
+    // The lines that hold a message mark, in order: one walk over the text, where markerLine walks
+    // it for each mark.
+    std::vector<int64_t> messageMarkLines() const;
     int markerData(int set, const std::u16string& name) const;
     int markerData(int set, int number) const;
     void deleteMarker(int set, const std::u16string& name);

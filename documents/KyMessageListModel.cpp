@@ -92,6 +92,12 @@ void KyMessageListModel::clear()
     endResetModel();
 }
 
+void KyMessageListModel::linesChanged()
+{
+    if (rows.empty()) return;
+    Q_EMIT dataChanged(index(0, ColumnLine), index(static_cast<int>(rows.size()) - 1, ColumnLine), {Qt::DisplayRole});
+}
+
 const msginfoclass* KyMessageListModel::message(int row) const
 {
     return row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)] : nullptr;

@@ -36,6 +36,9 @@ public:
     // The rows become the messages, in their order (a reset: selection and current row go).
     void setMessages(std::vector<const msginfoclass*> messages);
     void clear();
+    // The messages' lines changed (they follow their marks after an edit): the Line column is read
+    // again; rows, selection and order stay.
+    void linesChanged();
     const msginfoclass* message(int row) const;
     // Orders the rows by before, which compares two rows by their numbers before the sort; rows
     // that compare equal keep their order. The selection and current row stay on their messages.

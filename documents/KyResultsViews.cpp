@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVariant>
 
+#include "KyEdit.h"
 #include "KyEditView.h"
 #include "KyMessageListModel.h"
 
@@ -115,5 +116,10 @@ void KyResultsViews::forgetRecord(void* record)
     }
     for (KyEditView* view : {structureEdit, structureEdit2, progressEdit})
         if (view && viewTag(view) == record) setViewTag(view, nullptr);
+    // The Message Window keeps no message of a record whose messages went.
+    if (messageEdit && viewTag(messageEdit) == record) {
+        KyEdit::reset(messageEdit);
+        setViewTag(messageEdit, nullptr);
+    }
     if (pageControl && viewTag(pageControl) == record) setViewTag(pageControl, nullptr);
 }

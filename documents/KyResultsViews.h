@@ -84,7 +84,8 @@ public:
     static QModelIndex selectedRow(const QAbstractItemView* view);
     // Empties a list or tree, whichever model it shows.
     static void clearView(QAbstractItemView* view);
-    // Empties every view whose Tag is record (the record's results went) and clears the Tag.
+    // Empties every view whose Tag is record (the record's results went), the Message Window
+    // among them, and clears the Tag.
     void forgetRecord(void* record);
 };
 

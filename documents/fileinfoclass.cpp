@@ -1,6 +1,8 @@
 // The document record: construction, names, kinds, queries, tab colour and undo snapshots.
 #include "fileinfoclass.h"
 
+#include <QCoreApplication>
+
 #include "FileStore.h"
 #include "KyDocumentDeferral.h"
 #include "KyEdit.h"
@@ -70,6 +72,18 @@ fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openLi
     KyInitializeEditDoc(editDoc, InitRecordDocument);
     editDoc->Tag = this;
     editDoc->onModifiedChanged = [this](KyEditDocument&, bool) { updateForFileSavedStatusChange(); };
+    // Only noted here: the control is still telling its views about the change. A burst of keys
+    // makes one call.
+    editDoc->onChanged = [this](KyEditDocument&) {
+        if (followQueued || results < 0 || !messages.size() || !QCoreApplication::instance()) return;
+        followQueued = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [live = std::weak_ptr<fileinfoclass*>(liveToken)] {
+                if (const std::shared_ptr<fileinfoclass*> record = live.lock()) (*record)->messagesFollowEdits();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 fileinfoclass::~fileinfoclass()

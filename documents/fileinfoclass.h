@@ -248,7 +248,11 @@ public:
     void setHandle_ValResults(int64_t handle, uint32_t flags);
     void update_msginfoarray();
     void updateMessageBookmarks();
-    void updateMessagesFromBookmarks();
+    // Message lines to their marks (and the engine told); true when one moved.
+    bool updateMessagesFromBookmarks();
+    // Once an edit added or removed lines: the message lines follow their marks, and the lists and
+    // the Message Window showing them say the new lines. Runs from the event loop after the edit.
+    void messagesFollowEdits();
     // Counter n; throws Exception "int &IntStoreW::operator[]: bad index" beyond the counters.
     int messageCounter(int n) const;
     bool messagesFilled() const { return messages.isSaved(); }
@@ -303,6 +307,8 @@ public:
     // view: the Main, Errors or Warnings list (a KyMessageListModel's view); -1 for another.
     int updateMessageResults(QTreeView* view, uint32_t flags);
     int updateLineResults(uint32_t flags);
+    // The views showing this record's messages say their lines again (messagesFollowEdits).
+    void showMovedMessageLines();
     int updateTreeViewNewResults(int which, uint32_t flags);
     static void updateTreeViewNewResults_GetColoredSquare(StrStore& out, int imageIndex);
     // The structure text in the structure views; the tag counts only while the Structure sheet is active.
@@ -499,6 +505,9 @@ public:
     bool sourceBom = false;
     uint32_t bomFlags = 0;
     msginfoclass* currentMessage = nullptr;   // not owned
+    int64_t linesAtMarks = -1;                // the text's lines when the message lines last matched the marks
+    bool followQueued = false;
+    std::shared_ptr<fileinfoclass*> liveToken = std::make_shared<fileinfoclass*>(this);   // a queued call's check
     StrStore loadError;
     KyEditView* jobView = nullptr;          // not owned
     StrStore previewCopyPath;

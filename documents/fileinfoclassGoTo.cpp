@@ -44,12 +44,15 @@ std::u16string wholeWord(const std::u16string& word)
     return (isWordChar(word.front()) ? u"\\b" : u"") + escapeForPattern(word) + (isWordChar(word.back()) ? u"\\b" : u"");
 }
 
-void setMessageWindowLines(FileStore& lines)
+// The Message Window names the record whose message it shows: that record's edits and its close
+// reach it (KyResultsViews::forgetRecord).
+void setMessageWindowLines(FileStore& lines, const fileinfoclass* record)
 {
     KyResultsViews* views = KyGetResultsViews();
     if (!views || !views->messageEdit) return;
     KyEdit::set(views->messageEdit, lines, KyEdit::SetScrollToTop);
     KyEdit::setCursor(views->messageEdit, 0, 0, KyEdit::CursorNoFocus);
+    KyResultsViews::setViewTag(views->messageEdit, const_cast<fileinfoclass*>(record));
 }
 
 }  // namespace
@@ -124,7 +127,7 @@ void fileinfoclass::setMessageWindowText(const msginfoclass* message) const
                                        + u" for line " + KyWide::decimal(message->line);
         lines.addLine_Raw(StrStore(summary.c_str()));
     }
-    setMessageWindowLines(lines);
+    setMessageWindowLines(lines, this);
 }
 
 void fileinfoclass::setMessageWindowText(const char16_t* text, uint32_t flags)
@@ -133,7 +136,7 @@ void fileinfoclass::setMessageWindowText(const char16_t* text, uint32_t flags)
     FileStore lines;
     if (text && *text) lines.addLine_Raw(StrStore(text));
     lines.addLine_Raw(StrStore(u"---"));
-    setMessageWindowLines(lines);
+    setMessageWindowLines(lines, nullptr);
 }
 
 StrStore* fileinfoclass::getNextWord(const msginfoclass& message, StringArrayStore*& list, uint64_t& cursor)

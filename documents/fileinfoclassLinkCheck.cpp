@@ -284,8 +284,11 @@ void fileinfoclass::reset_ForLinkCacheReset()
     if (!links) return;
     for (size_t i = 0; i < links->size(); ++i) {
         EditorLinkStore_Loc* location = links->at(i);
-        if (location && location->link && !location->link->preChecked)
+        if (location && location->link && !location->link->preChecked) {
             location->link->flags &= ~EditorLinkStore_Main::FlagHandedOver;
+            // The outcome went with the cache: the next check's reads ask for it again.
+            location->link->category = EditorLinkStore_Main::CategoryNotChecked;
+        }
     }
 }
 

@@ -285,8 +285,9 @@ void fileinfoclass::updateMessageBookmarks()
     const int64_t lines = editDoc->lineCount();
     const int64_t length = editDoc->length();
     int k = 0;
-    // A line's messages come together: its start and the next line's are asked once.
-    int64_t knownLine = -1, knownStart = -1, knownNext = -1;
+    // A line's messages come together: its start, the next line's and (when needed) its length are
+    // asked once per line, so that a page on one line costs no more than one on many.
+    int64_t knownLine = -1, knownStart = -1, knownNext = -1, knownLength = -1;
     for (size_t i = 0; i < messages.size() && static_cast<int64_t>(i) < count; ++i) {
         msginfoclass* m = messages.at(i);
         if (!m) continue;
@@ -319,22 +320,29 @@ void fileinfoclass::updateMessageBookmarks()
             knownLine = lineIndex;
             knownStart = lineIndex < lines ? editDoc->lineStart(lineIndex) : -1;
             knownNext = knownStart < 0 ? -1 : editDoc->lineStart(lineIndex + 1);
+            // The last line without a line end runs to the end of the text: its length is known.
+            knownLength = knownStart >= 0 && knownNext < 0 ? length - knownStart : -1;
+            if (knownNext < 0) knownNext = length;
         }
-        int64_t start = knownStart;
-        int64_t next = knownNext;
+        const int64_t start = knownStart;
         if (start < 0) {
+            // Past the end: the last line, no character.
             if (lines == 0 || m->line <= lines) continue;
             lineIndex = lines - 1;
-            start = editDoc->lineStart(lineIndex);
-            next = -1;
             m->character = -1;
+            if (!editDoc->setMarker(KyEditDocument::MarkerSetMessages, k, lineIndex, 0)) continue;
+            m->markNumber = k++;
+            continue;
         }
         int64_t offset = start;
         if (m->character > 0) {
             offset = start + m->character - 1;
             // Only a character near the line's end needs the line's exact length (the line end may
             // be two characters): most messages point inside their line.
-            if (next < 0 || offset >= next - 2) offset = std::min(offset, start + editDoc->lineLength(lineIndex));
+            if (offset >= knownNext - 2) {
+                if (knownLength < 0) knownLength = editDoc->lineLength(lineIndex);
+                offset = std::min(offset, start + knownLength);
+            }
         }
         // A stale result may point outside the text: no mark, and no wait either.
         if (offset < 0 || offset > length) continue;
@@ -343,24 +351,62 @@ void fileinfoclass::updateMessageBookmarks()
         m->markNumber = k++;
     }
     editDoc->dropRetiredMarks();
+    linesAtMarks = lines;
     updateLineHighlighting();
 }
 
-void fileinfoclass::updateMessagesFromBookmarks()
+bool fileinfoclass::updateMessagesFromBookmarks()
 {
-    if (results < 0 || !QXEIsBound()) return;
+    if (results < 0 || !QXEIsBound() || !editDoc) return false;
     update_msginfoarray();
+    linesAtMarks = editDoc->lineCount();
     bool changed = false;
+    // The messages of a line share its mark. Marks keep their order as the text changes (a removed
+    // line's marks join the line before): while as many lines hold a mark as the messages had
+    // lines, the n-th of those lines is the n-th line's, found in one walk over the text. Else the
+    // control walks the lines for each mark (once for each run of messages on one line).
+    std::vector<int64_t> was;
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (const msginfoclass* m = messages.at(i); m && m->markNumber >= 0) was.push_back(m->line);
+    std::sort(was.begin(), was.end());
+    was.erase(std::unique(was.begin(), was.end()), was.end());
+    const std::vector<int64_t> marked = was.size() > 1 ? editDoc->messageMarkLines() : std::vector<int64_t>();
+    const auto walked = [&](const msginfoclass* m) {
+        return marked[static_cast<size_t>(std::lower_bound(was.begin(), was.end(), m->line) - was.begin())] + 1;
+    };
+    bool inOrder = !was.empty() && marked.size() == was.size();
+    // A mark of another kind would shift the lines: the first and the last message are asked.
+    for (const bool fromEnd : {false, true}) {
+        for (size_t i = 0; inOrder && i < messages.size(); ++i) {
+            const msginfoclass* m = messages.at(fromEnd ? messages.size() - 1 - i : i);
+            if (!m || m->markNumber < 0) continue;
+            inOrder = getMarkLineNumber(editDoc, m->markNumber) == walked(m);
+            break;
+        }
+    }
+    int64_t wasLine = -1, nowLine = -1;
     for (size_t i = 0; i < messages.size(); ++i) {
         msginfoclass* m = messages.at(i);
         if (!m || m->markNumber < 0) continue;
-        const int64_t now = getMarkLineNumber(editDoc, m->markNumber);
+        if (m->line != wasLine || nowLine <= 0) {
+            wasLine = m->line;
+            nowLine = inOrder ? walked(m) : getMarkLineNumber(editDoc, m->markNumber);
+        }
+        const int64_t now = nowLine;
         if (now <= 0 || now == m->line) continue;
         m->line = now;
         QXESetInteger2(results, QXEMessageLine, m->messageNumber, static_cast<int32_t>(now));
         changed = true;
     }
     if (changed) updateLineHighlighting();
+    return changed;
+}
+
+void fileinfoclass::messagesFollowEdits()
+{
+    followQueued = false;
+    if (!editDoc || results < 0 || editDoc->lineCount() == linesAtMarks) return;
+    if (updateMessagesFromBookmarks()) showMovedMessageLines();
 }
 
 int64_t fileinfoclass::getMarkLineNumber(KyEditDocument* document, int n) const

@@ -285,6 +285,23 @@ void fileinfoclass::updateMessagePanel(QWidget* view)
 
 // ---- message lists ----
 
+void fileinfoclass::showMovedMessageLines()
+{
+    KyResultsViews* views = KyGetResultsViews();
+    if (!views || !editDoc) return;
+    // The message lists read a row's line when they paint it: they keep their rows and selection.
+    for (QTreeView* list : {views->resultsList, views->errorsList, views->warningsList})
+        if (list && tagOf(list) == this)
+            if (KyMessageListModel* model = KyMessageListModel::of(list)) model->linesChanged();
+    resultsLineCount = editDoc->lineCount();
+    if (views->messageEdit && tagOf(views->messageEdit) == this && currentMessage) setMessageWindowText(currentMessage);
+    // The Line list holds its rows' texts: it is made again (the trees show no lines).
+    if (views->lineList && tagOf(views->lineList) == this) {
+        setTag(views->lineList, nullptr);
+        if (views->activeSheet() == KyResultsViews::LineSheet) updateLineResults(ResultsForce);
+    }
+}
+
 int fileinfoclass::updateMessageResults(QTreeView* view, uint32_t flags)
 {
     KyMessageListModel* model = KyMessageListModel::of(view);

@@ -144,7 +144,10 @@ void linkCheckMessage(Run& run, std::u16string& rest)
     } else {
         lastPercent = 0;
         if (run.features) {
-            run.features->updateLinksSheetImageIndex(KyWindowFeatureCommands::LinksSheetChecking);
+            // An outcome read while the check went on is the cache's, which stays: only the links
+            // without one are asked again (a page's 100,000 links are not read a second time).
+            run.features->updateLinksSheetImageIndex(KyWindowFeatureCommands::LinksSheetChecking
+                                                     | KyWindowFeatureCommands::LinksSheetSoFar);
             run.features->updateLinksResults(KyWindowFeatureCommands::LinksResultsFinished);
             run.features->updateLinkCheckButtons();
         }

@@ -752,6 +752,9 @@ int32_t impl_QXESetStringW(int64_t handle, int32_t id, const char16_t* text)
             return QXEFailBadHandle;
         if (id == QXEConfigTextPathMappings)
             notePathMappingSource(c, true);
+        std::u16string problem;
+        if (id == QXEConfigTextLinkHostConnections && !parseHostConnections(t, problem))
+            return QXEFailBadId;
         std::lock_guard<std::mutex> lock(c->m);
         c->s.texts[id] = std::u16string(t);
         if (id != QXEConfigTextFile && id != QXEConfigTextName && id != QXEConfigTextOptionsFile)
@@ -1255,7 +1258,8 @@ std::string optionLines(const Settings& s)
     for (int32_t id : {QXEConfigIntFastResponseMs, QXEConfigIntSlowResponseMs, QXEConfigIntLinkThreads,
                        QXEConfigIntMaxErrors})
         out += "int." + std::to_string(id) + "=" + std::to_string(s.integer(id, 0)) + "\n";
-    for (int32_t id : {QXEConfigTextPathMappings, QXEConfigTextTimeFormat, QXEConfigTextDateFormat})
+    for (int32_t id : {QXEConfigTextPathMappings, QXEConfigTextTimeFormat, QXEConfigTextDateFormat,
+                       QXEConfigTextLinkHostConnections})
         out += "text." + std::to_string(id) + "=" + settingsEscape(s.text(id)) + "\n";
     return out;
 }
@@ -1372,7 +1376,8 @@ int32_t impl_QXEOpenValidatorOptions(QXEOwner owner, int64_t configuration, int3
         c->s.flags[word] = value;
     for (const auto& [id, value] : changed.ints)
         c->s.ints[id] = value;
-    // Of the texts, the dialog edits the path mappings and the date and time pictures.
+    // Of the texts, the dialog edits the path mappings, the date and time pictures and the
+    // connections to the user's hosts (checked by the dialog, and again here).
     if (const auto mappings = changed.texts.find(QXEConfigTextPathMappings); mappings != changed.texts.end()) {
         c->s.texts[QXEConfigTextPathMappings] = mappings->second;
         notePathMappingSource(c, true);
@@ -1380,6 +1385,10 @@ int32_t impl_QXEOpenValidatorOptions(QXEOwner owner, int64_t configuration, int3
     for (int32_t id : {QXEConfigTextTimeFormat, QXEConfigTextDateFormat})
         if (const auto picture = changed.texts.find(id); picture != changed.texts.end() && !picture->second.empty())
             c->s.texts[id] = picture->second;
+    std::u16string problem;
+    if (const auto hosts = changed.texts.find(QXEConfigTextLinkHostConnections);
+        hosts != changed.texts.end() && parseHostConnections(hosts->second, problem))
+        c->s.texts[QXEConfigTextLinkHostConnections] = hosts->second;
     c->modified = true;
     // Saved at once, as the editor's own options are.
     std::u16string file = c->s.text(QXEConfigTextFile);

@@ -1,7 +1,8 @@
 // The link checker's list, cache and threads. Links are handed over one by one (an index each),
 // checked by a pool of threads that a link-check job starts, and their outcomes kept by key until
 // the cache is reset. A key is checked once: a key already known, queued or being checked is not
-// queued again. At most QXELinkConnectionsPerHost checks run against one host at once.
+// queued again. At most QXELinkConnectionsPerHost checks run against one host at once, or the
+// number the user set for a host of theirs (QXEConfigTextLinkHostConnections).
 // Links to one page (with and without fragments, or written differently: linkPageKey) ask for it
 // once: the links of a page waiting together are checked in one request, which reads the page when
 // one of them has a fragment, and a page already checked answers its later links from what was
@@ -436,7 +437,7 @@ private:
                 break;
             }
             auto it = std::find_if(queue.begin(), queue.end(), [&](const Queued& q) {
-                return !q.taken && (q.host.empty() || hostActive[q.host] < QXELinkConnectionsPerHost) &&
+                return !q.taken && (q.host.empty() || hostActive[q.host] < settings.connectionsTo(q.host)) &&
                        (q.page.empty() || !pagesBusy.count(q.page));
             });
             if (it == queue.end()) {
@@ -581,10 +582,57 @@ LinkSettings linkSettingsOf(const Settings& s)
     l.proxyUser = s.text(QXEConfigTextProxyUser);
     l.proxyPassword = s.text(QXEConfigTextProxyPassword);
     l.offline = s.flag(QXEConfigWordNetwork) & QXEConfigOffline;
+    std::u16string problem;
+    if (auto hosts = parseHostConnections(s.text(QXEConfigTextLinkHostConnections), problem))
+        l.hostConnections = std::move(*hosts);
     const int64_t threads = s.integer(QXEConfigIntLinkThreads, 0);
     l.threads = threads <= 0 ? QXELinkThreadsDefault : int32_t(std::min<int64_t>(threads, QXELinkThreadsMost));
+    // Left to the engine, there are threads enough for the most connections set for a host.
+    if (threads <= 0)
+        for (const auto& [host, connections] : l.hostConnections)
+            l.threads = std::max(l.threads, std::min<int32_t>(connections, QXELinkThreadsMost));
     l.skips = linkCheckerSkips(s);
     return l;
+}
+
+int32_t LinkSettings::connectionsTo(const std::u16string& hostKey) const
+{
+    if (hostConnections.empty())
+        return QXELinkConnectionsPerHost;
+    if (const auto exact = hostConnections.find(hostKey); exact != hostConnections.end())
+        return exact->second;
+    // Without the port ("[::1]:8080" has its colons inside the brackets).
+    const size_t colon = hostKey.rfind(u':');
+    if (colon != std::u16string::npos && hostKey.find(u']', colon) == std::u16string::npos)
+        if (const auto host = hostConnections.find(hostKey.substr(0, colon)); host != hostConnections.end())
+            return host->second;
+    return QXELinkConnectionsPerHost;
+}
+
+std::optional<std::unordered_map<std::u16string, int32_t>> parseHostConnections(std::u16string_view text,
+                                                                                   std::u16string& problem)
+{
+    std::unordered_map<std::u16string, int32_t> hosts;
+    while (!text.empty()) {
+        const size_t end = text.find_first_of(u"\r\n");
+        const std::u16string_view line = trim(text.substr(0, end));
+        text = end == std::u16string_view::npos ? std::u16string_view() : text.substr(end + 1);
+        if (line.empty())
+            continue;
+        const size_t gap = line.find_first_of(u" \t");
+        const std::u16string_view host = line.substr(0, gap);
+        const std::u16string_view number = gap == std::u16string_view::npos ? std::u16string_view() : trim(line.substr(gap));
+        int64_t connections = number.empty() || number.size() > 4 ? -1 : 0;
+        for (const char16_t c : number)
+            connections = c >= u'0' && c <= u'9' && connections >= 0 ? connections * 10 + (c - u'0') : -1;
+        if (host.find_first_of(u"/@?#") != std::u16string_view::npos || connections < 1 ||
+            connections > QXELinkConnectionsPerHostMost) {
+            problem = std::u16string(line);
+            return std::nullopt;
+        }
+        hosts[lowerAsciiCopy(host)] = int32_t(connections);
+    }
+    return hosts;
 }
 
 int64_t linkAdd(std::u16string_view text, bool dnsOnly) { return checker().add(text, dnsOnly); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -62,8 +63,18 @@ struct LinkSettings {
     bool offline = false;                    // QXEConfigOffline: nothing leaves the machine
     int32_t threads = QXELinkThreadsDefault;
     std::vector<std::u16string> skips;       // address beginnings not checked (the checker's file)
+    // Checks at once against a host of linkHostKey ("host:port"): the user's number for the host
+    // with that port, else for the host on any port, else QXELinkConnectionsPerHost.
+    std::unordered_map<std::u16string, int32_t> hostConnections;
+    int32_t connectionsTo(const std::u16string& hostKey) const;
 };
 LinkSettings linkSettingsOf(const Settings& s);
+
+// The lines of QXEConfigTextLinkHostConnections ("<host>[:<port>] <connections>", one a line; blank
+// lines are skipped) by host in lower case; nothing, with the line at fault in problem, when a line
+// is not one of these or its number is not 1 to QXELinkConnectionsPerHostMost.
+std::optional<std::unordered_map<std::u16string, int32_t>> parseHostConnections(std::u16string_view text,
+                                                                                   std::u16string& problem);
 
 // Checks links one at a time on the thread that owns it (a connection cache of its own).
 class LinkProbe {

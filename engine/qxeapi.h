@@ -253,7 +253,9 @@ enum QXEConfigText {
     QXEConfigTextLogFile = 7008,       /* the validation log file */
     QXEConfigTextLinkCheckerFile = 7073, /* the link checker's configuration file */
     QXEConfigTextTidyProfilesFile = 7080, /* the Tidy profiles file */
-    QXEConfigTextPathMappings = 7120   /* path mappings, one a line: "<local folder>|<address>" */
+    QXEConfigTextPathMappings = 7120,  /* path mappings, one a line: "<local folder>|<address>" */
+    QXEConfigTextLinkHostConnections = 7121 /* link checks to the user's own hosts, one a line: "<host>[:<port>] <connections>"
+                                           (1 to QXELinkConnectionsPerHostMost; other hosts: QXELinkConnectionsPerHost) */
 };
 
 /* Operations of QXEHTMLConfiguration. */
@@ -583,7 +585,8 @@ enum QXELinkChecker {
     QXELinkType = 28004,               /* the link's type ("html manifest"); stored */
     QXELinkThreadsDefault = 8,         /* link-check threads when QXEConfigIntLinkThreads is 0 */
     QXELinkThreadsMost = 64,
-    QXELinkConnectionsPerHost = 2,     /* connections to one host at once */
+    QXELinkConnectionsPerHost = 2,     /* connections to one host at once, unless QXEConfigTextLinkHostConnections names it */
+    QXELinkConnectionsPerHostMost = 64,
     QXELinkProgressMessage = 32769     /* the link-check job's second source line: progress is posted */
 };
 

@@ -290,6 +290,11 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
     URLTimeout = edit(limits, "&URL timeout in seconds for fetching targets (not for link checking; default: 60)",
                       "URLTimeout", true);
     PreRequestWait = edit(limits, "&Wait time before each URL request (milliseconds) (default: 0)", "PreRequestWait", true);
+    // A run's link checks go at the pace of the engine's options: two connections to a host, more
+    // to a host of the user's.
+    LinkConnectionsButton = new QPushButton(QStringLiteral("&Link checks: connections to your own hosts..."));
+    LinkConnectionsButton->setObjectName(QStringLiteral("LinkConnectionsButton"));
+    add(limits, LinkConnectionsButton);
     add(limits, label("NOTE: To limit crawl depth, set the 'Depth limit' option in the Follow Links Tab of an "
                       "individual target's properties."));
 
@@ -428,6 +433,10 @@ TWizOptForm::TWizOptForm(QWidget* owner) : QDialog(owner)
     });
     QObject::connect(VEOButton, &QPushButton::clicked, this, [] {
         if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands()) commands->showValidatorOptions(0);
+    });
+    QObject::connect(LinkConnectionsButton, &QPushButton::clicked, this, [] {
+        if (KyWindowFeatureCommands* commands = KyGetWindowFeatureCommands())
+            commands->showValidatorOptions(QXEOptionsLinkCheckingPage);
     });
     QObject::connect(this, &QDialog::finished, this, [this] { FormClose(); });
     KyBatchPreparePlacement(KyBatchPlace::Options, this);

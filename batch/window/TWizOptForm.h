@@ -88,6 +88,7 @@ public:
     QLabel* ToolToUseLabel;
     QButtonGroup* VerbosityRadioGroup;
     QPushButton* VEOButton;
+    QPushButton* LinkConnectionsButton;   // the engine's options on their link page
     QPushButton* WizOptionsButton;
     QMenu* WizOptionsPopupMenu;
     QPushButton* OKBtn;

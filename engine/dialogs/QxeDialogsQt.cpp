@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -118,6 +119,24 @@ std::map<std::string, std::string> parseTexts(const char* text)
         out[line.substr(0, eq)] = value;
     }
     return out;
+}
+
+// The first line of the connections to the user's hosts ("<host>[:<port>] <connections>") that is
+// not one, or empty when all are (the engine reads them the same way).
+QString badHostConnectionsLine(const QString& text)
+{
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        bool number = false;
+        const int connections = parts.size() == 2 ? parts[1].toInt(&number) : 0;
+        if (!number || connections < 1 || connections > QXELinkConnectionsPerHostMost
+            || parts[0].contains(QRegularExpression(QStringLiteral("[/@?#]"))))
+            return line;
+    }
+    return {};
 }
 
 // A text as a settings line's value holds it.
@@ -379,6 +398,27 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
         QSpinBox* slow = spin(linkForm, QXEConfigIntSlowResponseMs, "No answer within this is a bad link (ms):", 1, 600000);
         QSpinBox* threads = spin(linkForm, QXEConfigIntLinkThreads, "Links checked at once (0: the engine's choice):", 0,
                                  QXELinkThreadsMost);
+        // Other sites get two connections at once; a site of the user's may take more.
+        auto* hostConnections = new QPlainTextEdit(links);
+        hostConnections->setObjectName(QStringLiteral("text%1").arg(QXEConfigTextLinkHostConnections));
+        hostConnections->setPlaceholderText(QStringLiteral("intranet.example.com 10"));
+        hostConnections->setPlainText(QString::fromStdString(
+            parseTexts(values)[key("text", QXEConfigTextLinkHostConnections)]));
+        hostConnections->setToolTip(QStringLiteral(
+            "One host a line with the number of links checked at once on it (1 to %1), as in "
+            "\"intranet.example.com 10\" or, for one port, \"127.0.0.1:8080 10\". Only for hosts you run: every other "
+            "host gets %2 at once.")
+                                        .arg(QXELinkConnectionsPerHostMost)
+                                        .arg(QXELinkConnectionsPerHost));
+        auto* hostConnectionsLabel = new QLabel(QStringLiteral("&Connections to your own hosts:"), links);
+        hostConnectionsLabel->setBuddy(hostConnections);
+        linkForm->addRow(hostConnectionsLabel, hostConnections);
+        auto* hostConnectionsProblem = new QLabel(links);
+        hostConnectionsProblem->setObjectName(QStringLiteral("hostConnectionsProblem"));
+        hostConnectionsProblem->setStyleSheet(QStringLiteral("color: #b00000"));
+        hostConnectionsProblem->setWordWrap(true);
+        hostConnectionsProblem->hide();
+        linkForm->addRow(hostConnectionsProblem);
         words[QXEConfigWordNetwork] = uint32_t(v[key("flag", QXEConfigWordNetwork)]);
         auto* offline = new QCheckBox(QStringLiteral("Work offline (check no web links)"), links);
         offline->setObjectName(QStringLiteral("offline"));
@@ -461,6 +501,16 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
                 mappings->showProblem(why);
                 return;
             }
+            if (const QString bad = badHostConnectionsLine(hostConnections->toPlainText()); !bad.isEmpty()) {
+                tabs->setCurrentWidget(links);
+                hostConnectionsProblem->setText(
+                    QStringLiteral("Not saved: \"%1\" is not a host and a number of connections from 1 to %2.")
+                        .arg(bad)
+                        .arg(QXELinkConnectionsPerHostMost));
+                hostConnectionsProblem->show();
+                hostConnections->setFocus();
+                return;
+            }
             for (QLineEdit* edit : {timePicture, datePicture}) {
                 if (!edit->text().trimmed().isEmpty())
                     continue;
@@ -489,6 +539,8 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
         for (QSpinBox* s : {maxErrors, fast, slow, threads})
             out += "int." + s->objectName().mid(3).toStdString() + "=" + std::to_string(s->value()) + "\n";
         out += mappingsKey + "=" + escaped(mappingLines) + "\n";
+        out += key("text", QXEConfigTextLinkHostConnections) + "=" + escaped(hostConnections->toPlainText().toStdString())
+               + "\n";
         for (QLineEdit* edit : {timePicture, datePicture})
             out += "text." + edit->objectName().mid(4).toStdString() + "=" + escaped(edit->text().toStdString()) + "\n";
         put(context, out.c_str());

@@ -163,10 +163,14 @@ void KyResultsFeature::updateResults(fileinfoclass* document, unsigned int flags
     if (jump) record->jumpToFirstErrorOrWarning_Prepare();
     record->updateResults(flags & 0x27);
     // A document never validated, or valid, has no message to show: the Message Window keeps none
-    // of another validation's.
-    if ((record->results < 0 || record->messages.size() == 0) && context.parts.resultsWindow->views.messageEdit
-        && record == context.tabs.getActiveFileInfoClassPtr())
-        KyEdit::reset(context.parts.resultsWindow->views.messageEdit);
+    // of another validation's, nor another document's message.
+    KyEditView* memo = context.parts.resultsWindow->views.messageEdit;
+    const void* shown = memo ? KyResultsViews::viewTag(memo) : nullptr;
+    if (memo && record == context.tabs.getActiveFileInfoClassPtr()
+        && (record->results < 0 || record->messages.size() == 0 || (shown && shown != record))) {
+        KyEdit::reset(memo);
+        KyResultsViews::setViewTag(memo, nullptr);
+    }
     if (jump) record->jumpToFirstErrorOrWarning(nullptr, jumpFlags);
 }
 

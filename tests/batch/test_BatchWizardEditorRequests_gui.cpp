@@ -264,6 +264,15 @@ TEST_F(EditorRequests, ValidatorEngineOptionsReachTheEditorFromTheMenuTheOptions
     form->OptionsWizardClick(nullptr);
     ASSERT_EQ(editor.validatorOptions.size(), 2u);
     EXPECT_EQ(editor.validatorOptions[1], 0u);
+    // The Limits page's button opens them on the link page (connections to the user's own hosts).
+    TWizOptForm::modalRunner = [](TWizOptForm& dialog) {
+        QTest::mouseClick(dialog.LinkConnectionsButton, Qt::LeftButton);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    form->OptionsWizardClick(nullptr);
+    ASSERT_EQ(editor.validatorOptions.size(), 3u);
+    EXPECT_EQ(editor.validatorOptions[2], static_cast<unsigned int>(QXEOptionsLinkCheckingPage));
+    editor.validatorOptions.pop_back();
 
     // The job confirmation's "Check or change Validator Engine Options" and then its dialog again.
     add("/q/b.html", 0x8);

@@ -138,9 +138,14 @@ TEST_F(LinkCheck, HandOverSkipsPreCheckedLinksAndGivesEachLinkOnceUntilTheCacheI
     fileinfoclass::loadLinkArrayIntoValidator(record->links);
     EXPECT_TRUE(callsOf("QXESetString3W").empty());
 
+    // A reset cache takes the outcomes with it: the links are handed over and read again (the
+    // result's own outcome stays).
+    link(0)->category = EditorLinkStore_Main::CategoryGood;
     PointerArrayManagerT<fileinfoclass> documents(false);
     documents.add(record.get());
     fileinfoclass::reset_ForLinkCacheReset(&documents);
+    EXPECT_EQ(link(0)->category, EditorLinkStore_Main::CategoryNotChecked);
+    EXPECT_EQ(link(1)->category, EditorLinkStore_Main::CategoryBad);
     mark();
     fileinfoclass::loadLinkArrayIntoValidator(record->links);
     EXPECT_EQ(callsOf("QXESetString3W").size(), 2u);

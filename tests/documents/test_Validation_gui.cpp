@@ -22,12 +22,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -334,6 +336,42 @@ TEST_F(Validation, MarksFollowEditsAndTellTheEngine)
     EXPECT_TRUE(called(spyCall("QXESetInteger2", 777, QXEMessageLine, 1, 14)));
 }
 
+// Message lines follow their marks through lines added above, between and removed (a removed
+// line's marks join the line before, which the one walk over the marked lines cannot tell apart).
+TEST_F(Validation, MessageLinesFollowAddedAndRemovedLines)
+{
+    std::u16string text;
+    for (int i = 1; i <= 20; ++i) text += u"line " + u16(std::to_string(i)) + u"\r\n";
+    struct Case {
+        const char* edit;
+        std::function<void(KyEditDocument&)> change;
+        std::vector<int64_t> lines;
+    };
+    const Case cases[] = {
+        {"two lines at the top", [](KyEditDocument& d) { d.insertText(0, u"new\r\nnew\r\n"); }, {5, 7, 8, 14}},
+        {"a line between", [](KyEditDocument& d) { d.insertText(d.lineStart(9), u"new\r\n"); }, {3, 5, 6, 13}},
+        {"line 5 removed", [](KyEditDocument& d) { d.deleteRange(d.lineStart(4), d.lineStart(5) - d.lineStart(4)); },
+         {3, 5, 5, 11}},
+        {"lines 3 to 6 removed", [](KyEditDocument& d) { d.deleteRange(d.lineStart(2), d.lineStart(6) - d.lineStart(2)); },
+         {3, 3, 3, 8}},
+    };
+    for (const Case& c : cases) {
+        record->editDoc->setText(text);
+        record->results = -1;
+        record->messages.setSaved(false);
+        attach(script({{1, 3, 1, 0, u""}, {2, 5, 1, 0, u""}, {2, 6, 1, 0, u""}, {4, 12, 1, 0, u""}}));
+        c.change(*record->editDoc);
+        EXPECT_TRUE(record->updateMessagesFromBookmarks()) << c.edit;
+        std::vector<int64_t> lines, marks;
+        for (size_t i = 0; i < record->messages.size(); ++i) {
+            lines.push_back(record->messages.at(i)->line);
+            marks.push_back(record->getMarkLineNumber(record->editDoc, record->messages.at(i)->markNumber));
+        }
+        EXPECT_EQ(lines, c.lines) << c.edit;
+        EXPECT_EQ(marks, c.lines) << c.edit;
+    }
+}
+
 TEST_F(Validation, MarksStopAtTheLimitAndWarnOncePerRun)
 {
     record->editDoc->setText(u"one line");
@@ -354,6 +392,51 @@ TEST_F(Validation, MarksStopAtTheLimitAndWarnOncePerRun)
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].substr(0, 20), "Too many bookmarks.|");
     EXPECT_EQ(window.messages[0].substr(window.messages[0].size() - 4), "|258");
+}
+
+// A page on one line, as build tools write it, has all its messages on that line: each costs the
+// same wherever it points and whether the text ends with a line end or not (the line's length is
+// not counted again for each message).
+TEST_F(Validation, MarksOnOneLongLineCostTheSameWithOrWithoutALineEnd)
+{
+    constexpr int64_t LineLength = 1'000'000;
+    constexpr int Messages = 10'000;
+    struct Case {
+        const char16_t* end;
+        int64_t character;
+        int column;
+    };
+    // The first case, a character inside a line with a line end, is the measure for the others.
+    const Case cases[] = {{u"\n", LineLength / 2, LineLength / 2 - 1},
+                          {u"\n", LineLength + 5, LineLength},
+                          {u"", LineLength / 2, LineLength / 2 - 1},
+                          {u"", LineLength, LineLength - 1},
+                          {u"", LineLength + 5, LineLength}};
+    const std::u16string line(static_cast<size_t>(LineLength), u'x');
+    int64_t measure = -1;
+    for (const Case& c : cases) {
+        const std::string name = std::string(*c.end ? "line end, " : "no line end, ") + std::to_string(c.character);
+        record->editDoc->setText(line + c.end);
+        spy.scriptInteger("QXEGetFlag", QXEResultWordFlags, 0, 1);
+        spy.scriptInteger("QXEGetIntegerEZ", QXEResultIntMessages, Messages, 1);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEMessageType, 1, Messages);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEMessageLine, 1, Messages);
+        spy.scriptInteger("QXEGetInteger2EZ", QXEMessageCharacter, c.character, Messages);
+        record->results = -1;
+        record->messages.setSaved(false);
+        QElapsedTimer clock;
+        clock.start();
+        attach(777);
+        const int64_t took = clock.elapsed();
+        for (int k : {0, Messages / 2, Messages - 1}) {
+            EXPECT_EQ(record->messages.at(static_cast<size_t>(k))->markNumber, k) << name;
+            EXPECT_EQ(record->editDoc->markerData(KyEditDocument::MarkerSetMessages, k), c.column) << name;
+        }
+        if (measure < 0)
+            measure = took;
+        else  // a hang guard, not a timing: counting the line once per message takes a thousand times longer
+            EXPECT_LT(took, 10 * measure + 1000) << name << ": " << measure << " ms inside a line with a line end";
+    }
 }
 
 // ---- export and sort ----

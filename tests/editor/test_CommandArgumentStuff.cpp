@@ -310,7 +310,7 @@ TEST_F(Commands, LinkCheckProgressShowsPercentAndCompletion)
 
     batchWizard.running = false;
     EXPECT_EQ(run({u"-LinkCheckMessage 101"}),
-              (Calls{"updateLinksSheetImageIndex(2)", "updateLinksResults(42)", "updateLinkCheckButtons"}));
+              (Calls{"updateLinksSheetImageIndex(6)", "updateLinksResults(42)", "updateLinkCheckButtons"}));
     EXPECT_EQ(window.statusTexts.back().first, "Checking links... completed.");
     EXPECT_EQ(CommandArgumentStuff::lastLinkCheckPercent(), 0);
 }

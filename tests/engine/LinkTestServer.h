@@ -68,6 +68,8 @@ public:
             lines.push_back(line);
         return lines;
     }
+    // The most requests the server was answering at once so far.
+    int peak() const { return std::atoi(readFile(log_ + ".peak").c_str()); }
     size_t count(const std::string& needle) const
     {
         size_t n = 0;

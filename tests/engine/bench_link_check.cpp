@@ -6,6 +6,9 @@
 // limit); the RateLifted runs lift that wait (the server's "LinkChecker" header and a configuration
 // of 1000 requests a second) with 2 threads (our connections to one host) and with its default 10.
 // QM_BENCH_LINKS sets the number of links.
+// OneHost: the links of one host of the user's, a tenth of them answered after a second
+// (QM_BENCH_SLOW_MS), checked with the connections to that host set to the argument, against
+// `xargs -P<argument> curl -I` over the same addresses.
 #include "LinkTestServer.h"
 
 #include <benchmark/benchmark.h>
@@ -140,8 +143,77 @@ void BM_LinkcheckerRateLifted(benchmark::State& state)
     }
 }
 
+int slowMs()
+{
+    const char* n = std::getenv("QM_BENCH_SLOW_MS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 1000;
+}
+
+// Every tenth address answers after slowMs(), the others at once.
+std::vector<std::u16string> oneHostLinks(const LinkTestServer& server)
+{
+    std::vector<std::u16string> links;
+    for (int i = 0; i < linkCount(); ++i)
+        links.push_back(server.url(i % 10 == 0 ? "/slow/" + std::to_string(slowMs()) + "/" + std::to_string(i)
+                                               : "/good/" + std::to_string(i)));
+    return links;
+}
+
+void BM_EngineLinkCheckOneHost(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ConfigFolder folder;
+        BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};
+        LinkTestServer server;
+        const int64_t configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+        QXESetStringW(configuration, QXEConfigTextLinkHostConnections,
+                      u16("127.0.0.1 " + std::to_string(state.range(0))).c_str());
+        QXESetInteger3(QXEGlobalIntLinksToCheck, 0);
+        const std::vector<std::u16string> links = oneHostLinks(server);
+        state.ResumeTiming();
+        for (const auto& l : links)
+            handOver(l);
+        startLinkCheck(configuration);
+        waitForLinkThreads(std::chrono::minutes(30));
+        state.PauseTiming();
+        int good = 0;
+        for (const auto& l : links)
+            good += linkStatus(l).category == QXELinkGood;
+        state.counters["good"] = good;
+        state.counters["requests"] = double(server.requests().size());
+        state.counters["at_once"] = server.peak();
+        state.ResumeTiming();
+    }
+}
+
+void BM_XargsCurlOneHost(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        LinkTestServer server;
+        TempDir dir;
+        std::string list;
+        for (const auto& l : oneHostLinks(server))
+            list += u8(l.c_str()) + "\n";
+        const std::string file = dir.write("links.txt", list);
+        state.ResumeTiming();
+        const int rc = std::system(("xargs -P" + std::to_string(state.range(0)) + " -n1 curl -s -I < '" + file + "' > '" +
+                                    dir.file("headers.txt") + "'")
+                                       .c_str());
+        state.PauseTiming();
+        if (rc != 0)
+            state.SkipWithError("xargs or curl failed (is curl installed?)");
+        state.counters["requests"] = double(server.requests().size());
+        state.counters["at_once"] = server.peak();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_EngineLinkCheckOneHost)->Arg(2)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XargsCurlOneHost)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineLinkCheck)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Linkchecker)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LinkcheckerRateLifted)->Arg(2)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -25,6 +25,7 @@ Paths (the last part is free, to make links distinct):
   /gzip/x, /deflate/x  the anchors page packed so (Content-Encoding), whatever the request accepts
   /huge/x            200 text/html of 17 MB, its only id "end" at the end
 --delay-ms N delays every answer by N milliseconds.
+The most requests served at once so far is kept in the log file's name with ".peak" added.
 """
 import argparse
 import sys
@@ -72,6 +73,19 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def serve(self):
+        with log_lock:
+            self.server.serving += 1
+            if self.server.serving > self.server.peak:
+                self.server.peak = self.server.serving
+                with open(self.server.log.name + ".peak", "w", encoding="utf-8") as out:
+                    out.write(str(self.server.peak))
+        try:
+            self.answer_request()
+        finally:
+            with log_lock:
+                self.server.serving -= 1
+
+    def answer_request(self):
         self.record()
         if self.server.delay:
             time.sleep(self.server.delay)
@@ -160,6 +174,7 @@ def run(handler):
     server = Server(("127.0.0.1", 0), handler)
     server.delay = args.delay_ms / 1000.0
     server.log = open(args.log, "a", encoding="utf-8")
+    server.serving = server.peak = 0
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

@@ -234,6 +234,31 @@ TEST_F(EngineDialogs, TheDateAndTimePageEditsBothPictures)
     EXPECT_NE(readFile(file).find("text.7014=d mmmm yyyy\n"), std::string::npos) << readFile(file);
 }
 
+// The link page takes the connections to the user's own hosts, one a line; a line that is not a
+// host and a number is said and nothing is saved until it is mended.
+TEST_F(EngineDialogs, TheLinkPageTakesConnectionsToTheUsersHosts)
+{
+    std::string problem;
+    WhenShown ok("QxeValidatorOptionsDialog", [&](QWidget* dialog) {
+        auto* hosts = dialog->findChild<QPlainTextEdit*>(QStringLiteral("text%1").arg(QXEConfigTextLinkHostConnections));
+        ASSERT_NE(hosts, nullptr);
+        EXPECT_TRUE(hosts->toPlainText().isEmpty()) << "none by default";
+        hosts->setPlainText(QStringLiteral("intranet.example 10\n127.0.0.1:8080 many"));
+        click(button(dialog, QDialogButtonBox::Ok));
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("hostConnectionsProblem"));
+        problem = label->isVisible() ? label->text().toStdString() : std::string();
+        EXPECT_TRUE(dialog->isVisible()) << "still open";
+        hosts->setPlainText(QStringLiteral("intranet.example 10\n\n127.0.0.1:8080  4"));
+        click(button(dialog, QDialogButtonBox::Ok));
+    });
+    EXPECT_EQ(QXEOpenValidatorOptions(0, config, QXEOptionsLinkCheckingPage), 1);
+    EXPECT_EQ(ok.seen, 1);
+    EXPECT_EQ(problem, "Not saved: \"127.0.0.1:8080 many\" is not a host and a number of connections from 1 to 64.");
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextLinkHostConnections)), "intranet.example 10\n\n127.0.0.1:8080  4");
+    EXPECT_NE(readFile(file).find("text.7121=intranet.example 10\\n\\n127.0.0.1:8080  4\n"), std::string::npos)
+        << readFile(file);
+}
+
 // Options > Configuration Editor > Load...: the file chosen is loaded and named from then on; one
 // that is not a configuration is said and changes nothing; Cancel loads nothing.
 TEST_F(EngineDialogs, LoadAsksForTheConfigurationFile)

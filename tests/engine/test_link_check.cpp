@@ -539,6 +539,40 @@ TEST_F(LinkCheck, AtMostTwoChecksRunAgainstOneHost)
         EXPECT_EQ(linkStatus(l).category, QXELinkGood);
 }
 
+// Two checks at once against one host, unless the user set more for a host of theirs (with or
+// without its port); counted at the server.
+TEST_F(LinkCheck, AHostOfTheUsersTakesTheConnectionsSetForIt)
+{
+    struct Case {
+        std::string hosts;   // "<port>" stands for the server's port
+        int least, most;
+    };
+    const Case cases[] = {{"", 2, 2},
+                          {"127.0.0.1 10", 3, 10},
+                          {"127.0.0.1:<port> 4\nelsewhere.example 20", 3, 4},
+                          {"localhost 10", 2, 2}};
+    for (const Case& c : cases) {
+        LinkTestServer own;
+        ASSERT_TRUE(own.ok());
+        std::string hosts = c.hosts;
+        if (const size_t at = hosts.find("<port>"); at != std::string::npos)
+            hosts.replace(at, 6, std::to_string(own.port()));
+        ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextLinkHostConnections, u16(hosts).c_str()), 0) << hosts;
+        std::vector<std::u16string> links;
+        for (int i = 0; i < 12; ++i)
+            links.push_back(own.url("/slow/200/" + std::to_string(i)));
+        checkAll(links);
+        EXPECT_GE(own.peak(), c.least) << hosts;
+        EXPECT_LE(own.peak(), c.most) << hosts;
+        for (const auto& l : links)
+            EXPECT_EQ(linkStatus(l).category, QXELinkGood) << hosts;
+    }
+    // A line that is not a host and a number from 1 to the most is refused, and the setting stays.
+    for (const char16_t* bad : {u"127.0.0.1 ten", u"127.0.0.1", u"127.0.0.1 0", u"127.0.0.1 65", u"http://a/ 3"})
+        EXPECT_EQ(QXESetStringW(configuration, QXEConfigTextLinkHostConnections, bad), QXEFailBadId) << u8(bad);
+    EXPECT_EQ(u8(QXEGetStringW(configuration, QXEConfigTextLinkHostConnections)), "localhost 10");
+}
+
 // A numeric address is looked up without the machine's name service, which may not know even
 // "localhost" (a minimal system without its /etc/hosts entry).
 TEST_F(LinkCheck, HostsOfDnsChecksAreLookedUp)

@@ -241,6 +241,59 @@ TEST_F(Navigation, CtrlCCopiesOnlyTheSelectedMessage)
     EXPECT_EQ(u8(clipboard.content).find("Validator message export"), std::string::npos);
 }
 
+// ---- edits ----
+
+// Lines typed above the messages move them: the list, the Message Window and a click follow the
+// text; the Message Window shows no message of a document that is not shown, nor of a closed one,
+// with or without the results window.
+TEST_F(Navigation, MessageLinesFollowEditsAndLeaveWithTheirDocument)
+{
+    program->interfaceRecord->flags5 |= interfaceclass::Flags5MsgWindowShowsAll;
+    fileinfoclass* other = open("<!DOCTYPE html>\n<html><head><title>o</title></head>\n<body><qq>q</qq></body></html>\n",
+                                "other.html");
+    validate(other);
+    fileinfoclass* document = open(fixtureText("page.html"));
+    validate(document);
+    QTreeView* list = views().resultsList;
+    ASSERT_GE(rowCount(list), 4);
+    std::vector<int64_t> before;
+    for (int r = 0; r < rowCount(list); ++r) before.push_back(rowMessage(row(list, r))->line);
+    ASSERT_NE(document->currentMessage, nullptr);
+    const int64_t shownLine = document->currentMessage->line;
+    const auto shown = [this] { return views().messageEdit->text().toStdString(); };
+    ASSERT_NE(shown().find("for line " + std::to_string(shownLine)), std::string::npos) << shown();
+
+    form->activeEdit->setCursorOffsetRaw(0);
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    std::vector<int64_t> lines, listed;
+    for (int r = 0; r < rowCount(list); ++r) {
+        lines.push_back(rowMessage(row(list, r))->line - 3);
+        listed.push_back(list->model()->index(r, 1).data().toString().toLongLong() - 3);
+    }
+    EXPECT_EQ(lines, before);
+    EXPECT_EQ(listed, before) << "the Line column";
+    EXPECT_NE(shown().find("for line " + std::to_string(shownLine + 3)), std::string::npos) << shown();
+    clock.advance(1000);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(list, 3)).center());
+    EXPECT_EQ(caretLine(), before[3] + 3 - 1);
+
+    const std::string message = shown().substr(0, shown().find('\n'));
+    ASSERT_FALSE(message.empty());
+    // Another document shown: none of this one's messages stays.
+    ASSERT_EQ(form->selectTab(form->pane1->tabs, other, 0), 0);
+    EXPECT_EQ(shown().find(message), std::string::npos) << shown();
+    ASSERT_EQ(form->selectTab(form->pane1->tabs, document, 0), 0);
+    clock.advance(1000);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(list, 3)).center());
+    ASSERT_NE(shown().find(message), std::string::npos) << shown();
+    // With the results window hidden the Message Window, a window of its own, stays.
+    form->results().updateResultsView(0, 0);
+    ASSERT_EQ(form->file().closeFileTab(nullptr, document, KyFileFeature::CloseWithoutAsking), 0);
+    ASSERT_EQ(form->getActiveFileInfoClassPtr(), other);
+    EXPECT_EQ(shown().find(message), std::string::npos) << shown();
+}
+
 // ---- de-bounce ----
 
 TEST_F(Navigation, ASelectionAndAClickJumpOnceUntilTheTimeHasPassed)
