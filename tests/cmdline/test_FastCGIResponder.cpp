@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../platform/SanitizerBuild.h"
 #include "FastCGITestSupport.h"
 #include "KyDynLib.h"
 #include "KyErrorNumbers.h"
@@ -637,8 +638,11 @@ protected:
     static bool misbehave(const char16_t* line)
     {
         const std::u16string text(line);
-        if (text == u"crash")
+        if (text == u"crash") {
+            // The default action, so that a sanitizer's own handler does not turn the crash into an exit.
+            std::signal(SIGSEGV, SIG_DFL);
             std::raise(SIGSEGV);
+        }
         if (text == u"hang")
             std::this_thread::sleep_for(std::chrono::seconds(60));
         if (text == u"exit")
@@ -676,6 +680,9 @@ TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
         {"exit", "Validation stopped: the validator ended with exit status 7 without a reply"},
     };
     for (const Case& c : cases) {
+        // The address sanitizer's build sets its workers no address-space limit.
+        if (!QmTestRealAllocator && std::string(c.line) == "grow")
+            continue;
         const auto start = std::chrono::steady_clock::now();
         // The next request on the same connection gets its normal answer.
         Reply reply = serveMisbehaving({request(1, {{"COMMANDLINEARGS", c.line}}, "", true) +
@@ -933,6 +940,7 @@ TEST_F(RealPeers, ADocumentThatCrashedTheValidatorLeavesTheServiceUp)
 
 TEST_F(RealPeers, TheMemoryOfLargeRequestsGoesBack)
 {
+    if (!QmTestRealAllocator) GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside";
     // About 35 MB while they run (their workers stay), and about 70 MB (its worker is replaced).
     const auto lines = [](int count) {
         std::string text = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
@@ -983,7 +991,7 @@ TEST_F(LimitedService, ASlowDocumentStopsAtTheLimitWhileOthersAreAnswered)
         slowAnswered = true;
     });
     // The slow one is being validated: it has a worker (its document takes far longer than its limit).
-    ASSERT_TRUE(waitUntil([&] { return workerCount(responder->pid) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return workerCount(responder->pid) == 1; }));
     const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
     // Held by the slow one, it would be answered only after the slow one's 2 s limit.
     EXPECT_FALSE(slowAnswered.load()) << "answered only after the slow document";
@@ -1066,7 +1074,7 @@ TEST_F(TrickledService, SlowClientsHoldNoServerAndAreClosedAfterTheRequestTime)
         });
     }
     // The slow ones are under way, all held by the servers (each takes far longer than the request time).
-    ASSERT_TRUE(waitUntil([&] { return connected.load() == 4 && acceptQueueLength(fcgiPort) == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return connected.load() == 4 && acceptQueueLength(fcgiPort) == 0; }));
     const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
     // Held by the slow ones, it would be answered only once they were closed after their 2 s.
     EXPECT_EQ(closed.load(), 0) << "answered only after the slow clients were closed";

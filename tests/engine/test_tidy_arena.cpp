@@ -227,9 +227,11 @@ TEST(TidyArena, ADirectArenaKeepsContentsAndGivesEverythingBack)
     const std::string page = Head + repeated("<p>Some <b>text</b> <a href=x>link</a></p>\n", 30000) + Tail;
     ASSERT_GT(deep.size(), qxe::TidyStackGuard::DirectFrom);
     ASSERT_GT(page.size(), qxe::TidyStackGuard::DirectFrom);
-    for (const auto& [html, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
+    for (const auto& [document, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
         bool finished = !finishes;
         size_t held = 1;
+        // A lambda takes no structured binding in every compiler (clang 14): a variable of its own.
+        const std::string* html = document;
         ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThroughGuard(*html, nullptr, &held, html->size()); }));
         EXPECT_EQ(finished, finishes);
         EXPECT_EQ(held, 0u) << "no chunks for a large document";
