@@ -2,7 +2,6 @@
 #include "KyHttpClient.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -365,7 +364,7 @@ struct Transfer::Impl {
     std::map<curl_socket_t, std::pair<std::unique_ptr<QSocketNotifier>, std::unique_ptr<QSocketNotifier>>> notifiers;
     std::vector<std::unique_ptr<QSocketNotifier>> retired;  // deleted once no signal of theirs runs
     QTimer curlTimer;                                       // libcurl's own time-outs
-    QTimer watch;                                           // the client's limits and the cancel flag
+    QTimer watch;                                           // the client's limits
     bool wired = false;
     bool driving = false;  // inside libcurl
     int inDrive = 0;       // drive()s running, the caller's events included
@@ -416,7 +415,6 @@ struct Transfer::Impl {
 
     std::chrono::steady_clock::time_point started, lastMove;
     uint64_t waitedMs = 0;  // the time spent waiting for allowPlainCredentials, not counted
-    const std::atomic<bool>* cancel = nullptr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     ~Impl()
@@ -930,10 +928,6 @@ struct Transfer::Impl {
         const size_t size = one * count;
         d.lastMove = std::chrono::steady_clock::now();
         if (!d.active || d.stopError != Error::None || !d.headDone) return d.headDone ? 0 : size;
-        if (d.cancel && d.cancel->load()) {
-            d.stop(Error::Aborted, u"Request aborted");
-            return 0;
-        }
         d.rawBytes += size;
         d.progressBytes = d.rawBytes;
         d.progressQueued = true;
@@ -998,11 +992,7 @@ struct Transfer::Impl {
 
     static int progressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        Impl& d = *static_cast<Impl*>(self);
-        if (d.cancel && d.cancel->load()) {
-            d.stop(Error::Aborted, u"Request aborted");
-            return 1;
-        }
+        const Impl& d = *static_cast<Impl*>(self);
         return d.stopError == Error::None ? 0 : 1;
     }
 
@@ -1220,7 +1210,6 @@ struct Transfer::Impl {
         if (!active || waiting || driving) return;
         const auto now = std::chrono::steady_clock::now();
         using std::chrono::milliseconds;
-        if (cancel && cancel->load()) return finish(Error::Aborted, u"Request aborted", CURLE_ABORTED_BY_CALLBACK);
         if (request.timeoutMs > 0 && now - started > milliseconds(request.timeoutMs + static_cast<int64_t>(waitedMs)))
             return finish(Error::Timeout, u"The server did not answer in time", CURLE_OPERATION_TIMEDOUT);
         if (request.idleTimeoutMs > 0 && now - lastMove > milliseconds(request.idleTimeoutMs))
@@ -1298,24 +1287,6 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     d.watch.start();
     d.sendHop();
     return true;
-}
-
-Response fetch(const Request& request, const Events& events, const std::atomic<bool>* cancel)
-{
-    Response result;
-    QEventLoop loop;
-    bool ended = false;
-    {
-        Transfer transfer;
-        transfer.impl->cancel = cancel;
-        transfer.start(request, events, [&](const Response& answer) {
-            result = answer;
-            ended = true;
-            loop.quit();
-        });
-        if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return result;
 }
 
 }  // namespace KyHttp
