@@ -296,19 +296,6 @@ void fileinfoclass::reset_ForLinkCacheReset(PointerArrayManagerT<fileinfoclass>*
         if (fileinfoclass* document = documents->at(i)) document->reset_ForLinkCacheReset();
 }
 
-void fileinfoclass::updateAll(PointerArrayManagerT<fileinfoclass>* documents, unsigned int flags)
-{
-    if (!documents || (flags != 0 && flags != UpdateAllLineHighlighting)) return;
-    for (size_t i = 0; i < documents->size(); ++i) {
-        fileinfoclass* document = documents->at(i);
-        if (!document) continue;
-        if (flags == 0)
-            document->update();
-        else
-            document->updateLineHighlighting();
-    }
-}
-
 // ---- counters and the sheet's image ----
 
 void fileinfoclass::updateResults_LinksSheetImageIndex(unsigned int flags)

@@ -224,14 +224,6 @@ bool isPrint(char16_t c)
     return t != U_UNASSIGNED && t != U_SURROGATE && t != U_CONTROL_CHAR;
 }
 
-bool isPunct(char16_t c)
-{
-    if (c < 0x80) return c > 0x20 && c < 0x7F && !isAlnum(c);
-    if (c <= 0xFF) return c >= 0xA1 && !isAlpha(c);
-    const KyIcu* icu = kyIcu();
-    return icu && icu->isPunctuation(c);
-}
-
 // ---------------------------------------------------------------- numbers
 
 namespace {
@@ -585,14 +577,6 @@ size_t formatTo(char16_t* buf, size_t cap, const char16_t* fmt, ...)
     size_t n = vformatTo(buf, cap, fmt, ap);
     va_end(ap);
     return n;
-}
-
-void appendFormat(std::u16string& out, const char16_t* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    out += vformat(fmt, ap);
-    va_end(ap);
 }
 
 // ---------------------------------------------------------------- UTF-8

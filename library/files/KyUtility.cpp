@@ -134,8 +134,6 @@ std::u16string joinPath(const StrStore& folder, const char16_t* name)
     return path;
 }
 
-unsigned char randomizeFlag = 0;
-
 }  // namespace
 
 namespace KyStuff {
@@ -238,12 +236,6 @@ void checkRange(int& value, int low, int high)
         value = low;
     else if (value > high)
         value = high;
-}
-
-void randomize()
-{
-    if (!randomizeFlag)
-        randomizeFlag = 1;
 }
 
 const char16_t* getString(int id)
