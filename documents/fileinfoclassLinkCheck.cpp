@@ -28,8 +28,6 @@ const char16_t* const shouldstorelinktypearray[] = {u"html manifest", nullptr};
 
 int64_t linkCheckEditorConfiguration() { return KyOptionsSettings::boundEditorConfiguration(); }
 
-bool sameNoCase(const char16_t* a, const char16_t* b) { return KyWide::icmp(a ? a : u"", b ? b : u"") == 0; }
-
 // QXEGetInteger5W: the value written, else the call's answer when it is not negative; no value
 // when the engine answered a failure and wrote nothing.
 bool linkInteger(int32_t id, const char16_t* key, int64_t& value)
@@ -134,7 +132,7 @@ void fileinfoclass::loadLinkArrayIntoValidator(const EditorLinkList* list, const
             }
             if (link->linkType)
                 for (const char16_t* const* t = shouldstorelinktypearray; *t; ++t)
-                    if (sameNoCase(link->linkType->c_str(), *t)) QXESetString7W(QXELinkType, index, link->linkType->c_str());
+                    if (KyWide::sameNoCase(link->linkType->c_str(), *t)) QXESetString7W(QXELinkType, index, link->linkType->c_str());
         }
         QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
     }
@@ -170,11 +168,11 @@ void fileinfoclass::updateLinkArrayFromDLL_CheckMediaType(EditorLinkStore_Main* 
 {
     const std::u16string ct = contentType ? contentType : u"";
     const std::u16string t = trimmedLinkText(ct.substr(0, ct.find(u';')));
-    if (link->expectedMediaType && !sameNoCase(link->expectedMediaType->c_str(), ct.c_str())) {
+    if (link->expectedMediaType && !KyWide::sameNoCase(link->expectedMediaType->c_str(), ct.c_str())) {
         const char16_t* expected = link->expectedMediaType->c_str();
-        const bool ogg = sameNoCase(t.c_str(), u"application/ogg")
-                         && (sameNoCase(expected, u"audio/ogg") || sameNoCase(expected, u"video/ogg"));
-        const bool accepted = sameNoCase(t.c_str(), expected) || ogg
+        const bool ogg = KyWide::sameNoCase(t.c_str(), u"application/ogg")
+                         && (KyWide::sameNoCase(expected, u"audio/ogg") || KyWide::sameNoCase(expected, u"video/ogg"));
+        const bool accepted = KyWide::sameNoCase(t.c_str(), expected) || ogg
                               || (QXEGetInteger5EZW(QXEMediaIsBinary, t.c_str()) != 0
                                   && QXEGetInteger5EZW(QXEMediaIsBinary, expected) != 0);
         if (!accepted) {

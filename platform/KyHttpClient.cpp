@@ -105,7 +105,7 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-bool sameNoCase(std::string_view a, std::string_view b)
+bool sameAsciiNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -113,7 +113,7 @@ bool sameNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view trimmed(std::string_view text)
+std::string_view trimmedHttpText(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -189,7 +189,7 @@ unsigned long offeredSchemes(const std::vector<Header>& headers)
         unsigned long bit;
     } schemes[] = {{"basic", CURLAUTH_BASIC}, {"digest", CURLAUTH_DIGEST}, {"ntlm", CURLAUTH_NTLM}, {"negotiate", CURLAUTH_NEGOTIATE}};
     for (const Header& h : headers) {
-        if (!sameNoCase(h.name, "WWW-Authenticate")) continue;
+        if (!sameAsciiNoCase(h.name, "WWW-Authenticate")) continue;
         const std::string value = lowered(h.value);
         for (const auto& [scheme, bit] : schemes) {
             const size_t length = std::strlen(scheme);
@@ -250,7 +250,7 @@ std::string environmentProxy(const std::string& scheme, const std::string& host)
         size_t at = 0;
         while (at <= noProxy.size()) {
             const size_t end = std::min(noProxy.find(',', at), noProxy.size());
-            std::string entry = lowered(trimmed(std::string_view(noProxy).substr(at, end - at)));
+            std::string entry = lowered(trimmedHttpText(std::string_view(noProxy).substr(at, end - at)));
             at = end + 1;
             if (entry == "*") return {};
             if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
@@ -273,7 +273,7 @@ std::string environmentProxy(const std::string& scheme, const std::string& host)
 const std::string* Response::header(std::string_view name) const
 {
     for (const Header& h : headers)
-        if (sameNoCase(h.name, name)) return &h.value;
+        if (sameAsciiNoCase(h.name, name)) return &h.value;
     return nullptr;
 }
 
@@ -285,7 +285,7 @@ std::string redactedHeaderLine(std::string_view line)
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
     for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
-        if (sameNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
+        if (sameAsciiNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
     return std::string(line);
 }
 
@@ -676,13 +676,13 @@ struct Transfer::Impl {
         // The headers as given, in their order; libcurl adds Host (and Content-Length of a POST).
         auto given = [this](std::string_view name) {
             for (const Header& h : request.headers)
-                if (!h.value.empty() && sameNoCase(h.name, name)) return true;
+                if (!h.value.empty() && sameAsciiNoCase(h.name, name)) return true;
             return false;
         };
         auto add = [this](const std::string& line) { headerList = api->slistAppend(headerList, line.c_str()); };
         for (const Header& h : request.headers) {
-            if (h.value.empty() || sameNoCase(h.name, "Host") || sameNoCase(h.name, "Content-Length")) continue;
-            if (sameNoCase(h.name, "User-Agent")) {
+            if (h.value.empty() || sameAsciiNoCase(h.name, "Host") || sameAsciiNoCase(h.name, "Content-Length")) continue;
+            if (sameAsciiNoCase(h.name, "User-Agent")) {
                 set(CURLOPT_USERAGENT, oneLine(h.value).c_str());  // copied by libcurl
                 continue;
             }
@@ -789,7 +789,7 @@ struct Transfer::Impl {
         status = code;
         response.status = code;
         response.version = std::string(version);
-        response.reason = std::string(trimmed(rest));
+        response.reason = std::string(trimmedHttpText(rest));
         headLines = 1;
         headBytes = line.size();
         post([this, shown = "HTTP/" + response.version + " " + threeDigits(code)
@@ -806,13 +806,13 @@ struct Transfer::Impl {
             return false;
         }
         if ((line.front() == ' ' || line.front() == '\t') && !response.headers.empty()) {
-            response.headers.back().value += " " + std::string(trimmed(line));  // a folded line
+            response.headers.back().value += " " + std::string(trimmedHttpText(line));  // a folded line
             return true;
         }
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return true;
-        Header h{std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))};
-        const bool setCookie = sameNoCase(h.name, "Set-Cookie");
+        Header h{std::string(trimmedHttpText(line.substr(0, colon))), std::string(trimmedHttpText(line.substr(colon + 1)))};
+        const bool setCookie = sameAsciiNoCase(h.name, "Set-Cookie");
         // The first cookies of an answer are taken; the rest are left out (the answer's other
         // headers stay), so that one answer cannot flood the cookie store.
         if (setCookie && ++cookies > CookiesPerAnswer) {
@@ -875,11 +875,11 @@ struct Transfer::Impl {
         }
         std::vector<std::string> encodings;
         for (const Header& h : response.headers) {
-            if (!sameNoCase(h.name, "Content-Encoding")) continue;
+            if (!sameAsciiNoCase(h.name, "Content-Encoding")) continue;
             size_t at = 0;
             while (at <= h.value.size()) {
                 const size_t end = std::min(h.value.find(',', at), h.value.size());
-                const std::string word = lowered(trimmed(std::string_view(h.value).substr(at, end - at)));
+                const std::string word = lowered(trimmedHttpText(std::string_view(h.value).substr(at, end - at)));
                 at = end + 1;
                 if (!word.empty() && word != "identity") encodings.push_back(word);
             }

@@ -55,6 +55,10 @@ inline bool isXDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f')
 bool isPrint(char16_t c);        // iswprint: not a control, not unassigned, not a surrogate
 bool isCntrl(char16_t c);        // iswcntrl
 inline bool isSpaceHTML5(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+// The text without white space (isSpace) at its ends.
+std::u16string_view trimmed(std::u16string_view text);
+// Equal but for case: of the same length, unit by unit equal in their lower-case forms (toLower).
+bool sameNoCase(std::u16string_view a, std::u16string_view b);
 // ASCII letters and digits only, for syntaxes that define them so (URLs, references, JSON, words).
 inline bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool isAsciiAlnum(char16_t c) { return isAsciiAlpha(c) || isDigit(c); }

@@ -98,17 +98,6 @@ std::u16string programOfCommandLine(const std::u16string& text, size_t& i)
     return text.substr(start, i - start);
 }
 
-std::u16string trimmed(const std::u16string& text)
-{
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && KyWide::isSpace(text[first]))
-        ++first;
-    while (last > first && KyWide::isSpace(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
 std::u16string textOf(const KyStuff::StringBase& text)
 {
     return std::u16string(text.c_str(), text.length);
@@ -179,7 +168,7 @@ int openProgram(void* owner, unsigned short /*show*/, const StrStore& parameters
             argv.push_back(name);
             splitArguments(programText, rest, argv);
         } else {
-            name = trimmed(programText);
+            name = KyWide::trimmed(programText);
             argv.push_back(name);
         }
         if (flags & 0x02)
