@@ -5,28 +5,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <string>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "../platform/ThreadState.h"
 #include "BatchSerialQueue.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
-
-// Whether the thread of this process sleeps (waits in the kernel) rather than runs.
-bool threadAsleep(pid_t thread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-}
 
 TEST(BatchSerialQueue, WorksTheItemsInTheirOrderOnOneThreadOfItsOwn)
 {
@@ -59,7 +45,7 @@ TEST(BatchSerialQueue, AHandOverWaitsWhileTheLimitOfItemsWait)
     std::atomic<int> handed{0};
     std::atomic<pid_t> producerId{0};
     std::thread producer([&] {
-        producerId = static_cast<pid_t>(syscall(SYS_gettid));
+        producerId = threadstate::currentThread();
         for (int i = 0; i < 4; ++i) {
             int item = i;
             queue.hand(item);
@@ -69,7 +55,7 @@ TEST(BatchSerialQueue, AHandOverWaitsWhileTheLimitOfItemsWait)
     // One item in the work, two waiting: the fourth hand-over waits for room, its thread asleep
     // (a queue without the limit would have let it through, its thread gone).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(handed.load() == 3 && threadAsleep(producerId)) && handed.load() < 4 && std::chrono::steady_clock::now() < until)
+    while (!(handed.load() == 3 && threadstate::asleep(producerId)) && handed.load() < 4 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(handed.load(), 3);
     open.store(true);
