@@ -182,16 +182,22 @@ inline std::string utf16le(const std::u16string& text)
 
 // ---- processes and connections ----
 
-// A process started for the test and ended with it.
+// A process started for the test and ended with it, also when the test dies without ending it
+// (setpriv has the kernel kill it then): a responder left running would hold the output pipe of
+// the test runner, which would wait for it for ever.
 class Child {
 public:
     Child() = default;
     Child(const std::string& program, const std::vector<std::string>& args)
     {
-        std::vector<std::u16string> argv{KyWide::fromUtf8(program)};
+        const std::string setpriv = findTool("setpriv");
+        std::vector<std::u16string> argv;
+        if (!setpriv.empty())
+            argv = {KyWide::fromUtf8(setpriv), u"--pdeathsig", u"KILL", u"--"};
+        argv.push_back(KyWide::fromUtf8(program));
         for (const std::string& a : args)
             argv.push_back(KyWide::fromUtf8(a));
-        if (!KyProcess::spawn(KyWide::fromUtf8(program), argv, &pid))
+        if (!KyProcess::spawn(argv.front(), argv, &pid))
             pid = 0;
     }
     ~Child() { stop(); }
