@@ -96,13 +96,6 @@ std::vector<BatchWizTargetClass*> BatchWizardJobClass::getTargetsForPage(int64_t
     return found == pageMap.end() ? std::vector<BatchWizTargetClass*>() : found->second;
 }
 
-size_t BatchWizardJobClass::pageTargetCount(int64_t page)
-{
-    std::lock_guard lock(reportMutex);
-    const auto found = pageMap.find(page);
-    return found == pageMap.end() ? 0 : found->second.size();
-}
-
 bool BatchWizardJobClass::shouldAddReport(const BatchWizTargetClass* target) const
 {
     if (!target) return false;

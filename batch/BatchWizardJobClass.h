@@ -397,8 +397,6 @@ public:
     static constexpr uint32_t PageOneFileAnchors = 0x4;   // anchors of a one-file report
     StrStore& getReportPage_Work(StrStore& out, int64_t page, uint32_t withExt, uint32_t flags);
     std::vector<BatchWizTargetClass*> getTargetsForPage(int64_t page);
-    // How many targets numbered page 1 and up has (takes reportMutex).
-    size_t pageTargetCount(int64_t page);
     int64_t updateNumpages();
     // Target sections per page (the option, at least 1).
     int64_t reportsPerPage() const;

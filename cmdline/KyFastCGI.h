@@ -82,7 +82,6 @@ public:
     // A PARAMS record: content is appended (and the stream is not complete any more); an empty
     // record completes the stream.
     void saveParams(const Record& record);
-    uint64_t paramsSize() const { return params ? params->Size() : 0; }
 };
 
 // Cuts the complete records at the start of the buffer into the list (appended in order); the

@@ -19,20 +19,12 @@ namespace {
 // Anything larger is not an options file; reading only part of it would lose the rest on write-back.
 constexpr uint64_t MaxFileSize = 16u * 1024 * 1024;
 
-bool sameNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (KyWide::toLower(a[i]) != KyWide::toLower(b[i])) return false;
-    return true;
-}
-
 std::u16string_view view(const char16_t* text)
 {
     return text ? std::u16string_view(text) : std::u16string_view();
 }
 
-std::u16string trimmed(std::u16string_view text)
+std::u16string trimmedIniText(std::u16string_view text)
 {
     size_t first = 0, last = text.size();
     while (first < last && text[first] <= u' ') ++first;
@@ -182,12 +174,12 @@ void KyMemIniFile::SetText(const std::u16string& text)
     while (start <= text.size()) {
         size_t end = start;
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
-        const std::u16string line = trimmed(std::u16string_view(text).substr(start, end - start));
+        const std::u16string line = trimmedIniText(std::u16string_view(text).substr(start, end - start));
         if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
         start = end + 1;
         if (line.empty() || line.front() == u';') continue;
         if (line.front() == u'[' && line.back() == u']') {
-            sections.push_back(Section{trimmed(std::u16string_view(line).substr(1, line.size() - 2)), {}});
+            sections.push_back(Section{trimmedIniText(std::u16string_view(line).substr(1, line.size() - 2)), {}});
             current = &sections.back();
             continue;
         }
@@ -196,8 +188,8 @@ void KyMemIniFile::SetText(const std::u16string& text)
         if (equals == std::u16string::npos)
             current->lines.push_back(line);
         else
-            current->lines.push_back(trimmed(std::u16string_view(line).substr(0, equals)) + u'='
-                                     + trimmed(std::u16string_view(line).substr(equals + 1)));
+            current->lines.push_back(trimmedIniText(std::u16string_view(line).substr(0, equals)) + u'='
+                                     + trimmedIniText(std::u16string_view(line).substr(equals + 1)));
     }
 }
 
@@ -238,7 +230,7 @@ void KyMemIniFile::UpdateFile() const
 const KyMemIniFile::Section* KyMemIniFile::findSection(const char16_t* section) const
 {
     for (const Section& s : sections)
-        if (sameNoCase(s.name, view(section))) return &s;
+        if (KyWide::sameNoCase(s.name, view(section))) return &s;
     return nullptr;
 }
 
@@ -259,7 +251,7 @@ long long KyMemIniFile::findLine(const Section& section, const char16_t* name)
     for (size_t i = 0; i < section.lines.size(); ++i) {
         const std::u16string& line = section.lines[i];
         const size_t equals = line.find(u'=');
-        if (equals != std::u16string::npos && sameNoCase(std::u16string_view(line).substr(0, equals), view(name)))
+        if (equals != std::u16string::npos && KyWide::sameNoCase(std::u16string_view(line).substr(0, equals), view(name)))
             return static_cast<long long>(i);
     }
     return -1;
@@ -297,7 +289,7 @@ int KyMemIniFile::ReadInteger(const char16_t* section, const char16_t* name, int
 {
     std::u16string text;
     long long value = 0;
-    if (!readRaw(section, name, text) || !KyStuff::textToInteger(trimmed(text), INT32_MIN, INT32_MAX, value)) return def;
+    if (!readRaw(section, name, text) || !KyStuff::textToInteger(trimmedIniText(text), INT32_MIN, INT32_MAX, value)) return def;
     return static_cast<int>(value);
 }
 
@@ -305,7 +297,7 @@ long long KyMemIniFile::ReadInt64(const char16_t* section, const char16_t* name,
 {
     std::u16string text;
     long long value = 0;
-    if (!readRaw(section, name, text) || !KyStuff::textToInteger(trimmed(text), INT64_MIN, INT64_MAX, value)) return def;
+    if (!readRaw(section, name, text) || !KyStuff::textToInteger(trimmedIniText(text), INT64_MIN, INT64_MAX, value)) return def;
     return value;
 }
 
@@ -313,9 +305,9 @@ bool KyMemIniFile::ReadBool(const char16_t* section, const char16_t* name, bool 
 {
     std::u16string text;
     if (!readRaw(section, name, text)) return def;
-    text = trimmed(text);
-    if (sameNoCase(text, u"true")) return true;
-    if (sameNoCase(text, u"false")) return false;
+    text = trimmedIniText(text);
+    if (KyWide::sameNoCase(text, u"true")) return true;
+    if (KyWide::sameNoCase(text, u"false")) return false;
     long long value = 0;
     return KyStuff::textToInteger(text, INT64_MIN, INT64_MAX, value) ? value != 0 : def;
 }
@@ -324,7 +316,7 @@ double KyMemIniFile::ReadFloat(const char16_t* section, const char16_t* name, do
 {
     std::u16string text;
     if (!readRaw(section, name, text)) return def;
-    text = trimmed(text);
+    text = trimmedIniText(text);
     // Files written under a locale with a decimal comma.
     if (text.find(u'.') == std::u16string::npos)
         for (char16_t& c : text)
@@ -382,7 +374,7 @@ std::u16string KyMemIniFile::formatFloat(float value)
 void KyMemIniFile::EraseSection(const char16_t* section)
 {
     for (auto it = sections.begin(); it != sections.end(); ++it) {
-        if (sameNoCase(it->name, view(section))) {
+        if (KyWide::sameNoCase(it->name, view(section))) {
             sections.erase(it);
             return;
         }

@@ -535,11 +535,6 @@ void SetDialogFocus(unsigned int)
     // As above: no window to look for, so no pauses either.
 }
 
-void* KyGetWindowHandle(unsigned int)
-{
-    return nullptr;
-}
-
 bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
 {
     cmdvolatileclass& state = *cmdvolatile;

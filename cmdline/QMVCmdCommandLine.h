@@ -37,7 +37,6 @@ constexpr unsigned int DialogValidatorOptions = 0x1;
 constexpr unsigned int DialogConfigurationEditor = 0x2;
 int CheckForDialogBox(unsigned int which);
 void SetDialogFocus(unsigned int which);
-void* KyGetWindowHandle(unsigned int which);
 
 // The -F command: runs the lines of a command file (its flags come from the command's field).
 constexpr unsigned int CommandFileGoOnAfterFailure = 0x1;

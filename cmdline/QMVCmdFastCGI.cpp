@@ -775,14 +775,15 @@ std::chrono::steady_clock::time_point heldDeadline(const FastCGIResponderState& 
     std::vector<std::unique_ptr<HeldConnection>> connections;
     std::vector<int> fds;
     Clock::time_point listenAgain{};
+    // heldDescriptors follows every accept and close at once: a worker made after a connection
+    // was closed would otherwise close what took its number (such as its own channel).
+    heldDescriptors.clear();
     const auto drop = [&](size_t i) {
+        std::erase(heldDescriptors, connections[i]->fd);
         KySocket::closeSocket(connections[i]->fd);
         connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
     };
     for (;;) {
-        heldDescriptors.clear();
-        for (const auto& c : connections)
-            heldDescriptors.push_back(c->fd);
         Clock::time_point now = Clock::now();
         Clock::time_point wake = Clock::time_point::max();
         for (const auto& c : connections)
@@ -812,6 +813,7 @@ std::chrono::steady_clock::time_point heldDeadline(const FastCGIResponderState& 
                 // A peer that takes no bytes of a reply must not hold the server.
                 KySocket::setSendTimeout(fd, static_cast<int>(s.idleSeconds * 1000));
                 connections.push_back(std::move(c));
+                heldDescriptors.push_back(fd);
             } else if (errno == EAGAIN) {
                 // Taken by another server, or out of descriptors for a moment.
                 listenAgain = Clock::now() + std::chrono::milliseconds(10);

@@ -360,21 +360,6 @@ void setCursor(QObject* control, int64_t line, int64_t column, unsigned int flag
     raise(KyErr::EditSetCursor);
 }
 
-bool setCursorTPoint(KyEditView* view, Point point, unsigned int flags)
-{
-    if (!view) return false;
-    setCursor(view, point.y, point.x, flags);
-    return true;
-}
-
-bool setTopLinePhysical(KyEditView* view, int64_t line)
-{
-    if (!view || line < 0) return false;
-    view->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
-                        view->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line)));
-    return true;
-}
-
 bool setTopLineScroll(KyEditView* view, int64_t line)
 {
     if (!view || line < 0) return false;
@@ -399,16 +384,6 @@ void scrollToTop(QObject* control)
 {
     if (QPlainTextEdit* memo = asMemo(control)) memo->verticalScrollBar()->setValue(0);
     else if (KyEditView* view = asView(control)) setTopLineScroll(view, 0);
-}
-
-bool addHighlight(KyEditView* view, int64_t offset, int64_t length)
-{
-    if (!view || offset < 0 || !view->editDocument() || offset > view->editDocument()->length()) return false;
-    int64_t good = offset;
-    isCursorOffsetGood(view->editDocument(), offset, good);
-    view->setSelectionOffsets(good, good);
-    view->addHighlightOffsets(good, length);
-    return true;
 }
 
 // ---- inserted keys ----

@@ -85,12 +85,9 @@ void setCursor(QObject* control, int64_t line, int64_t column, unsigned int flag
 constexpr unsigned int OffsetFlash = 0x1;
 constexpr unsigned int OffsetCancelSelection = 0x2;
 bool setCursorOffset(KyEditView* view, int64_t offset, unsigned int flags);
-bool setCursorTPoint(KyEditView* view, Point point, unsigned int flags);
-bool setTopLinePhysical(KyEditView* view, int64_t line);
 bool setTopLineScroll(KyEditView* view, int64_t line);
 void scrollToBottom(QObject* control);
 void scrollToTop(QObject* control);
-bool addHighlight(KyEditView* view, int64_t offset, int64_t length);
 
 // Inserts text at the cursor, carrying out backspace, tab and carriage return (a line feed after
 // it is skipped) as the commands sedBackspaceOrUnindent, sedTab and sedNewLine. InsertSpaceFirst: a space

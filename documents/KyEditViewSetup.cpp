@@ -93,11 +93,6 @@ void memoFont(QPlainTextEdit* memo, const KyEditViewSettings& settings)
 
 }  // namespace
 
-int KyEditStyleNumber()
-{
-    return KyEditSettings::read().style;
-}
-
 QColor KyEditColor(int32_t value)
 {
     const uint32_t bits = static_cast<uint32_t>(value);

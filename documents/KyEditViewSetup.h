@@ -36,9 +36,6 @@ constexpr unsigned int MemoRoleEditable = 0;
 constexpr unsigned int MemoRoleReadOnly = 1;   // takes the focus, Tab leaves it
 constexpr unsigned int MemoRoleLog = 2;        // read-only, wrapped, vertical scroll bar only
 
-// The style number and dark-style test the set-up goes by (the program object's).
-int KyEditStyleNumber();
-
 // The main window's part of a role (context menu, events); called last by KyInitializeEdit.
 extern std::function<void(QWidget* control, unsigned int role)> KyEditRoleApplied;
 // The scratch pads' edit documents (the main window's; null until it makes them).

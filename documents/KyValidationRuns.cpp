@@ -378,28 +378,6 @@ int runTool(QWidget* owner, int toolId, unsigned int flags)
     return result;
 }
 
-int runToolOnDoc(QWidget* owner, KyEditDocument* document, const char16_t* fileName, int toolId)
-{
-    const int64_t job = getNewHandle(QXEKindJob);
-    if (job < 0) return -1;
-    if (setInteger(job, QXEJobIntType, toolId) < 0) {
-        freeHandle(job, 0);
-        return -2;
-    }
-    KyEdit::saveDocToJob(document, nullptr, job, nullptr, 0);
-    if (fileName) setString(job, QXEJobTextFile, fileName);
-    const int64_t results = runJob(ownerWindow(owner), editorConfiguration(), job, 0);
-    if (results < 0) {
-        freeHandle(job, 0);
-        return -3;
-    }
-    KyLoadDocFromResult(document, nullptr, results);
-    const int32_t failed = getFlag(results, QXEResultWordStatus, QXEResultFailed);
-    freeHandle(job, 0);
-    freeHandle(results, 0);
-    return failed != 0 ? -7 : 0;
-}
-
 bool KyLoadDocFromResult(KyEditDocument* document, fileinfoclass* record, int64_t results)
 {
     if (!document) return false;

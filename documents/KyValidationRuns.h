@@ -37,8 +37,6 @@ int runValidation(fileinfoclass* document, int mode, unsigned int flags);
 constexpr unsigned int ToolLoadResult = 0x1;
 constexpr unsigned int ToolOutsideFile = 0x4;
 int runTool(QWidget* owner, int toolId, unsigned int flags);
-// Runs a tool on an edit document and loads the output back into it: 0, -1, -2, -3, -7.
-int runToolOnDoc(QWidget* owner, KyEditDocument* document, const char16_t* fileName, int toolId);
 // Replaces the document's lines by the result's output lines (undo history cleared); false for
 // no document or a result without a line count (the document is then empty).
 bool KyLoadDocFromResult(KyEditDocument* document, fileinfoclass* record, int64_t results);

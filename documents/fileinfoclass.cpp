@@ -627,10 +627,3 @@ void fileinfoclass::setMajorRedo(fileinfoclass* snapshot)
         undoCaption.setString(u"");
     }
 }
-
-void fileinfoclass::clearAllMajorUndoRedo(PointerArrayManagerT<fileinfoclass>* list)
-{
-    if (!list) return;
-    for (size_t i = 0; i < list->size(); ++i)
-        if (fileinfoclass* record = list->at(i)) record->deleteSnapshotChain();
-}

@@ -187,7 +187,6 @@ public:
     void copyFrom(fileinfoclass* source, unsigned int flags);
     void setMajorUndo(fileinfoclass* snapshot, const char16_t* caption = nullptr);
     void setMajorRedo(fileinfoclass* snapshot);
-    static void clearAllMajorUndoRedo(PointerArrayManagerT<fileinfoclass>* list);
     // Hands an edit document to the main window's deferred-deletion list (or frees it) and nulls it.
     static void deleteEditDoc(KyEditDocument*& document);
 
@@ -255,7 +254,6 @@ public:
     void messagesFollowEdits();
     // Counter n; throws Exception "int &IntStoreW::operator[]: bad index" beyond the counters.
     int messageCounter(int n) const;
-    bool messagesFilled() const { return messages.isSaved(); }
     // Flags: 2 XML, 0x20 CSV, 8 the current message only, else text. Into the target's edit
     // document, or to the clipboard (CR LF between lines) without a target.
     static constexpr uint32_t ExportXml = 0x2;
@@ -344,7 +342,6 @@ public:
     static constexpr uint32_t ResourceAlways = 0x1;
     static void updateResource(uint32_t flags);
     static fileinfoclass* getFileInfoClassPtr(PointerArrayManagerT<fileinfoclass>* list, const KyEditDocument* document);
-    static bool areAllFilesSaved(PointerArrayManagerT<fileinfoclass>* list);
     // "JSON Lines", "NDJSON", the parser's name, "JSON" or "Unknown".
     StrStore getTypeName() const;
     void jumpToFirstErrorOrWarning_Prepare();
@@ -448,7 +445,6 @@ public:
     // Flags 0: update() of every document; UpdateAllLineHighlighting: their line highlighting (the
     // caller refreshes the window's view).
     static constexpr unsigned int UpdateAllLineHighlighting = 0x2;
-    static void updateAll(PointerArrayManagerT<fileinfoclass>* documents, unsigned int flags);
     // Images of the link rows and of the Links sheet.
     static constexpr int LinkImageBad = 0;
     static constexpr int LinkImageWarning = 1;

@@ -28,8 +28,6 @@ const char16_t* const shouldstorelinktypearray[] = {u"html manifest", nullptr};
 
 int64_t linkCheckEditorConfiguration() { return KyOptionsSettings::boundEditorConfiguration(); }
 
-bool sameNoCase(const char16_t* a, const char16_t* b) { return KyWide::icmp(a ? a : u"", b ? b : u"") == 0; }
-
 // QXEGetInteger5W: the value written, else the call's answer when it is not negative; no value
 // when the engine answered a failure and wrote nothing.
 bool linkInteger(int32_t id, const char16_t* key, int64_t& value)
@@ -134,7 +132,7 @@ void fileinfoclass::loadLinkArrayIntoValidator(const EditorLinkList* list, const
             }
             if (link->linkType)
                 for (const char16_t* const* t = shouldstorelinktypearray; *t; ++t)
-                    if (sameNoCase(link->linkType->c_str(), *t)) QXESetString7W(QXELinkType, index, link->linkType->c_str());
+                    if (KyWide::sameNoCase(link->linkType->c_str(), *t)) QXESetString7W(QXELinkType, index, link->linkType->c_str());
         }
         QXESetFlag6(QXELinkFlags, index, QXELinkFlagHeld, 0);
     }
@@ -170,10 +168,10 @@ std::u16string fileinfoclass::linkMediaTypeProblem(uint32_t flags, const char16_
                                                    const std::u16string& ct)
 {
     const std::u16string t = trimmedLinkText(ct.substr(0, ct.find(u';')));
-    if (expected && !sameNoCase(expected, ct.c_str())) {
-        const bool ogg = sameNoCase(t.c_str(), u"application/ogg")
-                         && (sameNoCase(expected, u"audio/ogg") || sameNoCase(expected, u"video/ogg"));
-        const bool accepted = sameNoCase(t.c_str(), expected) || ogg
+    if (expected && !KyWide::sameNoCase(expected, ct.c_str())) {
+        const bool ogg = KyWide::sameNoCase(t.c_str(), u"application/ogg")
+                         && (KyWide::sameNoCase(expected, u"audio/ogg") || KyWide::sameNoCase(expected, u"video/ogg"));
+        const bool accepted = KyWide::sameNoCase(t.c_str(), expected) || ogg
                               || (QXEGetInteger5EZW(QXEMediaIsBinary, t.c_str()) != 0
                                   && QXEGetInteger5EZW(QXEMediaIsBinary, expected) != 0);
         if (!accepted) return u"Expected media type \"" + std::u16string(expected) + u"\" but got \"" + ct + u"\" instead";
@@ -297,19 +295,6 @@ void fileinfoclass::reset_ForLinkCacheReset(PointerArrayManagerT<fileinfoclass>*
     if (!documents) return;
     for (size_t i = 0; i < documents->size(); ++i)
         if (fileinfoclass* document = documents->at(i)) document->reset_ForLinkCacheReset();
-}
-
-void fileinfoclass::updateAll(PointerArrayManagerT<fileinfoclass>* documents, unsigned int flags)
-{
-    if (!documents || (flags != 0 && flags != UpdateAllLineHighlighting)) return;
-    for (size_t i = 0; i < documents->size(); ++i) {
-        fileinfoclass* document = documents->at(i);
-        if (!document) continue;
-        if (flags == 0)
-            document->update();
-        else
-            document->updateLineHighlighting();
-    }
 }
 
 // ---- counters and the sheet's image ----

@@ -29,13 +29,6 @@ constexpr const char16_t* NoAddress = u"(NA)";
 constexpr const char16_t* RelativePathAdvice =
     u"Check the relative path and make sure that an absolute path can be properly computed from it.";
 
-std::u16string trimmed(std::u16string_view text)
-{
-    while (!text.empty() && KyWide::isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && KyWide::isSpace(text.back())) text.remove_suffix(1);
-    return std::u16string(text);
-}
-
 // Fresh counters: the list is built for the current result, nothing counted yet.
 void setBuiltCounters(IntStoreW*& options)
 {
@@ -118,7 +111,7 @@ struct LinkVariables {
 // The base address as the engine resolves from it: a local path becomes its file URL.
 std::u16string engineBase(const char16_t* baseHref)
 {
-    const std::u16string base = trimmed(baseHref ? baseHref : u"");
+    const std::u16string base(KyWide::trimmed(baseHref ? baseHref : u""));
     if (base.empty() || base.find(u"://") != std::u16string::npos || KyURL::isAbsolute(StrStore(base.c_str())))
         return base;
     if (base[0] != u'/') return base;
@@ -167,7 +160,7 @@ int buildLinks(int64_t results, List*& list, EditorLinkStoreSupport*& support, c
 
         StrStore decodedText(text.c_str());
         if (!(f & QXELinkAsWritten)) decodedText.replaceCharacterReferences(0);
-        const std::u16string work = trimmed(decodedText.c_str());
+        const std::u16string work(KyWide::trimmed(decodedText.c_str()));
         std::u16string abs;
         if (!(f & QXELinkNoAddress)) {
             const char16_t* resolved = QXEGetString8W(results, QXEAbsoluteLink, work.c_str());
@@ -212,7 +205,7 @@ int buildLinks(int64_t results, List*& list, EditorLinkStoreSupport*& support, c
 
         if (const char16_t* media = v.text(v.mediaTypes, i)) {
             std::u16string_view declared(media);
-            const std::u16string type = trimmed(declared.substr(0, declared.find(u';')));
+            const std::u16string type(KyWide::trimmed(declared.substr(0, declared.find(u';'))));
             if (!type.empty()) record->expectedMediaType = support->expectedMediaTypes.getOrAdd(type.c_str());
         }
 
@@ -304,7 +297,7 @@ int compareOrder(const fileinfoclass::LinkRow* a, const fileinfoclass::LinkRow* 
 // Sizes: "-" is unknown (-1).
 bool sizeOf(const std::u16string& text, long long& value)
 {
-    if (trimmed(text) == u"-") {
+    if (KyWide::trimmed(text) == u"-") {
         value = -1;
         return true;
     }

@@ -844,14 +844,6 @@ fileinfoclass* fileinfoclass::getFileInfoClassPtr(PointerArrayManagerT<fileinfoc
     return nullptr;
 }
 
-bool fileinfoclass::areAllFilesSaved(PointerArrayManagerT<fileinfoclass>* list)
-{
-    if (!list) return false;
-    for (size_t i = 0; i < list->size(); ++i)
-        if (fileinfoclass* record = list->at(i); record && record->editDoc && record->editDoc->isModified()) return false;
-    return true;
-}
-
 // ---- first-error jump ----
 
 void fileinfoclass::jumpToFirstErrorOrWarning_Prepare()

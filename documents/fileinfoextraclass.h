@@ -120,7 +120,6 @@ public:
     void openFromWebAbort_ByUser();
     // Appends to the log and the progress window unless FlagQuiet (null: nothing).
     void addProgressLine(const char16_t* text);
-    bool hasProgressForm() const { return getProgressForm() != nullptr; }
     TUpdateCheckForm* getProgressForm() const;
     // True for a media type of binary content (images, audio, video, fonts, archives, octet
     // streams): its body is fetched but not opened as text. Texts, +xml and +json types are not.

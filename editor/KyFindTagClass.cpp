@@ -98,12 +98,6 @@ bool KyFindTagClass::settleForwards()
     return true;
 }
 
-bool KyFindTagClass::stepForwards()
-{
-    ++cur;
-    return settleForwards();
-}
-
 bool KyFindTagClass::stepBackwards()
 {
     --cur;

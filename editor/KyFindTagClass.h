@@ -91,8 +91,6 @@ public:
 private:
     void ensureLoaded();
     char16_t at(int64_t i) const;
-    // One character on, across lines; false at the end of the document.
-    bool stepForwards();
     // Onto a character (moving over ended lines); false at the end of the document.
     bool settleForwards();
     // One character back, across lines; false at the start of the document.

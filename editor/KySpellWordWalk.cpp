@@ -12,19 +12,11 @@ bool isNameChar(char16_t c)
     return KyWide::isAsciiAlnum(c) || c == u'-' || c == u':' || c == u'_' || c == u'.';
 }
 
-bool sameNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (KyWide::toLower(a[k]) != b[k]) return false;
-    return true;
-}
-
 // The attributes whose values people read.
 bool isReadableAttribute(std::u16string_view name)
 {
     for (std::u16string_view readable : {u"alt", u"title", u"placeholder", u"label", u"aria-label", u"summary"})
-        if (sameNoCase(name, readable)) return true;
+        if (KyWide::sameNoCase(name, readable)) return true;
     return false;
 }
 
@@ -53,7 +45,7 @@ void KySpellWordWalk::pass(char16_t c)
 
 bool KySpellWordWalk::startsWithNoCase(size_t at, std::u16string_view what) const
 {
-    return at + what.size() <= text.size() && sameNoCase(text.substr(at, what.size()), what);
+    return at + what.size() <= text.size() && KyWide::sameNoCase(text.substr(at, what.size()), what);
 }
 
 void KySpellWordWalk::skipReference()
@@ -186,8 +178,8 @@ bool KySpellWordWalk::next(size_t& offset, size_t& length)
                 while (i < n && isNameChar(text[i])) ++i;
                 if (i == n) return false;
                 const std::u16string_view name = text.substr(nameStart, i - nameStart);
-                st.raw = endTagName ? RawNone : sameNoCase(name, u"script") ? RawScript
-                                                : sameNoCase(name, u"style") ? RawStyle : RawNone;
+                st.raw = endTagName ? RawNone : KyWide::sameNoCase(name, u"script") ? RawScript
+                                                : KyWide::sameNoCase(name, u"style") ? RawStyle : RawNone;
                 st.mode = Tag;
                 break;
             }
@@ -298,14 +290,14 @@ std::u16string KySpellWordWalk::pageLanguage(std::u16string_view text)
     for (;;) {
         at = text.find(u'<', at);
         if (at == std::u16string_view::npos) return {};
-        if (sameNoCase(text.substr(at + 1, 4), u"html") && at + 5 < text.size() &&
+        if (KyWide::sameNoCase(text.substr(at + 1, 4), u"html") && at + 5 < text.size() &&
             (KyWide::isSpace(text[at + 5]) || text[at + 5] == u'>'))
             break;
         ++at;
     }
     const size_t end = std::min(text.find(u'>', at), text.size());
     for (size_t k = at + 5; k + 4 < end; ++k) {
-        if (!sameNoCase(text.substr(k, 4), u"lang") || !(KyWide::isSpace(text[k - 1]) || text[k - 1] == u':')) continue;
+        if (!KyWide::sameNoCase(text.substr(k, 4), u"lang") || !(KyWide::isSpace(text[k - 1]) || text[k - 1] == u':')) continue;
         size_t v = k + 4;
         while (v < end && KyWide::isSpace(text[v])) ++v;
         if (v >= end || text[v] != u'=') continue;

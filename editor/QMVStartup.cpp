@@ -34,7 +34,7 @@ size_t skipSpaces(const std::u16string& text, size_t i)
     return i;
 }
 
-bool startsWithNoCase(const std::u16string& text, size_t at, const char16_t* prefix)
+bool hasPrefixAt(const std::u16string& text, size_t at, const char16_t* prefix)
 {
     const size_t n = KyWide::len(prefix);
     return text.size() - at >= n && KyWide::nicmp(text.c_str() + at, prefix, n) == 0;
@@ -63,8 +63,8 @@ void takeLeadingOptions(volatileclass& state)
     std::u16string rest(state.commandLine.c_str(), state.commandLine.getLength());
     for (;;) {
         const size_t start = skipSpaces(rest, 0);
-        const bool iniFile = startsWithNoCase(rest, start, u"-inifile");
-        const bool messageWindow = !iniFile && startsWithNoCase(rest, start, u"-msgwindow");
+        const bool iniFile = hasPrefixAt(rest, start, u"-inifile");
+        const bool messageWindow = !iniFile && hasPrefixAt(rest, start, u"-msgwindow");
         if (!iniFile && !messageWindow) break;
         std::u16string option;
         KyCommandWord::next(rest, option);

@@ -21,7 +21,7 @@ namespace {
 // The engine's update-check state after an answer.
 constexpr int64_t UpdateCheckAnswered = 16;
 
-bool startsWithNoCase(const std::u16string& line, const char16_t* key, std::u16string* rest = nullptr)
+bool lineHasKey(const std::u16string& line, const char16_t* key, std::u16string* rest = nullptr)
 {
     const size_t n = KyWide::len(key);
     if (line.size() < n || KyWide::nicmp(line.c_str(), key, n) != 0) return false;
@@ -36,7 +36,7 @@ bool recordKey(const std::u16string& line, const char16_t* prefix, const char16_
     const size_t p = KyWide::len(prefix);
     if (line.compare(0, p, prefix) != 0) return false;
     const std::u16string tail = line.substr(p);
-    return startsWithNoCase(tail, key, rest);
+    return lineHasKey(tail, key, rest);
 }
 
 // The record lines write a line break as backslash and "n".
@@ -255,17 +255,17 @@ void UpdateCheckControl::updateCheckProcessLines(QWidget* owner, const std::vect
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::u16string& line = lines[i];
         std::u16string value;
-        if (startsWithNoCase(line, u"DISPLAYINFOMESSAGE=", &value)) {
+        if (lineHasKey(line, u"DISPLAYINFOMESSAGE=", &value)) {
             if (quiet) continue;
             if (value.size() <= InstructionMaxLength)
                 show(u"", InformationCaption, MB_ICONINFORMATION, MB_OK, value);
             else
                 show(value, InformationCaption, MB_ICONINFORMATION, MB_OK, u"Information...");
-        } else if (startsWithNoCase(line, u"DISPLAYERRORMESSAGE=", &value)) {
+        } else if (lineHasKey(line, u"DISPLAYERRORMESSAGE=", &value)) {
             show(value, ErrorCaption, MB_ICONERROR, MB_OK, u"Error!");
-        } else if (startsWithNoCase(line, u"DISPLAYQUESTIONMESSAGE=", &value)) {
+        } else if (lineHasKey(line, u"DISPLAYQUESTIONMESSAGE=", &value)) {
             if (quiet || show(value, QuestionCaption, MB_ICONQUESTION, MB_YESNO, u"Question...") == IDNO) ++i;
-        } else if (startsWithNoCase(line, u"GOTOURL=", &value)) {
+        } else if (lineHasKey(line, u"GOTOURL=", &value)) {
             if (quiet || !KyProcess::isOpenableByDesktop(value) || !KyMessageBoxLinkAllowed(value)
                 || KyWide::nicmp(value.c_str(), u"mailto:", 7) == 0)
                 continue;

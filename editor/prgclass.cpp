@@ -90,13 +90,6 @@ bool prgclass::isBatchWizardProcessing() const
     return batchWizard->waitingCommands().getCount() > 0;
 }
 
-bool prgclass::isOKToExit() const
-{
-    // Open documents are checked here once the documents layer keeps them.
-    if (isBatchWizardProcessing()) return false;
-    return isBatchWizardSaved();
-}
-
 bool prgclass::isBatchWizardSaved() const
 {
     KyBatchWizardLink* batchWizard = KyGetBatchWizardLink();

@@ -40,9 +40,6 @@ public:
     // True when the Batch Wizard window exists and has a current job, is running, or holds waiting
     // commands.
     bool isBatchWizardProcessing() const;
-    // False while documents are unsaved or the Batch Wizard processes; else the loaded target
-    // list's saved flag, or true.
-    bool isOKToExit() const;
     bool isBatchWizardSaved() const;
 
     // Installs a temporary set of Batch Wizard options (owned from now on); the current set is kept

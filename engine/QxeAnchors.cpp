@@ -210,13 +210,6 @@ void scanAnchors(std::string_view page, Found found)
 
 }  // namespace
 
-bool pageHasAnchor(std::string_view page, std::string_view fragment)
-{
-    bool has = false;
-    scanAnchors(page, [&](const std::string& place) { return has = place == fragment; });
-    return has;
-}
-
 std::unordered_set<std::string> pageAnchors(std::string_view page)
 {
     std::unordered_set<std::string> places;

@@ -15,10 +15,6 @@ namespace qxe {
 // application's route ("#!..." or "#/...").
 std::optional<std::string> fragmentToFind(std::u16string_view address);
 
-// Whether the page (UTF-8 or ASCII-compatible bytes) has an element with that id, or an "a"
-// element with that name.
-bool pageHasAnchor(std::string_view page, std::string_view fragment);
-
 // Every place of the page a fragment can name (ids, names of "a" elements), decoded: one scan
 // serves all the fragments of links to the page.
 std::unordered_set<std::string> pageAnchors(std::string_view page);

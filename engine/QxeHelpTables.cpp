@@ -791,36 +791,4 @@ const char16_t* helpDescription(HelpKind kind, std::u16string_view name)
     return nullptr;
 }
 
-size_t helpEntryCount(HelpKind kind)
-{
-    switch (kind) {
-    case HelpKind::Element: return std::size(elements);
-    case HelpKind::Attribute: return std::size(attributes);
-    case HelpKind::CssProperty: return std::size(cssPropertys);
-    case HelpKind::CssFunction: return std::size(cssFunctions);
-    case HelpKind::PseudoClass: return std::size(pseudoClasss);
-    case HelpKind::PseudoElement: return std::size(pseudoElements);
-    case HelpKind::MediaFeature: return std::size(mediaFeatures);
-    case HelpKind::AriaRole: return std::size(ariaRoles);
-    case HelpKind::AriaAttribute: return std::size(ariaAttributes);
-    }
-    return 0;
-}
-
-const HelpEntry* helpEntries(HelpKind kind)
-{
-    switch (kind) {
-    case HelpKind::Element: return elements;
-    case HelpKind::Attribute: return attributes;
-    case HelpKind::CssProperty: return cssPropertys;
-    case HelpKind::CssFunction: return cssFunctions;
-    case HelpKind::PseudoClass: return pseudoClasss;
-    case HelpKind::PseudoElement: return pseudoElements;
-    case HelpKind::MediaFeature: return mediaFeatures;
-    case HelpKind::AriaRole: return ariaRoles;
-    case HelpKind::AriaAttribute: return ariaAttributes;
-    }
-    return nullptr;
-}
-
 }  // namespace qxe

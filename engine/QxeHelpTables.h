@@ -26,8 +26,5 @@ struct HelpEntry {
 
 // The description of a name of that kind (ASCII case ignored), null when the name is unknown.
 const char16_t* helpDescription(HelpKind kind, std::u16string_view name);
-// A kind's table, sorted by name.
-size_t helpEntryCount(HelpKind kind);
-const HelpEntry* helpEntries(HelpKind kind);
 
 }  // namespace qxe

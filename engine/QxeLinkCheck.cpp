@@ -648,7 +648,6 @@ int32_t linkActiveThreads() { return checker().activeThreads(); }
 int32_t linkTotal() { return checker().total(); }
 int32_t linkChecked() { return checker().checkedCount(); }
 int32_t linkResetCache() { return checker().reset(); }
-std::optional<LinkOutcome> linkOutcome(std::u16string_view key) { return checker().outcome(key); }
 void readLinkOutcome(std::u16string_view key, const std::function<void(const LinkOutcome*)>& read)
 {
     checker().read(key, read);

@@ -117,9 +117,6 @@ int32_t linkChecked();   // QXEGlobalIntLinksChecked
 // QXESetInteger3(QXEGlobalIntLinksToCheck, 0): forgets the list and the cache; QXEFailRun while
 // threads run. Sets QXEControlLinkCacheReset.
 int32_t linkResetCache();
-// The outcome for a key: nothing when the key was never handed over; a not-checked outcome with
-// empty texts while it waits.
-std::optional<LinkOutcome> linkOutcome(std::u16string_view key);
 // Calls `read` with the outcome for a key (null when the key was never handed over) under the
 // checker's lock, without a copy: what it reads must be copied before it returns.
 void readLinkOutcome(std::u16string_view key, const std::function<void(const LinkOutcome*)>& read);

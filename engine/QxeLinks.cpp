@@ -287,6 +287,9 @@ bool expired(const Cookie& c, int64_t now)
 struct PublicSuffixes {
     const psl_ctx_t* context = nullptr;
     int (*isPublicSuffix)(const psl_ctx_t*, const char*, int) = nullptr;
+    // The list read from the system's file is the engine's to free; the library's own is not.
+    psl_ctx_t* loaded = nullptr;
+    void (*freeList)(psl_ctx_t*) = nullptr;
 
     PublicSuffixes()
     {
@@ -299,11 +302,19 @@ struct PublicSuffixes {
         if (!isPublicSuffix)
             return;
         // The newest of the library's own list and the system's file.
+        freeList = reinterpret_cast<void (*)(psl_ctx_t*)>(::dlsym(lib, "psl_free"));
         if (latest)
-            context = latest(nullptr);
+            context = loaded = latest(nullptr);
         if (!context && builtin)
             context = builtin();
     }
+    ~PublicSuffixes()
+    {
+        if (loaded && freeList)
+            freeList(loaded);
+    }
+    PublicSuffixes(const PublicSuffixes&) = delete;
+    PublicSuffixes& operator=(const PublicSuffixes&) = delete;
 };
 
 // 1: a public suffix ("com", "co.uk", an unlisted top-level name); 0: not; -1: the list is missing.

@@ -2,7 +2,6 @@
 #include "KyHttpClient.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -106,7 +105,7 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-bool sameNoCase(std::string_view a, std::string_view b)
+bool sameAsciiNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -114,7 +113,7 @@ bool sameNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view trimmed(std::string_view text)
+std::string_view trimmedHttpText(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -190,7 +189,7 @@ unsigned long offeredSchemes(const std::vector<Header>& headers)
         unsigned long bit;
     } schemes[] = {{"basic", CURLAUTH_BASIC}, {"digest", CURLAUTH_DIGEST}, {"ntlm", CURLAUTH_NTLM}, {"negotiate", CURLAUTH_NEGOTIATE}};
     for (const Header& h : headers) {
-        if (!sameNoCase(h.name, "WWW-Authenticate")) continue;
+        if (!sameAsciiNoCase(h.name, "WWW-Authenticate")) continue;
         const std::string value = lowered(h.value);
         for (const auto& [scheme, bit] : schemes) {
             const size_t length = std::strlen(scheme);
@@ -251,7 +250,7 @@ std::string environmentProxy(const std::string& scheme, const std::string& host)
         size_t at = 0;
         while (at <= noProxy.size()) {
             const size_t end = std::min(noProxy.find(',', at), noProxy.size());
-            std::string entry = lowered(trimmed(std::string_view(noProxy).substr(at, end - at)));
+            std::string entry = lowered(trimmedHttpText(std::string_view(noProxy).substr(at, end - at)));
             at = end + 1;
             if (entry == "*") return {};
             if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
@@ -274,7 +273,7 @@ std::string environmentProxy(const std::string& scheme, const std::string& host)
 const std::string* Response::header(std::string_view name) const
 {
     for (const Header& h : headers)
-        if (sameNoCase(h.name, name)) return &h.value;
+        if (sameAsciiNoCase(h.name, name)) return &h.value;
     return nullptr;
 }
 
@@ -286,7 +285,7 @@ std::string redactedHeaderLine(std::string_view line)
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
     for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
-        if (sameNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
+        if (sameAsciiNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
     return std::string(line);
 }
 
@@ -369,7 +368,7 @@ struct Transfer::Impl {
     std::map<curl_socket_t, std::pair<std::unique_ptr<QSocketNotifier>, std::unique_ptr<QSocketNotifier>>> notifiers;
     std::vector<std::unique_ptr<QSocketNotifier>> retired;  // deleted once no signal of theirs runs
     QTimer curlTimer;                                       // libcurl's own time-outs
-    QTimer watch;                                           // the client's limits and the cancel flag
+    QTimer watch;                                           // the client's limits
     bool wired = false;
     bool driving = false;  // inside libcurl
     int inDrive = 0;       // drive()s running, the caller's events included
@@ -420,7 +419,6 @@ struct Transfer::Impl {
 
     std::chrono::steady_clock::time_point started, lastMove;
     uint64_t waitedMs = 0;  // the time spent waiting for allowPlainCredentials, not counted
-    const std::atomic<bool>* cancel = nullptr;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     ~Impl()
@@ -682,13 +680,13 @@ struct Transfer::Impl {
         // The headers as given, in their order; libcurl adds Host (and Content-Length of a POST).
         auto given = [this](std::string_view name) {
             for (const Header& h : request.headers)
-                if (!h.value.empty() && sameNoCase(h.name, name)) return true;
+                if (!h.value.empty() && sameAsciiNoCase(h.name, name)) return true;
             return false;
         };
         auto add = [this](const std::string& line) { headerList = api->slistAppend(headerList, line.c_str()); };
         for (const Header& h : request.headers) {
-            if (h.value.empty() || sameNoCase(h.name, "Host") || sameNoCase(h.name, "Content-Length")) continue;
-            if (sameNoCase(h.name, "User-Agent")) {
+            if (h.value.empty() || sameAsciiNoCase(h.name, "Host") || sameAsciiNoCase(h.name, "Content-Length")) continue;
+            if (sameAsciiNoCase(h.name, "User-Agent")) {
                 set(CURLOPT_USERAGENT, oneLine(h.value).c_str());  // copied by libcurl
                 continue;
             }
@@ -795,7 +793,7 @@ struct Transfer::Impl {
         status = code;
         response.status = code;
         response.version = std::string(version);
-        response.reason = std::string(trimmed(rest));
+        response.reason = std::string(trimmedHttpText(rest));
         headLines = 1;
         headBytes = line.size();
         post([this, shown = "HTTP/" + response.version + " " + threeDigits(code)
@@ -812,13 +810,13 @@ struct Transfer::Impl {
             return false;
         }
         if ((line.front() == ' ' || line.front() == '\t') && !response.headers.empty()) {
-            response.headers.back().value += " " + std::string(trimmed(line));  // a folded line
+            response.headers.back().value += " " + std::string(trimmedHttpText(line));  // a folded line
             return true;
         }
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return true;
-        Header h{std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))};
-        const bool setCookie = sameNoCase(h.name, "Set-Cookie");
+        Header h{std::string(trimmedHttpText(line.substr(0, colon))), std::string(trimmedHttpText(line.substr(colon + 1)))};
+        const bool setCookie = sameAsciiNoCase(h.name, "Set-Cookie");
         // The first cookies of an answer are taken; the rest are left out (the answer's other
         // headers stay), so that one answer cannot flood the cookie store.
         if (setCookie && ++cookies > CookiesPerAnswer) {
@@ -881,11 +879,11 @@ struct Transfer::Impl {
         }
         std::vector<std::string> encodings;
         for (const Header& h : response.headers) {
-            if (!sameNoCase(h.name, "Content-Encoding")) continue;
+            if (!sameAsciiNoCase(h.name, "Content-Encoding")) continue;
             size_t at = 0;
             while (at <= h.value.size()) {
                 const size_t end = std::min(h.value.find(',', at), h.value.size());
-                const std::string word = lowered(trimmed(std::string_view(h.value).substr(at, end - at)));
+                const std::string word = lowered(trimmedHttpText(std::string_view(h.value).substr(at, end - at)));
                 at = end + 1;
                 if (!word.empty() && word != "identity") encodings.push_back(word);
             }
@@ -935,10 +933,6 @@ struct Transfer::Impl {
         const size_t size = one * count;
         d.lastMove = std::chrono::steady_clock::now();
         if (!d.active || d.stopError != Error::None || !d.headDone) return d.headDone ? 0 : size;
-        if (d.cancel && d.cancel->load()) {
-            d.stop(Error::Aborted, u"Request aborted");
-            return 0;
-        }
         d.rawBytes += size;
         d.progressBytes = d.rawBytes;
         d.progressQueued = true;
@@ -1017,11 +1011,7 @@ struct Transfer::Impl {
 
     static int progressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        Impl& d = *static_cast<Impl*>(self);
-        if (d.cancel && d.cancel->load()) {
-            d.stop(Error::Aborted, u"Request aborted");
-            return 1;
-        }
+        const Impl& d = *static_cast<Impl*>(self);
         return d.stopError == Error::None ? 0 : 1;
     }
 
@@ -1244,7 +1234,6 @@ struct Transfer::Impl {
         if (!active || waiting || driving) return;
         const auto now = std::chrono::steady_clock::now();
         using std::chrono::milliseconds;
-        if (cancel && cancel->load()) return finish(Error::Aborted, u"Request aborted", CURLE_ABORTED_BY_CALLBACK);
         if (request.timeoutMs > 0 && now - started > milliseconds(request.timeoutMs + static_cast<int64_t>(waitedMs)))
             return finish(Error::Timeout, timeoutText(), CURLE_OPERATION_TIMEDOUT);
         if (request.idleTimeoutMs > 0 && now - lastMove > milliseconds(request.idleTimeoutMs))
@@ -1341,24 +1330,6 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     d.watch.start();
     d.sendHop();
     return true;
-}
-
-Response fetch(const Request& request, const Events& events, const std::atomic<bool>* cancel)
-{
-    Response result;
-    QEventLoop loop;
-    bool ended = false;
-    {
-        Transfer transfer;
-        transfer.impl->cancel = cancel;
-        transfer.start(request, events, [&](const Response& answer) {
-            result = answer;
-            ended = true;
-            loop.quit();
-        });
-        if (!ended) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return result;
 }
 
 }  // namespace KyHttp

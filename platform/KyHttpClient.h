@@ -33,11 +33,9 @@
 //
 // Threads: a Transfer lives on the thread that makes it and needs that thread's event loop; its
 // callbacks arrive there, each from the event loop, none from inside libcurl (but the two hooks
-// headEnd and data, which only decide). fetch() blocks and turns an event loop of its own, so it
-// serves worker threads (any thread) and never needs the caller's loop.
+// headEnd and data, which only decide).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,7 +82,7 @@ struct Request {
 
 enum class Error {
     None,        // an HTTP answer arrived (whatever its status)
-    Aborted,     // abort() or the cancel flag
+    Aborted,     // abort()
     Timeout,
     Tls,         // handshake or certificate refused: see tlsErrors
     HostNotFound,
@@ -163,14 +161,9 @@ public:
     bool running() const;
 
 private:
-    friend Response fetch(const Request& request, const Events& events, const std::atomic<bool>* cancel);
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
-
-// Blocking: the whole exchange on an event loop of its own; any thread (the program has a
-// QCoreApplication). cancel, when given, is watched (a set flag aborts).
-Response fetch(const Request& request, const Events& events = {}, const std::atomic<bool>* cancel = nullptr);
 
 // "Name: [redacted]" for Authorization, Proxy-Authorization, Cookie and Set-Cookie lines; any other
 // line as it is.

@@ -487,11 +487,6 @@ void setSecretServiceAllowed(bool on)
     serviceAllowed = on;
 }
 
-bool secretServiceAllowed()
-{
-    return serviceAllowed;
-}
-
 bool secretServiceAnswers()
 {
     if (!serviceAllowed || !sessionBusPresent()) return false;

@@ -65,7 +65,6 @@ std::string keyFile();
 bool secretServiceAnswers();
 // Process-wide switch, on by default; off keeps every secret in the AES form (tests, set-up).
 void setSecretServiceAllowed(bool on);
-bool secretServiceAllowed();
 
 // The frame: "tE8" + base64 + "y". frameBytes gives false for texts that are not framed base64.
 std::u16string frame(const std::vector<unsigned char>& bytes);

@@ -1205,14 +1205,6 @@ void KySettingsRegistry::WriteString(std::u16string_view name, std::u16string_vi
     write(name, value);
 }
 
-void KySettingsRegistry::WriteExpandString(std::u16string_view name, std::u16string_view text)
-{
-    KySettingsValue value;
-    value.type = KySettingsType::ExpandText;
-    value.text = text;
-    write(name, value);
-}
-
 void KySettingsRegistry::WriteInteger(std::u16string_view name, int32_t number)
 {
     KySettingsValue value;

@@ -271,7 +271,6 @@ public:
     std::vector<std::u16string> ReadMultiString(std::u16string_view name);
 
     void WriteString(std::u16string_view name, std::u16string_view text);
-    void WriteExpandString(std::u16string_view name, std::u16string_view text);
     void WriteInteger(std::u16string_view name, int32_t value);
     void WriteInt64(std::u16string_view name, int64_t value);
     void WriteBool(std::u16string_view name, bool value);

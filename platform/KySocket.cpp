@@ -267,14 +267,4 @@ int connectLoopback(uint16_t port)
     return fd;
 }
 
-bool moveDescriptor(int fd, int target)
-{
-    if (fd == target)
-        return true;
-    if (dup2(fd, target) < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 }  // namespace KySocket

@@ -68,7 +68,5 @@ bool makePair(int fds[2]);
 int listenLoopback(uint16_t& port);
 // A connection to 127.0.0.1:port; -1 (errno set) on failure.
 int connectLoopback(uint16_t port);
-// The descriptor moved to the number target (closing what was there); false with errno set.
-bool moveDescriptor(int fd, int target);
 
 }  // namespace KySocket

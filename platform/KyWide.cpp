@@ -209,6 +209,21 @@ bool isSpace(char16_t c)
     return icu && icu->isWhiteSpace(c);
 }
 
+std::u16string_view trimmed(std::u16string_view text)
+{
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool sameNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && toLower(a[i]) != toLower(b[i])) return false;
+    return true;
+}
+
 bool isCntrl(char16_t c)
 {
     if (c <= 0xFF) return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -222,14 +237,6 @@ bool isPrint(char16_t c)
     const KyIcu* icu = kyIcu();
     int8_t t = icu ? icu->charType(c) : static_cast<int8_t>(U_UNASSIGNED);
     return t != U_UNASSIGNED && t != U_SURROGATE && t != U_CONTROL_CHAR;
-}
-
-bool isPunct(char16_t c)
-{
-    if (c < 0x80) return c > 0x20 && c < 0x7F && !isAlnum(c);
-    if (c <= 0xFF) return c >= 0xA1 && !isAlpha(c);
-    const KyIcu* icu = kyIcu();
-    return icu && icu->isPunctuation(c);
 }
 
 // ---------------------------------------------------------------- numbers
@@ -585,14 +592,6 @@ size_t formatTo(char16_t* buf, size_t cap, const char16_t* fmt, ...)
     size_t n = vformatTo(buf, cap, fmt, ap);
     va_end(ap);
     return n;
-}
-
-void appendFormat(std::u16string& out, const char16_t* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    out += vformat(fmt, ap);
-    va_end(ap);
 }
 
 // ---------------------------------------------------------------- UTF-8

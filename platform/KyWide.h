@@ -53,9 +53,12 @@ inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }   // iswdigit
 // iswxdigit: 0-9, a-f, A-F
 inline bool isXDigit(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool isPrint(char16_t c);        // iswprint: not a control, not unassigned, not a surrogate
-bool isPunct(char16_t c);        // iswpunct
 bool isCntrl(char16_t c);        // iswcntrl
 inline bool isSpaceHTML5(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+// The text without white space (isSpace) at its ends.
+std::u16string_view trimmed(std::u16string_view text);
+// Equal but for case: of the same length, unit by unit equal in their lower-case forms (toLower).
+bool sameNoCase(std::u16string_view a, std::u16string_view b);
 // ASCII letters and digits only, for syntaxes that define them so (URLs, references, JSON, words).
 inline bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool isAsciiAlnum(char16_t c) { return isAsciiAlpha(c) || isDigit(c); }
@@ -78,7 +81,6 @@ int64_t toLongLong(const char16_t* s, const char16_t** end = nullptr, int base =
 uint64_t toULongLong(const char16_t* s, const char16_t** end = nullptr, int base = 10);
 double toDouble(const char16_t* s, const char16_t** end = nullptr);   // wcstod, "C" locale
 inline double wtof(const char16_t* s) { return toDouble(s); }         // _wtof
-inline int32_t wtoi(const char16_t* s) { return toLong(s); }          // _wtoi
 
 // ---- formatting ----
 // printf-style formatting with the Windows conventions: in a wide format, %s and %c take
@@ -93,8 +95,6 @@ std::u16string decimal(long long n);
 // (as snprintf does), so a return >= cap means it was cut.
 size_t vformatTo(char16_t* buf, size_t cap, const char16_t* fmt, va_list ap);
 size_t formatTo(char16_t* buf, size_t cap, const char16_t* fmt, ...);
-// Appending form.
-void appendFormat(std::u16string& out, const char16_t* fmt, ...);
 
 // ---- UTF-8 and byte text ----
 // Invalid UTF-8 becomes U+FFFD per maximal subpart; lone surrogates become U+FFFD in UTF-8.

@@ -17,6 +17,20 @@ namespace KyWorkerProcess {
 
 namespace {
 
+// The address sanitizer reserves terabytes of address space at the start: a limit on it would fail
+// every allocation, so a sanitizer build's workers go without one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 Ending endingOf(int status, const rusage& usage)
 {
     Ending e;
@@ -48,7 +62,7 @@ long start(const Limits& limits)
     setrlimit(RLIMIT_CORE, &noCore);
     // Threads the worker starts allocate from the one arena that returnFreeMemory can shrink.
     mallopt(M_ARENA_MAX, 1);
-    if (limits.addressSpaceBytes) {
+    if (limits.addressSpaceBytes && !AddressSanitizer) {
         rlimit space {};
         if (getrlimit(RLIMIT_AS, &space) == 0 &&
             (space.rlim_max == RLIM_INFINITY || limits.addressSpaceBytes < space.rlim_max)) {

@@ -135,7 +135,6 @@ public:
     uint64_t getReadFileLimit() const { return readFileLimit; }
     void setPermissions(uint32_t word) { permissions = word; }
     uint32_t getPermissions() const { return permissions; }
-    bool hasProgram() const { return program != nullptr; }
     // The function-table index of name's first definition in the loaded program, for
     // processUserFunctionRP's startIndex; -1 without a program or such a function.
     int64_t functionStartIndex(const char16_t* name) const;

@@ -20,10 +20,7 @@ class Exception;
 class KyTDInfo;
 class QAbstractItemView;
 class QAction;
-class QDockWidget;
 class QTabBar;
-class QTabWidget;
-class QToolBar;
 class QTreeView;
 class QTreeWidgetItem;
 class QWidget;
@@ -36,12 +33,6 @@ class StrStoreEx;
 constexpr unsigned int ListViewKeepItems = 0x2;
 void KyInitializeListView(QAbstractItemView* list, unsigned int flags);
 
-// Margins and colours of a page control; PageControlTabsOnTop puts the tabs on top,
-// PageControlSlanted gives them slanted sides (else square corners).
-constexpr unsigned int PageControlTabsOnTop = 0x8;
-constexpr unsigned int PageControlSlanted = 0x10;
-void KyInitializePageControl(QTabWidget* pages, unsigned int flags);
-
 // A document tab row. TabControlFirstSetUp (implies TabControlColours) removes every tab and sets
 // the row up at the bottom, movable, without focus, with tab hints; TabControlColours gives its
 // colours and decides between one row and rows (KyTabsInRows): Qt has a single row, so "rows" means
@@ -52,20 +43,11 @@ void KyInitializeTabControl(QTabBar* tabs, unsigned int flags);
 // Rows only with the bit set and at most maxDocuments open documents.
 bool KyTabsInRows(uint32_t flags5, size_t openDocuments, uint32_t maxDocuments);
 
-// The desktop's font; ToolbarMenuBar makes a bar that is a menu bar: fixed in place.
-constexpr unsigned int ToolbarMenuBar = 0x1 | 0x2;
-void KyInitializeToolbar(QToolBar* bar, unsigned int flags);
-
-// Keeps a dock panel on the desktop (the available area of its screen): a floating panel larger
-// than the desktop is cut to 9/10 of it and one smaller than 100 grows to 200 in that direction; a
-// docked one larger than the desktop is cut to 9/10; an edge left of or above the desktop moves
-// onto it. KyPanelOnDesktop is the rule on rectangles.
+// Where a dock panel stays on the desktop (the available area of its screen): a floating panel
+// larger than the desktop is cut to 9/10 of it and one smaller than 100 grows to 200 in that
+// direction; a docked one larger than the desktop is cut to 9/10; an edge left of or above the
+// desktop moves onto it.
 QRect KyPanelOnDesktop(const QRect& panel, bool floating, const QRect& desktop);
-void KyInitializeDockablePanel(QDockWidget* panel);
-
-// A results tree: whole rows, one selection kept visible when unfocused, no lines, the root
-// decorated, no auto expansion, indent 19, rows of itemHeight (16 when 0 or less).
-void KyInitializeTreeViewNew(QTreeView* tree, int itemHeight);
 
 // ---- a shell list's columns ----
 // The text: "1," count "," then the sort column, -1, -1 and each column's width, each followed

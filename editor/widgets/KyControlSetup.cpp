@@ -13,14 +13,10 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDockWidget>
 #include <QHeaderView>
 #include <QListWidget>
-#include <QScreen>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -30,7 +26,6 @@ namespace {
 
 // Styles drawn light on dark: their tab text is white.
 constexpr int StyleGlow = 3;
-constexpr int TreeIndent = 19;
 constexpr int DefaultTreeItemHeight = 16;
 constexpr int SmallestPanel = 100;
 constexpr int GrownPanel = 200;
@@ -45,12 +40,6 @@ constexpr size_t FirstWidth = 3;
 int styleInUse()
 {
     return prg ? prg->styleInUse : 0;
-}
-
-QRect desktopOf(const QWidget* widget)
-{
-    const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
 }
 
 int cut(int size, int desktop)
@@ -75,17 +64,6 @@ void KyInitializeListView(QAbstractItemView* list, unsigned int flags)
     }
     list->setAttribute(Qt::WA_Hover, false);
     list->viewport()->setAttribute(Qt::WA_Hover, false);
-}
-
-void KyInitializePageControl(QTabWidget* pages, unsigned int flags)
-{
-    if (!pages) return;
-    if (flags & PageControlTabsOnTop) pages->setTabPosition(QTabWidget::North);
-    pages->setTabShape((flags & PageControlSlanted) ? QTabWidget::Triangular : QTabWidget::Rounded);
-    QPalette colours = pages->palette();
-    colours.setColor(QPalette::Window, KyGetSystemColor(QPalette::Light));
-    colours.setColor(QPalette::Highlight, KyGetSystemColor(QPalette::Highlight));
-    pages->setPalette(colours);
 }
 
 bool KyTabsInRows(uint32_t flags5, size_t openDocuments, uint32_t maxDocuments)
@@ -125,16 +103,6 @@ void KyInitializeTabControl(QTabBar* tabs, unsigned int flags)
     tabs->setElideMode(rows ? Qt::ElideRight : Qt::ElideNone);
 }
 
-void KyInitializeToolbar(QToolBar* bar, unsigned int flags)
-{
-    if (!bar) return;
-    bar->setFont(QApplication::font(bar));
-    if (flags & ToolbarMenuBar) {
-        bar->setMovable(false);
-        bar->setFloatable(false);
-    }
-}
-
 QRect KyPanelOnDesktop(const QRect& panel, bool floating, const QRect& desktop)
 {
     QRect result = panel;
@@ -148,39 +116,6 @@ QRect KyPanelOnDesktop(const QRect& panel, bool floating, const QRect& desktop)
     if (result.left() < desktop.left()) result.moveLeft(desktop.left());
     if (result.top() < desktop.top()) result.moveTop(desktop.top());
     return result;
-}
-
-void KyInitializeDockablePanel(QDockWidget* panel)
-{
-    if (!panel) return;
-    const QRect desktop = desktopOf(panel);
-    if (desktop.isEmpty()) return;
-    const QRect wanted = KyPanelOnDesktop(panel->geometry(), panel->isFloating(), desktop);
-    if (panel->isFloating())
-        panel->setGeometry(wanted);
-    else
-        panel->resize(wanted.size());
-}
-
-void KyInitializeTreeViewNew(QTreeView* tree, int itemHeight)
-{
-    if (!tree) return;
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setRootIsDecorated(true);
-    tree->setAutoExpandDelay(-1);
-    tree->setIndentation(TreeIndent);
-    tree->setUniformRowHeights(true);
-    tree->setAttribute(Qt::WA_Hover, false);
-    tree->viewport()->setAttribute(Qt::WA_Hover, false);
-    tree->setToolTip(QString());
-    // The selection keeps its colours when the tree loses the focus.
-    QPalette colours = tree->palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.color(QPalette::Active, QPalette::HighlightedText));
-    tree->setPalette(colours);
-    tree->setProperty("itemHeight", itemHeight > 0 ? itemHeight : DefaultTreeItemHeight);
 }
 
 // ---- a shell list's columns ----

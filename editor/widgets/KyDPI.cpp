@@ -46,16 +46,6 @@ int getDPI_Screen()
     return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchX())) : NormalDPI;
 }
 
-bool isAbnormalDPI_Screen()
-{
-    return getDPI_Screen() != NormalDPI;
-}
-
-bool isHigherThanNormalDPI_Screen()
-{
-    return getDPI_Screen() > NormalDPI;
-}
-
 int scale_Screen(int value)
 {
     return scaleFrom96(value, getDPI_Screen());

@@ -59,16 +59,12 @@ int scale_normalize(const QWidget* control, int value);
 
 // The same for the screen (the primary screen; 96 without one).
 int getDPI_Screen();
-bool isAbnormalDPI_Screen();
-bool isHigherThanNormalDPI_Screen();
 int scale_Screen(int value);
 // The primary monitor's DPI, -1 without one; the primary monitor, or null.
 int getDPI_PrimaryMonitor();
 QScreen* getMonitor_Primary();
 // The font's size in points at 96 DPI (a pixel size * 72 / 96, integer arithmetic); 0 without a font.
 int scale_normalize_font_size(const QFont* font);
-// Toolbars scale themselves.
-inline void scale_TSpTBXToolbar(QWidget*) {}
 
 }  // namespace KyDPI
 
@@ -136,8 +132,6 @@ bool isCursorUnderToken(const QPoint& position, const StrStore& line, KyStuff::S
 
 // ---- windows and focus ----
 void setWindowState(QWidget* form, Qt::WindowState state);
-// Rounded corners are the window manager's choice here.
-inline void setWindowCornerPreference(QWidget*) {}
 // A new action owned by `item` with its text, shortcut, check mark, enabled state, what's-this
 // text, hints and icon, whose triggering triggers `item`'s handlers; sub-menus are cloned too.
 QAction* CloneMenuItem(QAction* item);

@@ -30,8 +30,3 @@ void WindowControl::setCursor(int cursor)
         QApplication::setOverrideCursor(QCursor(static_cast<Qt::CursorShape>(cursor)));
     overridden = true;
 }
-
-void WindowControl::setCursorEx(int cursor, unsigned int f)
-{
-    if (f & 1) setCursor(cursor);
-}

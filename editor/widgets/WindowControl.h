@@ -26,9 +26,6 @@ public:
 
     // Shows the cursor when the guard's flags are not 0 and it differs from the current one.
     void setCursor(int cursor);
-    // Flag 1: as setCursor (no caller needs more).
-    void setCursorEx(int cursor, unsigned int flags);
-    int currentCursor() const { return current; }
 
 private:
     QWidget* control;

@@ -98,17 +98,6 @@ std::u16string programOfCommandLine(const std::u16string& text, size_t& i)
     return text.substr(start, i - start);
 }
 
-std::u16string trimmed(const std::u16string& text)
-{
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && KyWide::isSpace(text[first]))
-        ++first;
-    while (last > first && KyWide::isSpace(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
 std::u16string textOf(const KyStuff::StringBase& text)
 {
     return std::u16string(text.c_str(), text.length);
@@ -133,8 +122,6 @@ std::u16string joinPath(const StrStore& folder, const char16_t* name)
         path += name;
     return path;
 }
-
-unsigned char randomizeFlag = 0;
 
 }  // namespace
 
@@ -181,7 +168,7 @@ int openProgram(void* owner, unsigned short /*show*/, const StrStore& parameters
             argv.push_back(name);
             splitArguments(programText, rest, argv);
         } else {
-            name = trimmed(programText);
+            name = KyWide::trimmed(programText);
             argv.push_back(name);
         }
         if (flags & 0x02)
@@ -238,12 +225,6 @@ void checkRange(int& value, int low, int high)
         value = low;
     else if (value > high)
         value = high;
-}
-
-void randomize()
-{
-    if (!randomizeFlag)
-        randomizeFlag = 1;
 }
 
 const char16_t* getString(int id)

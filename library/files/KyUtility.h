@@ -54,8 +54,6 @@ bool write_std(const StringBase& text, unsigned long stdHandle, unsigned int fla
 
 // Clamps value to low (tested first) and high.
 void checkRange(int& value, int low, int high);
-// Marks that a random number was asked for; seeds nothing.
-void randomize();
 // Caption texts by number: 1 gives "Options ⯆"; others null.
 const char16_t* getString(int id);
 

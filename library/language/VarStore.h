@@ -324,7 +324,6 @@ public:
     SetData& operator=(const SetData&) = delete;
     ~SetData();
 
-    bool isNoCase() const { return members.key_comp().noCase; }
     size_t size() const { return members.size(); }
     bool contains(const char16_t* text, size_t length) const;
     // Takes ownership of s when it becomes a member; false (s not taken) for empty or duplicate texts.

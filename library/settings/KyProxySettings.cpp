@@ -14,14 +14,6 @@ namespace {
 using std::u16string;
 using std::u16string_view;
 
-u16string_view trimmed(u16string_view text)
-{
-    size_t start = 0, end = text.size();
-    while (start < end && KyWide::isSpace(text[start])) ++start;
-    while (end > start && KyWide::isSpace(text[end - 1])) --end;
-    return text.substr(start, end - start);
-}
-
 u16string lowerHost(u16string_view host)
 {
     u16string out(host);
@@ -79,7 +71,7 @@ std::optional<u16string> firstSet(std::initializer_list<const char16_t*> names)
 {
     for (const char16_t* name : names) {
         std::optional<u16string> value = KyEnvironment::get(name);
-        if (value && !trimmed(*value).empty()) return value;
+        if (value && !KyWide::trimmed(*value).empty()) return value;
     }
     return std::nullopt;
 }
@@ -95,7 +87,7 @@ void KyProxySettings::clear()
 
 int KyProxySettings::getPortNumber() const
 {
-    return parsePort(trimmed(port));
+    return parsePort(KyWide::trimmed(port));
 }
 
 bool KyProxySettings::bypasses(const char16_t* url) const
@@ -142,7 +134,7 @@ std::vector<u16string> KyProxySettings::parseNoProxyList(const char16_t* text)
 bool KyProxySettings::setFromProxyUrl(const char16_t* value)
 {
     if (!value) return false;
-    u16string_view text = trimmed(value);
+    u16string_view text = KyWide::trimmed(value);
     const size_t schemeEnd = text.find(u"://");
     if (schemeEnd != u16string_view::npos) {
         // Only a plain HTTP proxy can be applied; any other kind would be used wrongly (an

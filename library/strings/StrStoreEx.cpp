@@ -129,12 +129,6 @@ void StrStoreEx::copyLocationsFrom(const StrStoreEx& other)
     }
 }
 
-void StrStoreEx::deleteOptions()
-{
-    delete extraStuff;
-    extraStuff = nullptr;
-}
-
 void StrStoreEx::dropLocations()
 {
     flags &= ~FlagHasStartLocation;

@@ -185,7 +185,6 @@ private:
     void copyLocationsFrom(const StrStoreEx& other);
     // The copy constructors' part past the text: options, locations, token state and cursor.
     void constructExtrasFrom(const StrStoreEx& other);
-    void deleteOptions();
     void getLocationMode012(SpecificLocation& loc, size_t index, SpecificLocationLengthMode mode) const;
     void skipSpaces();
 };

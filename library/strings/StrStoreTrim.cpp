@@ -69,7 +69,7 @@ bool matchesNoCaseAt(const char16_t* at, const char16_t* what, size_t n)
     return KyWide::toUpper(*at) == KyWide::toUpper(*what) && KyWide::nicmp(at, what, n) == 0;
 }
 
-bool matchesAt(const char16_t* at, const char16_t* what, size_t n, bool caseSensitive)
+bool sameUnitsAt(const char16_t* at, const char16_t* what, size_t n, bool caseSensitive)
 {
     if (caseSensitive)
         return *at == *what && std::memcmp(at, what, n * sizeof(char16_t)) == 0;
@@ -104,7 +104,7 @@ long long replaceFrom(StrStore& s, const char16_t* find, size_t findLength, cons
     long long count = 0;
     size_t i = startIndex;
     while (i <= last) {
-        if (!matchesAt(text + i, find, findLength, caseSensitive)) {
+        if (!sameUnitsAt(text + i, find, findLength, caseSensitive)) {
             ++i;
             continue;
         }

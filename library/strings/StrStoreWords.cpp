@@ -43,7 +43,7 @@ void dropFront(StrStore& s, size_t count)
 }
 
 // name (m characters) at position i of s, without regard to case.
-bool matchesAt(const char16_t* s, size_t n, size_t i, const char16_t* name, size_t m)
+bool wordNameAt(const char16_t* s, size_t n, size_t i, const char16_t* name, size_t m)
 {
     if (i > n || n - i < m)
         return false;
@@ -63,12 +63,12 @@ bool findArgument(const char16_t* s, size_t n, const char16_t* name, size_t& sta
         return false;
     size_t i = skipWs(s, n, 0);
     while (i < n) {
-        if (matchesAt(s, n, i, name, m) && (i + m == n || KyWide::isSpace(s[i + m]))) {
+        if (wordNameAt(s, n, i, name, m) && (i + m == n || KyWide::isSpace(s[i + m]))) {
             start = i;
             end = i + m;
             return true;
         }
-        if (s[i] == u'"' && matchesAt(s, n, i + 1, name, m)) {
+        if (s[i] == u'"' && wordNameAt(s, n, i + 1, name, m)) {
             const size_t after = i + 1 + m;
             if (after == n) {
                 start = i;
@@ -455,7 +455,7 @@ int StrStore::extractDashStringOption(StrStore& name, StrStore& value, const cha
     size_t chosenLength = 0;
     for (const char16_t** entry = names; *entry && **entry; ++entry) {
         const size_t m = KyWide::len(*entry);
-        if (m > chosenLength && matchesAt(s, n, i + 1, *entry, m)) {
+        if (m > chosenLength && wordNameAt(s, n, i + 1, *entry, m)) {
             chosen = *entry;
             chosenLength = m;
         }

@@ -41,12 +41,6 @@ const char16_t* HTMLEntityClass::chars() const
     return KyTextPool::at(pool.data(), charsAt);
 }
 
-int HTMLEntityClass::namesearch(const void* a, const void* b)
-{
-    return KyWide::cmp(static_cast<const HTMLEntityClass*>(a)->name(),
-                       static_cast<const HTMLEntityClass*>(b)->name());
-}
-
 const char16_t* HTMLEntityClass::getHTMLEntityChars(const char16_t* name)
 {
     if (!name) return nullptr;

@@ -28,8 +28,6 @@ public:
     // Sets out to every such row as "&name;" in double quotes, separated by ", "; returns the
     // number of rows.
     static long long getHTMLEntityNames(StrStore& out, const char16_t* chars);
-    // Compares the names of two rows in code-unit order (bsearch/qsort comparator).
-    static int namesearch(const void* a, const void* b);
 };
 
 namespace KyUnicode {

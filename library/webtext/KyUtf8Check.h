@@ -85,7 +85,6 @@ public:
     // The repaired bytes (rewound) when a repair was made, else the loaded file's bytes (null when
     // the caller gave data or a stream).
     KyMemoryStream* getStreamToLoad();
-    bool checkEncoding_ISO_8859_1() { return true; }
 
 private:
     bool repairUtf8();

@@ -281,12 +281,10 @@ public:
 
     // Descendants.
     KyNodeClass* getDescendentCase(const KyStuff::StringBase& name) const;
-    KyNodeClass* getDescendentNoCase(const KyStuff::StringBase& name) const;
     bool hasDescendent(const KyNodeClass* node) const;
     bool hasDescendent_StillOpened(const KyNodeClass* node) const;
     bool hasTextOrTag_NonWhitespace(const char16_t** list) const;
     int checkNodeContents(int mode) const;
-    bool checkChildren(int mode, unsigned int options) const;
     void checkChildrenAux(int mode, const KyNodeClass* child, bool& result, bool& stop, unsigned int options) const;
 
     // Ancestors. Flag 1 of getLastStillOpenTag starts at the parent.
@@ -320,12 +318,10 @@ public:
     // Flags: 1 not the descendants, 2 not the preceding sibling, 4 not the ancestors, 8 not an
     // implied element itself.
     KyNodeClass* getLastTag(const KyStuff::StringBase& name, unsigned int searchFlags) const;
-    bool isTextBetween(const KyNodeClass* first, const KyNodeClass* second) const;
 
     // Text predicates.
     bool hasText_NonWhitespace(unsigned int options) const;
     bool isText_StartsWithNewLine() const;
-    bool hasText_StartsWithNewline() const;
     bool isText_OnlyWhitespace() const;
     // Flag 2: "%...%"; otherwise flag 1: a server-side "!--#" text.
     static bool evaluatesToText(const char16_t* text, unsigned int testFlags);

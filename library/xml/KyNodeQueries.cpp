@@ -434,11 +434,6 @@ KyNodeClass* KyNodeClass::getDescendentCase(const KyStuff::StringBase& name) con
     });
 }
 
-KyNodeClass* KyNodeClass::getDescendentNoCase(const KyStuff::StringBase& name) const
-{
-    return findDescendant(this, [&name](const KyNodeClass* node) { return tagIsNoCase(node, name); });
-}
-
 bool KyNodeClass::hasDescendent(const KyNodeClass* node) const
 {
     if (!node || node == this) return false;
@@ -488,23 +483,6 @@ int KyNodeClass::checkNodeContents(int mode) const
         if (child->checkNodeContents(1) == 1) return 1;
     }
     return 0;
-}
-
-bool KyNodeClass::checkChildren(int mode, unsigned int options) const
-{
-    if (mode < 1 || mode > 3) return false;
-    bool result = mode == 1;
-    bool stop = false;
-    if (!children) return result;
-    for (size_t i = 0; i < children->inarray && !stop; ++i) {
-        const KyNodeClass* child = children->at_Fast(i);
-        if (!child) {
-            if (mode != 1) break;
-            continue;
-        }
-        checkChildrenAux(mode, child, result, stop, options);
-    }
-    return result;
 }
 
 void KyNodeClass::checkChildrenAux(int mode, const KyNodeClass* child, bool& result, bool& stop,
@@ -812,21 +790,6 @@ KyNodeClass* KyNodeClass::getLastTag(const KyStuff::StringBase& name, unsigned i
     return nullptr;
 }
 
-bool KyNodeClass::isTextBetween(const KyNodeClass* first, const KyNodeClass* second) const
-{
-    if (!first || !second || !first->parent || first->parent != second->parent) return false;
-    const long long from = positionInParent(first);
-    const long long to = positionInParent(second);
-    if (from < 0 || to <= from) return false;
-    const KyNodeClass* holder = first->parent;
-    for (long long i = from + 1; i < to; ++i) {
-        const KyNodeClass* child = childAt(holder, static_cast<size_t>(i));
-        if (!child) return false;
-        if (child->hasText_NonWhitespace(0)) return true;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Text predicates
 
@@ -862,19 +825,6 @@ bool KyNodeClass::isText_StartsWithNewLine() const
         text->getLocation(at1, static_cast<size_t>(1), StrStoreEx::LocationOnly);
         return at0.line >= 0 && at1.line >= 0 && at0.line < at1.line;
     }
-    return false;
-}
-
-bool KyNodeClass::hasText_StartsWithNewline() const
-{
-    if (kind == KyNodeElement) {
-        for (size_t i = 0; i < childCount(this); ++i) {
-            const KyNodeClass* child = childAt(this, i);
-            if (child && child->isText_StartsWithNewLine()) return true;
-        }
-        return false;
-    }
-    if (kind == KyNodeMultiLineText) return isText_StartsWithNewLine();
     return false;
 }
 

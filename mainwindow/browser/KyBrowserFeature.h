@@ -108,7 +108,6 @@ public:
     // The panel (KyBrowserOptions.cpp).
     void WBUpdateView_Enabled(bool force);
     bool WBShow(unsigned int flags);
-    void WBHide();
     bool isWBVisible() const;
     // The panel on the Preview or Browser sheet of the main pages (the tab row's "Preview" and
     // "Browser"): sheet is KyFormTabs::MainTabPreview or MainTabBrowser; the mode follows the sheet
@@ -126,8 +125,6 @@ public:
     KyWebView* edgeBrowser() const { return view.get(); }
     KyBrowserPanel& panel() const { return *browserPanel; }
     QTimer* refreshTimer() const { return wbRefreshTimer; }
-    bool hasNavigated() const { return wbHasNavigated; }
-    const QString& navigateTarget() const { return wbNavigateTarget; }
     const QString& locationURL() const { return wbLocationURL; }
     // The document the preview shows (the page area's tag), or null.
     fileinfoclass* previewedDocument() const;

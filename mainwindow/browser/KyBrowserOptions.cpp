@@ -273,13 +273,6 @@ bool KyBrowserFeature::WBShow(unsigned int flags)
     return true;
 }
 
-void KyBrowserFeature::WBHide()
-{
-    if (context.frame.shuttingDown() || !KyBrowserSettings::viewUpdatesReady() || !isShown()) return;
-    settings()->flags40 &= ~interfaceclass::Flags40WebBrowser;
-    WBUpdateView(0);
-}
-
 bool KyBrowserFeature::isWBVisible() const
 {
     QDockWidget* dock = context.parts.WebBrowserPanelSPX;

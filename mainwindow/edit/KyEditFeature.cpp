@@ -12,16 +12,6 @@
 
 #include <utility>
 
-std::function<void()> KyEditFeature::editorCommand(EditorCommand command)
-{
-    return [this, command] {
-        if (context.frame.shuttingDown() || !context.frame.isStartupComplete()) return;
-        KyEditView* focused = context.frame.focusedEditView();
-        KyEditView* view = focused ? focused : context.parts.activeEdit;
-        if (view) view->executeCommand(command);
-    };
-}
-
 KyEditFeature::~KyEditFeature()
 {
     // The hook names this window's menus.

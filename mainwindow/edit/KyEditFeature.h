@@ -24,8 +24,6 @@ public:
     void registerCommands(KyFormCommands& commands) override;
     // Sets up the results window's views that exist and are not set up yet (some come later).
     void setUpResultsViews();
-    // The handler of an editor command.
-    std::function<void()> editorCommand(EditorCommand command);
     KyEditLineCommands lines;   // the line and selection tools
 
 private:

@@ -228,8 +228,6 @@ public:
     void FileRecentFolderClearList();
     void MainFileSubmenuPopup();
 
-    // ---- the Open Documents window and the path commands (KyOpenDocumentsWindow.h) ----
-    KyOpenDocumentsWindow& openDocumentsWindow() { return *openDocs; }
     void CopyPathToClipboard(fileinfoclass* document);
     void openFileLocation(fileinfoclass* document);
 
@@ -319,8 +317,6 @@ public:
     // failure shows in the status bar only. The two suspension counters are raised for the
     // whole call and lowered on every way out.
     int saveFileTab(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags);
-    // The document at a tab index (negative: the selected tab) of a tab control (null: the current).
-    int saveFileTabWithIndex(QTabBar* tabControl, int index, const char16_t* folder, unsigned int flags);
     // The window's one save dialog, made on first use; each user sets its title, filters and names.
     KySaveDialog* getSaveDialogEx();
     // Refreshes the document's tab caption in every pane: 0, -3 no tab entry, -2 the refresh failed.

@@ -443,17 +443,6 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
     }
 }
 
-int KyFileFeature::saveFileTabWithIndex(QTabBar* tabControl, int index, const char16_t* folder, unsigned int flags)
-{
-    QTabBar* control = tabControl ? tabControl : context.tabs.getCurrentTabControl();
-    fileinfoclass* document = nullptr;
-    if (!control)
-        QXEError(0, u"getCurrentTabControl", u"retval is nullptr");
-    else
-        document = tabinfoclass::getFileInfoClassPtr(control, index < 0 ? -1 : index);
-    return saveFileTab(control, document, folder, flags);
-}
-
 KySaveDialog* KyFileFeature::getSaveDialogEx()
 {
     if (!saveDialog) saveDialog = new KySaveDialog(&context.frame.mainWindow());

@@ -40,7 +40,6 @@ public:
     void sync();
     // The files watched now, and those looked at by polling.
     bool isWatched(const QString& path) const;
-    size_t pollCount() const { return polled.size(); }
     // A change was heard: the documents of that file (or folder) are looked at again now.
     void changed(const QString& path, bool folder);
     // The check that a heard change starts (null: the window's check over all documents). A seam for

@@ -69,7 +69,6 @@ public:
     // ---- columns ----
     void UpdateLinkColumnFlags();
     void LinksColumnsClick();
-    void toggleColumn(uint32_t interfaceclassWord3or4, uint32_t bit);
     void applyColumns();
     // ---- exports ----
     void exportToTextFunction(unsigned int flags);
@@ -113,8 +112,6 @@ public:
     static std::u16string shownAddress(const std::u16string& absolute);
     // The text searched for a link: a data: link up to its first space.
     static std::u16string searchText(const std::u16string& written);
-    // Whether a link opens in the desktop's program without a question.
-    static bool isWebLink(const std::u16string& address);
 
 private:
     fileinfoclass* activeDocument() const;

@@ -43,15 +43,6 @@ std::u16string KyLinksFeature::searchText(const std::u16string& written)
     return written;
 }
 
-bool KyLinksFeature::isWebLink(const std::u16string& address)
-{
-    for (const char16_t* scheme : {u"http:", u"https:", u"mailto:"}) {
-        const size_t n = std::char_traits<char16_t>::length(scheme);
-        if (address.size() > n && KyWide::nicmp(address.c_str(), scheme, n) == 0) return true;
-    }
-    return false;
-}
-
 void KyLinksFeature::LinksListViewSelectItem()
 {
     QTreeWidget* links = list();

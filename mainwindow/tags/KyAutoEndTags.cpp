@@ -31,11 +31,6 @@ private:
     const KyEditDocument& document;
 };
 
-bool sameNoCase(const std::u16string& a, const std::u16string& b)
-{
-    return a.size() == b.size() && KyWide::icmp(a.c_str(), b.c_str()) == 0;
-}
-
 // Where the caret stands: outside tags, in an end tag whose name is still empty ("</" just before
 // it), or in any other tag. Tags are looked for on the caret's line.
 enum class CaretPlace { Outside, EmptyEndTag, InTag };
@@ -94,7 +89,7 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
         if (!scanner->findBackwards_Tag()) break;
         const std::u16string name = scanner->tagName;
         if (scanner->isEndTag()) {
-            if (name.size() == 6 && sameNoCase(name, u"script")) {
+            if (name.size() == 6 && KyWide::sameNoCase(name, u"script")) {
                 // A script's content holds no tags: on before its start tag.
                 const int64_t at = document.lineStart(scanner->line) + scanner->rightColumn;
                 const int64_t start = scriptStartBefore(all, at);
@@ -109,7 +104,7 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
         }
         if (scanner->isSelfClosing()) continue;
         auto found =
-            std::find_if(closed.begin(), closed.end(), [&](const std::u16string& c) { return sameNoCase(c, name); });
+            std::find_if(closed.begin(), closed.end(), [&](const std::u16string& c) { return KyWide::sameNoCase(c, name); });
         if (found != closed.end()) {
             closed.erase(found);
             continue;

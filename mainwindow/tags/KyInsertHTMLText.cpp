@@ -26,16 +26,6 @@ size_t trailingBreak(const std::u16string& text)
     return 0;
 }
 
-std::u16string trimmed(const std::u16string& line)
-{
-    size_t from = 0, to = line.size();
-    while (from < to && KyWide::isSpace(line[from]))
-        ++from;
-    while (to > from && KyWide::isSpace(line[to - 1]))
-        --to;
-    return line.substr(from, to - from);
-}
-
 void insertPlain(KyEditView* view, const std::u16string& text)
 {
     if (text.empty()) return;
@@ -66,7 +56,7 @@ void KyInsertHTMLTextEx_Aux(KyEditView* view, const std::u16string& text, const 
     size_t from = 0;
     for (;;) {
         const size_t at = all.find(u'\n', from);
-        lines.push_back(trimmed(all.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from)));
+        lines.emplace_back(KyWide::trimmed(std::u16string_view(all).substr(from, at == std::u16string::npos ? std::u16string::npos : at - from)));
         if (at == std::u16string::npos) break;
         from = at + 1;
     }

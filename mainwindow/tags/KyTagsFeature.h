@@ -77,7 +77,6 @@ public:
     void TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int flags);
     void LMDEdit1BeforeCommand(KyEditView& view, EditorCommand& command, char16_t& arg, bool& allow);
     void LMDEdit1AfterCommand(KyEditView& view, EditorCommand command, char16_t arg);
-    const std::u16string& typedCharacters() const { return typedChars; }
     const PointerArrayManagerT<etcclass>& endTagList() const { return endTags; }
 
 private:

@@ -41,8 +41,6 @@ public:
     // The engine reloads its profiles; the next opening rebuilds the menus.
     void TidyReloadProfilesClick();
 
-    // The names last read (null until the menus were first opened); how often the menus were built.
-    const std::optional<std::vector<std::u16string>>& profileList() const { return tidyProfileList; }
     int builds() const { return buildCount; }
 
 private:

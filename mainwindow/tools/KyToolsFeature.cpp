@@ -136,12 +136,6 @@ void KyToolsFeature::TidyHelpBtnClick()
     if (QXEIsBound()) QXEDisplayHelpW(ownerHandle(), QXEHelpTopic, u"html_tidy_tool.htm", 0);
 }
 
-bool KyToolsFeature::documentToolsEnabled() const
-{
-    KyEditView* view = context.parts.activeEdit;
-    return view && view->editDocument() && !KyEdit::isEmpty(view) && !view->isReadOnly();
-}
-
 void KyToolsFeature::Tools1Popup(QMenu*)
 {
     if (context.frame.shuttingDown() || !context.parts.activeEdit) return;

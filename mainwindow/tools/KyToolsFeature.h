@@ -40,9 +40,6 @@ public:
     void TidyHelpBtnClick();
     // Enables the Tools menu's items for the active pane's document.
     void Tools1Popup(QMenu* menu);
-    // Whether the document tools can run: the active pane shows a document with text that is not
-    // read-only.
-    bool documentToolsEnabled() const;
 
     KyTidyProfiles profiles;
 

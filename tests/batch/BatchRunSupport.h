@@ -71,7 +71,10 @@ public:
             lineFlags.push_back(line.flags);
             if (!throwOnLine.empty() && lines.back().rfind(throwOnLine, 0) == 0) failNow = true;
         });
-        if (failNow) throw Exception(u"the progress view is gone");
+        if (failNow) {
+            if (beforeThrow) beforeThrow();
+            throw Exception(u"the progress view is gone");
+        }
     }
 
     void openInEditor(const std::vector<std::u16string>& paths) override
@@ -102,6 +105,7 @@ public:
     int64_t configuration = -1;
     bool throwOnList = false;
     std::string throwOnLine;  // the hand-over that brings a line starting so throws
+    std::function<void()> beforeThrow;  // waits for what must be under way when it throws
     std::vector<std::string> lines;
     std::vector<uint32_t> lineFlags;
     std::vector<std::string> opened;  // files handed to the editor

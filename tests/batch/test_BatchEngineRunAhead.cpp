@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "../platform/ThreadState.h"
 #include "BatchEngineRunAhead.h"
 #include "BatchEngineSupport.h"
 
@@ -220,8 +221,12 @@ TEST_F(EngineRuns, AWaitForALaterRunEndsWithTheEnginesCurrentRunOnceTheJobStops)
         submitted.push_back(&runOf(slowDocument("slow" + std::to_string(i) + ".html")));
         engine->submit(*submitted.back());
     }
+    // The job stops while this thread waits for the last run.
+    const pid_t waiting = threadstate::currentThread();
     std::thread stop([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!threadstate::asleep(waiting) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         stopping.store(true);
     });
     engine->awaitUnlessStopping(*submitted.back());

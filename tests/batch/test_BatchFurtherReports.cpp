@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "NuCheckerJar.h"
 #include "BatchEngineSupport.h"
 #include "BatchReportSupport.h"
 
@@ -449,8 +450,7 @@ TEST_F(FurtherReportsRun, AOneFileReportHoldsEveryFurtherReportAsATidySectionWit
 
 TEST_F(FurtherReportsRun, EveryFileOfTheReportPassesTheNuChecker)
 {
-    std::string jar = BATCH_VNU_JAR;
-    if (const char* given = std::getenv("QM_VNU_JAR"); given && *given) jar = given;
+    const std::string jar = nuCheckerJar();
     if (jar.empty() || !std::filesystem::exists(jar)) GTEST_SKIP() << "the Nu checker (vnu.jar) is not installed";
     const std::map<std::string, std::string> pages = runSite(5);
     ASSERT_EQ(pages.size(), 6u);

@@ -374,14 +374,21 @@ TEST_F(BatchHttpDownloads, ARunEndedByAnExceptionAbortsItsRequestsBeforeTheJobGo
         site.page(path, SitePage::html(simplePage(path)).slow(20000));
         ASSERT_NE(addUrlTarget(window.targets, site.url(path)), nullptr);
     }
-    // The hand-over of this line fails while all eight requests run.
+    // The hand-over of this line fails once requests have reached the site.
     window.throwOnLine = "Waiting for all (if any) HTTP/HTTPS downloads to finish...";
+    window.beforeThrow = [&] {
+        // A hang guard: the requests go out at once.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (site.arrivals().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     const auto begin = std::chrono::steady_clock::now();
     run();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_GE(site.arrivals().size(), 1u);
+    // The pages answer after 20 s: a run that waited for them instead of aborting them takes that long.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));
     EXPECT_TRUE(step.all().empty());
     EXPECT_EQ(TBatchJobThread::liveThreads(), 0);
-    EXPECT_GE(site.arrivals().size(), 1u);
 }
 
 TEST_F(BatchHttpDownloads, HttpsPagesAreFetchedOnlyFromAVerifiedServer)

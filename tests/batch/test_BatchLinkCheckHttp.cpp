@@ -12,6 +12,7 @@
 
 #include <sys/wait.h>
 
+#include "NuCheckerJar.h"
 #include "../engine/LinkTestServer.h"
 #include "BatchEngineSupport.h"
 #include "BatchLinkChecker.h"
@@ -195,8 +196,7 @@ TEST_F(BatchLinkCheckHttp, TheSiteIsFollowedValidatedAndCheckedOnceAndEveryBadLi
     for (const std::string& file : files)
         EXPECT_LT(command(std::string("'") + BATCH_TIDY_PROGRAM + "' -e -q '" + file + "'", output), 2)
             << file << "\n" << output;
-    std::string jar = BATCH_VNU_JAR;
-    if (const char* given = std::getenv("QM_VNU_JAR"); given && *given) jar = given;
+    const std::string jar = nuCheckerJar();
     if (!jar.empty() && fs::exists(jar)) {
         std::string line = "java -jar '" + jar + "' --errors-only";
         for (const std::string& file : files) line += " '" + file + "'";

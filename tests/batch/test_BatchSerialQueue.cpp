@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/ThreadState.h"
 #include "BatchSerialQueue.h"
 
 namespace {
@@ -42,18 +43,20 @@ TEST(BatchSerialQueue, AHandOverWaitsWhileTheLimitOfItemsWait)
         ++worked;
     });
     std::atomic<int> handed{0};
+    std::atomic<pid_t> producerId{0};
     std::thread producer([&] {
+        producerId = threadstate::currentThread();
         for (int i = 0; i < 4; ++i) {
             int item = i;
             queue.hand(item);
             ++handed;
         }
     });
-    // One item in the work, two waiting: the fourth waits for room.
+    // One item in the work, two waiting: the fourth hand-over waits for room, its thread asleep
+    // (a queue without the limit would have let it through, its thread gone).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (handed.load() < 3 && std::chrono::steady_clock::now() < until)
+    while (!(handed.load() == 3 && threadstate::asleep(producerId)) && handed.load() < 4 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(handed.load(), 3);
     open.store(true);
     producer.join();

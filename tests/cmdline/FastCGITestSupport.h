@@ -182,16 +182,22 @@ inline std::string utf16le(const std::u16string& text)
 
 // ---- processes and connections ----
 
-// A process started for the test and ended with it.
+// A process started for the test and ended with it, also when the test dies without ending it
+// (setpriv has the kernel kill it then): a responder left running would hold the output pipe of
+// the test runner, which would wait for it for ever.
 class Child {
 public:
     Child() = default;
     Child(const std::string& program, const std::vector<std::string>& args)
     {
-        std::vector<std::u16string> argv{KyWide::fromUtf8(program)};
+        const std::string setpriv = findTool("setpriv");
+        std::vector<std::u16string> argv;
+        if (!setpriv.empty())
+            argv = {KyWide::fromUtf8(setpriv), u"--pdeathsig", u"KILL", u"--"};
+        argv.push_back(KyWide::fromUtf8(program));
         for (const std::string& a : args)
             argv.push_back(KyWide::fromUtf8(a));
-        if (!KyProcess::spawn(KyWide::fromUtf8(program), argv, &pid))
+        if (!KyProcess::spawn(argv.front(), argv, &pid))
             pid = 0;
     }
     ~Child() { stop(); }
@@ -274,9 +280,8 @@ inline Reply serveOnce(uint16_t port, const std::string& bytes)
     return parseReply(received);
 }
 
-// The memory of the process and all its descendants, in megabytes: the sum of their proportional
-// set sizes (each shared page counted once over the processes sharing it).
-inline double treeMegabytes(long root)
+// Every process's children, from /proc.
+inline std::map<long, std::vector<long>> childrenByParent()
 {
     std::map<long, std::vector<long>> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -296,6 +301,14 @@ inline double treeMegabytes(long root)
         rest >> state >> parent;
         children[parent].push_back(std::stol(name));
     }
+    return children;
+}
+
+// The memory of the process and all its descendants, in megabytes: the sum of their proportional
+// set sizes (each shared page counted once over the processes sharing it).
+inline double treeMegabytes(long root)
+{
+    std::map<long, std::vector<long>> children = childrenByParent();
     double kilobytes = 0;
     std::vector<long> todo{root};
     while (!todo.empty()) {
@@ -312,6 +325,51 @@ inline double treeMegabytes(long root)
             todo.push_back(child);
     }
     return kilobytes / 1024.0;
+}
+
+// The responder's workers: the children of its connection servers. A server makes its worker when
+// a request has arrived in full, so a worker is a request being validated.
+inline size_t workerCount(long responder)
+{
+    std::map<long, std::vector<long>> children = childrenByParent();
+    size_t n = 0;
+    for (long server : children[responder])
+        n += children[server].size();
+    return n;
+}
+
+// The connections waiting in the accept queue of the loopback port's listening socket (the
+// receive queue of a listening socket in /proc/net/tcp); -1 when no socket listens there.
+inline int acceptQueueLength(uint16_t port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        // sl local_address rem_address st tx_queue:rx_queue ...; addresses and queues in hex.
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const size_t colon = local.find(':'), queueColon = queues.find(':');
+        if (state != "0A" || colon == std::string::npos || queueColon == std::string::npos)
+            continue;
+        if (std::stoul(local.substr(colon + 1), nullptr, 16) == port)
+            return static_cast<int>(std::stoul(queues.substr(queueColon + 1), nullptr, 16));
+    }
+    return -1;
+}
+
+// Waits until the condition holds, ten seconds at most (a hang guard); whether it held.
+template <class Condition>
+bool waitUntil(Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace fcgitest

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../platform/SanitizerBuild.h"
 #include "FastCGITestSupport.h"
 #include "KyDynLib.h"
 #include "KyErrorNumbers.h"
@@ -151,24 +153,28 @@ protected:
             KyDynLib::unload(spyModule);
     }
 
-    // Serves one connection: the parts are written with a pause between them, then the client's
+    // Serves one connection: the parts are written, each after what stands before it (given the
+    // part's number and whether the responder has closed the connection), then the client's
     // sending side is closed; everything the responder sent comes back, and its result.
-    Reply serve(const std::vector<std::string>& parts, int pauseMs = 0,
+    using BeforePart = std::function<void(size_t part, const std::atomic<bool>& closed)>;
+    Reply serve(const std::vector<std::string>& parts, const BeforePart& before = {},
                 const FastCGILineRunner& runLine = FastCGILineRunner(runArgs_RequestLine))
     {
         int fds[2];
         EXPECT_TRUE(KySocket::makePair(fds));
         const int client = fds[0], server = fds[1];
         std::string received;
+        std::atomic<bool> closed{false};
         std::thread reader([&] {
             char piece[65536];
             for (long long n; (n = KySocket::readSome(client, piece, sizeof piece)) > 0;)
                 received.append(piece, static_cast<size_t>(n));
+            closed = true;
         });
         std::thread writer([&] {
             for (size_t i = 0; i < parts.size(); ++i) {
-                if (i && pauseMs)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                if (before)
+                    before(i, closed);
                 if (KySocket::writeAll(client, parts[i].data(), parts[i].size()) < parts[i].size())
                     break;
             }
@@ -298,8 +304,11 @@ TEST_F(Responder, KeepConnectionServesTheNextRequest)
 
 TEST_F(Responder, WithoutKeepConnectionTheResponderEndsAfterTheRequest)
 {
-    // The second request arrives after the first has been answered: nobody reads it.
-    const Reply reply = serve({request(1, {}), request(2, {})}, 300);
+    // The second request is sent once the first has been answered and the connection closed.
+    const Reply reply = serve({request(1, {}), request(2, {})}, [](size_t part, const std::atomic<bool>& closed) {
+        if (part == 1)
+            waitUntil([&] { return closed.load(); });
+    });
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_TRUE(result);
 }
@@ -629,8 +638,11 @@ protected:
     static bool misbehave(const char16_t* line)
     {
         const std::u16string text(line);
-        if (text == u"crash")
+        if (text == u"crash") {
+            // The default action, so that a sanitizer's own handler does not turn the crash into an exit.
+            std::signal(SIGSEGV, SIG_DFL);
             std::raise(SIGSEGV);
+        }
         if (text == u"hang")
             std::this_thread::sleep_for(std::chrono::seconds(60));
         if (text == u"exit")
@@ -647,9 +659,9 @@ protected:
         }
         return runArgs_RequestLine(line);
     }
-    Reply serveMisbehaving(const std::vector<std::string>& parts, int pauseMs = 0)
+    Reply serveMisbehaving(const std::vector<std::string>& parts, const BeforePart& before = {})
     {
-        return serve(parts, pauseMs, FastCGILineRunner(misbehave));
+        return serve(parts, before, FastCGILineRunner(misbehave));
     }
 };
 
@@ -668,6 +680,9 @@ TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
         {"exit", "Validation stopped: the validator ended with exit status 7 without a reply"},
     };
     for (const Case& c : cases) {
+        // The address sanitizer's build sets its workers no address-space limit.
+        if (!QmTestRealAllocator && std::string(c.line) == "grow")
+            continue;
         const auto start = std::chrono::steady_clock::now();
         // The next request on the same connection gets its normal answer.
         Reply reply = serveMisbehaving({request(1, {{"COMMANDLINEARGS", c.line}}, "", true) +
@@ -688,7 +703,11 @@ TEST_F(IsolatedRequests, AbortStopsARunningValidation)
     const auto start = std::chrono::steady_clock::now();
     const Reply reply = serveMisbehaving({request(3, {{"COMMANDLINEARGS", "hang"}}, "", true),
                                           record(FCGI_ABORT_REQUEST, 3) + request(4, {}, "", true)},
-                                         300);
+                                         [](size_t part, const std::atomic<bool>&) {
+                                             // The abort goes once the hanging line runs in its worker.
+                                             if (part == 1)
+                                                 waitUntil([] { return !childrenByParent()[getpid()].empty(); });
+                                         });
     // A hang guard: without the abort the line would sleep 60 s.
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
     EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{3, 0}, {4, 0}}));
@@ -921,6 +940,7 @@ TEST_F(RealPeers, ADocumentThatCrashedTheValidatorLeavesTheServiceUp)
 
 TEST_F(RealPeers, TheMemoryOfLargeRequestsGoesBack)
 {
+    if (!QmTestRealAllocator) GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside";
     // About 35 MB while they run (their workers stay), and about 70 MB (its worker is replaced).
     const auto lines = [](int count) {
         std::string text = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
@@ -941,11 +961,9 @@ TEST_F(RealPeers, TheMemoryOfLargeRequestsGoesBack)
     }
     for (std::thread& client : clients)
         client.join();
-    // The workers give their memory back once their requests are done: wait for that (ten seconds
-    // at most, a hang guard).
-    for (int i = 0; i < 100 && treeMegabytes(responder->pid) >= before + 16; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LT(treeMegabytes(responder->pid), before + 16) << before;
+    // The workers give their memory back once their requests are done.
+    EXPECT_TRUE(waitUntil([&] { return treeMegabytes(responder->pid) < before + 16; }))
+        << before << " MB before, " << treeMegabytes(responder->pid) << " MB after";
 }
 
 // The responder with short limits: 2 s for a request, 2 s idle, 4 connections at once.
@@ -972,8 +990,8 @@ TEST_F(LimitedService, ASlowDocumentStopsAtTheLimitWhileOthersAreAnswered)
         slowSeconds = secondsSince(start);
         slowAnswered = true;
     });
-    // The slow one is under way (a head start; its document takes far longer than its limit).
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The slow one is being validated: it has a worker (its document takes far longer than its limit).
+    EXPECT_TRUE(waitUntil([&] { return workerCount(responder->pid) == 1; }));
     const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
     // Held by the slow one, it would be answered only after the slow one's 2 s limit.
     EXPECT_FALSE(slowAnswered.load()) << "answered only after the slow document";
@@ -995,7 +1013,8 @@ TEST_F(LimitedService, SilentAndStalledClientsDoNotHoldOthersAndAreClosed)
     ASSERT_GE(stalled, 0);
     const std::string begun = request(1, {{"A", "b"}}, SmallDocumentBody).substr(0, 30);
     ASSERT_EQ(KySocket::writeAll(stalled, begun.data(), begun.size()), begun.size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Both are held by the servers: none waits to be accepted.
+    ASSERT_TRUE(waitUntil([&] { return acceptQueueLength(fcgiPort) == 0; }));
 
     const Reply reply = serveOnce(fcgiPort, record(FCGI_GET_VALUES, 0, pair("FCGI_MAX_CONNS", "")) +
                                                request(1, {}, SmallDocumentBody));
@@ -1034,13 +1053,14 @@ TEST_F(TrickledService, SlowClientsHoldNoServerAndAreClosedAfterTheRequestTime)
     const std::string bytes = request(1, {}, SmallDocumentBody);
     std::vector<std::thread> slow;
     std::vector<double> closedAfter(4, 0.0);
-    std::atomic<int> closed{0};
+    std::atomic<int> closed{0}, connected{0};
     for (size_t i = 0; i < closedAfter.size(); ++i) {
         slow.emplace_back([&, i] {
             const auto start = std::chrono::steady_clock::now();
             const int fd = KySocket::connectLoopback(fcgiPort);
             if (fd < 0)
                 return;
+            ++connected;
             // A hang guard of ten times the request time.
             for (size_t at = 0; at < bytes.size() && secondsSince(start) < 20; ++at) {
                 if (KySocket::writeAll(fd, bytes.data() + at, 1) != 1 || KySocket::waitReadable(fd, 200))
@@ -1053,8 +1073,8 @@ TEST_F(TrickledService, SlowClientsHoldNoServerAndAreClosedAfterTheRequestTime)
             KySocket::closeSocket(fd);
         });
     }
-    // The slow ones are under way (a head start; each takes far longer than the request time).
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The slow ones are under way, all held by the servers (each takes far longer than the request time).
+    EXPECT_TRUE(waitUntil([&] { return connected.load() == 4 && acceptQueueLength(fcgiPort) == 0; }));
     const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
     // Held by the slow ones, it would be answered only once they were closed after their 2 s.
     EXPECT_EQ(closed.load(), 0) << "answered only after the slow clients were closed";

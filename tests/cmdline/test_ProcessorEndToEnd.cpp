@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "../platform/SanitizerBuild.h"
 #include "../platform/ChangedUnderWriter.h"
 #include "FileStore.h"
 #include "KyCharset.h"
@@ -195,6 +196,7 @@ TEST_F(EndToEnd, AnInvalidDocumentToAFile)
 // when called.
 TEST_F(EndToEnd, AValidationLoadsNoLibraryItDoesNotUse)
 {
+    if (!QmTestRealAllocator) GTEST_SKIP() << "a sanitizer build links the shared C++ library and the sanitizers' own";
     setenv("LD_DEBUG", "files", 1);
     const EndToEndOutcome o = qmvcmd({"-R2", "-E(stdout)", fixture("invalid.html")});
     unsetenv("LD_DEBUG");

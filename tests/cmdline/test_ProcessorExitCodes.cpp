@@ -1,9 +1,12 @@
 // Exit codes: the processor's return value by mode, the 8-bit status of the process, and whole
 // runs with the spy engine's counts and with results lost on the way to standard output.
 #include <climits>
+#include <iostream>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "../platform/PrivateDevice.h"
 #include "KyErrorNumbers.h"
 #include "ProcessorTestSupport.h"
 #include "cmdvolatileclass.h"
@@ -82,12 +85,18 @@ TEST_F(ExitCodes, ADocumentThatIsNoRegularFileSaysWhatItIs)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = user.dir.file("folder.html");
     std::filesystem::create_directories(folder);
-    const std::pair<std::string, std::string> table[] = {
+    std::vector<std::pair<std::string, std::string>> table = {
         {fifo, "it is not a regular file but a named pipe"},
-        {"/dev/zero", "it is not a regular file but a character device"},
-        {"/dev/null", "it is not a regular file but a character device"},
         {folder, "it is a folder"},
     };
+    // Devices of the test's own: a tool run on one that were not refused would write it.
+    for (const auto& [name, device] : {std::pair("zero.html", privatedevice::Device::Zero), std::pair("null.html", privatedevice::Device::Null)}) {
+        const std::string why = privatedevice::make(user.dir.file(name), device);
+        if (why.empty())
+            table.emplace_back(user.dir.file(name), "it is not a regular file but a character device");
+        else
+            std::cout << name << ": " << why << "\n";
+    }
     for (const auto& [path, reason] : table) {
         boxes.boxes.clear();
         EXPECT_EQ(qmvcmdExitStatus(run("-R1 " + path)), 255) << path << ": as a document that cannot be read";
@@ -204,11 +213,15 @@ TEST_F(ExitCodes, BytesLostOnTheWayToStandardOutputFailTheRunWhoeverWroteThem)
 {
     // The engine writes its results to a file and never sees standard output: the lost bytes are
     // this process's own, as an engine that writes without looking would leave them.
+    const std::string fullDevice = user.dir.file("full");
+    const std::string why = privatedevice::make(fullDevice, privatedevice::Device::Full);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     const std::string page = doc("page.html");
     scriptCounts(3, 2);
     std::fflush(stdout);
     const int saved = dup(1);
-    const int full = open("/dev/full", O_WRONLY);
+    const int full = open(fullDevice.c_str(), O_WRONLY);
     ASSERT_GE(full, 0);
     dup2(full, 1);
     close(full);

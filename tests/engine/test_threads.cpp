@@ -1,5 +1,6 @@
 // Many jobs from 8 threads at once give the results that one thread gives, and libtidy leaves
 // the process locale alone.
+#include "../platform/SanitizerBuild.h"
 #include "EngineTestSupport.h"
 
 #include <malloc.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <thread>
 
@@ -194,6 +196,7 @@ std::u16string manyMessagesDocument()
 // count: freeing it, on that thread or another, still gives its memory back.
 TEST(Threads, AResultReadFieldByFieldGivesItsMemoryBackWhenFreed)
 {
+    if (!QmTestRealAllocator) GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside";
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
     ASSERT_TRUE(engine.ok());
     const std::u16string many = manyMessagesDocument();
@@ -262,6 +265,7 @@ int64_t freeingSpellChecker(const char16_t*, uint32_t)
 // go of while the maker runs no job, it is freed at once (the test above).
 TEST(Threads, AResultLetGoOfElsewhereDuringItsMakersNextJobIsFreedWhenThatJobEnds)
 {
+    if (!QmTestRealAllocator) GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside";
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
     ASSERT_TRUE(engine.ok());
     const int64_t validation = QXEGetNewHandle(QXEKindJob);
@@ -293,31 +297,59 @@ TEST(Threads, AResultLetGoOfElsewhereDuringItsMakersNextJobIsFreedWhenThatJobEnd
     QXEFreeHandle(validation, QXEFreeOne);
 }
 
-TEST(Threads, FreeingEverythingWhileJobsRunDoesNotCrash)
+TEST(Threads, FreeingEverythingWhileJobsRunGivesEachCallItsOwnAnswerOrTheHandleGone)
 {
     BoundEngine engine(engineFileIn(QXE_ENGINE_DIR));
     ASSERT_TRUE(engine.ok());
+    const std::u16string page = u"<p><b>x</p><foo>";
+    // What a job of the page gives when nothing frees it.
+    const int64_t referenceJob = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(referenceJob, QXEJobTextAppendLines, page.c_str());
+    const int64_t referenceResults = QXERunJob(0, -1, referenceJob, 0);
+    ASSERT_GE(referenceResults, 0);
+    const int64_t messages = QXEGetIntegerEZ(referenceResults, QXEResultIntMessages);
+    ASSERT_GT(messages, 0);
+    const std::u16string firstText = QXEGetString2W(referenceResults, QXEMessageText, 1);
+    QXEFreeHandle(0, QXEFreeAll);
+
     std::atomic<bool> stop{false};
+    std::atomic<int> jobsDone{0}, wrongAnswers{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             while (!stop) {
                 const int64_t job = QXEGetNewHandle(QXEKindJob);
-                QXESetStringW(job, QXEJobTextAppendLines, u"<p><b>x</p><foo>");
+                QXESetStringW(job, QXEJobTextAppendLines, page.c_str());
                 const int64_t results = QXERunJob(0, -1, job, 0);
-                QXEGetIntegerEZ(results, QXEResultIntMessages);
-                QXEGetString2W(results, QXEMessageText, 1);
+                // Each answer is the page's own, or says its handle went (freed meanwhile).
+                const int64_t count = QXEGetIntegerEZ(results, QXEResultIntMessages);
+                const char16_t* text = QXEGetString2W(results, QXEMessageText, 1);
+                if ((count != messages && count != QXEFailBadHandle) || (text && std::u16string(text) != firstText))
+                    ++wrongAnswers;
                 QXEFreeHandle(results, QXEFreeOne);
                 QXEFreeHandle(job, QXEFreeOne);
+                ++jobsDone;
             }
         });
     }
+    // Each freeing of everything comes while the threads run jobs.
     for (int i = 0; i < 50; ++i) {
+        const int done = jobsDone.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (jobsDone.load() == done && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         QXEFreeHandle(0, QXEFreeAll);
-        std::this_thread::yield();
     }
     stop = true;
     for (auto& th : threads)
         th.join();
-    SUCCEED();
+    EXPECT_EQ(wrongAnswers.load(), 0);
+    EXPECT_GE(jobsDone.load(), 50);
+    // The engine works on as before.
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetStringW(job, QXEJobTextAppendLines, page.c_str());
+    const int64_t results = QXERunJob(0, -1, job, 0);
+    EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), messages);
+    QXEFreeHandle(0, QXEFreeAll);
+    EXPECT_EQ(QXEGetNumberOfHandles(), 0);
 }

@@ -214,9 +214,11 @@ TEST(TidyArena, ALargeDocumentGivesEverythingBack)
     const std::string deep = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body>" +
                              repeated("<div>x", 200000) + Tail;
     const std::string page = Head + repeated("<p>Some <b>text</b> <a href=x>link</a></p>\n", 30000) + Tail;
-    for (const auto& [html, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
+    for (const auto& [document, finishes] : {std::pair{&page, true}, std::pair{&deep, false}}) {
         bool finished = !finishes;
         size_t held = 0;
+        // A lambda takes no structured binding in every compiler (clang 14): a variable of its own.
+        const std::string* html = document;
         ASSERT_GT(html->size(), qxe::TidyArena::LargeFrom);
         ASSERT_TRUE(onSmallStack(1 << 20, [&] { finished = tidyThroughGuard(*html, nullptr, &held, html->size()); }));
         EXPECT_EQ(finished, finishes);

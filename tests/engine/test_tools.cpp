@@ -40,6 +40,11 @@ TEST_F(Tools, MarkupToolsChangeOnlyWhatTheyAreFor)
         {QXEJobTypeLowercase, {u"<P CLASS=\"X\">Text <B>BOLD</B></P>", u"<!-- <KEEP> --><SCRIPT>if (a<B) x();</SCRIPT>"},
             {u"<p class=\"X\">Text <b>BOLD</b></p>", u"<!-- <KEEP> --><script>if (a<B) x();</script>"}, 0},
         {QXEJobTypeUppercase, {u"<p class=x>t</p><br/>"}, {u"<P CLASS=x>t</P><BR/>"}, 0},
+        // A self-closed svg or math opens no foreign content, but its own attributes are foreign names.
+        {QXEJobTypeLowercase, {u"<SVG viewBox=\"0 0 1 1\" preserveAspectRatio=none/><B ID=b>x</B>", u"<MATH definitionURL=\"u\"/><I>"},
+            {u"<svg viewBox=\"0 0 1 1\" preserveAspectRatio=none/><b id=b>x</b>", u"<math definitionURL=\"u\"/><i>"}, 0},
+        {QXEJobTypeUppercase, {u"<svg viewBox=\"0 0 1 1\"/><b id=b>x</b>", u"<math definitionURL=\"u\"/><i>"},
+            {u"<SVG viewBox=\"0 0 1 1\"/><B ID=b>x</B>", u"<MATH definitionURL=\"u\"/><I>"}, 0},
         {QXEJobTypeStrip, {u"<p>Hello <b>world</b><!-- c --></p>", u"<script>var a = \"<b>\";</script>2 &lt; 3"},
             {u"Hello world", u"2 &lt; 3"}, 0},
         {QXEJobTypeQuote, {u"<td width=50 class=a\"b nowrap>", u"<img src=x.png alt=\"ok\">"},

@@ -23,6 +23,7 @@
 #include "KyMemoryStream.h"
 #include "KyPath.h"
 #include "KyWide.h"
+#include "../platform/PrivateDevice.h"
 
 namespace fs = std::filesystem;
 
@@ -880,12 +881,17 @@ TEST(FileStoreLoad, FailedAppendToANewFileLeavesNoFile)
 
 TEST(FileStoreLoad, DeviceTargetIsWrittenInPlaceAndItsErrorReported)
 {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    const std::string full = dir.file("full");
+    const std::string why = privatedevice::make(full, privatedevice::Device::Full);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     FileStore store = storeOf(u"x", 65001, false);
-    EXPECT_EQ(store.writeFile(StrStore(u"/dev/full"), u"\n", 0), -1);
+    EXPECT_EQ(store.writeFile(StrStore(u16(full)), u"\n", 0), -1);
     EXPECT_EQ(errorNumber(store), KyErr::FileCommitFailed);
     EXPECT_NE(errorText(store).find("No space left on device"), std::string::npos) << errorText(store);
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_character_file(full));
+    EXPECT_EQ(dir.entries(), 1u) << "no temporary file left";
 }
 
 TEST(FileStoreLoad, FullFileSystemKeepsTheOldFile)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,9 @@ inline int runChangingTheDocument(const std::function<void()>& body, const std::
 {
     const pid_t child = fork();
     if (child == 0) {
+        // The leak checker of a sanitizer build cannot run in a traced process: it would fail the run.
+        const char* given = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(given ? given : "") + ":detect_leaks=0").c_str(), 1);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
         body();

@@ -1,6 +1,7 @@
 // Fetching a 5 MB page from a server on 127.0.0.1 and reading the fetched file, through the HTTP
 // client and through the curl program (the same reading after it); without curl the second
 // benchmark is skipped.
+#include "HttpExchange.h"
 #include "KyHttpClient.h"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +61,7 @@ void FetchAndOpen(benchmark::State& state)
     request.url = server().url("/page.html");
     request.bodyFile = KyPath::fromBytes(body.string());
     for (auto _ : state) {
-        const KyHttp::Response answer = KyHttp::fetch(request);
+        const KyHttp::Response answer = httptest::exchange(request);
         if (answer.status != 200) state.SkipWithError("fetch failed");
         benchmark::DoNotOptimize(readAll(body));
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "HttpExchange.h"
 #include "KyHttpClient.h"
 
 namespace {
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     events.cookie = [](const std::string& setCookie, const std::u16string& from) {
         if (setCookie.find('\n') != std::string::npos || from.empty()) std::abort();
     };
-    const KyHttp::Response response = KyHttp::fetch(request, events);
+    const KyHttp::Response response = httptest::exchange(request, events);
     if (response.error == KyHttp::Error::None && (response.status < 100 || response.status > 599)) std::abort();
     for (const KyHttp::Header& header : response.headers) (void)KyHttp::redactedHeaderLine(header.name + ": " + header.value);
     return 0;

@@ -21,6 +21,7 @@
 #include "KyFileOps.h"
 #include "KyPath.h"
 #include "KyWide.h"
+#include "PrivateDevice.h"
 
 namespace fs = std::filesystem;
 using KyFileTarget::Kind;
@@ -168,9 +169,17 @@ TEST_F(FileTarget, PipesAndDescriptorsAreWrittenInPlace)
     EXPECT_TRUE(save("/dev/fd/" + std::to_string(appending), "second line\n"));
     ::close(appending);
     EXPECT_EQ(read(log), "first line\nsecond line\n");
+}
 
-    EXPECT_TRUE(save("/dev/null", "nothing"));
-    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+TEST_F(FileTarget, ADeviceIsWrittenInPlace)
+{
+    const std::string device = path("null");
+    const std::string why = privatedevice::make(device, privatedevice::Device::Null);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    EXPECT_TRUE(save(device, "nothing"));
+    EXPECT_EQ(fs::status(device).type(), fs::file_type::character);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
 TEST_F(FileTarget, FailuresLeaveTheOldContent)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QCryptographicHash>
 #include <QTimer>
 
@@ -12,12 +13,15 @@
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "HostileHttpServer.h"
+#include "HttpExchange.h"
 #include "HttpTestServer.h"
+#include "SanitizerBuild.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -68,12 +72,12 @@ protected:
         r.url = url;
         return r;
     }
-    // The fetch, with the request's lines as the client logs them going out.
+    // The exchange, with the request's lines as the client logs them going out.
     static KyHttp::Response fetchLogged(const KyHttp::Request& r, std::vector<std::string>& logged)
     {
         KyHttp::Events events;
         events.requestLine = [&logged](const std::string& line) { logged.push_back(line); };
-        return KyHttp::fetch(r, events);
+        return httptest::exchange(r, events);
     }
 
     fs::path folder;
@@ -84,7 +88,7 @@ TEST_F(HttpClient, SendsTheGivenHeadersAndNoAnchorAndNoEmptyOnes)
     Server server([](const httptest::Request&) { return Answer{200, "OK", {}, "<p>hi</p>"}; });
     KyHttp::Request r = get(server.url("/page.html?a=1#part"));
     r.headers = {{"User-Agent", ""}, {"Accept-Language", "de"}, {"X-Test", "1"}};
-    const KyHttp::Response answer = KyHttp::fetch(r);
+    const KyHttp::Response answer = httptest::exchange(r);
     ASSERT_EQ(answer.error, KyHttp::Error::None) << httpU8(answer.errorText);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.reason, "OK");
@@ -106,7 +110,7 @@ TEST_F(HttpClient, PostSendsItsBodyAlsoWhenEmpty)
         KyHttp::Request r = get(server.url("/form"));
         r.method = "POST";
         r.body = body;
-        ASSERT_EQ(KyHttp::fetch(r).status, 200);
+        ASSERT_EQ(httptest::exchange(r).status, 200);
         const httptest::Request seen = server.requests().back();
         EXPECT_EQ(seen.method, "POST");
         EXPECT_EQ(seen.body.toStdString(), body);
@@ -135,7 +139,7 @@ TEST_F(HttpClient, RedirectChainKeepsOnlyTheLastAnswerAndReportsEachHop)
         cookieUrls.push_back(httpU8(url));
     };
     r.cookies = [&](const std::u16string& url) { return httpU8(url).find("/b") != std::string::npos ? "s=1" : ""; };
-    const KyHttp::Response answer = KyHttp::fetch(r, events);
+    const KyHttp::Response answer = httptest::exchange(r, events);
     ASSERT_EQ(answer.error, KyHttp::Error::None) << httpU8(answer.errorText);
     EXPECT_EQ(answer.status, 200);
     ASSERT_NE(answer.header("x-hop"), nullptr);
@@ -161,13 +165,13 @@ TEST_F(HttpClient, RedirectsItRefusesOrCannotFollowEndTheRequest)
         if (q.path == "/ftp") return Answer{302, "Found", {{"Location", "ftp://127.0.0.1/x"}}, {}};
         return Answer{302, "Found", {{"Location", "/loop"}}, {}};
     });
-    const KyHttp::Response noLocation = KyHttp::fetch(get(server.url("/nowhere")));
+    const KyHttp::Response noLocation = httptest::exchange(get(server.url("/nowhere")));
     EXPECT_EQ(noLocation.error, KyHttp::Error::None);
     EXPECT_EQ(noLocation.status, 301) << "the caller decides what a final 301 means";
-    EXPECT_EQ(KyHttp::fetch(get(server.url("/ftp"))).error, KyHttp::Error::Redirect);
+    EXPECT_EQ(httptest::exchange(get(server.url("/ftp"))).error, KyHttp::Error::Redirect);
     KyHttp::Request loop = get(server.url("/loop"));
     loop.maxRedirects = 3;
-    const KyHttp::Response looped = KyHttp::fetch(loop);
+    const KyHttp::Response looped = httptest::exchange(loop);
     EXPECT_EQ(looped.status, 302);
     EXPECT_EQ(looped.redirects.size(), 3u);
 }
@@ -198,7 +202,7 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     r.sendCredentials = true;
     r.username = u"user";
     r.password = u"secret";
-    const KyHttp::Response answer = KyHttp::fetch(r, events);
+    const KyHttp::Response answer = httptest::exchange(r, events);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, "welcome");
     EXPECT_EQ(asked, 1);
@@ -206,14 +210,14 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     for (const std::string& line : sent) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 
     r.url = home.url("/away");
-    const KyHttp::Response away = KyHttp::fetch(r, events);
+    const KyHttp::Response away = httptest::exchange(r, events);
     EXPECT_EQ(away.status, 401) << "dropped on the redirect to another port";
     for (const auto& seen : other.requests()) EXPECT_FALSE(seen.hasHeader("Authorization"));
 
     events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(false); };
     r.url = home.url("/");
     const size_t before = home.requests().size();
-    EXPECT_EQ(KyHttp::fetch(r, events).status, 401) << "refused over plain http";
+    EXPECT_EQ(httptest::exchange(r, events).status, 401) << "refused over plain http";
     for (size_t i = before; i < home.requests().size(); ++i) EXPECT_FALSE(home.requests()[i].hasHeader("Authorization"));
 }
 
@@ -254,7 +258,7 @@ TEST_F(HttpClient, DigestIsAnsweredWhereTheServerOffersIt)
             r.password = u"s\u00e9cret";
             KyHttp::Events events;
             events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(true); };
-            const KyHttp::Response answer = KyHttp::fetch(r, events);
+            const KyHttp::Response answer = httptest::exchange(r, events);
             EXPECT_EQ(answer.status, 200);
             EXPECT_EQ(answer.body, "welcome");
             for (const auto& seen : server.requests()) {
@@ -341,26 +345,25 @@ TEST_F(HttpClient, SlowAnswersReportProgressAndCanBeCancelledOrTimeOut)
         received.push_back(bytes);
         EXPECT_EQ(total, 4000);
     };
-    const KyHttp::Response slow = KyHttp::fetch(get(server.url("/slow")), events);
+    const KyHttp::Response slow = httptest::exchange(get(server.url("/slow")), events);
     EXPECT_EQ(slow.body.size(), 4000u);
     ASSERT_GE(received.size(), 2u);
     EXPECT_LT(received.front(), 4000u) << "progress is told while the body arrives";
     EXPECT_EQ(received.back(), 4000u);
 
-    std::atomic<bool> cancel{false};
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        cancel = true;
+    // Aborted once the server has the request, as a cancel button does: the stalled answer would
+    // end only with the idle time-out of 30 s.
+    const KyHttp::Response cancelled = httptest::exchange(get(server.url("/stalled")), {}, [&] {
+        for (const httptest::Request& r : server.requests())
+            if (r.path == "/stalled") return true;
+        return false;
     });
-    const KyHttp::Response cancelled = KyHttp::fetch(get(server.url("/stalled")), {}, &cancel);
-    canceller.join();
-    // Aborted, not timed out: the stalled answer would end only with the idle time-out of 30 s.
     EXPECT_EQ(cancelled.error, KyHttp::Error::Aborted);
     EXPECT_LT(cancelled.milliseconds, 20000u) << "a hang guard";
 
     KyHttp::Request idle = get(server.url("/stalled"));
     idle.idleTimeoutMs = 300;
-    const KyHttp::Response timedOut = KyHttp::fetch(idle);
+    const KyHttp::Response timedOut = httptest::exchange(idle);
     EXPECT_EQ(timedOut.error, KyHttp::Error::Timeout);
     EXPECT_FALSE(timedOut.errorText.empty());
 }
@@ -373,7 +376,7 @@ TEST_F(HttpClient, BinaryBodiesReachTheFileUnchanged)
     const fs::path body = folder / "image.bin";
     KyHttp::Request r = get(server.url("/i.png"));
     r.bodyFile = KyPath::fromBytes(body.string());
-    const KyHttp::Response answer = KyHttp::fetch(r);
+    const KyHttp::Response answer = httptest::exchange(r);
     EXPECT_EQ(*answer.header("Content-Type"), "image/png");
     EXPECT_EQ(slurp(body), bytes.toStdString());
     EXPECT_EQ(fs::status(body).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
@@ -384,7 +387,7 @@ TEST_F(HttpClient, BinaryBodiesReachTheFileUnchanged)
     std::ofstream(target) << "keep";
     fs::create_symlink(target, folder / "link");
     r.bodyFile = KyPath::fromBytes((folder / "link").string());
-    EXPECT_EQ(KyHttp::fetch(r).error, KyHttp::Error::File);
+    EXPECT_EQ(httptest::exchange(r).error, KyHttp::Error::File);
     EXPECT_EQ(slurp(target), "keep");
 }
 
@@ -392,12 +395,12 @@ TEST_F(HttpClient, TlsIsVerifiedAgainstTheTrustedAuthoritiesAndTheHostName)
 {
     auto page = [](const httptest::Request&) { return Answer{200, "OK", {}, "secure"}; };
     Server good(page, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
-    const KyHttp::Response ok = KyHttp::fetch(get(good.url("/")));
+    const KyHttp::Response ok = httptest::exchange(get(good.url("/")));
     ASSERT_EQ(ok.error, KyHttp::Error::None) << httpU8(ok.errorText) << httpU8(ok.tlsErrors);
     EXPECT_EQ(ok.body, "secure");
 
     Server misnamed(page, QString::fromStdString(fixture("other.pem")), QString::fromStdString(fixture("other.key")));
-    const KyHttp::Response refused = KyHttp::fetch(get(misnamed.url("/")));
+    const KyHttp::Response refused = httptest::exchange(get(misnamed.url("/")));
     EXPECT_EQ(refused.error, KyHttp::Error::Tls);
     EXPECT_EQ(refused.status, 0);
     EXPECT_NE(httpU8(refused.tlsErrors).find("host name did not match"), std::string::npos) << httpU8(refused.tlsErrors);
@@ -405,19 +408,59 @@ TEST_F(HttpClient, TlsIsVerifiedAgainstTheTrustedAuthoritiesAndTheHostName)
 
     // A certificate that vouches for itself (for the right name) is refused as well.
     Server selfSigned(page, QString::fromStdString(fixture("self-signed.pem")), QString::fromStdString(fixture("self-signed.key")));
-    const KyHttp::Response unvouched = KyHttp::fetch(get(selfSigned.url("/")));
+    const KyHttp::Response unvouched = httptest::exchange(get(selfSigned.url("/")));
     EXPECT_EQ(unvouched.error, KyHttp::Error::Tls);
     EXPECT_NE(httpU8(unvouched.tlsErrors).find("self-signed"), std::string::npos) << httpU8(unvouched.tlsErrors);
     EXPECT_TRUE(selfSigned.requests().empty()) << "nothing was sent";
 }
 
-TEST_F(HttpClient, FetchRunsOnAWorkerThread)
+// As the Batch Wizard's pool runs them: several Transfers at once on one event loop, each reused
+// for the next address once done, one aborted while the others go on.
+TEST_F(HttpClient, TransfersRunSideBySideOnOneEventLoopAndAreReused)
 {
-    Server server([](const httptest::Request&) { return Answer{200, "OK", {}, "from a worker"}; });
-    KyHttp::Response answer;
-    std::thread worker([&] { answer = KyHttp::fetch(get(server.url("/"))); });
-    worker.join();
-    EXPECT_EQ(answer.body, "from a worker");
+    Server server([](const httptest::Request& q) {
+        Answer a{200, "OK", {}, q.path};
+        a.pieces = 2;
+        a.pieceDelayMs = q.path == "/stalled" ? 30000 : 20;
+        return a;
+    });
+    KyHttp::Transfer transfers[3];
+    std::map<std::string, KyHttp::Response> answers;
+    int pending = 0;
+    QEventLoop loop;
+    const std::vector<std::vector<std::string>> rounds = {{"/a0", "/b0", "/stalled"}, {"/a1", "/b1"}};
+    std::function<void(size_t, size_t)> startNext = [&](size_t transfer, size_t round) {
+        if (round >= rounds.size() || transfer >= rounds[round].size())
+            return;
+        const std::string path = rounds[round][transfer];
+        ++pending;
+        ASSERT_TRUE(transfers[transfer].start(get(server.url(path)), {}, [&, transfer, round, path](const KyHttp::Response& r) {
+            answers[path] = r;
+            --pending;
+            // The next address on the Transfer just done, from inside its done.
+            startNext(transfer, round + 1);
+            if (pending == 0)
+                loop.quit();
+        }));
+    };
+    for (size_t t = 0; t < 3; ++t)
+        startNext(t, 0);
+    // The stalled one is aborted once the others are done.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (answers.size() == 4)
+            transfers[2].abort();
+    });
+    watch.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);  // a hang guard
+    loop.exec();
+    ASSERT_EQ(answers.size(), 5u);
+    for (const char* path : {"/a0", "/b0", "/a1", "/b1"}) {
+        EXPECT_EQ(answers[path].error, KyHttp::Error::None) << path;
+        EXPECT_EQ(answers[path].body, path);
+    }
+    EXPECT_EQ(answers["/stalled"].error, KyHttp::Error::Aborted);
+    for (const KyHttp::Transfer& t : transfers) EXPECT_FALSE(t.running());
 }
 
 TEST_F(HttpClient, ASecondTransferCannotStartWhileOneRuns)
@@ -468,7 +511,7 @@ TEST(HttpTexts, SecretHeadersAreRedactedAndOriginsNormalised)
 
 namespace {
 
-// The transfer's time from the moment the cancel flag was set until fetch returned, and the most
+// The transfer's time from the moment it was aborted until it ended, and the most
 // memory the process held while the body arrived.
 struct Watched {
     KyHttp::Response answer;
@@ -476,13 +519,14 @@ struct Watched {
     long peakRssKb = 0;
 };
 
-// Fetches with the cancel flag set once cancelAfter body bytes arrived (never when 0), reading the
+// Fetches, aborting once cancelAfter body bytes arrived (never when 0), reading the
 // process's memory at each progress report.
 Watched fetchWatched(const KyHttp::Request& request, uint64_t cancelAfter)
 {
     Watched w;
-    std::atomic<bool> cancel{false};
+    bool cancel = false;
     std::chrono::steady_clock::time_point cancelled;
+    KyHttp::Transfer transfer;
     KyHttp::Events events;
     uint64_t lastRead = 0;
     events.progress = [&](uint64_t received, int64_t) {
@@ -493,9 +537,10 @@ Watched fetchWatched(const KyHttp::Request& request, uint64_t cancelAfter)
         if (cancelAfter > 0 && received >= cancelAfter && !cancel) {
             cancelled = std::chrono::steady_clock::now();
             cancel = true;
+            transfer.abort();
         }
     };
-    w.answer = KyHttp::fetch(request, events, &cancel);
+    w.answer = httptest::exchange(transfer, request, events);
     if (cancel)
         w.cancelToEndMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 std::chrono::steady_clock::now() - cancelled).count());
@@ -505,14 +550,6 @@ Watched fetchWatched(const KyHttp::Request& request, uint64_t cancelAfter)
 
 }  // namespace
 
-// GCC says __SANITIZE_ADDRESS__; clang (the sanitizer build's compiler) __has_feature.
-#ifdef QM_TEST_ASAN
-#define QM_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_TEST_ASAN 1
-#endif
-#endif
 // The most the process may grow while a hostile answer arrives. The sanitizer build's allocator
 // keeps freed memory aside for a while (its quarantine, 256 MB), which the bound makes room for.
 #ifdef QM_TEST_ASAN
@@ -589,11 +626,11 @@ TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
     Server server([](const httptest::Request&) { return Answer{200, "OK", {}, QByteArray(100000, 'y')}; });
     KyHttp::Request r = get(server.url("/page.html"));
     r.maxBytes = 100000;
-    const KyHttp::Response exact = KyHttp::fetch(r);
+    const KyHttp::Response exact = httptest::exchange(r);
     EXPECT_EQ(exact.error, KyHttp::Error::None) << httpU8(exact.errorText);
     EXPECT_EQ(exact.body.size(), 100000u);
     r.maxBytes = 99999;
-    const KyHttp::Response over = KyHttp::fetch(r);
+    const KyHttp::Response over = httptest::exchange(r);
     EXPECT_EQ(over.error, KyHttp::Error::TooLarge);
     EXPECT_TRUE(over.body.empty());
 
@@ -606,7 +643,7 @@ TEST_F(HttpClient, ABodyWithinTheLimitArrivesWhole)
         KyHttp::Request whole = get(bulk.url("/large.html"));
         whole.bodyFile = KyPath::fromBytes((folder / "large.html").string());
         whole.maxBytes = 50u << 20;
-        const KyHttp::Response answer = KyHttp::fetch(whole);
+        const KyHttp::Response answer = httptest::exchange(whole);
         ASSERT_EQ(answer.error, KyHttp::Error::None) << httpU8(answer.errorText);
         EXPECT_EQ(slurp(folder / "large.html"), large.toStdString());
     }
@@ -636,7 +673,7 @@ TEST_F(HttpClient, MalformedAnswersAreFailedFetches)
         SCOPED_TRACE(says);
         hostile::Server server(answer);
         KyHttp::Request r = get(server.url("/page.html"));
-        const KyHttp::Response got = KyHttp::fetch(r);
+        const KyHttp::Response got = httptest::exchange(r);
         EXPECT_EQ(got.error, KyHttp::Error::Protocol) << httpU8(got.errorText) << " status " << got.status;
         EXPECT_NE(httpU8(got.errorText).find("The server's answer is "), std::string::npos) << httpU8(got.errorText);
         EXPECT_EQ(httpU8(got.errorText).find("Not an http or https address"), std::string::npos);
@@ -654,7 +691,7 @@ TEST_F(HttpClient, PlainHttpGoesToTheProxyWithTheFullAddress)
     const std::string address = httpU8(proxy.url("/"));
     ::setenv("http_proxy", ("http://pu:pp@" + address.substr(7)).c_str(), 1);
     ::unsetenv("no_proxy");
-    const KyHttp::Response got = KyHttp::fetch(get(u"http://www.example.invalid:8080/a%20b.html?q=1#top"));
+    const KyHttp::Response got = httptest::exchange(get(u"http://www.example.invalid:8080/a%20b.html?q=1#top"));
     if (saved.empty()) ::unsetenv("http_proxy"); else ::setenv("http_proxy", saved.c_str(), 1);
     if (!savedNo.empty()) ::setenv("no_proxy", savedNo.c_str(), 1);
     ASSERT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
@@ -677,7 +714,7 @@ TEST_F(HttpClient, BrokenChunkedBodiesAreFailedFetches)
         hostile::Server server(row.answer);
         KyHttp::Request r = get(server.url("/page.html"));
         r.bodyFile = KyPath::fromBytes((folder / "body.html").string());
-        const KyHttp::Response got = KyHttp::fetch(r);
+        const KyHttp::Response got = httptest::exchange(r);
         EXPECT_TRUE(got.error == KyHttp::Error::Protocol || got.error == KyHttp::Error::Content) << httpU8(got.errorText);
         EXPECT_NE(httpU8(got.errorText).find(row.says), std::string::npos) << httpU8(got.errorText);
         EXPECT_EQ(got.status, 200) << "the answer's status stays";
@@ -685,7 +722,7 @@ TEST_F(HttpClient, BrokenChunkedBodiesAreFailedFetches)
     }
     // The same framing whole is taken.
     hostile::Server whole(hostile::brokenChunkAnswer("f"));
-    const KyHttp::Response taken = KyHttp::fetch(get(whole.url("/page.html")));
+    const KyHttp::Response taken = httptest::exchange(get(whole.url("/page.html")));
     EXPECT_EQ(taken.error, KyHttp::Error::None) << httpU8(taken.errorText);
     EXPECT_NE(taken.body.find("first chunk"), std::string::npos);
     EXPECT_NE(taken.body.find("<p>the rest</p>"), std::string::npos);
@@ -722,7 +759,7 @@ TEST_F(HttpClient, TheRequestLineAndAgentAreTheOnesChosen)
     // A line break in a given value cannot add a header of its own.
     KyHttp::Request r = get(server.url("/page.html"));
     r.headers = {{"User-Agent", "A\r\nX-Injected: 1"}};
-    ASSERT_EQ(KyHttp::fetch(r).error, KyHttp::Error::None);
+    ASSERT_EQ(httptest::exchange(r).error, KyHttp::Error::None);
     EXPECT_FALSE(hostile::Server::hasHeader(server.heads().back(), "X-Injected"));
 }
 
@@ -737,7 +774,7 @@ TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
     KyHttp::Events events;
     events.cookie = [&reported](const std::string& value, const std::u16string&) { reported.push_back(value); };
     events.responseLine = [&lines](const std::string& line) { lines.push_back(line); };
-    const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")), events);
+    const KyHttp::Response got = httptest::exchange(get(server.url("/page.html")), events);
     EXPECT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
     ASSERT_EQ(reported.size(), 50u);
     EXPECT_EQ(reported.front(), "c0=v");
@@ -753,7 +790,7 @@ TEST_F(HttpClient, AnAnswerFullOfCookiesReportsTheFirstFiftyAndItsOtherHeaders)
         hostile::Server flood(hostile::cookieAnswer(cookies));
         reported.clear();
         lines.clear();
-        const KyHttp::Response taken = KyHttp::fetch(get(flood.url("/page.html")), events);
+        const KyHttp::Response taken = httptest::exchange(get(flood.url("/page.html")), events);
         EXPECT_EQ(taken.error, KyHttp::Error::None) << httpU8(taken.errorText);
         EXPECT_EQ(taken.status, 200);
         EXPECT_EQ(taken.body, "<!DOCTYPE html>\n<title>t</title><p>cookies</p>\n");
@@ -800,7 +837,7 @@ TEST_F(HttpClient, ManyFetchesKeepNothing)
     Server server([](const httptest::Request&) { return Answer{200, "OK", {{"Set-Cookie", "a=1"}}, "<p>page</p>"}; });
     auto fetchMany = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")));
+            const KyHttp::Response got = httptest::exchange(get(server.url("/page.html")));
             ASSERT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
         }
     };
@@ -846,7 +883,7 @@ TEST_F(HttpClient, FramingAndEncodingChainsAreReadAsSent)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         hostile::Server server(row.answer);
-        const KyHttp::Response got = KyHttp::fetch(get(server.url("/page.html")));
+        const KyHttp::Response got = httptest::exchange(get(server.url("/page.html")));
         EXPECT_EQ(got.error, row.error) << httpU8(got.errorText);
         if (row.error == KyHttp::Error::None)
             EXPECT_EQ(got.body, row.body);
@@ -861,7 +898,7 @@ TEST_F(HttpClient, ARedirectFromHttpsToHttpIsRefused)
     Server secure([&](const httptest::Request&) {
         return Answer{302, "Found", {{"Location", QByteArray::fromStdString(httpU8(plain.url("/clear")))}}, {}};
     }, QString::fromStdString(fixture("local.pem")), QString::fromStdString(fixture("local.key")));
-    const KyHttp::Response got = KyHttp::fetch(get(secure.url("/")));
+    const KyHttp::Response got = httptest::exchange(get(secure.url("/")));
     EXPECT_EQ(got.error, KyHttp::Error::Redirect);
     EXPECT_NE(httpU8(got.errorText).find("from https to http refused"), std::string::npos) << httpU8(got.errorText);
     EXPECT_TRUE(plain.requests().empty());
@@ -896,7 +933,7 @@ TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelSocksCarriesAndNoProxyBypasses
     ::setenv("https_proxy", address.c_str(), 1);
     ::setenv("http_proxy", address.c_str(), 1);
     EXPECT_EQ(httpU8(KyHttp::proxyFor(secure.url("/"))), address.substr(7));
-    const KyHttp::Response tunnelled = KyHttp::fetch(get(secure.url("/")));
+    const KyHttp::Response tunnelled = httptest::exchange(get(secure.url("/")));
     ASSERT_EQ(tunnelled.error, KyHttp::Error::None) << httpU8(tunnelled.errorText) << httpU8(tunnelled.tlsErrors);
     EXPECT_EQ(tunnelled.body, "secure");
     ASSERT_EQ(proxy.requests(), 1);
@@ -907,7 +944,7 @@ TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelSocksCarriesAndNoProxyBypasses
     hostile::Server socks(hostile::Mode::Socks5Proxy);
     ::unsetenv("http_proxy");
     ::setenv("all_proxy", ("socks5h://" + httpU8(socks.url("")).substr(7)).c_str(), 1);
-    const KyHttp::Response viaSocks = KyHttp::fetch(get(u"http://localhost:" + KyWide::fromUtf8(std::to_string(plain.port())) + u"/"));
+    const KyHttp::Response viaSocks = httptest::exchange(get(u"http://localhost:" + KyWide::fromUtf8(std::to_string(plain.port())) + u"/"));
     EXPECT_EQ(viaSocks.body, "direct") << httpU8(viaSocks.errorText);
     ASSERT_EQ(socks.requests(), 1);
     EXPECT_EQ(socks.heads().back(), "localhost:" + std::to_string(plain.port()));
@@ -915,7 +952,7 @@ TEST_F(HttpClient, HttpsGoesThroughTheProxysTunnelSocksCarriesAndNoProxyBypasses
     ::setenv("http_proxy", address.c_str(), 1);
     ::setenv("no_proxy", "localhost,127.0.0.1", 1);
     EXPECT_EQ(httpU8(KyHttp::proxyFor(plain.url("/"))), "");
-    const KyHttp::Response direct = KyHttp::fetch(get(plain.url("/")));
+    const KyHttp::Response direct = httptest::exchange(get(plain.url("/")));
     EXPECT_EQ(direct.body, "direct") << httpU8(direct.errorText);
     EXPECT_EQ(proxy.requests(), 1) << "no_proxy: past the proxy";
 }

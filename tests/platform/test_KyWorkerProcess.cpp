@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "SanitizerBuild.h"
 #include "KySocket.h"
 #include "KyWorkerProcess.h"
 
@@ -16,19 +17,7 @@ namespace {
 
 // The address sanitizer reserves terabytes of address space and keeps freed memory in quarantine:
 // address-space limits and memory given back are the real allocator's behaviour, not its.
-// GCC says __SANITIZE_ADDRESS__; clang (the sanitizer build's compiler) __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_TEST_ASAN 1
-#endif
-#endif
-#ifdef QM_TEST_ASAN
-constexpr bool RealAllocator = false;
-#else
-constexpr bool RealAllocator = true;
-#endif
+constexpr bool RealAllocator = QmTestRealAllocator;
 
 TEST(KyWorkerProcess, TheEndingSaysHowTheWorkerEnded)
 {
