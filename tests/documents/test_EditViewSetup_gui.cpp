@@ -15,6 +15,7 @@
 #include "KyEditMarkers.h"
 #include "KyEditView.h"
 #include "KyEditViewSetup.h"
+#include "KySchemeSet.h"
 #include "StrStoreEx.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
@@ -60,6 +61,45 @@ TEST_F(EditViewSetup, CurrentLineColourFollowsTheStyle)
         EXPECT_EQ(bgr(view.viewLook().caretLine), c.caretLine) << "style " << c.style << " role " << c.role;
     }
     program.styleInUse = 0;
+}
+
+// The HTML highlighter knows the names of the current standard, its obsolete ones, event handlers,
+// data- and aria- attributes, and SVG and MathML inline, in any case; made-up names stay unknown.
+TEST_F(EditViewSetup, TheHtmlHighlighterKnowsTheCurrentStandard)
+{
+    KyEditView view;
+    view.setLexer(KySchemeSet::makeLexer("html", &view));
+    const auto styleOf = [&view](const std::string& text, const std::string& name) {
+        view.setText(QString::fromStdString(text));
+        view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        return view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(text.rfind(name)));
+    };
+    const struct {
+        const char* name;
+        bool known;
+    } elements[] = {{"nav", true},        {"header", true},  {"main", true},      {"section", true},
+                    {"article", true},    {"aside", true},   {"footer", true},    {"figcaption", true},
+                    {"details", true},    {"dialog", true},  {"template", true},  {"picture", true},
+                    {"video", true},      {"canvas", true},  {"output", true},    {"progress", true},
+                    {"meter", true},      {"time", true},    {"mark", true},      {"search", true},
+                    {"slot", true},       {"NAV", true},     {"marquee", true},   {"frameset", true},
+                    {"svg", true},        {"linearGradient", true}, {"math", true}, {"mrow", true},
+                    {"foo", false},       {"navv", false}};
+    for (const auto& e : elements)
+        EXPECT_EQ(styleOf(std::string("<p>x</p><") + e.name + ">", e.name),
+                  e.known ? QsciLexerHTML::Tag : QsciLexerHTML::UnknownTag)
+            << e.name;
+    const struct {
+        const char* name;
+        bool known;
+    } attributes[] = {{"popovertarget", true},   {"enterkeyhint", true}, {"fetchpriority", true}, {"inert", true},
+                      {"data-anything", true},   {"aria-describedby", true}, {"onbeforetoggle", true},
+                      {"bgcolor", true},         {"viewBox", true},      {"bogus", false},        {"datax", false},
+                      {"onfoo", false}};
+    for (const auto& a : attributes)
+        EXPECT_EQ(styleOf(std::string("<div ") + a.name + "=\"x\">", a.name),
+                  a.known ? QsciLexerHTML::Attribute : QsciLexerHTML::UnknownAttribute)
+            << a.name;
 }
 
 TEST_F(EditViewSetup, ConfiguredColoursAndFontReachTheView)
