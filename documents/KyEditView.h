@@ -94,9 +94,6 @@ public:
     // A colour as the settings and the line colours keep it (0x00BBGGRR).
     static QColor toQColor(int32_t color);
 
-    // How much of the current-line band shows over a line's own background (of 255).
-    static constexpr int CaretLineAlpha = 96;
-
     bool autoIndentOn = true;
     // Off: Enter takes the spaces and tabs off the end of the line it leaves.
     bool keepTrailingBlanks = true;
@@ -164,8 +161,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool caretLineGivenWay = false;   // the band is off for a line with its own background
     KyEditDocument* shown = nullptr;
     // What applySchemes last applied; the set is held so that its address stays its own.
     struct Applied {

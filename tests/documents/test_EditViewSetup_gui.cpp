@@ -391,6 +391,50 @@ TEST_F(EditViewSetup, ALargeTextGetsRoomForTheWidthsOfItsRuns)
     EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), 524288L);
 }
 
+// The current-line band lies behind the text, which keeps its own colour, and gives way to a line's
+// own background such as a flash.
+TEST_F(EditViewSetup, TheCurrentLineBandLiesBehindTheTextAndGivesWayToAFlash)
+{
+    config.selectedLineBgColor = 0x00FFC080;
+    KyEditDocument doc;
+    doc.setText(u"MMMMMMMMMM\nMMMMMMMMMM\nMMMMMMMMMM\n");
+    KyEditView view;
+    KyInitializeEdit(&view, EditRoleMain);
+    view.showDocument(&doc);
+    view.setCaretLineVisible(true);
+    // The band of a view without the focus, as the focused one's.
+    view.SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
+    view.resize(500, 200);
+    view.setCursorPosition(0, 0);
+    const int height = static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+    int textLeft = 0;
+    for (unsigned long margin = 0; margin < 5; ++margin)
+        textLeft += static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, margin));
+    const auto darkest = [&](const QImage& image, int line) {
+        int least = 255;
+        for (int y = line * height; y < (line + 1) * height; ++y)
+            for (int x = textLeft; x < textLeft + 80; ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    const auto backOf = [&](const QImage& image, int line) { return image.pixel(450, line * height + height / 2); };
+
+    QImage shot = view.viewport()->grab().toImage();
+    ASSERT_GT(shot.width(), 450);
+    EXPECT_LE(darkest(shot, 0), darkest(shot, 1) + 8) << "the current line's text is not faded";
+    EXPECT_NE(backOf(shot, 0), backOf(shot, 1)) << "the band is there";
+
+    FlashLineClass::List list(true);
+    FlashLineClass::install(&list);
+    ASSERT_TRUE(KyEditFlashLineWithOffset(&view, 0, 0x000000FF));
+    shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(backOf(shot, 0)), QColor(Qt::red)) << "the flash shows on the current line";
+    list.clear();
+    FlashLineClass::install(nullptr);
+    shot = view.viewport()->grab().toImage();
+    EXPECT_NE(QColor(backOf(shot, 0)), QColor(Qt::red));
+    EXPECT_NE(backOf(shot, 0), backOf(shot, 1)) << "the band is back";
+}
+
 TEST_F(EditViewSetup, FlashNeedsAnInstalledList)
 {
     KyEditDocument doc;
