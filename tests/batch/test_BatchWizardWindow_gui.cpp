@@ -209,7 +209,7 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     // The targets added to the new list are not saved yet: the caption keeps the mark.
     EXPECT_EQ(form->windowTitle().toStdString(), "* Batch Wizard - Quillmark Orvane");
     EXPECT_EQ(status(), "Processing complete.");
-    EXPECT_EQ(form->BatchProgressBar->value(), 0);
+    EXPECT_EQ(form->BatchProgressBar->value(), 100) << "a finished run's bar ends full";
     // Every page with an error or a warning has its report section, and the count says so.
     EXPECT_EQ(countLines("30 targets validated, 14 target reports generated."), 1) << [&] {
         std::string a;
