@@ -1,6 +1,7 @@
 // The main window's timers: the hour's tick asks for the due update check only under its four
 // conditions and no later tick does; the toolbar and dock positions are saved after a move or every
-// 48th tick; every tick has the Batch Wizard store its recent lists; a refused exit is asked again by the next Timer1 tick until the window closes.
+// 48th tick; every tick has the Batch Wizard store its recent lists; a refused exit is asked again
+// by the next Timer1 tick until the window closes.
 #include "MainWindowTestSupport.h"
 #include "KyRegistryExW.h"
 #include "interfaceclass.h"
