@@ -243,6 +243,17 @@ bool commandPostMessage(cmdvolatileclass& state, const CommandFields& fields)
     return true;
 }
 
+// -O and -W: the name (or address) handed to the editor; without one, the message that it is
+// required.
+bool openInEditor(const StrStore& name, unsigned int requiredMessage, unsigned int openFlags)
+{
+    if (name.length == 0) {
+        showMessage(requiredMessage | ShowSetsReturnCode3);
+        return false;
+    }
+    return open_InEditor(name, openFlags);
+}
+
 bool commandQuit()
 {
     QMVCmdUpdateEditorWindow();
@@ -579,12 +590,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
                 ok = commandPostMessage(state, splitFields(fieldsText, 3));
                 break;
             case u'O':
-                if (state.document.length == 0) {
-                    showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
-                    ok = false;
-                } else {
-                    ok = open_InEditor(state.document, 0);
-                }
+                ok = openInEditor(state.document, ShowFileNameRequired, 0);
                 break;
             case u'Q':
                 ok = commandQuit();
@@ -593,12 +599,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
                 ok = true;
                 break;
             case u'W':
-                if (state.documentArgument.length == 0) {
-                    showMessage(ShowSetsReturnCode3 | ShowURLRequired);
-                    ok = false;
-                } else {
-                    ok = open_InEditor(state.documentArgument, OpenWebAddress);
-                }
+                ok = openInEditor(state.documentArgument, ShowURLRequired, OpenWebAddress);
                 break;
             case u'X':
                 // This build registers no file associations and no source viewer: nothing to remove.
