@@ -217,11 +217,18 @@ int32_t KyEditView::lineStyleColor(int style, bool text, bool darkStyle)
     return style == 2 && darkStyle ? 0x00D7D7 : back[style - 1];
 }
 
+void KyEditView::setCaretLineVisible(bool on)
+{
+    caretLineWanted = on;
+    caretLineGivenWay = false;
+    QsciScintilla::setCaretLineVisible(on);
+}
+
 void KyEditView::paintEvent(QPaintEvent* event)
 {
     // The control's opaque band would cover a line's own background (a flash, a line style): on
     // such a line the band gives way.
-    if (caretLineGivenWay || SendScintilla(SCI_GETCARETLINEVISIBLE)) {
+    if (caretLineWanted) {
         unsigned long ownBackgrounds = 0;
         for (int marker : {int(KyEditDocument::FlashMarker), KyEditDocument::lineStyleMarker(1),
                            KyEditDocument::lineStyleMarker(2), KyEditDocument::lineStyleMarker(3)})

@@ -138,6 +138,9 @@ public:
     // megabytes, where an unwrapped view lays out the lines it shows. Wrapping keeps the layouts
     // of the shown page only, not of every line.
     void setWrapMode(WrapMode mode) override;
+    // The current-line band on or off as the user chose; the view takes it off by itself on a line
+    // with a background of its own (paintEvent), and this choice is what it comes back to.
+    void setCaretLineVisible(bool on);
     WrapMode wrapMode() const { return wantedWrap; }
     static constexpr int NarrowestWrap = 120;          // pixels of the text area
     static constexpr long LargestWrapped = 8L << 20;   // bytes of the shown text
@@ -164,6 +167,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool caretLineWanted = false;     // the user's choice (setCaretLineVisible)
     bool caretLineGivenWay = false;   // the band is off for a line with its own background
     KyEditDocument* shown = nullptr;
     // What applySchemes last applied; the set is held so that its address stays its own.

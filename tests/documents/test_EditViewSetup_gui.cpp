@@ -433,6 +433,17 @@ TEST_F(EditViewSetup, TheCurrentLineBandLiesBehindTheTextAndGivesWayToAFlash)
     shot = view.viewport()->grab().toImage();
     EXPECT_NE(QColor(backOf(shot, 0)), QColor(Qt::red));
     EXPECT_NE(backOf(shot, 0), backOf(shot, 1)) << "the band is back";
+
+    // Switched off while it gives way, the band stays off after the flash.
+    FlashLineClass::List again(true);
+    FlashLineClass::install(&again);
+    ASSERT_TRUE(KyEditFlashLineWithOffset(&view, 0, 0x000000FF));
+    view.viewport()->grab();
+    view.setCaretLineVisible(false);
+    again.clear();
+    FlashLineClass::install(nullptr);
+    shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(backOf(shot, 0), backOf(shot, 1)) << "the user's choice holds";
 }
 
 TEST_F(EditViewSetup, FlashNeedsAnInstalledList)
