@@ -18,8 +18,10 @@
 #include "KyException.h"
 #include "KyFile.h"
 #include "KyFileOps.h"
+#include "KyHelpPages.h"
 #include "KyLauncher.h"
 #include "KyTaskDialogMBW.h"
+#include "KyURL.h"
 #include "KyWide.h"
 #include "prgclass.h"
 
@@ -783,7 +785,14 @@ void BatchWizardJobClass::reports_OpenReport()
     StrStore line(u"The report was written to \"");
     line << name << u"\".";
     progress_AddLine(KindAlways, line.c_str(), LinePlain);
-    if (!KyLauncher::current().openWithDesktop(std::u16string(name.c_str(), name.length)))
-        progress_AddLine(KindAlways, u"The report could not be shown: the desktop has no program that opens it.",
+    if (KyLauncher::current().openWithDesktop(std::u16string(name.c_str(), name.length))) return;
+    // Without a program of the desktop for it, the editor's own browser shows it.
+    StrStore address;
+    if (KyPageShowerInstalled() && KyURL::createUrlFromPath(address, name.c_str())) {
+        progress_AddLine(KindAlways, u"The desktop has no program that opens the report: it is shown in the editor's browser.",
                          LinePlain);
+        KyPostToWindowThread([page = std::u16string(address.c_str(), address.length)] { KyShowPageInWindow(page); });
+        return;
+    }
+    progress_AddLine(KindAlways, u"The report could not be shown: the desktop has no program that opens it.", LinePlain);
 }

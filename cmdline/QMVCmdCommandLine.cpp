@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "KyCommandWord.h"
 #include "KyConsole.h"
 #include "KyErrorNumbers.h"
 #include "KyFile.h"
+#include "KyFileTarget.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
@@ -84,6 +86,16 @@ const StrStore* fieldOf(const CommandFields& fields, size_t i)
     return fields.field[i] ? &*fields.field[i] : nullptr;
 }
 
+// A line of a command file that holds a command: not blank, not a comment ("//").
+bool isCommandLine(const std::string& bytes)
+{
+    const std::u16string line = KyPath::fromBytes(bytes);
+    size_t first = 0;
+    while (first < line.size() && KyWide::isSpace(line[first]))
+        ++first;
+    return first < line.size() && line.compare(first, 2, u"//") != 0;
+}
+
 // Command files nest at most this deep.
 constexpr int32_t CommandFileNestingLimit = 16;
 // Command files that one outermost command file may start, itself and all inside it: files that run
@@ -135,13 +147,25 @@ bool stopCommandFiles(cmdvolatileclass& state, const StrStore& fileName, const c
     return refuseCommandFile(state, fileName, reason, mainInstruction);
 }
 
-void finalErrorMessage(cmdvolatileclass& state, bool refusedUrl)
+// The message that ends a failed command line. The installation is named as a cause only where it
+// was one (or where nothing else was said); a failure already explained by its own message, such as
+// a missing file, needs no second box.
+void finalErrorMessage(cmdvolatileclass& state, bool refusedUrl, size_t reportedBefore)
 {
-    StrStore text(refusedUrl ? u"URLs are not supported here although HTTP and HTTPS links can be opened in the editor "
-                               u"using the \"-o\" option."
-                             : u"Please make sure that Quillmark is set-up properly and that all necessary and valid "
-                               u"information is being supplied on the command line.");
-    if (state.errorRecord.hasError()) {
+    const bool explained = state.errorsReported > reportedBefore;
+    const bool withRecord = state.errorRecord.hasError();
+    if (!refusedUrl && !state.setUpFailed && explained && !withRecord)
+        return;
+    StrStore text;
+    if (refusedUrl)
+        text = u"URLs are not supported here although HTTP and HTTPS links can be opened in the editor using the "
+               u"\"-o\" option.";
+    else if (state.setUpFailed || (!explained && !withRecord))
+        text = u"Please make sure that Quillmark is set-up properly and that all necessary and valid information is "
+               u"being supplied on the command line.";
+    else
+        text = u"The command could not be carried out.";
+    if (withRecord) {
         StrStore more;
         state.errorRecord.getError(more);
         text << u"\n\nAdditional information: " << more.c_str();
@@ -219,6 +243,17 @@ bool commandPostMessage(cmdvolatileclass& state, const CommandFields& fields)
     return true;
 }
 
+// -O and -W: the name (or address) handed to the editor; without one, the message that it is
+// required.
+bool openInEditor(const StrStore& name, unsigned int requiredMessage, unsigned int openFlags)
+{
+    if (name.length == 0) {
+        showMessage(requiredMessage | ShowSetsReturnCode3);
+        return false;
+    }
+    return open_InEditor(name, openFlags);
+}
+
 bool commandQuit()
 {
     QMVCmdUpdateEditorWindow();
@@ -286,6 +321,109 @@ bool documentAction(QWidget* owner, cmdvolatileclass& state, bool& refusedUrl)
     if (LoadFreeDLL(LoadDLL) < 0)
         return false;
     return validateFileDashV(owner, ValidatePlainDocument);
+}
+
+// The command word of a line without one: the document is validated (or handed to the editor).
+constexpr char16_t PlainDocument = 0;
+
+// Commands that run on each document the line names, in turn.
+bool takesSeveralDocuments(char16_t letter)
+{
+    return letter == PlainDocument || KyWide::chr(u"CEHLSTUV", letter) != nullptr;
+}
+
+// The commands of a document: the one of letter on state.document.
+bool documentCommand(QWidget* owner, cmdvolatileclass& state, char16_t letter, const StrStore& fieldsText,
+                     bool& refusedUrl)
+{
+    switch (letter) {
+    case u'C':
+    case u'L':
+    case u'S':
+    case u'T':
+    case u'U': {
+        const int tool = letter == u'L'   ? QXEJobTypeLowercase
+                         : letter == u'U' ? QXEJobTypeUppercase
+                         : letter == u'S' ? QXEJobTypeStrip
+                         : letter == u'T' ? QXEJobTypeTemplate
+                                          : QXEJobTypeConvert;
+        if (state.document.length == 0) {
+            showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
+            return false;
+        }
+        return runToolJob(owner, tool);
+    }
+    case u'E': {
+        const CommandFields fields = splitFields(fieldsText, 4);
+        return validateAndNotify(owner, fieldOf(fields, 0), fieldOf(fields, 1), fieldOf(fields, 2), fieldOf(fields, 3));
+    }
+    case u'H': {
+        const StrStore windowClass(u"TfHomeSiteMessageWindow"), message(u"43"), bits(u"0");
+        return validateAndNotify(owner, &windowClass, &message, &bits, nullptr);
+    }
+    case u'V': {
+        const int shift = RunShiftJob(owner);
+        if (shift != 0)
+            return shift > 0;
+        return LoadFreeDLL(LoadDLL) >= 0 && validateFileDashV(owner, ValidateDashV);
+    }
+    default:
+        return documentAction(owner, state, refusedUrl);
+    }
+}
+
+// The documents named by the rest of a line: its words, as a shell splits them. A rest that names
+// an existing file as a whole stays one document: a command file's line may name a file with
+// blanks without quotes.
+std::vector<StrStore> documentsOf(const char16_t* rest)
+{
+    StrStore whole(rest);
+    whole.chopSpaces();
+    whole.stripQuotes();
+    const std::u16string line(rest);
+    std::vector<StrStore> documents;
+    for (const std::string& word : QMVCmdCommandFile::splitWords(KyPath::toBytes(line)))
+        documents.emplace_back(KyPath::fromBytes(word).c_str());
+    if (documents.size() > 1 && whole.length) {
+        StrStore absolute(whole);
+        PathProcessorW::getAbsoluteFilePath(absolute);
+        if (KyPath::fileKind(absolute.c_str()) != KyFileTarget::Kind::Missing)
+            documents.clear();
+    }
+    return documents;
+}
+
+// Runs a document command on each of several documents in turn, each as if it stood alone on
+// the line: the line's options hold for every one, a failure is reported with its document and
+// the others still run; the totals add up as over the lines of a command file. An installation
+// that fails (no engine) would fail every document alike, so it ends the run.
+bool runEachDocument(QWidget* owner, cmdvolatileclass& state, char16_t letter, const StrStore& fieldsText,
+                     const std::vector<StrStore>& documents)
+{
+    const int32_t xValue = state.xValue, vValue = state.vValue;
+    const StrStore outputFile(state.outputFile), bwoFile(state.bwoFile);
+    state.headDocuments = true;
+    bool all = true;
+    for (const StrStore& document : documents) {
+        state.xValue = xValue;
+        state.vValue = vValue;
+        state.outputFile = outputFile;
+        state.bwoFile = bwoFile;
+        state.errorRecord.reset();
+        state.setUpFailed = false;
+        const size_t reportedBefore = state.errorsReported;
+        setDocument(state, document);
+        bool refusedUrl = false;
+        if (documentCommand(owner, state, letter, fieldsText, refusedUrl))
+            continue;
+        all = false;
+        if (!state.fastCGI.fastCGIMode && !state.noDialogs)
+            finalErrorMessage(state, refusedUrl, reportedBefore);
+        if (state.setUpFailed)
+            break;
+    }
+    state.errorRecord.reset();
+    return all;
 }
 
 }  // namespace
@@ -385,6 +523,19 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     bool recognised = true;
     bool ok = false;
     bool refusedUrl = false;
+    bool reported = false;   // each document's failure has been reported with it
+    state.setUpFailed = false;
+    const size_t reportedBefore = state.errorsReported;
+    // The command's documents: several are each run in turn, one the command runs on itself.
+    const auto runOnDocuments = [&](char16_t letter, const StrStore& fieldsText, const char16_t* rest) {
+        const std::vector<StrStore> documents = documentsOf(rest);
+        if (documents.size() > 1 && takesSeveralDocuments(letter)) {
+            reported = true;
+            return runEachDocument(owner, state, letter, fieldsText, documents);
+        }
+        setDocument(state, StrStore(rest));
+        return documentCommand(owner, state, letter, fieldsText, refusedUrl);
+    };
     if (i + 1 < n && s[i] == u'-' && !KyWide::isSpace(s[i + 1])) {
         // The command word ends at the first white space outside quotes.
         size_t end = i;
@@ -401,103 +552,66 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
             }
         }
         const StrStore word(s + i, s + end - 1, 0);
-        setDocument(state, StrStore(s + end));
         const StrStore fieldsText(word.c_str() + 2);
-        switch (upperAscii(word.buffer[1])) {
-        case u'1':
-            ok = commandValidatorOptions(owner);
-            break;
-        case u'2':
-            ok = commandConfigurationEditor(owner);
-            break;
-        case u'3':
-            SendMessageToEditor(u"-3", SendStartEditor);
-            ok = true;
-            break;
-        case u'4':
-            SendMessageToEditor(u"-4", SendStartEditor);
-            ok = true;
-            break;
-        case u'B':
-            ok = commandBatchWizard(state, word);
-            break;
-        case u'C':
-        case u'L':
-        case u'S':
-        case u'T':
-        case u'U': {
-            const char16_t letter = upperAscii(word.buffer[1]);
-            const int tool = letter == u'L'   ? QXEJobTypeLowercase
-                             : letter == u'U' ? QXEJobTypeUppercase
-                             : letter == u'S' ? QXEJobTypeStrip
-                             : letter == u'T' ? QXEJobTypeTemplate
-                                              : QXEJobTypeConvert;
-            if (state.document.length == 0) {
-                showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
-                ok = false;
-            } else {
-                ok = runToolJob(owner, tool);
+        const char16_t letter = upperAscii(word.buffer[1]);
+        if (word.matchNoCase(u"--help")) {
+            // Asked for, the usage goes to standard output and the run succeeds.
+            DisplayMessage(DisplayUsage | DisplayAsInformation | DisplayToStandardOutput);
+            return true;
+        }
+        if (takesSeveralDocuments(letter)) {
+            ok = runOnDocuments(letter, fieldsText, s + end);
+        } else {
+            setDocument(state, StrStore(s + end));
+            switch (letter) {
+            case u'1':
+                ok = commandValidatorOptions(owner);
+                break;
+            case u'2':
+                ok = commandConfigurationEditor(owner);
+                break;
+            case u'3':
+                SendMessageToEditor(u"-3", SendStartEditor);
+                ok = true;
+                break;
+            case u'4':
+                SendMessageToEditor(u"-4", SendStartEditor);
+                ok = true;
+                break;
+            case u'B':
+                ok = commandBatchWizard(state, word);
+                break;
+            case u'F': {
+                const CommandFields fields = splitFields(fieldsText, 1);
+                ok = runCommandFile(owner, state.document, static_cast<unsigned int>(numberOf(fieldOf(fields, 0))));
+                break;
             }
-            break;
-        }
-        case u'E': {
-            const CommandFields fields = splitFields(fieldsText, 4);
-            ok = validateAndNotify(owner, fieldOf(fields, 0), fieldOf(fields, 1), fieldOf(fields, 2), fieldOf(fields, 3));
-            break;
-        }
-        case u'F': {
-            const CommandFields fields = splitFields(fieldsText, 1);
-            ok = runCommandFile(owner, state.document, static_cast<unsigned int>(numberOf(fieldOf(fields, 0))));
-            break;
-        }
-        case u'H': {
-            const StrStore windowClass(u"TfHomeSiteMessageWindow"), message(u"43"), bits(u"0");
-            ok = validateAndNotify(owner, &windowClass, &message, &bits, nullptr);
-            break;
-        }
-        case u'N':
-            ok = commandPostMessage(state, splitFields(fieldsText, 3));
-            break;
-        case u'O':
-            if (state.document.length == 0) {
-                showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
-                ok = false;
-            } else {
-                ok = open_InEditor(state.document, 0);
+            case u'N':
+                ok = commandPostMessage(state, splitFields(fieldsText, 3));
+                break;
+            case u'O':
+                ok = openInEditor(state.document, ShowFileNameRequired, 0);
+                break;
+            case u'Q':
+                ok = commandQuit();
+                break;
+            case u'R':
+                ok = true;
+                break;
+            case u'W':
+                ok = openInEditor(state.documentArgument, ShowURLRequired, OpenWebAddress);
+                break;
+            case u'X':
+                // This build registers no file associations and no source viewer: nothing to remove.
+                ok = true;
+                break;
+            case u'Z':
+                ok = commandWait(state, splitFields(fieldsText, 1));
+                break;
+            default:
+                recognised = false;
+                break;
             }
-            break;
-        case u'Q':
-            ok = commandQuit();
-            break;
-        case u'R':
-            ok = true;
-            break;
-        case u'V': {
-            const int shift = RunShiftJob(owner);
-            if (shift != 0)
-                ok = shift > 0;
-            else
-                ok = LoadFreeDLL(LoadDLL) >= 0 && validateFileDashV(owner, ValidateDashV);
-            break;
-        }
-        case u'W':
-            if (state.documentArgument.length == 0) {
-                showMessage(ShowSetsReturnCode3 | ShowURLRequired);
-                ok = false;
-            } else {
-                ok = open_InEditor(state.documentArgument, OpenWebAddress);
-            }
-            break;
-        case u'X':
-            // This build registers no file associations and no source viewer: nothing to remove.
-            ok = true;
-            break;
-        case u'Z':
-            ok = commandWait(state, splitFields(fieldsText, 1));
-            break;
-        default:
-            recognised = false;
-            break;
         }
     } else if (i == n && !state.fastCGI.fastCGIMode && fastCGI_StartWanted()) {
         // Started by a web server. A document on the command line is validated even when the
@@ -505,14 +619,13 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
         // handles would otherwise wait for ever on a responder.
         ok = fastCGI_Main(runArgs_RequestLine);
     } else {
-        setDocument(state, StrStore(s + i));
-        ok = documentAction(owner, state, refusedUrl);
+        ok = runOnDocuments(PlainDocument, StrStore(), s + i);
     }
 
+    // A command may have asked for no dialogs; stopped command files have said why.
     const bool quiet = state.fastCGI.fastCGIMode || state.noDialogs;
-    // Stopped command files have said why.
-    if (recognised && !ok && !quiet && !state.commandFilesStopped)
-        finalErrorMessage(state, refusedUrl);
+    if (recognised && !ok && !quiet && !state.commandFilesStopped && !reported)
+        finalErrorMessage(state, refusedUrl, reportedBefore);
     if (!recognised && !quiet)
         DisplayMessage(DisplayUsage);
     return recognised && ok;
@@ -592,8 +705,14 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
         QMVCmdCommandFile::Reader check(commands);
         std::string bytes;
         QMVCmdCommandFile::Status status;
+        size_t commandLines = 0;
         while ((status = check.next(bytes)) == QMVCmdCommandFile::Status::Line) {
+            if (isCommandLine(bytes))
+                ++commandLines;
         }
+        // A file of several commands validates several documents: their results are headed.
+        if (commandLines > 1)
+            state.headDocuments = true;
         const std::u16string line = KyWide::format(u"%I64u", static_cast<unsigned long long>(check.lineNumber()));
         if (status == QMVCmdCommandFile::Status::ZeroByte)
             reason << u": it is not a text file (" << std::to_string(KyErr::FileNotAnsiText).c_str()
@@ -642,12 +761,9 @@ bool runCommandFile(QWidget* owner, const StrStore& file, unsigned int flags)
             }
             break;
         }
-        const StrStore line(KyPath::fromBytes(bytes).c_str());
-        const char16_t* first = line.c_str();
-        while (*first && KyWide::isSpace(*first))
-            ++first;
-        if (!*first || (first[0] == u'/' && first[1] == u'/'))
+        if (!isCommandLine(bytes))
             continue;
+        const StrStore line(KyPath::fromBytes(bytes).c_str());
         const std::u16string commandLine = QMVCmdCommandFile::commandLineOf(bytes);
         const bool lineOk = runArgs(owner, commandLine.c_str(), RunArgsCommandFileLine);
         if (state.commandFilesStopped)

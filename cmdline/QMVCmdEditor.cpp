@@ -83,6 +83,7 @@ bool startEditor(cmdvolatileclass& state, bool hasText)
         KyProcess::reapInBackground(pid);
         return true;
     }
+    state.setUpFailed = true;
     StrStore message(u"Could not open \"");
     message << state.editorPath.c_str() << u"\".";
     state.error(nullptr, message.c_str(), u"Quillmark: Could Not Open Editor", MB_SETFOREGROUND | MB_ICONERROR,

@@ -36,6 +36,7 @@ void setLoaderReason(KyTDInfo& info, const std::string& reason)
 void showBindingError()
 {
     cmdvolatileclass& state = *cmdvolatile;
+    state.setUpFailed = true;
     StrStore text(u"Cannot initialize DLL pointers. This is usually caused by an older version of \"");
     text << state.enginePath.c_str()
          << u"\" on your system. Please try reinstalling and/or upgrading to the latest version so that the DLL is "
@@ -72,6 +73,16 @@ private:
     int64_t job;
 };
 
+// The heading of a document's results among several on standard output: its name as given,
+// apart from the results before it by a blank line.
+void headResults(cmdvolatileclass& state)
+{
+    std::string heading = state.documentsHeaded++ ? "\n==> " : "==> ";
+    heading += KyPath::toBytes(std::u16string(state.documentArgument.c_str(), state.documentArgument.length));
+    heading += " <==\n";
+    KyConsole::writeStandardOutput(heading);
+}
+
 }  // namespace
 
 int LoadFreeDLL(unsigned int flags)
@@ -102,6 +113,7 @@ int LoadFreeDLL(unsigned int flags)
     state.update(cmdvolatileclass::UpdateInstallationSettings);
     cmdEngineModule = KyDynLib::loadSelfContained(std::u16string(state.enginePath.c_str(), state.enginePath.length));
     if (!cmdEngineModule) {
+        state.setUpFailed = true;
         StrStore text(u"Cannot load validator DLL \"");
         text << state.enginePath.c_str() << u"\". Try reinstalling.";
         KyTDInfo info;
@@ -117,7 +129,11 @@ int LoadFreeDLL(unsigned int flags)
     if (state.fastCGI.fastCGIMode)
         QXESetFlag2(QXEGlobalWordControl, QXEControlFastCGI, 1);
     state.configurationHandle = QXEGetNewHandle(QXEKindCommandLineConfiguration);
-    return state.configurationHandle < 0 ? -5 : 0;
+    if (state.configurationHandle < 0) {
+        state.setUpFailed = true;
+        return -5;
+    }
+    return 0;
 }
 
 bool loadHTMLConfiguration(QWidget* owner)
@@ -137,6 +153,7 @@ bool loadHTMLConfiguration(QWidget* owner)
         return true;
     }
     state.errorRecord.add(KyErr::EngineConfigurationNotLoaded, u"failed to load the configuration");
+    state.setUpFailed = true;
     return false;
 }
 
@@ -226,6 +243,8 @@ bool runArgs_Validate(QWidget* owner)
         return false;
     output.setJobParams(job);
 
+    if (!fastCGIMode && state.outputHandle && state.headDocuments)
+        headResults(state);
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     const QXEHandleGuard resultsGuard(results, &state.resultsHandle);
     // Results the engine wrote to standard output must have arrived; as a responder the process's

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "KyConsole.h"
 #include "KyErrorNumbers.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
@@ -101,10 +102,12 @@ int64_t cmdvolatileclass::update(unsigned int flags)
             }
         }
         reg->done();
-        if (config.installFolder.length == 0)
+        if (config.installFolder.length == 0) {
+            setUpFailed = true;
             error(nullptr, u"Could not retrieve the installation directory from the registry. Please try reinstalling.",
                   u"Quillmark: InstallDir Registry Entry Not Found", MB_SETFOREGROUND | MB_ICONERROR, u"Error!",
                   nullptr);
+        }
         joinPath(editorPath, config.installFolder, editorFileName);
         if (engineFileName.containsChar(u'/'))
             enginePath.setString(engineFileName.c_str());
@@ -117,6 +120,7 @@ int64_t cmdvolatileclass::update(unsigned int flags)
 void cmdvolatileclass::error(QWidget* owner, const char16_t* text, const char16_t* caption, unsigned int flags,
                              const char16_t* mainInstruction, KyTDInfo* record)
 {
+    ++errorsReported;
     output().error(owner, text, caption, flags, mainInstruction, record, noDialogs);
 }
 
@@ -143,10 +147,17 @@ void DisplayMessage(unsigned int flags)
     text << p << u" -S <HTML document>\n\nTo use the template tool on the HTML document:\n";
     text << p << u" -T <HTML document>\n\nTo use the convert text file format tool on the text document:\n";
     text << p << u" -C <text document>\n\nTo use the lowercase or uppercase tool on the HTML document:\n";
-    text << p << u" -L or -U <HTML document>\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "
+    text << p << u" -L or -U <HTML document>\n\nSeveral documents may follow a command that takes one; each is run in "
+                 u"turn.\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "
                  u"and -4. See the documentation for more options such as -outputfile, -veofile, and -v0.";
+    constexpr const char16_t* Footer = u"See the documentation for more detailed information.";
+    if (flags & DisplayToStandardOutput) {
+        text << u"\n\n" << Footer << u"\n";
+        KyConsole::writeStandardOutput(KyWide::toUtf8(text.c_str()));
+        return;
+    }
     KyTDInfo info;
-    info.setFooterInfo(u"See the documentation for more detailed information.", 0);
+    info.setFooterInfo(Footer, 0);
     KyTaskDialogMBWDisable(nullptr, text.c_str(), u"Quillmark: Invalid Command Line",
                            MB_SETFOREGROUND | (information ? MB_ICONINFORMATION : MB_ICONERROR), nullptr, &info);
 }

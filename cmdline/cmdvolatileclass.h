@@ -87,6 +87,14 @@ public:
     bool debugLog = false;
     bool jobFlag1 = true;
     bool notifyBit80 = false;
+    // Several documents are validated in this run (a line naming more than one, a command file of
+    // several lines): each one's results on standard output are headed by its name.
+    bool headDocuments = false;
+    size_t documentsHeaded = 0;
+    // What the current command line has reported, for its final error message: the errors said so
+    // far, and whether one of them was the installation's (engine, configuration, editor program).
+    size_t errorsReported = 0;
+    bool setUpFailed = false;
 
     // What the process was started with, for the footer of the final error message and the usage.
     StrStore processCommandLine;   // program name and arguments
@@ -132,9 +140,10 @@ extern KyDynLib::Handle cmdEngineModule;
 
 // DisplayUsage shows the usage text: with DisplayAsInformation the information wording (for "/?"),
 // else the error one. It goes straight to the message-box layer, not through error: the callers
-// decide when it is wanted.
+// decide when it is wanted. DisplayToStandardOutput (asked for with --help) writes it there instead.
 constexpr unsigned int DisplayUsage = 0x1;
 constexpr unsigned int DisplayAsInformation = 0x2;
+constexpr unsigned int DisplayToStandardOutput = 0x4;
 void DisplayMessage(unsigned int flags);
 // ShowFileNameRequired the file-name-required error, else ShowURLRequired the URL-required error
 // (both through error); ShowSetsReturnCode3 sets return code 3.

@@ -45,6 +45,9 @@ public:
     virtual void disableWindow() {}
     // The window and its properties window store their settings.
     virtual void exiting() {}
+    // Stores what the window keeps between runs of the program (its recent lists) now: the main
+    // window's periodic save, so that a crash does not lose them.
+    virtual void saveRecentLists() {}
     // Deletes the window, which unregisters itself.
     virtual void destroyWindow() {}
 

@@ -21,8 +21,12 @@ namespace {
 // colour's band solid again.)
 void setCaretLineBand(QsciScintilla& view, QColor color)
 {
-    color.setAlpha(KyEditView::CaretLineAlpha);
+    // Opaque, so that the control draws it behind the text: a translucent band is laid over the
+    // text and fades it.
+    color.setAlpha(255);
     view.setCaretLineBackgroundColor(color);
+    view.SendScintilla(QsciScintillaBase::SCI_SETCARETLINEBACKALPHA,
+                       static_cast<unsigned long>(QsciScintillaBase::SC_ALPHA_NOALPHA));
 }
 
 // While word wrap is on, the control lays out every line at once when it is handed a document or
@@ -211,6 +215,33 @@ int32_t KyEditView::lineStyleColor(int style, bool text, bool darkStyle)
     if (style < 1 || style > 3) return -1;
     if (text) return fore[style - 1];
     return style == 2 && darkStyle ? 0x00D7D7 : back[style - 1];
+}
+
+void KyEditView::setCaretLineVisible(bool on)
+{
+    caretLineWanted = on;
+    caretLineGivenWay = false;
+    QsciScintilla::setCaretLineVisible(on);
+}
+
+void KyEditView::paintEvent(QPaintEvent* event)
+{
+    // The control's opaque band would cover a line's own background (a flash, a line style): on
+    // such a line the band gives way.
+    if (caretLineWanted) {
+        unsigned long ownBackgrounds = 0;
+        for (int marker : {int(KyEditDocument::FlashMarker), KyEditDocument::lineStyleMarker(1),
+                           KyEditDocument::lineStyleMarker(2), KyEditDocument::lineStyleMarker(3)})
+            if (SendScintilla(SCI_MARKERSYMBOLDEFINED, marker) == SC_MARK_BACKGROUND) ownBackgrounds |= 1UL << marker;
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+        const bool giveWay = (static_cast<unsigned long>(SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(line)))
+                              & ownBackgrounds) != 0;
+        if (giveWay != caretLineGivenWay) {
+            caretLineGivenWay = giveWay;
+            SendScintilla(SCI_SETCARETLINEVISIBLE, static_cast<unsigned long>(!giveWay));
+        }
+    }
+    QsciScintilla::paintEvent(event);
 }
 
 bool KyEditView::showsLineStyles() const

@@ -94,9 +94,6 @@ public:
     // A colour as the settings and the line colours keep it (0x00BBGGRR).
     static QColor toQColor(int32_t color);
 
-    // How much of the current-line band shows over a line's own background (of 255).
-    static constexpr int CaretLineAlpha = 96;
-
     bool autoIndentOn = true;
     // Off: Enter takes the spaces and tabs off the end of the line it leaves.
     bool keepTrailingBlanks = true;
@@ -141,6 +138,9 @@ public:
     // megabytes, where an unwrapped view lays out the lines it shows. Wrapping keeps the layouts
     // of the shown page only, not of every line.
     void setWrapMode(WrapMode mode) override;
+    // The current-line band on or off as the user chose; the view takes it off by itself on a line
+    // with a background of its own (paintEvent), and this choice is what it comes back to.
+    void setCaretLineVisible(bool on);
     WrapMode wrapMode() const { return wantedWrap; }
     static constexpr int NarrowestWrap = 120;          // pixels of the text area
     static constexpr long LargestWrapped = 8L << 20;   // bytes of the shown text
@@ -164,8 +164,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool caretLineWanted = false;     // the user's choice (setCaretLineVisible)
+    bool caretLineGivenWay = false;   // the band is off for a line with its own background
     KyEditDocument* shown = nullptr;
     // What applySchemes last applied; the set is held so that its address stays its own.
     struct Applied {

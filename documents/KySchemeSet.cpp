@@ -7,6 +7,7 @@
 #include "KyQsci.h"
 
 #include "KyException.h"
+#include "KyHtmlLexer.h"
 #include "KyWide.h"
 
 namespace {
@@ -76,7 +77,7 @@ const KySchemeSet::Scheme* KySchemeSet::find(const std::u16string& name, bool co
 
 QsciLexer* KySchemeSet::makeLexer(const std::string& name, QObject* parent)
 {
-    if (name == "html") return new QsciLexerHTML(parent);
+    if (name == "html") return new KyHtmlLexer(parent);
     if (name == "xml") return new QsciLexerXML(parent);
     if (name == "css") return new QsciLexerCSS(parent);
     if (name == "javascript") return new QsciLexerJavaScript(parent);

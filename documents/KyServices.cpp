@@ -1,12 +1,16 @@
 // The desktop services: their Qt forms.
 #include "KyServices.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QThread>
 
@@ -20,11 +24,44 @@ QString qs(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 // ---- Qt forms ----
 
+// The open dialog takes a name with wildcards typed into it ("*.html", "pages/*.htm") as a filter of
+// the files it shows, as desktop dialogs do, instead of looking for a file of that name.
+class OpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit ? edit->text().trimmed() : QString();
+        const bool wildcard = typed.contains(u'*') || typed.contains(u'?');
+        if (!wildcard || QFileInfo::exists(directory().absoluteFilePath(typed))) {
+            QFileDialog::accept();
+            return;
+        }
+        QString pattern = typed;
+        const qsizetype slash = typed.lastIndexOf(u'/');
+        if (slash >= 0) {
+            const QString folder = directory().absoluteFilePath(typed.left(slash + 1));
+            if (QFileInfo(folder).isDir()) setDirectory(folder);
+            pattern = typed.mid(slash + 1);
+        }
+        QStringList filters = nameFilters();
+        filters.removeAll(pattern);
+        filters.prepend(pattern);
+        setNameFilters(filters);
+        selectNameFilter(pattern);
+        edit->clear();
+        // What the typing selected in the lists would be taken with the next name typed.
+        for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+            if (view->selectionModel()) view->selectionModel()->clearSelection();
+    }
+};
+
 class QtDialogs : public KyDialogs {
 public:
     bool openFile(QWidget* owner, FileRequest& request, std::vector<std::u16string>& chosen) override
     {
-        QFileDialog dialog(owner, qs(request.title), qs(request.folder));
+        OpenFileDialog dialog(owner, qs(request.title), qs(request.folder));
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         return run(dialog, request, chosen);
     }

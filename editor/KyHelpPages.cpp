@@ -3,6 +3,7 @@
 
 #include "KyLauncher.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -13,11 +14,23 @@ KyHelpPageShower& installed()
     return shower;
 }
 
+std::atomic<bool>& isInstalled()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
 }  // namespace
 
 void KySetHelpPageShower(KyHelpPageShower shower)
 {
+    isInstalled() = static_cast<bool>(shower);
     installed() = std::move(shower);
+}
+
+bool KyPageShowerInstalled()
+{
+    return isInstalled();
 }
 
 bool KyShowPageInWindow(const std::u16string& address)

@@ -15,6 +15,8 @@ void KySetHelpPageShower(KyHelpPageShower shower);
 // The installed shower only (the window's integrated browser): false when none is installed or it
 // cannot show the address. The fallback of pages meant for the desktop's browser.
 bool KyShowPageInWindow(const std::u16string& address);
+// Whether a shower is installed; any thread (a run's thread decides where its report is shown).
+bool KyPageShowerInstalled();
 
 // The engine's callback: the installed shower first, then the desktop's opener. 1 when shown.
 int32_t KyShowHelpPage(const char16_t* address);

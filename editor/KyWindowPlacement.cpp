@@ -96,18 +96,19 @@ bool computeFormStuff(StrStoreEx& text, const KyFormGeometry& form, unsigned int
 
 bool KyCheckFormBounds(int& left, int& top, int width, int height, const KyRect& desktop)
 {
+    // The whole window on the desktop, where it fits.
     bool moved = false;
     if (top < desktop.top) {
         top = desktop.top;
         moved = true;
-    } else if (top >= desktop.bottom - 50) {
+    } else if (top + height > desktop.bottom) {
         top = desktop.bottom - height;
         moved = true;
     }
     if (left < desktop.left) {
         left = desktop.left;
         moved = true;
-    } else if (left >= desktop.right - 50) {
+    } else if (left + width > desktop.right) {
         left = desktop.right - width;
         moved = true;
     }

@@ -66,9 +66,9 @@ bool readFormPlacement(const StrStoreEx& text, KyFormPlacement& placement);
 // not to be restored. True when written.
 bool computeFormStuff(StrStoreEx& text, const KyFormGeometry& form, unsigned int flags);
 
-// The bounds check against the virtual desktop: a top above the desktop's top becomes its top, a
-// top at or below its bottom - 50 becomes bottom - height; left likewise. A window larger than
-// the desktop is kept with its top-left corner on it. True when either was moved.
+// The bounds check against a desktop (the screen a window goes to): a window partly off it is moved
+// onto it whole, top and left first; a window larger than the desktop is kept with its top-left
+// corner on it. True when either was moved.
 bool KyCheckFormBounds(int& left, int& top, int width, int height, const KyRect& desktop);
 
 // setFormBounds without the window: a null pointer or a negative width or height keeps the

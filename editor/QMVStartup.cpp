@@ -103,6 +103,27 @@ bool holdsBatchOption(const StrStore& line)
 
 }  // namespace
 
+std::string QMVEditorUsage()
+{
+    return "Usage: qmv [-inifile FILE] [-msgwindow NAME] [-minimize] [-quietstart] [-debuglog] [DOCUMENT...]\n"
+           "       qmv -b[TOOL] LIST\n"
+           "       qmv --help\n"
+           "\n"
+           "Starts the editor with the documents (files or web addresses) open; a running editor is handed\n"
+           "them instead.\n"
+           "\n"
+           "  -inifile FILE     a portable options file instead of the settings store\n"
+           "  -msgwindow NAME   the name of the editor to talk to\n"
+           "  -minimize         start minimised\n"
+           "  -quietstart       start without the splash window\n"
+           "  -debuglog         write the debug log (QMVDebugLog-V220.txt in the temporary folder)\n"
+           "  -b[TOOL] LIST     open the target list in the Batch Wizard and run it (with tool 2..9; -b0 keeps\n"
+           "                    the tool; -b1x opens it without running)\n"
+           "  --help            print this text and exit\n"
+           "\n"
+           "Documents are checked with qmvcmd from a shell (qmvcmd --help).\n";
+}
+
 bool processCommandLineArguments_debuglog(StrStore& line)
 {
     if (!StrStore::containsArgumentNoCase(line.c_str(), u"-debuglog")) return false;

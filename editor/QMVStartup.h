@@ -11,11 +11,15 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "StrStore.h"
 
 class KyRegistryExW;
 class QWidget;
+
+// The usage of the editor's command line, as --help prints it (UTF-8, ending in a line end).
+std::string QMVEditorUsage();
 
 // Takes the early switches off the run-time state's command line and sets the run-time flags
 // (0x40 quiet start, 0x200 minimised start) and the command-line-given flag.

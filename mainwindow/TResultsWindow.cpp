@@ -129,7 +129,12 @@ QWidget* linksPage(KyResultsViews& views)
     grid->addWidget(new QLabel(QStringLiteral("Abs:")), 1, 0);
     grid->addWidget(views.absoluteLabel, 1, 1);
     grid->setColumnStretch(1, 1);
+    // The two lines stay under the list, left and top, whatever room the sheet has: the list takes it.
+    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(views.linksList, 1);
+    // While the list is hidden (no links yet) the room stays empty above the two lines.
+    layout->addStretch(0);
     layout->addWidget(panel);
     return sheet;
 }

@@ -49,6 +49,11 @@ int flushStandardOutput()
     return marked ? StandardOutputFailedBefore : 0;
 }
 
+void writeStandardOutput(std::string_view bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
 AtomicFile::~AtomicFile()
 {
     abandon();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace KyConsole {
 
@@ -21,6 +22,9 @@ void setLastError(unsigned long code);
 // cleared, so each failure is told once. Any thread.
 constexpr int StandardOutputFailedBefore = -1;
 int flushStandardOutput();
+// Writes bytes to standard output in the stream the engine's results go to; a failure is left to
+// flushStandardOutput to tell.
+void writeStandardOutput(std::string_view bytes);
 
 // A file written in full before it replaces its target: open() creates a temporary file in the
 // target's folder, commit() flushes, syncs and closes it and renames it over the target. Until

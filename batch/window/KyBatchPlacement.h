@@ -23,13 +23,14 @@ inline StrStoreEx* KyBatchPlacementText(KyBatchPlace which)
     return nullptr;
 }
 
-// Restores the stored placement; true when there was one. A damaged text is passed over: the
-// window opens where it would without one.
+// Restores the stored placement; true when there was one. Without one (or with a damaged one) the
+// form is centred on its owner, or the main window, wholly on that screen: left to the window
+// manager it may open partly off the screen.
 inline bool KyBatchRestorePlacement(KyBatchPlace which, QWidget* form)
 {
     const StrStoreEx* text = KyBatchPlacementText(which);
     try {
-        return text && KyStuff::loadFormStuff(*text, form, 0);
+        return text && KyStuff::loadFormStuff(*text, form, 0x1);
     } catch (const Exception&) {
         return false;
     }

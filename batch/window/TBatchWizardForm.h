@@ -183,6 +183,7 @@ public:
     void FileExitClick() override { hide(); }
     void disableWindow() override { setEnabled(false); }
     void exiting() override;
+    void saveRecentLists() override { writeRecentLists(); }
     void destroyWindow() override;
     void formStateStuff(unsigned int flags) override;
     void optionsWizardClick() override { OptionsWizardClick(nullptr); }

@@ -239,8 +239,8 @@ void TBatchWizardForm::updateStatusBar(uint32_t flags)
         paused = false;
     } else if (flags & StatusRunComplete) {
         text = u"Processing complete.";
-        // The bar goes back to its start at the end: the status text says the run is complete.
-        BatchProgressBar->setValue(0);
+        // A finished run's bar stays full until the next run starts it again.
+        BatchProgressBar->setValue(BatchProgressBar->maximum());
         paused = false;
     } else if (flags & StatusListSaved) {
         text = u"Target list saved.";

@@ -54,12 +54,36 @@ QPoint clientOffset(QWidget* form)
     return {};
 }
 
+// The work area of the screen that holds a point (the nearest screen's when none does).
+QRect screenAreaAt(const QPoint& at)
+{
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) {
+        int best = INT_MAX;
+        for (QScreen* each : QGuiApplication::screens()) {
+            const QRect g = each->geometry();
+            const int dx = std::max({g.left() - at.x(), 0, at.x() - g.right()});
+            const int dy = std::max({g.top() - at.y(), 0, at.y() - g.bottom()});
+            if (dx + dy < best) {
+                best = dx + dy;
+                screen = each;
+            }
+        }
+    }
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 // ---- centring ----
 
+// Centred on the area, and wholly on the screen that holds the area's centre.
 void centreOn(QWidget* form, const QRect& area)
 {
     const QSize frame = form->frameGeometry().size();
-    form->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    int left = area.x() + (area.width() - frame.width()) / 2, top = area.y() + (area.height() - frame.height()) / 2;
+    const QRect screen = screenAreaAt(area.center());
+    if (screen.isValid()) KyStuff::KyCheckFormBounds(left, top, frame.width(), frame.height(), rectOf(screen));
+    form->move(left, top);
 }
 
 QRect ownerArea(QWidget* form)
@@ -131,7 +155,8 @@ QWidget* getMainForm()
 bool KyCheckFormBounds(int& left, int& top, int width, int height)
 {
     if (!QGuiApplication::primaryScreen()) return false;
-    return KyCheckFormBounds(left, top, width, height, getVirtualDesktop());
+    // The screen the window's top-left corner is on, or the nearest.
+    return KyCheckFormBounds(left, top, width, height, rectOf(screenAreaAt(QPoint(left, top))));
 }
 
 void KyCheckFormPlacement(QWidget* form)
@@ -154,7 +179,10 @@ void setFormBounds(QWidget* form, const int* left, const int* top, const int* wi
             dpi = static_cast<int>(std::lround(target->logicalDotsPerInchX()));
     }
     const QSize frame = frameExtra(form);
-    const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi, getVirtualDesktop(),
+    // Kept on the screen the position names (the nearest one), not only on the whole desktop.
+    const QRect screen = screenAreaAt(!(flags & 0x4) && left && top ? QPoint(*left, *top) : form->geometry().center());
+    const KyFormBounds bounds = resolveFormBounds(current, left, top, width, height, flags, dpi,
+                                                  screen.isValid() ? rectOf(screen) : getVirtualDesktop(),
                                                   frame.width(), frame.height());
     form->resize(std::max(bounds.width, 0), std::max(bounds.height, 0));
     if (!bounds.setPosition) return;

@@ -160,22 +160,25 @@ struct Group {
     int32_t word;
     uint32_t bit;
     const char* caption;
+    const char* unavailable;   // why this engine cannot do it; null when it can
 };
 
-// The message groups, as the editor's Options menu names them.
+// The message groups, as the editor's Options menu names them. Those this engine has no checks
+// for are shown switched off and disabled with the reason; their stored settings are kept.
 const Group Groups[] = {
-    {QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, "Enable HTML Tidy messages"},
-    {QXEConfigWordAccessibility, QXEConfigAccessibilityOn, "Enable accessibility checking"},
-    {QXEConfigWordCSS, QXEConfigGroupOn, "Enable CSS checking"},
-    {QXEConfigWordExtended, QXEConfigExtendedOn, "Enable extended messages"},
-    {QXEConfigWordNsgmls, QXEConfigGroupOn, "Enable nsgmls messages"},
-    {QXEConfigWordPHP, QXEConfigGroupOn, "Enable PHP syntax messages"},
-    {QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn, "Enable JavaScript Lint messages"},
-    {QXEConfigWordJSLint, QXEConfigGroupOn, "Enable JSLint messages"},
-    {QXEConfigWordJSHint, QXEConfigGroupOn, "Enable JSHint messages"},
-    {QXEConfigWordSEO, QXEConfigSEOOn, "Enable SEO messages"},
-    {QXEConfigWordMobile, QXEConfigMobileOn, "Enable mobile messages"},
-    {QXEConfigWordSecurity, QXEConfigSecurityOn, "Enable security messages"},
+    {QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, "Enable HTML Tidy messages", nullptr},
+    {QXEConfigWordAccessibility, QXEConfigAccessibilityOn, "Enable accessibility checking", nullptr},
+    {QXEConfigWordCSS, QXEConfigGroupOn, "Enable CSS checking", "this engine does not check style sheets"},
+    {QXEConfigWordExtended, QXEConfigExtendedOn, "Enable extended messages", "this engine has no extended messages"},
+    {QXEConfigWordNsgmls, QXEConfigGroupOn, "Enable nsgmls messages", "this engine has no SGML parser"},
+    {QXEConfigWordPHP, QXEConfigGroupOn, "Enable PHP syntax messages", "this engine does not check PHP"},
+    {QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn, "Enable JavaScript Lint messages",
+     "this engine does not check scripts"},
+    {QXEConfigWordJSLint, QXEConfigGroupOn, "Enable JSLint messages", "this engine does not check scripts"},
+    {QXEConfigWordJSHint, QXEConfigGroupOn, "Enable JSHint messages", "this engine does not check scripts"},
+    {QXEConfigWordSEO, QXEConfigSEOOn, "Enable SEO messages", "this engine has no search-engine checks"},
+    {QXEConfigWordMobile, QXEConfigMobileOn, "Enable mobile messages", "this engine has no mobile checks"},
+    {QXEConfigWordSecurity, QXEConfigSecurityOn, "Enable security messages", "this engine has no security checks"},
 };
 
 // The path mappings' page: one row a mapping, a local folder and the address it is published at.
@@ -375,7 +378,14 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
             words[g.word] = uint32_t(v[key("flag", g.word)]);
             auto* box = new QCheckBox(QString::fromLatin1(g.caption), messages);
             box->setObjectName(QStringLiteral("group%1").arg(g.word));
-            box->setChecked(words[g.word] & g.bit);
+            box->setChecked(!g.unavailable && (words[g.word] & g.bit));
+            if (g.unavailable) {
+                const QString why = QStringLiteral("Not available: %1.").arg(QString::fromLatin1(g.unavailable));
+                box->setText(box->text() + QStringLiteral(" (not available: %1)").arg(QString::fromLatin1(g.unavailable)));
+                box->setEnabled(false);
+                box->setToolTip(why);
+                box->setWhatsThis(why);
+            }
             messageLayout->addWidget(box);
             boxes.emplace_back(&g, box);
         }
@@ -528,7 +538,8 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
             return QxeDialogNo;
 
         for (const auto& [g, box] : boxes)
-            words[g->word] = box->isChecked() ? (words[g->word] | g->bit) : (words[g->word] & ~g->bit);
+            if (!g->unavailable)
+                words[g->word] = box->isChecked() ? (words[g->word] | g->bit) : (words[g->word] & ~g->bit);
         words[QXEConfigWordNetwork] = offline->isChecked() ? (words[QXEConfigWordNetwork] | QXEConfigOffline)
                                                            : (words[QXEConfigWordNetwork] & ~uint32_t(QXEConfigOffline));
         words[QXEConfigWordLogging] = logOn->isChecked() ? (words[QXEConfigWordLogging] | QXEConfigLoggingOn)

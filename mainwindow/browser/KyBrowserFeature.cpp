@@ -371,7 +371,7 @@ KyWebView::NewWindow KyBrowserFeature::EdgeBrowser1NewWindowRequested()
 void KyBrowserFeature::EdgeBrowserDocumentTitleChanged(const QString& title)
 {
     if (context.frame.shuttingDown() || !isShown()) return;
-    context.parts.WebBrowserPanelSPX->setWindowTitle(KyBrowserRules::panelCaption(title));
+    context.parts.WebBrowserPanelSPX->setWindowTitle(KyBrowserRules::panelCaption(title, view ? view->location() : QUrl()));
 }
 
 fileinfoclass* KyBrowserFeature::previewedDocument() const

@@ -137,6 +137,19 @@ QString panelCaption(const QString& title)
     return title + QStringLiteral(" - Quillmark Orvane");
 }
 
+QString panelCaption(const QString& title, const QUrl& page)
+{
+    bool addressOnly = false;
+    if (!page.isEmpty()) {
+        const QString withoutScheme = page.toString(QUrl::RemoveScheme);
+        for (const QString& form : {page.toString(), page.toDisplayString(), withoutScheme,
+                                    withoutScheme.startsWith(QStringLiteral("//")) ? withoutScheme.mid(2) : withoutScheme,
+                                    page.isLocalFile() ? page.toLocalFile() : QString(), page.fileName()})
+            addressOnly = addressOnly || (!form.isEmpty() && title == form);
+    }
+    return panelCaption(addressOnly ? QString() : title);
+}
+
 bool ReloadThrottle::start(int64_t nowMs)
 {
     if (valid && nowMs - last < MinimumGapMs) return false;

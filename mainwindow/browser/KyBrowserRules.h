@@ -55,6 +55,9 @@ bool pageMayLoad(const QUrl& pageUrl, const QUrl& requestUrl);
 
 // The panel's caption for a page title (an "&" shown as it is), the program's name after it.
 QString panelCaption(const QString& title);
+// The same for a page at an address: the browser gives a page without a title of its own its
+// address (or its file's name) as the title, which is no title.
+QString panelCaption(const QString& title, const QUrl& page);
 
 // Automatic refreshes: at most one a second.
 class ReloadThrottle {

@@ -202,8 +202,26 @@ public:
     void OnDragDrop(const std::vector<std::u16string>& names);
     // The main window takes dropped files (registerCommands).
     void installDropTarget();
-    // The open dialog's file type between uses (1-based).
-    int openFilterIndex = 1;
+    // The open dialog's file type between uses (1-based); 0 until one is chosen: the web files.
+    int openFilterIndex = 0;
+    // While several files open at once (RefusalsTogether), the files the pipeline refuses, each
+    // with its reason: said in one message at the end instead of one box each.
+    std::vector<std::u16string>* refusedFiles = nullptr;
+    class RefusalsTogether {
+    public:
+        RefusalsTogether(KyFileFeature& feature, bool several);
+        ~RefusalsTogether();   // says what was refused
+        RefusalsTogether(const RefusalsTogether&) = delete;
+        RefusalsTogether& operator=(const RefusalsTogether&) = delete;
+
+    private:
+        KyFileFeature& feature;
+        std::vector<std::u16string> names;
+        bool installed = false;
+    };
+    // A file the pipeline does not open, with the reason: true when it went into refusedFiles, so
+    // that the caller shows no box of its own.
+    bool collectRefusal(const char16_t* name, const std::u16string& reason);
     // While set, saving tells about holding Shift to choose an encoding; choosing one clears it.
     static inline bool displayshiftencodingtip = true;
 

@@ -50,16 +50,49 @@ std::u16string filePart(const char16_t* path)
     return slash == std::u16string::npos ? p : p.substr(slash + 1);
 }
 
+constexpr const char16_t* TextOnlyFooter = u"The editor is designed for editing text-based files only.";
+
 int refuse(QWidget* owner, const std::u16string& instruction)
 {
     KyTDInfo info;
-    info.setFooterInfo(u"The editor is designed for editing text-based files only.", 0);
+    info.setFooterInfo(TextOnlyFooter, 0);
     KyTaskDialogMBW(owner, nullptr, u"Quillmark: Cannot Open in Editor", MB_OK | MB_ICONINFORMATION,
                     instruction.c_str(), &info);
     return 1;
 }
 
 }  // namespace
+
+KyFileFeature::RefusalsTogether::RefusalsTogether(KyFileFeature& feature, bool several) : feature(feature)
+{
+    // An outer batch collects for the inner ones.
+    if (!several || feature.refusedFiles) return;
+    feature.refusedFiles = &names;
+    installed = true;
+}
+
+KyFileFeature::RefusalsTogether::~RefusalsTogether()
+{
+    if (!installed) return;
+    feature.refusedFiles = nullptr;
+    if (names.empty() || feature.isShuttingDown()) return;
+    std::u16string text;
+    for (const std::u16string& each : names) text += (text.empty() ? u"" : u"\n") + each;
+    const std::u16string instruction =
+        u"Cannot open " + KyWide::format(u"%I64u", static_cast<unsigned long long>(names.size()))
+        + (names.size() == 1 ? u" file." : u" files.");
+    KyTDInfo info;
+    info.setFooterInfo(TextOnlyFooter, 0);
+    KyTaskDialogMBW(&feature.context.frame.mainWindow(), text.c_str(), u"Quillmark: Cannot Open Files",
+                    MB_OK | MB_ICONINFORMATION, instruction.c_str(), &info);
+}
+
+bool KyFileFeature::collectRefusal(const char16_t* name, const std::u16string& reason)
+{
+    if (!refusedFiles) return false;
+    refusedFiles->push_back(u"\"" + std::u16string(name ? name : u"") + u"\": " + reason + u".");
+    return true;
+}
 
 bool KyFileFeature::addNewFileTab_CheckForTempFile(AddNewFileTabArgsClass& request)
 {
@@ -82,6 +115,8 @@ bool KyFileFeature::addNewFileTab_CheckReadable(AddNewFileTabArgsClass& request)
     // device would be read without end. The words are those of the command-line processor.
     const std::u16string reason = KyFile::refusalReasonFor(request.name);
     if (reason.empty()) return true;
+    request.result = 1;
+    if (collectRefusal(request.name, reason)) return false;
     const std::u16string text = u"Cannot open \"" + std::u16string(request.name) + u"\": " + reason + u".";
     showOpenRunTabs();
     KyTaskDialogMBW(&context.frame.mainWindow(), text.c_str(), u"Quillmark: Cannot Open File",
@@ -172,6 +207,10 @@ bool KyFileFeature::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
     }
 
     if (isBinaryExtension(extension)) {
+        if (collectRefusal(name, u"files of type \"" + std::u16string(extension.c_str()) + u"\" are not opened in the editor")) {
+            request.result = 1;
+            return false;
+        }
         request.result =
             refuse(&context.frame.mainWindow(),
                    u"Cannot open files of type \"" + std::u16string(extension.c_str()) + u"\" in the editor.");
@@ -181,6 +220,10 @@ bool KyFileFeature::addNewFileTab_CheckFileType(AddNewFileTabArgsClass& request)
     unsigned int sniffed = 0;
     if (FileStore::looksLikeHTML(name, &sniffed)) return true;
     if (sniffed & 0x1) {
+        if (collectRefusal(name, u"binary files are not opened in the editor")) {
+            request.result = 1;
+            return false;
+        }
         request.result = refuse(&context.frame.mainWindow(), u"Cannot open binary files in the editor.");
         return false;
     }

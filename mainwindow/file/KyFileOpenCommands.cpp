@@ -163,7 +163,7 @@ void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, 
         if (const StrStore* entry = settings.fileFilters.getStrStorePtr(static_cast<long long>(i));
             entry && entry->getLength())
             request.filters.push_back(KySaveDialog::qtFilter(entry->c_str()));
-    request.filterIndex = openFilterIndex;
+    request.filterIndex = openFilterIndex > 0 ? openFilterIndex : settings.filterIndexWeb;
     request.multiple = true;
     if (filename) request.fileName = filename;
 
@@ -205,6 +205,7 @@ void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, 
 
     const std::u16string extension =
         options() ? std::u16string(options()->defaultFileExtension.c_str()) : std::u16string();
+    const RefusalsTogether together(*this, n > 1);
     for (size_t i = 0; i < n; ++i) {
         std::u16string name = chosen[i];
         if (!extension.empty()) {
@@ -258,6 +259,7 @@ void KyFileFeature::OnDragDrop(const std::vector<std::u16string>& names)
     }
     if (open) {
         if (n >= HourglassFrom) hourglass.setCursor(WindowControl::Hourglass);
+        const RefusalsTogether together(*this, n > 1);
         for (size_t i = 1; i <= n; ++i) {
             const std::u16string& name = names[i - 1];
             if (KyPath::directoryExists(name.c_str())) continue;

@@ -21,6 +21,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ std::u16string folderFor(int tag)
     return folder;
 }
 
+bool isRobots(const std::u16string& name)
+{
+    return KyWide::icmp(name.c_str(), u"robots") == 0 || KyWide::icmp(name.c_str(), u"robots.txt") == 0;
+}
+
 void clearMenu(QMenu* menu)
 {
     const QList<QAction*> items = menu->actions();
@@ -75,21 +81,19 @@ std::vector<std::u16string> KyFileFeature::loadTemplateNames(const std::u16strin
     std::vector<std::u16string> names;
     if (folder.empty()) return names;
     const size_t cut = KyWide::len(Extension);
-    bool robots = false;
     for (const std::u16string& file : KyFileOps::listRegularFiles(folder.c_str())) {
         if (file.size() <= cut || KyWide::icmp(file.c_str() + file.size() - cut, Extension) != 0) continue;
         std::u16string name = file.substr(0, file.size() - cut);
-        // One robots.txt is enough.
-        if (KyWide::icmp(name.c_str(), u"robots") == 0) {
-            if (robots) continue;
-            robots = true;
-        }
         names.push_back(std::move(name));
     }
     std::stable_sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
         const int order = KyWide::icmp(a.c_str(), b.c_str());
         return order != 0 ? order < 0 : KyWide::cmp(a.c_str(), b.c_str()) < 0;
     });
+    // One robots.txt is enough, whether its template is "robots.txt" or "robots.txt.txt": the first
+    // in order ("robots") stays.
+    bool robots = false;
+    std::erase_if(names, [&robots](const std::u16string& name) { return isRobots(name) && std::exchange(robots, true); });
     return names;
 }
 
@@ -111,7 +115,7 @@ void KyFileFeature::AddTemplatesToFileNewFromTemplate(QMenu* submenu, const std:
         item->setProperty(TemplateProperty, caption);
         item->setProperty(FolderTagProperty, tag);
         if (model) item->setIcon(model->icon());
-        const bool robots = KyWide::icmp(name.c_str(), u"robots") == 0 || KyWide::icmp(name.c_str(), u"robots.txt") == 0;
+        const bool robots = isRobots(name);
         const QString hint = (robots ? QStringLiteral("New robots.txt file using \"")
                                      : QStringLiteral("New document using \""))
                              + caption + QStringLiteral(".txt\" as a template.");
@@ -138,8 +142,12 @@ void KyFileFeature::UpdateView_NewTemplates()
     menu->addAction(blank);
     menu->addSeparator();
 
-    AddTemplatesToFileNewFromTemplate(menu, loadTemplateNames(folderFor(TemplateCurrentUser)), TemplatesCurrentUser);
-    AddTemplatesToFileNewFromTemplate(menu, loadTemplateNames(folderFor(TemplateAllUsers)), 0);
+    const std::vector<std::u16string> own = loadTemplateNames(folderFor(TemplateCurrentUser));
+    std::vector<std::u16string> shared = loadTemplateNames(folderFor(TemplateAllUsers));
+    // The user's own robots.txt takes the place of the program's: one robots entry in the menu.
+    if (std::any_of(own.begin(), own.end(), isRobots)) std::erase_if(shared, isRobots);
+    AddTemplatesToFileNewFromTemplate(menu, own, TemplatesCurrentUser);
+    AddTemplatesToFileNewFromTemplate(menu, shared, 0);
     const std::vector<std::u16string> more = loadTemplateNames(folderFor(TemplateMore));
     if (!more.empty()) {
         auto* submenu = new QMenu(QStringLiteral("More"), menu);

@@ -1,4 +1,5 @@
 // The main window's timers and the toolbar and dock positions they save.
+#include "KyBatchWizardLink.h"
 #include "KyEditFiles.h"
 #include "KyRegistryExW.h"
 #include "StrStore.h"
@@ -33,6 +34,7 @@ void TQMVQEForm::FiveMinuteTimerTimer()
     file().saveLastOpenFiles(KyFileFeature::LastOpenFilesKeepKeyOpen);
     KySaveScratchPads();
     search().saveSearchReplaceStrings(KySearchFeature::SaveFindHistory | KySearchFeature::SaveReplaceHistory);
+    if (KyBatchWizardLink* batchWizard = KyGetBatchWizardLink()) batchWizard->saveRecentLists();
     if ((formFlags & FormFlagToolbarMoved) || t % PositionsSaveTicks == 0) {
         saveToolbarPositions(0);
         formFlags &= ~FormFlagToolbarMoved;

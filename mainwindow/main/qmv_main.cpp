@@ -5,6 +5,7 @@
 #include "KyFileFeature.h"
 #include "KyLinksFeature.h"
 #include "KyCommandWord.h"
+#include "KyConsole.h"
 #include "KyPath.h"
 #include "KySettingsStore.h"
 #include "KyStopSignals.h"
@@ -15,6 +16,7 @@
 #include "KyFirstPaintProbe.h"
 #include "KyWebEngineView.h"
 #include "QMVEditorLinks.h"
+#include "QMVStartup.h"
 #include "QMVWinMain.h"
 #include "TBatchWizardForm.h"
 #include "TQMVQEForm.h"
@@ -25,9 +27,16 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
+    // Asked for help, the editor prints its usage and starts nothing.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::string_view(argv[i]) == "--help") {
+            KyConsole::writeStandardOutput(QMVEditorUsage());
+            return KyConsole::flushStandardOutput() == 0 ? 0 : 1;
+        }
     std::u16string arguments;
     for (int i = 1; i < argc; ++i)
         // As bytes: a file name that is not UTF-8 reaches the editor (or a running one) unchanged.

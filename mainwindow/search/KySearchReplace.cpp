@@ -132,6 +132,8 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
 
     long long visited = 0, changed = 0, total = 0, readOnly = 0;
     bool dialogShown = false, cancelled = false;
+    bool askNoMore = false;   // "Yes to All": the rest of this run goes on without asking
+    constexpr int YesToAll = 100;
     KySearchArgs args;
     for (int i = 0; i < n; ++i) {
         context.tabs.selectTabWithIndex(tabs, i, ReplaceAllSelect, nullptr);
@@ -184,16 +186,23 @@ void KySearchFeature::SearchReplaceAllOpenClick(QObject* sender)
             context.frame.setStatusBarText(u"Replace in all open documents canceled.", KyStatusBar::Green);
             break;
         }
-        if (!KySearchSettings::isSet(KySearchSettings::InterfaceFlags3, interfaceclass::Flags3ContinueMessages))
+        // Only a document that was changed is worth a stop: the others are in the report.
+        if (m <= 0 || askNoMore
+            || !KySearchSettings::isSet(KySearchSettings::InterfaceFlags3, interfaceclass::Flags3ContinueMessages))
             continue;
         KyTDInfo info;
         info.setVerificationText(u"Show these continue/result messages");
         info.flags |= KyTDInfo::VerificationChecked;
         int answer = IDYES;
         if (i < n - 1) {
+            info.addButton_Custom(u"Yes to &All");
             const std::u16string text = line + u"\n\nContinue to next document?";
             answer = KyTaskDialogMBW(owner, text.c_str(), u"Quillmark: Continue to Next Document?",
                                      MB_ICONQUESTION | MB_YESNO, u"Continue to next document?", &info);
+            if (answer == YesToAll) {
+                askNoMore = true;
+                answer = IDYES;
+            }
         } else {
             KyTaskDialogMBW(owner, line.c_str(), u"Quillmark: Last Document Replace Results", MB_ICONINFORMATION,
                             u"Last document replace results...", &info);

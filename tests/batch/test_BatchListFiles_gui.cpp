@@ -8,6 +8,8 @@
 
 #include "../editor/GuiTestSupport.h"
 #include "BatchWindowSupport.h"
+#include "KyBatchWizardLink.h"
+#include "KyRegistryExW.h"
 #include "TKyListEditorForm.h"
 #include "batchwizclass2.h"
 
@@ -41,6 +43,24 @@ protected:
         return path;
     }
 };
+
+// The main window's periodic save stores the recent lists while the program runs, not only at exit.
+TEST_F(ListFiles, ThePeriodicSaveStoresTheRecentLists)
+{
+    const std::string path = writeList("site.lst", ListWithUnknowns);
+    ASSERT_EQ(form->openFileAux(nullptr, w(path).c_str(), TBatchWizardForm::OpenGiven), 0);
+    const auto stored = [] {
+        KyRegistryExW registry;
+        StringArrayStore lists;
+        lists.readFromRegistry(&registry, HKEY_CURRENT_USER, TBatchWizardForm::RecentListsKey,
+                               TBatchWizardForm::RecentListsShown, 1);
+        return lists.getCount() > 0 && lists.getStrStorePtr(0) ? u8(*lists.getStrStorePtr(0)) : std::string();
+    };
+    EXPECT_EQ(stored(), "");
+    ASSERT_NE(KyGetBatchWizardLink(), nullptr);
+    KyGetBatchWizardLink()->saveRecentLists();
+    EXPECT_EQ(stored(), path);
+}
 
 TEST_F(ListFiles, AnEditedListIsSavedWithWhatThisVersionDoesNotKnowAndItsAttributeOrder)
 {

@@ -14,6 +14,7 @@
 #include "BatchHttpSupport.h"
 #include "BatchLinkChecker.h"
 #include "BatchReportSupport.h"
+#include "KyHelpPages.h"
 
 using namespace batchtest;
 
@@ -187,6 +188,25 @@ TEST_F(ReportTruth, TheReportIsAnnouncedAsWrittenAndADesktopThatCannotShowItIsNo
     }
     // The one error of the run is the sandbox's missing style sheet.
     EXPECT_EQ(window.count("Error messages: 1 (out of 2 important messages)"), 1);
+}
+
+// Where the desktop has no program for the report, the editor's own browser shows it.
+TEST_F(ReportTruth, TheEditorsBrowserShowsTheReportTheDesktopCannot)
+{
+    const std::string site = temp("site");
+    std::filesystem::create_directories(site);
+    addFiles(window, {page(site, "a.html", "<p>a</p>")});
+    launcher.answer = false;
+    std::vector<std::string> shown;
+    KySetHelpPageShower([&shown](const std::u16string& address) {
+        shown.push_back(KyWide::toUtf8(address));
+        return true;
+    });
+    run();
+    KySetHelpPageShower(nullptr);
+    EXPECT_EQ(window.count("The desktop has no program that opens the report: it is shown in the editor's browser."), 1);
+    EXPECT_EQ(window.count("The report could not be shown"), 0);
+    EXPECT_EQ(shown, std::vector<std::string>{"file://" + temp("batchreport.html")});
 }
 
 TEST_F(ReportTruth, AFailedRunLeavesNoEmptyReportAtItsName)

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -209,7 +210,7 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     // The targets added to the new list are not saved yet: the caption keeps the mark.
     EXPECT_EQ(form->windowTitle().toStdString(), "* Batch Wizard - Quillmark Orvane");
     EXPECT_EQ(status(), "Processing complete.");
-    EXPECT_EQ(form->BatchProgressBar->value(), 0);
+    EXPECT_EQ(form->BatchProgressBar->value(), 100) << "a finished run's bar ends full";
     // Every page with an error or a warning has its report section, and the count says so.
     EXPECT_EQ(countLines("30 targets validated, 14 target reports generated."), 1) << [&] {
         std::string a;
@@ -669,6 +670,27 @@ TEST_F(BatchWizardProgress, CountsInTheMainPhaseGiveTheOverallCaptionAndPauseMar
 }
 
 // ---- frame ----
+
+// The window opens wholly on the screen: at its stored place moved onto the screen, and without
+// one centred rather than wherever the window manager would put it.
+TEST_F(BatchWizardWindow, TheWindowOpensWhollyOnTheScreen)
+{
+    const QRect area = form->screen()->availableGeometry();
+    form->resize(600, 500);
+    form->move(area.x() + 10, area.bottom() - 100);
+    form->hide();   // stores the place
+    form->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(form->frameGeometry())) << "stored partly below the screen";
+
+    form->hide();
+    program->interfaceRecord->batchWizardFormPosition.setString(u"");
+    form->move(area.x() + 10, area.bottom() - 100);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(form->frameGeometry())) << "nothing stored";
+    EXPECT_LE((form->frameGeometry().center() - area.center()).manhattanLength(), 4);
+}
 
 TEST_F(BatchWizardWindow, CaptionsColumnWidthsAndTheToolLine)
 {

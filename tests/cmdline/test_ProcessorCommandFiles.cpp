@@ -65,8 +65,7 @@ TEST_F(CommandFiles, AFailingLineAsksAndNoStops)
 {
     const std::string missing = user.dir.file("missing.html");
     const std::string f = file(missing + "\n" + doc("a.html") + "\n");
-    boxes.answer(IDOK);    // the cannot-open error
-    boxes.answer(IDOK);    // the final error message of the line
+    boxes.answer(IDOK);    // the cannot-open error, which says all: no second message for the line
     boxes.answer(IDNO);    // the question
     EXPECT_EQ(run("-F " + f), 1) << "the file succeeds; the line's return code stays";
     EXPECT_EQ(questions(), 1u);
@@ -259,14 +258,13 @@ TEST_F(CommandFiles, LongLinesAndNamesAreEchoedCutShort)
     const std::string name(100000, 'x');
     const std::string f = file(name + "\n");
     boxes.answer(IDOK);
-    boxes.answer(IDOK);
     boxes.answer(IDNO);
     EXPECT_EQ(run("-F " + f), ReturnNoSuchFile);
-    ASSERT_EQ(boxes.boxes.size(), 3u);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
     // Too long for a full path: the name stays as the line gave it.
     EXPECT_EQ(u8(boxes.boxes[0].text), "Cannot open \"" + name.substr(0, EchoedTextLimit - 3) + "...\". Please make sure "
                                        "that the file exists.");
-    EXPECT_EQ(u8(boxes.boxes[2].text), "A problem occurred processing the line \"" + name.substr(0, EchoedTextLimit - 3)
+    EXPECT_EQ(u8(boxes.boxes[1].text), "A problem occurred processing the line \"" + name.substr(0, EchoedTextLimit - 3)
                                            + "...\".\n\nDo you want to continue processing the remaining commands in \""
                                            + f + "\"?\n\nSelect 'No' to abort.");
     for (const auto& box : boxes.boxes)

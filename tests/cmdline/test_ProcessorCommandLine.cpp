@@ -76,7 +76,7 @@ TEST_F(CommandLine, QuotedOptionValuesKeepTheirBlanks)
 TEST_F(CommandLine, VAloneNeedsAFileName)
 {
     EXPECT_EQ(run("-V"), 3);
-    EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Filename Required", "Quillmark: Error Performing Operation"}));
+    EXPECT_EQ(captions(), std::vector<std::string>{"Quillmark: Filename Required"}) << "the reason is the one message";
     EXPECT_EQ(u8(boxes.boxes[0].text), "A filename is required to perform this operation but no filename was provided.");
 }
 
@@ -127,7 +127,7 @@ TEST_F(CommandLine, NamesAndAddressesAreRequired)
     for (const Case& c : table) {
         boxes.boxes.clear();
         EXPECT_EQ(run(c.line), 3) << c.line;
-        ASSERT_EQ(captions(), (std::vector<std::string>{c.caption, "Quillmark: Error Performing Operation"})) << c.line;
+        ASSERT_EQ(captions(), std::vector<std::string>{c.caption}) << c.line;
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(CommandLine, EBit2SilencesErrorsForTheRestOfTheRun)
 {
     const std::string missing = user.dir.file("missing.html");
     EXPECT_EQ(run("-E(stdout),,2 " + missing), 1);
-    EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Cannot Open File", "Quillmark: Error Performing Operation"}))
+    EXPECT_EQ(captions(), std::vector<std::string>{"Quillmark: Cannot Open File"})
         << "the bits apply after the existence test";
     boxes.boxes.clear();
     const std::string d = doc("a.html");
@@ -230,6 +230,43 @@ TEST_F(CommandLine, AnEngineThatCannotBeLoaded)
     EXPECT_EQ(run(doc("a.html")), 2);
     ASSERT_EQ(captions(), (std::vector<std::string>{"Quillmark: Cannot Load DLL", "Quillmark: Error Performing Operation"}));
     EXPECT_EQ(u8(boxes.boxes[0].text), "Cannot load validator DLL \"" + missing + "\". Try reinstalling.");
+    EXPECT_EQ(u8(boxes.boxes[1].text).rfind("Please make sure that Quillmark is set-up properly", 0), 0u)
+        << "the installation is the cause here";
+
+    boxes.boxes.clear();
+    EXPECT_EQ(run(doc("b.html") + " " + doc("c.html") + " " + doc("d.html")), 2);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Cannot Load DLL", "Quillmark: Error Performing Operation"}))
+        << "one failing installation is said once, not for every document";
+}
+
+TEST_F(CommandLine, SeveralDocumentsAreEachRunWithTheLinesOptions)
+{
+    const std::string a = doc("a.html"), b = doc("b.html"), blanks = doc("c d.html");
+    const std::string results = user.dir.file("results.txt");
+    const std::string setsResults = jobText(QXEJobTextOutputFile, "<dir>/results.txt");
+    EXPECT_EQ(run("-outputfile " + results + " " + a + " '" + blanks + "' " + b), 0);
+    EXPECT_EQ(validated(), "<dir>/a.html;<dir>/c d.html;<dir>/b.html;");
+    EXPECT_EQ(countCalls(setsResults), 3u) << "the option holds for every document";
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    for (const char* command : {"-V ", "-E(stdout) ", "-L "}) {
+        spy.reset();
+        EXPECT_EQ(run(std::string(command) + "a.html b.html"), 0) << command;
+        EXPECT_EQ(validated(), "<dir>/a.html;<dir>/b.html;") << command;
+    }
+
+    spy.reset();
+    EXPECT_EQ(run(blanks), 0) << "unquoted, a name with blanks that names a file is one document";
+    EXPECT_EQ(validated(), "<dir>/c d.html;");
+}
+
+TEST_F(CommandLine, AMissingDocumentAmongSeveralIsReportedAndTheOthersRun)
+{
+    const std::string missing = user.dir.file("missing.html");
+    EXPECT_EQ(run("-R1 -E(stdout) " + doc("a.html") + " " + missing + " " + doc("b.html")), -1);
+    EXPECT_EQ(validated(), "<dir>/a.html;<dir>/b.html;");
+    ASSERT_EQ(captions(), std::vector<std::string>{"Quillmark: Cannot Open File"});
+    EXPECT_EQ(u8(boxes.boxes[0].text), "Cannot open \"" + missing + "\". Please make sure that the file exists.");
 }
 
 TEST_F(CommandLine, ALibraryThatIsNotAnEngineIsNeverCalled)

@@ -110,7 +110,7 @@ TEST_F(EditorHandOver, TooLongLineIsReportedAndNotSent)
     KyMessageWindow::Listener window;
     ASSERT_TRUE(window.listen(nullptr));
     EXPECT_EQ(run("-W " + std::string(70000, 'x')), 2);
-    ASSERT_EQ(boxes.boxes.size(), 2u);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "the reason is the one message";
     EXPECT_EQ(u8(boxes.boxes[0].text),
               "The command line could not be handed to the editor: it is longer than 65,536 bytes.");
     EXPECT_TRUE(received(window).empty());

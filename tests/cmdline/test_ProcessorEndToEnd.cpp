@@ -272,6 +272,66 @@ TEST_F(EndToEnd, ACommandFileSumsItsDocuments)
     EXPECT_EQ(o.status, 2 * InvalidErrors) << o.err;
 }
 
+// Several documents after the command, as a shell's wildcard gives them, are each validated: the
+// exit status is their sum, and their messages on standard output are those of one run each,
+// headed by the document's name. A command file of their lines says the same.
+TEST_F(EndToEnd, SeveralDocumentsAreEachValidatedAndHeadedByTheirNames)
+{
+    const std::string one = user.dir.write("one.html", "<!DOCTYPE html>\n<html lang=en><head><title>t</title></head>"
+                                                       "<body><img src=x></body></html>\n");
+    const std::vector<std::string> pages{fixture("invalid.html"), fixture("valid.html"), one};
+    std::string expected;
+    int sum = 0;
+    for (const std::string& page : pages) {
+        const EndToEndOutcome alone = qmvcmd({"-R1", "-E(stdout)", page});
+        ASSERT_GE(alone.status, 0) << alone.err;
+        sum += alone.status;
+        expected += (expected.empty() ? "==> " : "\n==> ") + page + " <==\n" + alone.out;
+    }
+    ASSERT_EQ(sum, InvalidErrors + 1);
+
+    std::vector<std::string> arguments{"-R1", "-E(stdout)"};
+    arguments.insert(arguments.end(), pages.begin(), pages.end());
+    const EndToEndOutcome together = qmvcmd(arguments);
+    EXPECT_EQ(together.status, sum) << together.err;
+    EXPECT_EQ(together.out, expected);
+    EXPECT_EQ(together.err, "");
+
+    std::string lines;
+    for (const std::string& page : pages)
+        lines += "-E(stdout) " + page + "\n";
+    const EndToEndOutcome file = qmvcmd({"-R1", "-F", user.dir.write("jobs.txt", "// three pages\n" + lines)});
+    EXPECT_EQ(file.status, sum) << file.err;
+    EXPECT_EQ(file.out, expected);
+
+    const EndToEndOutcome single = qmvcmd({"-R1", "-F", user.dir.write("one.txt", "-E(stdout) " + one + "\n")});
+    EXPECT_EQ(single.out.rfind("==>", 0), std::string::npos) << "one document needs no heading";
+}
+
+// A document that cannot be read is said on standard error, without the paragraph about the
+// installation, and the others are still validated.
+TEST_F(EndToEnd, AMissingDocumentAmongSeveralIsSaidOnce)
+{
+    const std::string missing = user.dir.file("missing.html");
+    const EndToEndOutcome o = qmvcmd({"-E(stdout)", fixture("invalid.html"), missing, fixture("valid.html")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out.rfind("==> " + fixture("invalid.html") + " <==\n", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("\n==> " + fixture("valid.html") + " <==\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find("Cannot open \"" + missing + "\". Please make sure that the file exists."), std::string::npos);
+    EXPECT_EQ(o.err.find("set-up"), std::string::npos) << o.err;
+}
+
+TEST_F(EndToEnd, HelpPrintsTheUsageToStandardOutput)
+{
+    const EndToEndOutcome o = qmvcmd({"--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.rfind("The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:", 0),
+              0u)
+        << o.out;
+    EXPECT_NE(o.out.find("\nqmvcmd -F <filename>\n"), std::string::npos);
+    EXPECT_EQ(o.err, "");
+}
+
 // A command file's line is read as the command line is: its quotes group and go, and its bytes
 // name files as the shell's arguments do, UTF-8 or not.
 TEST_F(EndToEnd, CommandFileLinesAreReadAsTheCommandLine)

@@ -188,8 +188,7 @@ TEST_F(JobSettings, AFailedRunShowsTheEnginesErrorAndCountsNothing)
     EXPECT_EQ(u8(box.caption), "Quillmark: Error Performing Operation");
     EXPECT_EQ(u8(box.mainInstruction), "Sorry, a problem occurred.");
     EXPECT_EQ(u8(box.text),
-              "Please make sure that Quillmark is set-up properly and that all necessary and valid information is "
-              "being supplied on the command line.\n\nAdditional information: "
+              "The command could not be carried out.\n\nAdditional information: "
                   + std::to_string(KyErr::EngineJobFailed) + ": The engine could not read it.");
     EXPECT_EQ(u8(box.footer), "Command line was: qmvcmd -R1 " + d);
 }
@@ -253,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Letters, ToolJobs,
 TEST_F(JobSettings, AToolWithoutADocumentNeedsAFileName)
 {
     EXPECT_EQ(run("-L"), 3);
-    EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: Filename Required", "Quillmark: Error Performing Operation"}));
+    EXPECT_EQ(captions(), std::vector<std::string>{"Quillmark: Filename Required"});
     EXPECT_EQ(countCalls("QXE"), 0u) << "the engine is not even loaded";
 }
 

@@ -15,6 +15,7 @@
 #include "KyEditMarkers.h"
 #include "KyEditView.h"
 #include "KyEditViewSetup.h"
+#include "KySchemeSet.h"
 #include "StrStoreEx.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
@@ -60,6 +61,45 @@ TEST_F(EditViewSetup, CurrentLineColourFollowsTheStyle)
         EXPECT_EQ(bgr(view.viewLook().caretLine), c.caretLine) << "style " << c.style << " role " << c.role;
     }
     program.styleInUse = 0;
+}
+
+// The HTML highlighter knows the names of the current standard, its obsolete ones, event handlers,
+// data- and aria- attributes, and SVG and MathML inline, in any case; made-up names stay unknown.
+TEST_F(EditViewSetup, TheHtmlHighlighterKnowsTheCurrentStandard)
+{
+    KyEditView view;
+    view.setLexer(KySchemeSet::makeLexer("html", &view));
+    const auto styleOf = [&view](const std::string& text, const std::string& name) {
+        view.setText(QString::fromStdString(text));
+        view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        return view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(text.rfind(name)));
+    };
+    const struct {
+        const char* name;
+        bool known;
+    } elements[] = {{"nav", true},        {"header", true},  {"main", true},      {"section", true},
+                    {"article", true},    {"aside", true},   {"footer", true},    {"figcaption", true},
+                    {"details", true},    {"dialog", true},  {"template", true},  {"picture", true},
+                    {"video", true},      {"canvas", true},  {"output", true},    {"progress", true},
+                    {"meter", true},      {"time", true},    {"mark", true},      {"search", true},
+                    {"slot", true},       {"NAV", true},     {"marquee", true},   {"frameset", true},
+                    {"svg", true},        {"linearGradient", true}, {"math", true}, {"mrow", true},
+                    {"foo", false},       {"navv", false}};
+    for (const auto& e : elements)
+        EXPECT_EQ(styleOf(std::string("<p>x</p><") + e.name + ">", e.name),
+                  e.known ? QsciLexerHTML::Tag : QsciLexerHTML::UnknownTag)
+            << e.name;
+    const struct {
+        const char* name;
+        bool known;
+    } attributes[] = {{"popovertarget", true},   {"enterkeyhint", true}, {"fetchpriority", true}, {"inert", true},
+                      {"data-anything", true},   {"aria-describedby", true}, {"onbeforetoggle", true},
+                      {"bgcolor", true},         {"viewBox", true},      {"bogus", false},        {"datax", false},
+                      {"onfoo", false}};
+    for (const auto& a : attributes)
+        EXPECT_EQ(styleOf(std::string("<div ") + a.name + "=\"x\">", a.name),
+                  a.known ? QsciLexerHTML::Attribute : QsciLexerHTML::UnknownAttribute)
+            << a.name;
 }
 
 TEST_F(EditViewSetup, ConfiguredColoursAndFontReachTheView)
@@ -349,6 +389,61 @@ TEST_F(EditViewSetup, ALargeTextGetsRoomForTheWidthsOfItsRuns)
     EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), 524288L);
     view.showDocument(&small);
     EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), 524288L);
+}
+
+// The current-line band lies behind the text, which keeps its own colour, and gives way to a line's
+// own background such as a flash.
+TEST_F(EditViewSetup, TheCurrentLineBandLiesBehindTheTextAndGivesWayToAFlash)
+{
+    config.selectedLineBgColor = 0x00FFC080;
+    KyEditDocument doc;
+    doc.setText(u"MMMMMMMMMM\nMMMMMMMMMM\nMMMMMMMMMM\n");
+    KyEditView view;
+    KyInitializeEdit(&view, EditRoleMain);
+    view.showDocument(&doc);
+    view.setCaretLineVisible(true);
+    // The band of a view without the focus, as the focused one's.
+    view.SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
+    view.resize(500, 200);
+    view.setCursorPosition(0, 0);
+    const int height = static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+    int textLeft = 0;
+    for (unsigned long margin = 0; margin < 5; ++margin)
+        textLeft += static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, margin));
+    const auto darkest = [&](const QImage& image, int line) {
+        int least = 255;
+        for (int y = line * height; y < (line + 1) * height; ++y)
+            for (int x = textLeft; x < textLeft + 80; ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    const auto backOf = [&](const QImage& image, int line) { return image.pixel(450, line * height + height / 2); };
+
+    QImage shot = view.viewport()->grab().toImage();
+    ASSERT_GT(shot.width(), 450);
+    EXPECT_LE(darkest(shot, 0), darkest(shot, 1) + 8) << "the current line's text is not faded";
+    EXPECT_NE(backOf(shot, 0), backOf(shot, 1)) << "the band is there";
+
+    FlashLineClass::List list(true);
+    FlashLineClass::install(&list);
+    ASSERT_TRUE(KyEditFlashLineWithOffset(&view, 0, 0x000000FF));
+    shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(backOf(shot, 0)), QColor(Qt::red)) << "the flash shows on the current line";
+    list.clear();
+    FlashLineClass::install(nullptr);
+    shot = view.viewport()->grab().toImage();
+    EXPECT_NE(QColor(backOf(shot, 0)), QColor(Qt::red));
+    EXPECT_NE(backOf(shot, 0), backOf(shot, 1)) << "the band is back";
+
+    // Switched off while it gives way, the band stays off after the flash.
+    FlashLineClass::List again(true);
+    FlashLineClass::install(&again);
+    ASSERT_TRUE(KyEditFlashLineWithOffset(&view, 0, 0x000000FF));
+    view.viewport()->grab();
+    view.setCaretLineVisible(false);
+    again.clear();
+    FlashLineClass::install(nullptr);
+    shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(backOf(shot, 0), backOf(shot, 1)) << "the user's choice holds";
 }
 
 TEST_F(EditViewSetup, FlashNeedsAnInstalledList)

@@ -80,7 +80,9 @@ public:
     StringArrayStore& waitingCommands() override { return waiting; }
     bool hasTargetList() const override { return targetList; }
     bool isTargetListSaved() const override { return targetListSaved; }
+    void saveRecentLists() override { ++recentListSaves; }
 
+    int recentListSaves = 0;
     bool currentJob = false;
     bool running = false;
     bool targetList = false;

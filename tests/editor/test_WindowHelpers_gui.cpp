@@ -205,6 +205,29 @@ TEST(WindowHelpersGui, WithoutPlacementTheFormIsCentredAndSized)
     EXPECT_EQ(placed.pos(), QPoint(5, 6));
 }
 
+// A window opens wholly on the screen: centred on an owner near the screen's edge, or at a stored
+// place partly below the screen's bottom.
+TEST(WindowHelpersGui, WindowsOpenWhollyOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto owner = makeForm(area.x() + 20, area.bottom() - 120, 300, 200);
+    QDialog dialog(owner.get());
+    dialog.resize(260, 240);
+    KyStuff::loadFormStuff_Prepare(StrStoreEx(), &dialog);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << "centred on the owner, kept on its screen";
+
+    const int top = area.bottom() - 100;
+    const std::u16string stored = u"1,4,40," + KyWide::fromUtf8(std::to_string(top)) + u",300,200,";
+    auto form = makeForm(0, 0, 100, 100);
+    ASSERT_TRUE(KyStuff::loadFormStuff(StrStoreEx(stored.c_str()), form.get(), 0));
+    form->show();
+    QApplication::processEvents();
+    EXPECT_LE(form->frameGeometry().bottom(), area.bottom()) << "moved up whole";
+    EXPECT_EQ(form->height(), 200);
+}
+
 TEST(WindowHelpersGui, FileDialogTypes)
 {
     using Setter = void (*)(QFileDialog*);

@@ -117,10 +117,12 @@ TEST(WindowPlacement, BoundsAreKeptOnTheDesktop)
     } cases[] = {
         {100, 100, 800, 600, false, 100, 100},
         {100, 1040, 800, 600, true, 100, 480},   // 40 above the bottom: bottom meets bottom
-        {100, 1029, 800, 600, false, 100, 1029}, // 51 above: stays
+        {100, 430, 800, 700, true, 100, 380},    // partly below the bottom: wholly on the desktop
+        {100, 480, 800, 600, false, 100, 480},   // just fits: stays
         {100, -30, 800, 600, true, 100, 0},
         {-10, 100, 800, 600, true, 0, 100},
         {1900, 100, 800, 600, true, 1120, 100},
+        {1500, 100, 800, 600, true, 1120, 100},
         {100, 1070, 800, 1500, true, 100, 0},    // taller than the desktop: caption stays on it
     };
     for (const Case& c : cases) {

@@ -129,6 +129,14 @@ TEST(BrowserRules, CaptionsAndPlaces)
 {
     EXPECT_EQ(R::panelCaption(QString()), QStringLiteral("Web Browser Window"));
     EXPECT_EQ(R::panelCaption(QStringLiteral("Fish & Chips")), QStringLiteral("Fish & Chips - Quillmark Orvane"));
+    // A page without a title is given its address or file name by the browser: that is no title.
+    const QUrl copy = QUrl::fromLocalFile(QStringLiteral("/tmp/x/~qmv_wb_1234.html"));
+    for (const QString& given : {copy.toString(), copy.fileName(), QStringLiteral("/tmp/x/~qmv_wb_1234.html"),
+                                 copy.toString(QUrl::RemoveScheme)})
+        EXPECT_EQ(R::panelCaption(given, copy), QStringLiteral("Web Browser Window")) << given.toStdString();
+    const QUrl web(QStringLiteral("https://example.org/a/page.html"));
+    EXPECT_EQ(R::panelCaption(QStringLiteral("example.org/a/page.html"), web), QStringLiteral("Web Browser Window"));
+    EXPECT_EQ(R::panelCaption(QStringLiteral("Page"), web), QStringLiteral("Page - Quillmark Orvane"));
     EXPECT_TRUE(R::locationShowsTarget(QUrl::fromLocalFile(QStringLiteral("/d/~qmv_wb_a.html")), QStringLiteral("/d/~qmv_wb_a.html")));
     EXPECT_FALSE(R::locationShowsTarget(QUrl::fromLocalFile(QStringLiteral("/d/~QMV_WB_A.html")), QStringLiteral("/d/~qmv_wb_a.html")))
         << "file names differ by case here";

@@ -88,6 +88,10 @@ TEST_F(FileOpenCommands, SeveralChosenFilesAllOpenAndTheLastIsSelected)
     EXPECT_EQ(current(), c);
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_TRUE(dialogs.requests[0].multiple);
+    const int web = program->interfaceRecord->filterIndexWeb;
+    EXPECT_EQ(dialogs.requests[0].filterIndex, web) << "the first use shows the web files";
+    ASSERT_GE(web, 1);
+    EXPECT_EQ(u8(dialogs.requests[0].filters.at(static_cast<size_t>(web - 1))).rfind("Web Files (*.css *.htm *.html", 0), 0u);
     EXPECT_EQ(u8(dialogs.requests[0].title), "Select File or Files to Open");
     EXPECT_EQ(u8(program->interfaceRecord->lastOpenFileFolder), folder.string());
 
@@ -97,6 +101,30 @@ TEST_F(FileOpenCommands, SeveralChosenFilesAllOpenAndTheLastIsSelected)
     EXPECT_EQ(u8(dialogs.requests[1].folder), folder.string());
     EXPECT_EQ(dialogs.requests[1].filterIndex, 3);
     EXPECT_EQ(openPaths().size(), 3u);
+}
+
+// Chosen together, the files that cannot open are named in one message; the others open.
+TEST_F(FileOpenCommands, FilesThatCannotOpenAreNamedInOneMessage)
+{
+    const std::string page = u8(writeDocument("a.html", "<p>a</p>"));
+    std::vector<std::string> refused;
+    for (const char* name : {"one.gif", "two.gif", "three.png"})
+        refused.push_back(u8(writeDocument(name, "GIF89a\x01\x00")));
+    refused.push_back(u8(writeDocument("blob.weird", std::string("ab\0cd", 5))));
+    KyFakeDialogs::Answer chosen;
+    for (const std::string& name : refused) chosen.files.push_back(KyWide::fromUtf8(name));
+    chosen.files.insert(chosen.files.begin() + 2, KyWide::fromUtf8(page));
+    dialogs.script = {chosen};
+    form->file().FileOpenClick(nullptr);
+    EXPECT_EQ(openPaths(), std::vector<std::string>{page});
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u) << boxes()[1];
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].caption), "Quillmark: Cannot Open Files");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].mainInstruction), "Cannot open 4 files.");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text),
+              "\"" + refused[0] + "\": files of type \"gif\" are not opened in the editor.\n\"" + refused[1]
+                  + "\": files of type \"gif\" are not opened in the editor.\n\"" + refused[2]
+                  + "\": files of type \"png\" are not opened in the editor.\n\"" + refused[3]
+                  + "\": binary files are not opened in the editor.");
 }
 
 TEST_F(FileOpenCommands, AMissingNameIsOfferedToBeCreatedWithTheDefaultExtension)

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QTest>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -109,6 +110,28 @@ TEST_F(LinksTab, TheToolbarSitsOnTheLinksSheet)
     ASSERT_NE(toolbar, nullptr);
     EXPECT_TRUE(views().sheets[KyResultsViews::LinksSheet]->isAncestorOf(toolbar));
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("LinkLabel"))->text(), QStringLiteral("NA"));
+}
+
+// The Link and Abs lines sit together at the foot of the sheet, under the list or, before there are
+// links, under the empty room the hidden list leaves.
+TEST_F(LinksTab, TheLinkLinesSitTogetherAtTheFoot)
+{
+    auto* panel = form->findChild<QWidget*>(QStringLiteral("LinksPanel"));
+    ASSERT_NE(panel, nullptr);
+    QLayout* page = panel->parentWidget()->layout();
+    auto* link = form->findChild<QLabel*>(QStringLiteral("LinkLabel"));
+    for (bool listShown : {false, true}) {
+        list()->setVisible(listShown);
+        for (int height : {300, 900}) {
+            page->setGeometry(QRect(0, 0, 600, height));
+            EXPECT_EQ(panel->height(), panel->sizeHint().height()) << height << " " << listShown;
+            EXPECT_EQ(panel->geometry().bottom(), height - 1) << height << " " << listShown;
+            EXPECT_LT(link->geometry().top(), panel->height() / 2) << height << " " << listShown;
+            if (listShown) {
+                EXPECT_GT(list()->height(), height / 2) << height;
+            }
+        }
+    }
 }
 
 TEST_F(LinksTab, CheckStartsAJobThatIsFreedAndStopSetsTheStopBit)

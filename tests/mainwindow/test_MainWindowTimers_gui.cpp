@@ -1,6 +1,7 @@
 // The main window's timers: the hour's tick asks for the due update check only under its four
 // conditions and no later tick does; the toolbar and dock positions are saved after a move or every
-// 48th tick; a refused exit is asked again by the next Timer1 tick until the window closes.
+// 48th tick; every tick has the Batch Wizard store its recent lists; a refused exit is asked again
+// by the next Timer1 tick until the window closes.
 #include "MainWindowTestSupport.h"
 #include "KyRegistryExW.h"
 #include "interfaceclass.h"
@@ -108,6 +109,13 @@ TEST_F(MainWindowTimers, PositionsAreSavedAfterAMoveOrEveryFortyEighthTick)
 
 // Documents opened one by one (no command checks their number): the next tick shows the Open
 // Documents window once there are more than fifty.
+TEST_F(MainWindowTimers, EveryTickHasTheBatchWizardStoreItsRecentLists)
+{
+    FakeBatchWizard batchWizard;
+    tick(2);
+    EXPECT_EQ(batchWizard.recentListSaves, 2);
+}
+
 TEST_F(MainWindowTimers, TheTickShowsTheOpenDocumentsWindowPastFiftyDocuments)
 {
     form->show();

@@ -1,6 +1,9 @@
 // The built editor, run as a program: it starts, loads the engine beside it, quits on -Quit with
 // exit code 0, writes its debug log, counts its runs, stores its settings on the way out, shows no
-// splash on a minimised start, and ends with 6 for -x.
+// splash on a minimised start, ends with 6 for -x and prints its usage for --help.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "KyRegistryExW.h"
 #include "KyTempFiles.h"
 #include "QmvProgramSupport.h"
@@ -67,6 +70,25 @@ TEST_F(QmvProgram, AMinimisedStartShowsNoSplash)
     const std::string log = debugLog();
     EXPECT_NE(log.find("setSplashStatus(): Loading DLL..."), std::string::npos) << log;
     EXPECT_EQ(log.find("setSplashStatus(): Loading...\r\n"), std::string::npos) << log;
+}
+
+TEST_F(QmvProgram, HelpPrintsTheUsageAndStartsNothing)
+{
+    // Standard output to a file for the run.
+    const std::string out = sandbox.sandbox.path("stdout.txt");
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 1);
+    const int code = qmvtest::ProcessSandbox::run(QMV_PROGRAM, {"--help"});
+    ::dup2(saved, 1);
+    ::close(file);
+    ::close(saved);
+    EXPECT_EQ(code, 0);
+    const std::string usage = coretest::readFile(out);
+    EXPECT_EQ(usage.rfind("Usage: qmv ", 0), 0u) << usage;
+    EXPECT_NE(usage.find("\n  --help "), std::string::npos) << usage;
+    EXPECT_EQ(programRuns(), -1) << "no settings were read or written";
 }
 
 TEST_F(QmvProgram, DashXEndsWithSixWithoutAWindow)

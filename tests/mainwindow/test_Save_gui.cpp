@@ -17,6 +17,7 @@
 #include <QCommandLinkButton>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -477,6 +478,43 @@ TEST_F(Save, FileOpenThroughTheRealDialogOpensTheTypedFile)
     EXPECT_EQ(u8(std::u16string(opened->path.c_str())), (work / "b.html").string());
     EXPECT_EQ(tabText(opened), QStringLiteral("b.html"));
     EXPECT_EQ(u8(opened->editDoc->text()), readFile(work / "b.html"));
+}
+
+// A wildcard typed into the real open dialog filters the files it shows instead of being looked for
+// as a file; the name typed next opens.
+TEST_F(Save, AWildcardTypedIntoTheRealOpenDialogFiltersItsFiles)
+{
+    KyDialogs* scripted = KyDialogs::install(nullptr);
+    bool shown = false, stillOpen = false;
+    QString filter;
+    const QString b = QString::fromStdString((work / "b.html").string());
+    QTimer::singleShot(0, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* box = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!box) {
+            if (files) files->reject();
+            return;
+        }
+        shown = true;
+        // A "file not found" box would hold the test: it is closed and the test fails.
+        QTimer::singleShot(0, [] {
+            if (auto* lost = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) lost->reject();
+        });
+        box->setText(QStringLiteral("*.html"));
+        static_cast<QDialog*>(files)->accept();
+        stillOpen = files->isVisible();
+        filter = files->selectedNameFilter();
+        box->setText(b);
+        static_cast<QDialog*>(files)->accept();
+    });
+    form->actions.find(u"FileOpen")->trigger();
+    KyDialogs::install(scripted);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(filter.toStdString(), "*.html");
+    fileinfoclass* opened = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(u8(std::u16string(opened->path.c_str())), b.toStdString());
 }
 
 TEST_F(Save, SaveAllInOneEncodingAsksOnceAndWritesEachFileOnce)

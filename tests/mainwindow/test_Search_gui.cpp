@@ -408,6 +408,26 @@ TEST_F(Search, ReplaceInAllAsksBeforeEachDocumentAndStopsOnNo)
     EXPECT_EQ(u8(feature().replaceAllOpenResults), last);
 }
 
+// Only a document where replacements were made asks; "Yes to All" asks no more in this run, and a
+// last document without replacements says nothing before the report.
+TEST_F(Search, ReplaceInAllAsksOnlyWhereItReplacedAndYesToAllAsksNoMore)
+{
+    open({{"a.txt", "x x"}, {"b.txt", "none"}, {"c.txt", "x"}, {"d.txt", "x"}, {"e.txt", "none"}});
+    sandbox.boxes.answer(IDYES);
+    sandbox.boxes.answer(100);   // Yes to All
+    scripts.push_back({u"x", {}, "ReplaceAllButton", u"y"});
+    trigger(u"SearchReplaceAllOpen");
+    for (int i : {0, 2, 3})
+        EXPECT_EQ(KyWide::toUtf8(documentAt(1, i)->editDoc->text()).find('x'), std::string::npos) << i;
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 3u);
+    EXPECT_EQ(u8(sandbox.boxes.boxes[0].text), "2 replacements made in \"a.txt\".\n\nContinue to next document?");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[1].text), "1 replacement made in \"c.txt\".\n\nContinue to next document?");
+    EXPECT_EQ(u8(sandbox.boxes.boxes[2].caption), "Quillmark: Replace Results");
+    EXPECT_NE(u8(sandbox.boxes.boxes[2].text).find("5 visited documents\n3 documents with replacements"),
+              std::string::npos)
+        << u8(sandbox.boxes.boxes[2].text);
+}
+
 TEST_F(Search, ReplaceRefusesReadOnlyAndReportsItsCount)
 {
     open({{"a.txt", "a-b-c"}});

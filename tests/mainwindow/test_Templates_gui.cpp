@@ -130,6 +130,20 @@ TEST_F(Templates, AChosenTemplateOpensAsAnUnchangedUntitledDocumentOfItsKind)
     EXPECT_EQ(tipForm->tips, std::vector<unsigned int>{0x1000u});
 }
 
+// One robots entry: "robots.txt.txt" beside "robots.txt" is the same template, and the user's own
+// takes the place of the program's.
+TEST_F(Templates, RobotsIsListedOnce)
+{
+    write(all / "robots.txt", "x");
+    write(all / "robots.txt.txt", "x");
+    write(all / "PHP.txt", "x");
+    EXPECT_EQ(opened(), (std::vector<std::string>{"Blank Document", "-", "PHP", "robots", "-", "Refresh", "Quick Help"}));
+    write(user / "robots.txt.txt", "mine");
+    item(menu(), "Refresh")->trigger();
+    EXPECT_EQ(opened(), (std::vector<std::string>{"Blank Document", "-", "robots.txt", "-", "PHP", "-", "Refresh",
+                                                  "Quick Help"}));
+}
+
 // A template named with "&" shows its name, not an access key, and opens its own text.
 TEST_F(Templates, ATemplateNameWithAnAmpersandShowsAsItself)
 {
