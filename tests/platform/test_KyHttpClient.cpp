@@ -614,7 +614,7 @@ TEST_F(HttpClient, AnAnswerThatDripsPastTheTimeLimitSaysItCameTooSlowly)
     hostile::Server server(hostile::Mode::Drip);
     KyHttp::Request r = get(server.url("/page.html"));
     r.timeoutMs = 700;
-    const KyHttp::Response got = KyHttp::fetch(r);
+    const KyHttp::Response got = httptest::exchange(r);
     EXPECT_EQ(got.error, KyHttp::Error::Timeout);
     EXPECT_NE(httpU8(got.errorText).find("The server's answer came too slowly"), std::string::npos)
         << httpU8(got.errorText);
