@@ -490,44 +490,7 @@ std::string inputValueFault(std::string_view v, const std::string& type)
             return std::string();
         return "Expected a valid week (2026-W51).";
     }
-    if (type == "url") {
-        // An absolute URL: a scheme (a letter, then letters, digits, "+", "-", ".") and ":".
-        const size_t colon = v.find(':');
-        const bool scheme = colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(v[0])) &&
-                            std::all_of(v.begin(), v.begin() + ptrdiff_t(colon), [](char c) {
-                                return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-                            });
-        return v.empty() || (scheme && urlFault(v, true).empty()) ? std::string() : "Expected an absolute URL.";
-    }
-    if (type == "email") {
-        // One address (several with "multiple", which this does not tell apart: commas are allowed
-        // between them): a local part, "@", and a domain of labels of letters, digits and hyphens.
-        for (std::string_view rest = v; !rest.empty();) {
-            const size_t comma = std::min(rest.find(','), rest.size());
-            const std::string_view address = trim(rest.substr(0, comma));
-            const size_t atSign = address.find('@');
-            auto label = [](std::string_view d) {
-                return !d.empty() && d.size() <= 63 && d.front() != '-' && d.back() != '-' &&
-                       std::all_of(d.begin(), d.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
-            };
-            bool fine = atSign != std::string_view::npos && atSign > 0 && address.find('@', atSign + 1) == std::string_view::npos &&
-                        std::none_of(address.begin(), address.begin() + ptrdiff_t(atSign),
-                                     [](char c) { return isHtmlSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' ||
-                                                         c == '[' || c == ']' || c == ':' || c == ';' || c == '\\' ||
-                                                         c == '"' || c == ','; });
-            for (std::string_view domain = address.substr(atSign == std::string_view::npos ? 0 : atSign + 1); fine;) {
-                const size_t dot = std::min(domain.find('.'), domain.size());
-                fine = label(domain.substr(0, dot));
-                if (dot == domain.size())
-                    break;
-                domain.remove_prefix(dot + 1);
-            }
-            if (!fine)
-                return "Expected an e-mail address (name@example.org).";
-            rest.remove_prefix(std::min(comma + 1, rest.size()));
-        }
-        return std::string();
-    }
+    // url and email values: the input rules (QxeConformanceRules.cpp), which tell one address from a list.
     if (type == "color") {
         if (v.size() == 7 && v[0] == '#' && std::all_of(v.begin() + 1, v.end(), [](char c) {
                 return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -1132,9 +1095,6 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
     }
     if (name == "textarea" && attribute(e, "wrap") && lowerAsciiCopy(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
         add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
-    if (name == "progress" && attribute(e, "max") && validFloat(attribute(e, "max")) &&
-        std::strtod(attribute(e, "max"), nullptr) <= 0)
-        bad("max", attribute(e, "max"), "The value must be greater than zero.");
     if (name == "progress" && attribute(e, "value") && validFloat(attribute(e, "value"))) {
         const char* max = attribute(e, "max");
         const double limit = max && validFloat(max) ? std::strtod(max, nullptr) : 1.0;
@@ -1397,8 +1357,6 @@ void Checker::element(GumboNode* node, const std::string& name)
         if (!captioned && !(title && *title))
             add(at, QXEMessageIdMissingAttribute, "<img> lacks \"alt\" attribute");
     }
-    if (name == "area" && attribute(e, "href") && !attribute(e, "alt"))
-        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
     if (name == "title") {
         bool text = false;
         for (unsigned i = 0; i < e.children.length; ++i)

@@ -239,10 +239,8 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         break;
     }
     case GUMBO_TAG_METER: {
-        if (!ruleAttribute(e, "value")) {
-            add(at, QXEMessageIdMissingAttribute, "Element \"meter\" is missing required attribute \"value\".");
-            break;
-        }
+        if (!ruleAttribute(e, "value"))
+            break;  // required: the attribute table says so
         auto numberOf = [&](const char* attr, double& n) {
             if (const char* v = ruleAttribute(e, attr))
                 return crossNumber(v, n);
@@ -406,9 +404,6 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
         add(at, QXEMessageIdContentModel,
             "The \"itemid\" attribute must not be specified on elements that do not have both an \"itemscope\" "
             "attribute and an \"itemtype\" attribute specified.");
-    if (const char* id = ruleAttribute(e, "itemid"); id && !trim(id).empty() &&
-        std::any_of(trim(id).begin(), trim(id).end(), [](char c) { return isHtmlSpace(c) || c == '"' || c == '<' || c == '>'; }))
-        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(id, "itemid", name, "A URL must not hold spaces."));
     if (type)
         eachHtmlToken(type, [&](std::string_view t) {
             if (!absoluteUrl(t))

@@ -92,9 +92,7 @@ constexpr ValueRule ValueRules[] = {
     {"a area", "ping", Syntax::UrlList, nullptr, 0},
     {"*", "accesskey", Syntax::KeyLabels, nullptr, 0},
     {"*", "itemid", Syntax::NonEmptyUrl, nullptr, 0},
-    {"link", "as", Syntax::Enumerated,
-     "audio audioworklet document embed fetch font frame iframe image json manifest object paintworklet report "
-     "script serviceworker sharedworker style track video webidentity worker xslt", 0},
+    // link as: its destinations depend on rel (QxeConformanceHead.cpp).
     {"meter", "value", Syntax::Float, nullptr, 0},
     {"meter progress", "max", Syntax::Float, nullptr, 0},
     {"meter", "min", Syntax::Float, nullptr, 0},

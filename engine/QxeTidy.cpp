@@ -483,10 +483,11 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
         // The tree's checks of ids are the standard's (no whitespace, not empty), not an older
         // HTML's, and say each fault once; an obsolete attribute is an error whatever its value.
         return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id" ||
+               (elementOf(text) == "area" && quotedOf(text, 0) == "shape") ||
                obsoleteAttributeAdvice(elementOf(text), quotedOf(text, 0)) != nullptr ||
                valueHasRule(elementOf(text), quotedOf(text, 0));
     case MISSING_ATTR_VALUE:
-        return inWordList("href alt value title class style content placeholder lang", quotedOf(text, 0)) ||
+        return inWordList("href alt value title class style content placeholder lang id", quotedOf(text, 0)) ||
                valueHasRule(elementOf(text), quotedOf(text, 0));
     case NEWLINE_IN_URI:
     case ILLEGAL_URI_REFERENCE:

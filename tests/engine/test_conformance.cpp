@@ -590,10 +590,19 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
         ASSERT_GE(results, 0);
         std::ostringstream errors;
         bool atLine = false;
+        // One fault of a value is said once, though libtidy, the attribute table and the rules
+        // between elements could each judge it: two errors at a line naming one attribute say it twice.
+        std::set<std::pair<int64_t, std::string>> named;
         for (const Msg& m : readMessages(results))
             if (m.type == QXETypeError) {
                 errors << "\n  " << m;
                 atLine = atLine || m.line == c.line;
+                const std::string text = KyWide::toUtf8(m.text);
+                const size_t at = text.find("attribute \"");
+                if (at != std::string::npos) {
+                    EXPECT_TRUE(named.emplace(m.line, text.substr(at, text.find('"', at + 11) - at)).second)
+                        << c.id << ": said twice" << errors.str();
+                }
             }
         const bool right = c.line ? atLine : errors.str().empty();
         if (!right && !known.count(c.id))
