@@ -70,6 +70,8 @@ public:
     static constexpr uint32_t FIS_SELECTION_IN_JOB = 0x400;
     static constexpr uint32_t FIS_COUNT_IS_FINDS = 0x800;
     static constexpr uint32_t FIS_CHANGED_SINCE_RESULTS = 0x1000;
+    // The user chose the code page to open in: it is not given up for what the file claims.
+    static constexpr uint32_t FIS_CODE_PAGE_CHOSEN = 0x2000;
     // docFlags.
     static constexpr uint32_t DOC_XHTML = 0x1;
     static constexpr uint32_t DOC_RESULT_LOADED = 0x2;
@@ -103,6 +105,8 @@ public:
     public:
         KyEditDocument* doc = nullptr;
         codepage_t codePage = -1;
+        // codePage is only what the editor remembers of the file: the file's own claim wins.
+        bool codePageRemembered = false;
         StrStore* errorText = nullptr;
         fileinfoclass* record = nullptr;
         const char16_t* fileName = nullptr;

@@ -78,6 +78,8 @@ public:
     int addNewFileTab(const char16_t* file, unsigned int optionValue);
     // Adds an opened or saved file to the recent lists (the list half; menus come later).
     void updateAllReopenLists(const char16_t* path, int codePage, int flag);
+    // A save records the code page it wrote in the file's recent entry, where it has one.
+    void recordRecentCodePage(const char16_t* path, int codePage);
     uint8_t focusAfterOpen = 1;
     // The open document of that file (findOpenDocument); tabControl, when given, is cleared
     // and receives the active pane's tab row when one is found. Null while shutting down.

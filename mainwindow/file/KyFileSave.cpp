@@ -250,6 +250,7 @@ int KyFileFeature::saveFileTab_Normal(fileinfoclass* document)
     }
     setFileSaved(document);
     if (isModified(document)) document->setSaved(true);
+    recordRecentCodePage(document->path.c_str(), document->sourceCodePage);
     document->state &= ~fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
     document->getFilename(name, 1);
     StrStore status(u"Saved \"");
