@@ -28,6 +28,8 @@
 // settings, text) while the user-interface thread leaves it alone.
 #pragma once
 
+#include "KyRecoveryCopies.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -497,6 +499,8 @@ public:
     uint32_t bomFlags = 0;
     msginfoclass* currentMessage = nullptr;   // not owned
     StrStore loadError;
+    // The recovery copy this document's text was restored from; kept until a save or a close.
+    KyRecoveryCopies::Copy restoredCopy;
     KyEditView* jobView = nullptr;          // not owned
     StrStore previewCopyPath;
     int32_t replaceCount = -1;

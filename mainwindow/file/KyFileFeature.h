@@ -435,9 +435,13 @@ public:
     void offerRecoveryCopies();
     // The copies' folder; empty without an application-data folder.
     static std::u16string recoveryFolder();
+    // A restored copy is kept until its document is saved or the user closes it: a crash before
+    // that offers it again. Not while a stop signal ends the editor (its own copy then replaces it).
+    void discardRestoredCopy(fileinfoclass* document);
 
 private:
     int saveFileTab_Normal(fileinfoclass* document);
+    bool stoppedBySignal = false;   // the copies were written for a stop signal
     int saveFileTab_Copy(fileinfoclass* document);
     int saveFileTab_Dialog(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags,
                            bool withEncoding);
