@@ -459,8 +459,9 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
     closeAgreed = true;
     Timer1.stop();
     FiveMinuteTimer.stop();
-    // Whether the engine was there or not: what was typed into the scratch pads is kept.
-    KySaveScratchPads();
+    // Whether the engine was there or not: what was typed into the scratch pads is kept, with what
+    // another window saved in them meanwhile.
+    KySaveScratchPads(true);
     event->accept();
     if (!quitWithWindow) return;
     // Windows of its own left open (a tip, a modeless or modal dialog) would keep the program alive.
