@@ -151,6 +151,8 @@ public:
     // True when a file name (without its folder) is one of the editor's copies of a document
     // ("~qmv_" and "~qmv_wb" names, made beside the document for tools and the preview).
     static bool isCopyFileName(const char16_t* name);
+    // Deletes the copies made for outside programs and the preview.
+    void deleteCopies();
     void update();
     bool canValidate() const;
     bool canTidy() const;

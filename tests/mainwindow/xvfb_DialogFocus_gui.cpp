@@ -306,7 +306,7 @@ TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
         ::kill(static_cast<pid_t>(editor.processId()), signal);
         ASSERT_TRUE(editor.waitForFinished(LimitMs));
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "not ended by the signal itself";
-        EXPECT_EQ(editor.exitCode(), 0);
+        EXPECT_EQ(editor.exitCode(), 128 + signal) << "the status a shell gives a program a signal ended";
         for (const auto& entry : std::filesystem::directory_iterator(box.sandbox.path("home")))
             EXPECT_NE(entry.path().filename().string().rfind("~qmv_", 0), 0u) << entry.path();
     }
@@ -328,6 +328,7 @@ TEST_F(DialogFocusX, TextTypedBeforeAStopSignalIsOfferedAtTheNextStart)
         ::kill(static_cast<pid_t>(editor.processId()), signal);
         ASSERT_TRUE(editor.waitForFinished(LimitMs));
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(editor.exitCode(), 128 + signal);
         EXPECT_EQ(coretest::readFile(path), "<p>one</p>") << "the file is never written unasked";
         std::string kept;
         const std::filesystem::path recovery = box.sandbox.path("data") + "/Brightfold/Quillmark/Recovery";
@@ -350,6 +351,38 @@ TEST_F(DialogFocusX, TextTypedBeforeAStopSignalIsOfferedAtTheNextStart)
         EXPECT_EQ(save("TYPED<p>one</p>"), "TYPED<p>one</p>");
         editor.terminate();
         ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    }
+}
+
+// A stop signal while a question is open (here the start's offer of a recovery copy) ends the
+// editor without an answer, with 128 + the signal, and the copy is still there for the next start.
+TEST_F(DialogFocusX, AStopSignalEndsTheEditorWhileAQuestionIsOpen)
+{
+    const QString window = start("question.html", "<p>one</p>");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    type(QStringLiteral("TYPED"));
+    ASSERT_FALSE(showingWindow(QStringLiteral("question.html.*\\*\\*")).isEmpty());
+    ::kill(static_cast<pid_t>(editor.processId()), SIGTERM);
+    ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    const std::filesystem::path recovery = box.sandbox.path("data") + "/Brightfold/Quillmark/Recovery";
+    const auto kept = [&] {
+        std::vector<std::string> texts;
+        for (const auto& entry : std::filesystem::directory_iterator(recovery))
+            if (entry.path().extension() == ".text") texts.push_back(coretest::readFile(entry.path().string()));
+        return texts;
+    };
+    ASSERT_EQ(kept(), std::vector<std::string>{"TYPED<p>one</p>"});
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+        ASSERT_TRUE(editor.waitForStarted());
+        ASSERT_FALSE(showingWindow(QStringLiteral("^Quillmark: Recover Unsaved Changes\\?$")).isEmpty());
+        ::kill(static_cast<pid_t>(editor.processId()), signal);
+        ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the open question held the editor";
+        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(editor.exitCode(), 128 + signal);
+        EXPECT_EQ(kept(), std::vector<std::string>{"TYPED<p>one</p>"}) << "one copy, as it was";
+        EXPECT_EQ(coretest::readFile(path), "<p>one</p>");
     }
 }
 
