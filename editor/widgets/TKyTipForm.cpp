@@ -171,6 +171,19 @@ void TKyTipForm::rememberFocus()
     returnFocus = returnWindow ? returnWindow->focusWidget() : nullptr;
 }
 
+void TKyTipForm::takeKeyboard()
+{
+    const auto take = [this] {
+        if (!isVisible() || QApplication::activeWindow() == this) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != this && !isAncestorOf(modal) && !modal->isAncestorOf(this)) return;
+        raise();
+        activateWindow();
+    };
+    take();
+    QTimer::singleShot(0, this, take);
+}
+
 void TKyTipForm::yieldTo(QWidget* dialog)
 {
     // The window's own flags: changing the widget's would hide and show the tip again.
@@ -256,6 +269,7 @@ int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16strin
         window->setModal(false);
         window->setAttribute(Qt::WA_QuitOnClose, false);
         window->show();
+        window->takeKeyboard();
         return 1;
     }
     window->exec();
@@ -277,8 +291,7 @@ int showTipOwned(QWidget* owner, const char16_t* text, uint32_t* flagWord, uint3
     // Not owned, it does not keep the program alive once the main window has closed.
     if (!owner) window->setAttribute(Qt::WA_QuitOnClose, false);
     window->show();
-    window->raise();
-    window->activateWindow();
+    window->takeKeyboard();
     return 1;
 }
 
@@ -344,13 +357,8 @@ void KyTipWindowRole::showStartupTips(unsigned int flags)
         window->setModal(false);
         window->Initialize();
     }
-    const bool focus = (flags & StartupTipsFocus) != 0;
     KyTipForm->setAttribute(Qt::WA_QuitOnClose, false);
-    if (focus) KyTipForm->rememberFocus();
-    KyTipForm->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
+    KyTipForm->rememberFocus();
     KyTipForm->show();
-    if (focus) {
-        KyTipForm->raise();
-        KyTipForm->activateWindow();
-    }
+    KyTipForm->takeKeyboard();
 }

@@ -261,8 +261,9 @@ TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
     EXPECT_EQ(editor.exitCode(), 0);
 }
 
-// The start-up tip shows from the second start on; a dialog opened while it shows comes to the
-// front with the keys, and after it the tip's OK still closes the tip.
+// The start-up tip shows from the second start on and takes the keys; a dialog opened from the
+// main window while it shows comes to the front with the keys, and after it the tip's OK still
+// closes the tip.
 TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
 {
     ASSERT_FALSE(start("tips.txt", "one").isEmpty()) << "the main window did not show";
@@ -279,6 +280,8 @@ TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     const QString tip = showingWindow(QStringLiteral("^Tip #"));
     ASSERT_FALSE(tip.isEmpty()) << "the start-up tip did not show";
+    ASSERT_TRUE(active.waitFor(tip)) << "the start-up tip did not take the keys: " << active.last.toStdString();
+    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     keys({QStringLiteral("ctrl+h")});
     const QString replace = showingWindow(QStringLiteral("^Replace Text$"));
     ASSERT_FALSE(replace.isEmpty()) << "Replace did not show";
@@ -295,6 +298,28 @@ TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
     ASSERT_TRUE(active.waitFor(window)) << "the main window is not active after the tip: " << active.last.toStdString();
     type(QStringLiteral("X"));
     EXPECT_EQ(save("Xone"), "Xone");
+}
+
+// Enter pressed right after a restart closes the start-up tip: it never reaches the page.
+TEST_F(DialogFocusX, EnterAfterARestartClosesTheStartupTipAndLeavesThePageAlone)
+{
+    ASSERT_FALSE(start("enter.txt", "one").isEmpty()) << "the main window did not show";
+    QProcess quit;
+    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+    ASSERT_TRUE(quit.waitForFinished(LimitMs));
+    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the first start did not end on -Q";
+
+    ActiveWindowSpy active;
+    editor.start(QString::fromUtf8(QMV_PROGRAM), {QString::fromStdString(path)});
+    ASSERT_TRUE(editor.waitForStarted());
+    const QString window = showingWindow(QStringLiteral("enter.txt"));
+    const QString tip = showingWindow(QStringLiteral("^Tip #"));
+    ASSERT_FALSE(window.isEmpty() || tip.isEmpty()) << "the window or its start-up tip did not show";
+    ASSERT_TRUE(active.waitFor(tip)) << "the start-up tip did not take the keys: " << active.last.toStdString();
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(active.waitFor(window)) << "the main window is not active after the tip: " << active.last.toStdString();
+    type(QStringLiteral("X"));
+    EXPECT_EQ(save("Xone"), "Xone") << "no line break from the Enter";
 }
 
 TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
