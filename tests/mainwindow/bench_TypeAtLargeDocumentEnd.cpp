@@ -1,0 +1,152 @@
+// Typing at the end of a large HTML document as the user does: the document opened into a shown
+// main window, the caret put at its end with Ctrl+End, then keys typed into the pane one by one,
+// each timed by the wall clock until the window has handled it and painted; against a bare
+// Scintilla editor with the same text and the HTML lexer doing the same.
+//
+// Counters: key_ms (ours, the mean of a key), key_max_ms (ours, the slowest key), bare_key_ms (the
+// bare editor), ratio. QM_BENCH_MB sets the size (default 50); QM_BENCH_KEYS the keys typed
+// (default 20).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include "KyQsci.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
+#include "KyEditView.h"
+#include "KyWide.h"
+#include "prgclass.h"
+
+#include "AddNewFileTabArgsClass.h"
+#include "TQMVQEForm.h"
+
+namespace {
+
+int envNumber(const char* name, int fallback)
+{
+    const char* given = std::getenv(name);
+    const int n = given ? std::atoi(given) : 0;
+    return n > 0 ? n : fallback;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Setup {
+    std::unique_ptr<QApplication> app = coretest::makeBenchApplication();
+    coretest::ProgramSandbox sandbox;
+    std::filesystem::path file;
+
+    Setup()
+    {
+        file = sandbox.sandbox.root / "large.html";
+        const size_t bytes = static_cast<size_t>(envNumber("QM_BENCH_MB", 50)) << 20;
+        std::ofstream out(file, std::ios::binary);
+        out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Large</title></head>\n<body>\n";
+        size_t written = 0;
+        for (int n = 0; written < bytes; ++n) {
+            const std::string row = "<div class=\"row\" id=\"r" + std::to_string(n) + "\"><p>Row <b>"
+                                    + std::to_string(n) + "</b> of a large page, with <a href=\"page.html#r"
+                                    + std::to_string(n) + "\">a link</a> &amp; some text.</p></div>\n";
+            out << row;
+            written += row.size();
+        }
+        out << "</body>\n</html>\n";
+    }
+    ~Setup()
+    {
+        sandbox.program.reset();
+        (void)app.release();
+    }
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+// Types the keys into the widget, each until handled and painted: the mean and the slowest key.
+template <class Widget>
+std::pair<double, double> typeKeys(Widget* target, QWidget* window, int keys)
+{
+    double total = 0, slowest = 0;
+    for (int i = 0; i < keys; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(target, static_cast<char>('a' + i % 26));
+        QApplication::processEvents();
+        (void)window->grab();
+        const double ms = msSince(start);
+        total += ms;
+        slowest = std::max(slowest, ms);
+    }
+    return {total / keys, slowest};
+}
+
+void BM_TypeAtLargeDocumentEnd(benchmark::State& state)
+{
+    Setup& s = setup();
+    const int keys = envNumber("QM_BENCH_KEYS", 20);
+    double ours = 0, oursMax = 0, bare = 0;
+    for (auto _ : state) {
+        {
+            prgclass& p = s.sandbox.make();
+            p.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
+            auto form = std::make_unique<TQMVQEForm>();
+            form->resize(1000, 700);
+            form->show();
+            form->activateWindow();
+            QApplication::processEvents();
+            AddNewFileTabArgsClass request;
+            const std::u16string name = KyWide::fromUtf8(s.file.string());
+            request.set_filename(name.c_str());
+            if (form->file().addNewFileTab(request) != 0) state.SkipWithError("the open failed");
+            QApplication::processEvents();
+            KyEditView* pane = form->LMDEdit1;
+            pane->setFocus();
+            QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+            QApplication::processEvents();
+            const auto [mean, slowest] = typeKeys(pane, form.get(), keys);
+            ours += mean;
+            oursMax = std::max(oursMax, slowest);
+            form.reset();
+            s.sandbox.program.reset();
+        }
+        {
+            QsciScintillaBase view;
+            view.resize(1000, 700);
+            view.show();
+            QFile in(QString::fromStdString(s.file.string()));
+            if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("the file cannot be read");
+            const QByteArray bytes = in.readAll();
+            view.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+            view.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.constData());
+            view.SendScintilla(QsciScintillaBase::SCI_SETLEXER, QsciScintillaBase::SCLEX_HTML);
+            view.setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(view.viewport(), Qt::Key_End, Qt::ControlModifier);
+            QApplication::processEvents();
+            bare += typeKeys(view.viewport(), &view, keys).first;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["key_ms"] = ours / n;
+    state.counters["key_max_ms"] = oursMax;
+    state.counters["bare_key_ms"] = bare / n;
+    state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+}
+BENCHMARK(BM_TypeAtLargeDocumentEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
