@@ -21,6 +21,7 @@
 #include "../editor/GuiTestSupport.h"
 #include "../editor/ProgramTestSupport.h"
 #include "KyWide.h"
+#include "LargePageBenchSupport.h"
 #include "prgclass.h"
 
 #include "AddNewFileTabArgsClass.h"
@@ -28,17 +29,8 @@
 
 namespace {
 
-int envNumber(const char* name, int fallback)
-{
-    const char* given = std::getenv(name);
-    const int n = given ? std::atoi(given) : 0;
-    return n > 0 ? n : fallback;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using largepage::envNumber;
+using largepage::msSince;
 
 struct Setup {
     std::unique_ptr<QApplication> app = coretest::makeBenchApplication();
@@ -48,20 +40,7 @@ struct Setup {
     Setup()
     {
         file = sandbox.sandbox.root / "large.html";
-        const size_t bytes = static_cast<size_t>(envNumber("QM_BENCH_MB", 20)) << 20;
-        std::ofstream out(file, std::ios::binary);
-        out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Large</title>\n"
-               "<style>p { margin: 0 }</style></head>\n<body>\n";
-        size_t written = 0;
-        for (int n = 0; written < bytes; ++n) {
-            const std::string row = "<div class=\"row\" id=\"r" + std::to_string(n)
-                                    + "\"><p>Row <b>" + std::to_string(n)
-                                    + "</b> of a large page, with <a href=\"page.html#r" + std::to_string(n)
-                                    + "\">a link</a> &amp; some text.</p></div>\n";
-            out << row;
-            written += row.size();
-        }
-        out << "</body>\n</html>\n";
+        largepage::write(file, envNumber("QM_BENCH_MB", 20));
     }
     ~Setup()
     {

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -172,6 +173,20 @@ protected:
         return found;
     }
     bool waitForWindow(const QString& pattern) { return !showingWindow(pattern).isEmpty(); }
+    // A start on the file ended by qmvcmd -Q, then a second one, whose start-up tip shows: the main
+    // window's id and the tip's (empty when one did not show).
+    std::pair<QString, QString> startAgainWithTip(const std::string& name, const std::string& text)
+    {
+        if (start(name, text).isEmpty()) return {};
+        QProcess quit;
+        quit.setProcessChannelMode(QProcess::ForwardedChannels);
+        quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+        if (!quit.waitForFinished(LimitMs) || !editor.waitForFinished(LimitMs)) return {};
+        editor.start(QString::fromUtf8(QMV_PROGRAM), {QString::fromStdString(path)});
+        if (!editor.waitForStarted()) return {};
+        const QString window = showingWindow(QString::fromStdString(name));
+        return {window, window.isEmpty() ? QString() : showingWindow(QStringLiteral("^Tip #"))};
+    }
     // Ctrl+S, then the file's text once the saving has put it in place.
     std::string save(const std::string& expected)
     {
@@ -266,20 +281,9 @@ TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
 // closes the tip.
 TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
 {
-    ASSERT_FALSE(start("tips.txt", "one").isEmpty()) << "the main window did not show";
-    QProcess quit;
-    quit.setProcessChannelMode(QProcess::ForwardedChannels);
-    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
-    ASSERT_TRUE(quit.waitForFinished(LimitMs));
-    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the first start did not end on -Q";
-
     ActiveWindowSpy active;
-    editor.start(QString::fromUtf8(QMV_PROGRAM), {QString::fromStdString(path)});
-    ASSERT_TRUE(editor.waitForStarted());
-    const QString window = showingWindow(QStringLiteral("tips.txt"));
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    const QString tip = showingWindow(QStringLiteral("^Tip #"));
-    ASSERT_FALSE(tip.isEmpty()) << "the start-up tip did not show";
+    const auto [window, tip] = startAgainWithTip("tips.txt", "one");
+    ASSERT_FALSE(window.isEmpty() || tip.isEmpty()) << "the window or its start-up tip did not show";
     ASSERT_TRUE(active.waitFor(tip)) << "the start-up tip did not take the keys: " << active.last.toStdString();
     run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     keys({QStringLiteral("ctrl+h")});
@@ -303,17 +307,8 @@ TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
 // Enter pressed right after a restart closes the start-up tip: it never reaches the page.
 TEST_F(DialogFocusX, EnterAfterARestartClosesTheStartupTipAndLeavesThePageAlone)
 {
-    ASSERT_FALSE(start("enter.txt", "one").isEmpty()) << "the main window did not show";
-    QProcess quit;
-    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
-    ASSERT_TRUE(quit.waitForFinished(LimitMs));
-    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the first start did not end on -Q";
-
     ActiveWindowSpy active;
-    editor.start(QString::fromUtf8(QMV_PROGRAM), {QString::fromStdString(path)});
-    ASSERT_TRUE(editor.waitForStarted());
-    const QString window = showingWindow(QStringLiteral("enter.txt"));
-    const QString tip = showingWindow(QStringLiteral("^Tip #"));
+    const auto [window, tip] = startAgainWithTip("enter.txt", "one");
     ASSERT_FALSE(window.isEmpty() || tip.isEmpty()) << "the window or its start-up tip did not show";
     ASSERT_TRUE(active.waitFor(tip)) << "the start-up tip did not take the keys: " << active.last.toStdString();
     keys({QStringLiteral("Return")});

@@ -1,0 +1,43 @@
+// What the benchmarks on a large page share: numbers from the environment, the wall clock, and the
+// page (rows of about 100 characters: a division with an id, a paragraph, bold text and a link).
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace largepage {
+
+inline int envNumber(const char* name, int fallback)
+{
+    const char* given = std::getenv(name);
+    const int n = given ? std::atoi(given) : 0;
+    return n > 0 ? n : fallback;
+}
+
+inline double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Writes a page of about the megabytes given.
+inline void write(const std::filesystem::path& file, int megabytes)
+{
+    const size_t bytes = static_cast<size_t>(megabytes) << 20;
+    std::ofstream out(file, std::ios::binary);
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Large</title>\n"
+           "<style>p { margin: 0 }</style></head>\n<body>\n";
+    size_t written = 0;
+    for (int n = 0; written < bytes; ++n) {
+        const std::string row = "<div class=\"row\" id=\"r" + std::to_string(n) + "\"><p>Row <b>" + std::to_string(n)
+                                + "</b> of a large page, with <a href=\"page.html#r" + std::to_string(n)
+                                + "\">a link</a> &amp; some text.</p></div>\n";
+        out << row;
+        written += row.size();
+    }
+    out << "</body>\n</html>\n";
+}
+
+}  // namespace largepage
