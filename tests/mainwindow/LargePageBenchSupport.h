@@ -1,11 +1,20 @@
 // What the benchmarks on a large page share: numbers from the environment, the wall clock, and the
-// page (rows of about 100 characters: a division with an id, a paragraph, bold text and a link).
+// page (rows of about 100 characters: a division with an id, a paragraph, bold text and a link)
+// written once into a sandbox beside the application object.
 #pragma once
+
+#include "../editor/GuiTestSupport.h"
+#include "../editor/ProgramTestSupport.h"
+#include "KyWide.h"
+#include "prgclass.h"
+
+#include <QApplication>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace largepage {
@@ -39,5 +48,29 @@ inline void write(const std::filesystem::path& file, int megabytes)
     }
     out << "</body>\n</html>\n";
 }
+
+// The application, the sandbox and the page of QM_BENCH_MB megabytes (the default given).
+struct Setup {
+    std::unique_ptr<QApplication> app = coretest::makeBenchApplication();
+    coretest::ProgramSandbox sandbox;
+    std::filesystem::path file;
+
+    explicit Setup(int defaultMegabytes)
+    {
+        file = sandbox.sandbox.root / "large.html";
+        write(file, envNumber("QM_BENCH_MB", defaultMegabytes));
+    }
+    ~Setup()
+    {
+        sandbox.program.reset();
+        (void)app.release();
+    }
+    // A program object for the next window, on the spy engine.
+    void program()
+    {
+        prgclass& p = sandbox.make();
+        p.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
+    }
+};
 
 }  // namespace largepage

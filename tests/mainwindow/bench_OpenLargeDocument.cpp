@@ -32,37 +32,15 @@ namespace {
 using largepage::envNumber;
 using largepage::msSince;
 
-struct Setup {
-    std::unique_ptr<QApplication> app = coretest::makeBenchApplication();
-    coretest::ProgramSandbox sandbox;
-    std::filesystem::path file;
-
-    Setup()
-    {
-        file = sandbox.sandbox.root / "large.html";
-        largepage::write(file, envNumber("QM_BENCH_MB", 20));
-    }
-    ~Setup()
-    {
-        sandbox.program.reset();
-        (void)app.release();
-    }
-    void program()
-    {
-        prgclass& p = sandbox.make();
-        p.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
-    }
-};
-
-Setup& setup()
+largepage::Setup& setup()
 {
-    static Setup s;
+    static largepage::Setup s(20);
     return s;
 }
 
 void BM_OpenLargeDocument(benchmark::State& state)
 {
-    Setup& s = setup();
+    largepage::Setup& s = setup();
     double ours = 0, bare = 0;
     for (auto _ : state) {
         s.program();

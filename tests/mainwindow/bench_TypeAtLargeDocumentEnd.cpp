@@ -36,26 +36,9 @@ namespace {
 using largepage::envNumber;
 using largepage::msSince;
 
-struct Setup {
-    std::unique_ptr<QApplication> app = coretest::makeBenchApplication();
-    coretest::ProgramSandbox sandbox;
-    std::filesystem::path file;
-
-    Setup()
-    {
-        file = sandbox.sandbox.root / "large.html";
-        largepage::write(file, envNumber("QM_BENCH_MB", 50));
-    }
-    ~Setup()
-    {
-        sandbox.program.reset();
-        (void)app.release();
-    }
-};
-
-Setup& setup()
+largepage::Setup& setup()
 {
-    static Setup s;
+    static largepage::Setup s(50);
     return s;
 }
 
@@ -78,13 +61,12 @@ std::pair<double, double> typeKeys(Widget* target, QWidget* window, int keys)
 
 void BM_TypeAtLargeDocumentEnd(benchmark::State& state)
 {
-    Setup& s = setup();
+    largepage::Setup& s = setup();
     const int keys = envNumber("QM_BENCH_KEYS", 20);
     double ours = 0, oursMax = 0, bare = 0;
     for (auto _ : state) {
         {
-            prgclass& p = s.sandbox.make();
-            p.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
+            s.program();
             auto form = std::make_unique<TQMVQEForm>();
             form->resize(1000, 700);
             form->show();
