@@ -5,10 +5,15 @@
 
 #include "../editor/GuiTestSupport.h"
 #include "../editor/ProgramTestSupport.h"
+#include "AddNewFileTabArgsClass.h"
 #include "KyWide.h"
+#include "TQMVQEForm.h"
 #include "prgclass.h"
 
+#include "KyQsci.h"
+
 #include <QApplication>
+#include <QFile>
 
 #include <chrono>
 #include <cstdlib>
@@ -72,5 +77,45 @@ struct Setup {
         p.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
     }
 };
+
+// The set-up of a program, made once with the page of the default megabytes.
+inline Setup& shared(int defaultMegabytes)
+{
+    static Setup s(defaultMegabytes);
+    return s;
+}
+
+// A window of 1000 by 700 shown, on a new program object.
+inline std::unique_ptr<TQMVQEForm> shownWindow(Setup& s)
+{
+    s.program();
+    auto form = std::make_unique<TQMVQEForm>();
+    form->resize(1000, 700);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+// The page opened as File > Open does it; false when the open failed.
+inline bool openPage(TQMVQEForm& form, const Setup& s)
+{
+    AddNewFileTabArgsClass request;
+    const std::u16string name = KyWide::fromUtf8(s.file.string());
+    request.set_filename(name.c_str());
+    return form.file().addNewFileTab(request) == 0;
+}
+
+// The page read into a bare control as a Scintilla-based editor does, with the control's HTML
+// lexer; false when the file cannot be read.
+inline bool readIntoBareControl(QsciScintillaBase& view, const Setup& s)
+{
+    QFile in(QString::fromStdString(s.file.string()));
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = in.readAll();
+    view.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+    view.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.constData());
+    view.SendScintilla(QsciScintillaBase::SCI_SETLEXER, QsciScintillaBase::SCLEX_HTML);
+    return true;
+}
 
 }  // namespace largepage

@@ -32,28 +32,15 @@ namespace {
 using largepage::envNumber;
 using largepage::msSince;
 
-largepage::Setup& setup()
-{
-    static largepage::Setup s(20);
-    return s;
-}
-
 void BM_OpenLargeDocument(benchmark::State& state)
 {
-    largepage::Setup& s = setup();
+    largepage::Setup& s = largepage::shared(20);
     double ours = 0, bare = 0;
     for (auto _ : state) {
-        s.program();
         {
-            auto form = std::make_unique<TQMVQEForm>();
-            form->resize(1000, 700);
-            form->show();
-            QApplication::processEvents();
+            const std::unique_ptr<TQMVQEForm> form = largepage::shownWindow(s);
             const auto start = std::chrono::steady_clock::now();
-            AddNewFileTabArgsClass request;
-            const std::u16string name = KyWide::fromUtf8(s.file.string());
-            request.set_filename(name.c_str());
-            if (form->file().addNewFileTab(request) != 0) state.SkipWithError("the open failed");
+            if (!largepage::openPage(*form, s)) state.SkipWithError("the open failed");
             QApplication::processEvents();
             (void)form->grab();
             ours += msSince(start);
@@ -64,12 +51,7 @@ void BM_OpenLargeDocument(benchmark::State& state)
             view.show();
             QApplication::processEvents();
             const auto start = std::chrono::steady_clock::now();
-            QFile in(QString::fromStdString(s.file.string()));
-            if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("the file cannot be read");
-            const QByteArray bytes = in.readAll();
-            view.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
-            view.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.constData());
-            view.SendScintilla(QsciScintillaBase::SCI_SETLEXER, QsciScintillaBase::SCLEX_HTML);
+            if (!largepage::readIntoBareControl(view, s)) state.SkipWithError("the file cannot be read");
             // Tags, attributes, values, comments and entities in their colours.
             const std::pair<int, QColor> styles[] = {{1, Qt::darkBlue}, {3, Qt::darkCyan}, {6, Qt::darkMagenta},
                                                      {9, Qt::darkGreen}, {10, Qt::darkRed}};

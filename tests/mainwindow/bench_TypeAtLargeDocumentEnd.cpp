@@ -36,12 +36,6 @@ namespace {
 using largepage::envNumber;
 using largepage::msSince;
 
-largepage::Setup& setup()
-{
-    static largepage::Setup s(50);
-    return s;
-}
-
 // Types the keys into the widget, each until handled and painted: the mean and the slowest key.
 template <class Widget>
 std::pair<double, double> typeKeys(Widget* target, QWidget* window, int keys)
@@ -61,21 +55,14 @@ std::pair<double, double> typeKeys(Widget* target, QWidget* window, int keys)
 
 void BM_TypeAtLargeDocumentEnd(benchmark::State& state)
 {
-    largepage::Setup& s = setup();
+    largepage::Setup& s = largepage::shared(50);
     const int keys = envNumber("QM_BENCH_KEYS", 20);
     double ours = 0, oursMax = 0, bare = 0;
     for (auto _ : state) {
         {
-            s.program();
-            auto form = std::make_unique<TQMVQEForm>();
-            form->resize(1000, 700);
-            form->show();
+            std::unique_ptr<TQMVQEForm> form = largepage::shownWindow(s);
             form->activateWindow();
-            QApplication::processEvents();
-            AddNewFileTabArgsClass request;
-            const std::u16string name = KyWide::fromUtf8(s.file.string());
-            request.set_filename(name.c_str());
-            if (form->file().addNewFileTab(request) != 0) state.SkipWithError("the open failed");
+            if (!largepage::openPage(*form, s)) state.SkipWithError("the open failed");
             QApplication::processEvents();
             KyEditView* pane = form->LMDEdit1;
             pane->setFocus();
@@ -91,12 +78,7 @@ void BM_TypeAtLargeDocumentEnd(benchmark::State& state)
             QsciScintillaBase view;
             view.resize(1000, 700);
             view.show();
-            QFile in(QString::fromStdString(s.file.string()));
-            if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("the file cannot be read");
-            const QByteArray bytes = in.readAll();
-            view.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
-            view.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.constData());
-            view.SendScintilla(QsciScintillaBase::SCI_SETLEXER, QsciScintillaBase::SCLEX_HTML);
+            if (!largepage::readIntoBareControl(view, s)) state.SkipWithError("the file cannot be read");
             view.setFocus();
             QApplication::processEvents();
             QTest::keyClick(view.viewport(), Qt::Key_End, Qt::ControlModifier);
