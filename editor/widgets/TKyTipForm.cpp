@@ -168,7 +168,9 @@ void TKyTipForm::rememberFocus()
     QWidget* active = QApplication::activeWindow();
     if (active == this) return;
     returnWindow = active ? active : ownerForm;
-    returnFocus = returnWindow ? returnWindow->focusWidget() : nullptr;
+    // A window not active yet (a start) still moves its focus about: it gets back the control it
+    // has chosen by the time the tip closes.
+    returnFocus = active ? active->focusWidget() : nullptr;
 }
 
 void TKyTipForm::takeKeyboard()

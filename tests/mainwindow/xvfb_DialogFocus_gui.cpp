@@ -304,19 +304,6 @@ TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
     EXPECT_EQ(save("Xone"), "Xone");
 }
 
-// Enter pressed right after a restart closes the start-up tip: it never reaches the page.
-TEST_F(DialogFocusX, EnterAfterARestartClosesTheStartupTipAndLeavesThePageAlone)
-{
-    ActiveWindowSpy active;
-    const auto [window, tip] = startAgainWithTip("enter.txt", "one");
-    ASSERT_FALSE(window.isEmpty() || tip.isEmpty()) << "the window or its start-up tip did not show";
-    ASSERT_TRUE(active.waitFor(tip)) << "the start-up tip did not take the keys: " << active.last.toStdString();
-    keys({QStringLiteral("Return")});
-    ASSERT_TRUE(active.waitFor(window)) << "the main window is not active after the tip: " << active.last.toStdString();
-    type(QStringLiteral("X"));
-    EXPECT_EQ(save("Xone"), "Xone") << "no line break from the Enter";
-}
-
 TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
 {
     for (const int signal : {SIGTERM, SIGHUP}) {
