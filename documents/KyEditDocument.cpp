@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "KyQsci.h"
+#include "KyEditAccessible.h"
 
 #include "KyEditView.h"
 #include "KyWide.h"
@@ -173,6 +174,7 @@ private:
 
 KyEditDocument::KyEditDocument()
 {
+    KyInstallEditAccessibility();
     KySharedEditHost::make(this);
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, Utf16Index);
 }
@@ -514,6 +516,59 @@ void KyEditDocument::endQuietEdits()
             Q_EMIT view->SCN_MODIFIED(0, deleteType, nullptr, 0, -static_cast<int>(quietLines - 1), 0, 0, 0, 0, 0);
         if (mask & Sci::SC_MOD_INSERTTEXT)
             Q_EMIT view->SCN_MODIFIED(0, insertType, nullptr, length, static_cast<int>(lines - 1), 0, 0, 0, 0, 0);
+    }
+}
+
+void KyEditDocument::beginKeyEdits()
+{
+    if (keyDepth++ > 0 || quietDepth > 0) return;
+    using Sci = QsciScintillaBase;
+    QsciScintilla& text = worker();
+    std::vector<QsciScintilla*> controls{&text};
+    for (KyEditView* view : shownIn) controls.push_back(view);
+    // The notices before each edit come as ever (the views keep their places by them); the ones
+    // after, which the control's accessibility would hear, do not.
+    for (QsciScintilla* control : controls) {
+        keySilenced.push_back({control, control->SendScintilla(Sci::SCI_GETMODEVENTMASK), 0, 0});
+        control->SendScintilla(Sci::SCI_SETMODEVENTMASK,
+                               static_cast<unsigned long>(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE));
+    }
+    keyRecorder = QObject::connect(
+        &text, &QsciScintillaBase::SCN_MODIFIED,
+        [this, control = &text](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            const int before = type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
+            if (!before) return;
+            const int kind = (type & Sci::SC_MOD_BEFOREINSERT) ? Sci::SC_MOD_INSERTTEXT : Sci::SC_MOD_DELETETEXT;
+            keyEdits.push_back({(type & ~before) | kind, position, length, control->SendScintilla(Sci::SCI_GETLINECOUNT)});
+            cachedLength = -1;
+        });
+}
+
+void KyEditDocument::endKeyEdits()
+{
+    if (keyDepth == 0 || --keyDepth > 0 || keySilenced.empty()) return;
+    QObject::disconnect(keyRecorder);
+    const std::vector<Silenced> controls = std::move(keySilenced);
+    keySilenced.clear();
+    for (const Silenced& was : controls)
+        if (was.control)
+            was.control->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(was.mask));
+    const std::vector<KeyEdit> edits = std::move(keyEdits);
+    keyEdits.clear();
+    if (edits.empty()) return;
+    const long linesAfter = worker().SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const KeyEdit& edit = edits[i];
+        const long next = i + 1 < edits.size() ? edits[i + 1].linesBefore : linesAfter;
+        const int linesAdded = static_cast<int>(next - edit.linesBefore);
+        // In the order the text tells its controls: the text's own first, then the views.
+        for (const Silenced& was : controls) {
+            QsciScintilla* control = was.control.data();
+            if (!control || !(was.mask & (edit.type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))))
+                continue;
+            Q_EMIT control->SCN_MODIFIED(static_cast<int>(edit.position), edit.type, nullptr, static_cast<int>(edit.length),
+                                         linesAdded, 0, 0, 0, 0, 0);
+        }
     }
 }
 

@@ -123,6 +123,13 @@ public:
     // spelling among them, look at every line again). Markers and selections move as ever.
     void beginQuietEdits();
     void endQuietEdits();
+    // The edits of one key typed into a view: between these no control hears of them from the
+    // text (the control's accessibility would count the characters up to each edit, in every
+    // control showing the text: a walk over the whole text per key and control); at the end the
+    // document and each view hear each edit, where and how long it was and the lines it added,
+    // as the control would have told them. They nest; inside quiet edits they do nothing.
+    void beginKeyEdits();
+    void endKeyEdits();
 
     // ---- state ----
     bool isModified() const;
@@ -273,6 +280,17 @@ private:
         long wrap;   // a wrapping control lays out every line it edits again: off meanwhile
     };
     std::vector<Silenced> silenced;
+    // The edits of the key under way (beginKeyEdits), as the text announced them before each.
+    struct KeyEdit {
+        int type;         // the control's after-edit notice: insertion or deletion, and how made
+        long position;
+        long length;
+        long linesBefore;
+    };
+    std::vector<KeyEdit> keyEdits;
+    std::vector<Silenced> keySilenced;
+    QMetaObject::Connection keyRecorder;
+    int keyDepth = 0;
     int lineStyleDepth = 0;
     // The runs of coloured lines the last endLineStyles filled, while the text and the colours
     // are still those.

@@ -7,6 +7,8 @@
 #include "KyEditSetup.h"
 #include "KyEditViewSetup.h"
 #include "KyException.h"
+#include "KyFileOps.h"
+#include "KyMemoryStream.h"
 #include "KyWide.h"
 #include "KyEditViewSettings.h"
 #include "StrStoreEx.h"
@@ -41,9 +43,60 @@ bool isRobots(const std::u16string& name)
     return KyWide::icmp(name.c_str(), u"robots") == 0 || KyWide::icmp(name.c_str(), u"robots.txt") == 0;
 }
 
+// A pad's file as this window last read or wrote it.
+struct PadFile {
+    bool noted = false;
+    bool present = false;
+    std::string bytes;
+    bool operator==(const PadFile&) const = default;
+};
+PadFile padFiles[2];
+
+PadFile readPadFile(const char16_t* file)
+{
+    PadFile out;
+    out.noted = true;
+    if (!KyFileOps::exists(file)) return out;
+    KyMemoryStream bytes;
+    try {
+        bytes.LoadFromFile(file);
+    } catch (const Exception&) {
+        out.noted = false;   // unreadable: nothing known, so nothing written over it
+        return out;
+    }
+    out.present = true;
+    out.bytes.assign(static_cast<const char*>(bytes.Memory()), static_cast<size_t>(bytes.Size()));
+    return out;
+}
+
+std::u16string padText(const PadFile& file)
+{
+    std::string_view bytes(file.bytes);
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return KyWide::fromUtf8(bytes);
+}
+
+// The other window's text, then what this window added to the text both started from (all of this
+// window's text when it did not only add at the end).
+std::u16string merged(const PadFile& theirs, const PadFile& base, const std::u16string& mine)
+{
+    std::u16string out = padText(theirs);
+    const std::u16string start = base.present ? padText(base) : std::u16string();
+    std::u16string added = mine.starts_with(start) ? mine.substr(start.size()) : mine;
+    if (added.empty() || out.find(mine) != std::u16string::npos) return out;
+    if (!out.empty() && out.back() != u'\n' && added.front() != u'\n') out += u'\n';
+    return out + added;
+}
+
 }  // namespace
 
-void KySaveScratchPads()
+void KyNoteScratchPadFile(int pad, const char16_t* file)
+{
+    if (pad < 0 || pad > 1) return;
+    padFiles[pad] = file && *file ? readPadFile(file) : PadFile();
+}
+
+void KySaveScratchPads(bool merge)
 {
     const KyEditViewSettings config = KyEditSettings::read();
     if (!config.present || !config.scratchPadsKept || !config.scratchPadsLoaded) return;
@@ -51,9 +104,16 @@ void KySaveScratchPads()
         KyEditDocument* document = KyScratchPadEditDoc[pad];
         const StrStore& file = config.scratchPadFile[pad];
         if (!document || !document->isModified() || !file.getLength()) continue;
+        const PadFile now = readPadFile(file.c_str());
+        if (!now.noted || !padFiles[pad].noted) continue;
+        if (!(now == padFiles[pad])) {
+            if (!merge) continue;
+            document->setText(merged(now, padFiles[pad], document->text()));
+        }
         try {
             KySaveToFile(document, file.c_str(), KyCodePage::CP_UTF8, true, nullptr);
             document->setModified(false);
+            padFiles[pad] = readPadFile(file.c_str());
         } catch (...) {
             // A pad that cannot be written keeps its changes for the next try.
         }

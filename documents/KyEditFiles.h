@@ -11,7 +11,12 @@ class StrStoreEx;
 // in this run (volatileclass::FlagScratchPadsLoaded): each modified pad (KyScratchPadEditDoc) is
 // saved to its file (scratchPad1File, scratchPad2File) in UTF-8 with a byte-order mark. A failure
 // with one pad does not stop the other; failures are not reported.
-void KySaveScratchPads();
+// Another editor's window may keep the same pads: a file written by it since this window read or
+// wrote it (KyNoteScratchPadFile) is never written over. At a close (merge) the pad takes the
+// file's text with what this window added after it, and that is saved; otherwise the pad waits.
+void KySaveScratchPads(bool merge = false);
+// What the pad's file holds now, as this window's pad shows it (after loading it, or finding none).
+void KyNoteScratchPadFile(int pad, const char16_t* file);
 
 // Adds to the list (which owns its entries) the names, without ".txt", of the files that match
 // the pattern (a folder, "/" and a file name with "*" and "?", matched without case) and end with

@@ -1,10 +1,12 @@
 // The edit view: documents, editor commands with their hooks, offsets and highlights.
 #include "KyEditView.h"
 
+#include <utility>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "KyQsci.h"
+#include "KyEditAccessible.h"
 
 #include <algorithm>
 #include <bit>
@@ -56,6 +58,7 @@ private:
 
 KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
 {
+    KyInstallEditAccessibility();
     setUtf8(true);
     setAutoIndent(false);   // sedNewLine indents; the control's own would indent twice
     SendScintilla(SCI_SETBACKSPACEUNINDENTS, 1);
@@ -89,8 +92,14 @@ KyEditView::KyEditView(QWidget* parent) : QsciScintilla(parent)
                 // A large paste into a small text.
                 if ((type & SC_MOD_INSERTTEXT) && length >= PositionCacheFromBytes / 2) fitPositionCache();
             });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, [this](int) { KyReportEditCursor(this); });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, [this](int ch) {
         if (charFromCommand || !afterCommand) return;
+        // Typed: heard once the document and the views have heard of the edit.
+        if (typing) {
+            typedChar = static_cast<char16_t>(ch);
+            return;
+        }
         afterCommand(*this, sedChar, static_cast<char16_t>(ch));
     });
 }
@@ -479,7 +488,14 @@ void KyEditView::keyPressEvent(QKeyEvent* event)
         }
         // The control types it; its character-added notification reports sedChar.
     }
+    KyEditDocument* typedInto = shown;
+    if (typedInto) typedInto->beginKeyEdits();
+    typing = true;
     QsciScintilla::keyPressEvent(event);
+    typing = false;
+    if (typedInto) typedInto->endKeyEdits();
+    if (const std::optional<char16_t> ch = std::exchange(typedChar, std::nullopt); ch && afterCommand)
+        afterCommand(*this, sedChar, *ch);
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -507,7 +523,11 @@ bool KyEditView::executeCommand(EditorCommand command, char16_t arg, const std::
     bool allow = true;
     if (beforeCommand) beforeCommand(*this, command, arg, allow);
     if (!allow) return false;
+    // Its edits heard as a typed key's are, before the command is reported.
+    KyEditDocument* editedIn = shown;
+    if (editedIn) editedIn->beginKeyEdits();
     runCommand(command, arg, text);
+    if (editedIn) editedIn->endKeyEdits();
     if (afterCommand) afterCommand(*this, command, arg);
     return true;
 }

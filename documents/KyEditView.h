@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class KyEditDocument;
@@ -181,6 +182,9 @@ private:
     Look look;
     void applyLook();
     bool charFromCommand = false;
+    // A key the control handles itself is under way; the character it typed, reported after it.
+    bool typing = false;
+    std::optional<char16_t> typedChar;
     WrapMode wantedWrap = WrapNone;
     // Gives the control the chosen wrap mode, or none while the view is hidden or too narrow.
     void applyWrap();

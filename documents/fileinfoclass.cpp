@@ -101,8 +101,15 @@ fileinfoclass::~fileinfoclass()
     delete links;
     delete linkSupport;
     delete webOrigin;
-    if (tempCopyPath.getLength()) KyFileOps::deleteFile(tempCopyPath.c_str());
-    if (previewCopyPath.getLength()) KyFileOps::deleteFile(previewCopyPath.c_str());
+    deleteCopies();
+}
+
+void fileinfoclass::deleteCopies()
+{
+    for (StrStore* copy : {&tempCopyPath, &previewCopyPath}) {
+        if (copy->getLength()) KyFileOps::deleteFile(copy->c_str());
+        copy->setString(u"");
+    }
 }
 
 void fileinfoclass::deleteSnapshotChain()
@@ -575,10 +582,7 @@ void fileinfoclass::copyFrom(fileinfoclass* source, unsigned int flags)
         editDoc->separators = source->editDoc->separators;
         editDoc->setSchemes(source->editDoc->colorScheme(), source->editDoc->syntaxScheme());
     }
-    for (StrStore* copy : {&tempCopyPath, &previewCopyPath}) {
-        if (copy->getLength()) KyFileOps::deleteFile(copy->c_str());
-        copy->setString(u"");
-    }
+    deleteCopies();
     openList = (flags & 4) ? nullptr : source->openList;
     if (flags & 2) {
         reset_Handles(HandlesDetach);

@@ -28,6 +28,8 @@
 // settings, text) while the user-interface thread leaves it alone.
 #pragma once
 
+#include "KyRecoveryCopies.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -70,6 +72,8 @@ public:
     static constexpr uint32_t FIS_SELECTION_IN_JOB = 0x400;
     static constexpr uint32_t FIS_COUNT_IS_FINDS = 0x800;
     static constexpr uint32_t FIS_CHANGED_SINCE_RESULTS = 0x1000;
+    // The user chose the code page to open in: it is not given up for what the file claims.
+    static constexpr uint32_t FIS_CODE_PAGE_CHOSEN = 0x2000;
     // docFlags.
     static constexpr uint32_t DOC_XHTML = 0x1;
     static constexpr uint32_t DOC_RESULT_LOADED = 0x2;
@@ -103,6 +107,8 @@ public:
     public:
         KyEditDocument* doc = nullptr;
         codepage_t codePage = -1;
+        // codePage is only what the editor remembers of the file: the file's own claim wins.
+        bool codePageRemembered = false;
         StrStore* errorText = nullptr;
         fileinfoclass* record = nullptr;
         const char16_t* fileName = nullptr;
@@ -145,6 +151,8 @@ public:
     // True when a file name (without its folder) is one of the editor's copies of a document
     // ("~qmv_" and "~qmv_wb" names, made beside the document for tools and the preview).
     static bool isCopyFileName(const char16_t* name);
+    // Deletes the copies made for outside programs and the preview.
+    void deleteCopies();
     void update();
     bool canValidate() const;
     bool canTidy() const;
@@ -505,6 +513,8 @@ public:
     bool followQueued = false;
     std::shared_ptr<fileinfoclass*> liveToken = std::make_shared<fileinfoclass*>(this);   // a queued call's check
     StrStore loadError;
+    // The recovery copy this document's text was restored from; kept until a save or a close.
+    KyRecoveryCopies::Copy restoredCopy;
     KyEditView* jobView = nullptr;          // not owned
     StrStore previewCopyPath;
     int32_t replaceCount = -1;

@@ -86,6 +86,31 @@ constexpr int GuessAsHtml = 1;
 
 bool isUnicode(codepage_t cp) { return FileStore::isUnicodeCodePage(cp); }
 
+// Whether the bytes are acceptable text in the code page, as the load's check sees them.
+bool readsAs(const char* data, size_t size, codepage_t cp)
+{
+    KyUnicode::CheckEncodingArgsClass check;
+    check.data = data;
+    check.dataSize = size;
+    check.codePage = KyCodePageOfMark(data, size, cp, nullptr);
+    return check.checkEncodingWork();
+}
+
+// The code page a file is read in when the editor only remembers one (the last session, the recent
+// list, the document's last load): the file may have been converted since. A mark or a declaration
+// its bytes satisfy wins; so does UTF-8 over a single-byte page that would turn its characters into
+// mojibake; a remembered page the bytes do not satisfy gives way to the file's own detection.
+codepage_t rememberedOrOwn(const char* data, size_t size, codepage_t remembered, codepage_t detected)
+{
+    const codepage_t claimed = FileStore::claimedCodePage(data, size, nullptr);
+    if (claimed >= 0 && readsAs(data, size, claimed)) return claimed;
+    const bool wide = isUnicode(remembered) && remembered != KyCodePage::CP_UTF8;
+    if (claimed < 0 && detected == KyCodePage::CP_UTF8 && remembered != KyCodePage::CP_UTF8 && !wide
+        && std::any_of(data, data + size, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return KyCodePage::CP_UTF8;
+    return readsAs(data, size, remembered) ? remembered : detected;
+}
+
 // The start of the names of the editor's copies of a document.
 constexpr const char16_t* CopyPrefix = u"~qmv_";
 
@@ -185,7 +210,9 @@ int fileinfoclass::load2(LoadArgsClass& args)
     const codepage_t detected = FileStore::documentCodePage(bytes.Memory(), size, &found);
     if (record) record->bomFlags = found == FileStore::BomNone ? 0 : found;
     // The web charset's preference for UTF-16 comes with web fetch; it never applies here yet.
-    const codepage_t cp = args.codePage >= 0 ? args.codePage : detected;
+    codepage_t cp = args.codePage >= 0 ? args.codePage : detected;
+    if (args.codePage >= 0 && args.codePageRemembered)
+        cp = rememberedOrOwn(bytes.Memory(), size, args.codePage, detected);
 
     if (record) {
         record->state &= ~FIS_ENCODING_CHECK_FAILED;
@@ -216,6 +243,7 @@ int fileinfoclass::load(LoadArgsClass& args)
         state &= ~FIS_REDETECT_CODE_PAGE;
     } else {
         args.codePage = sourceCodePage;
+        args.codePageRemembered = localFile && !(state & FIS_CODE_PAGE_CHOSEN);
     }
     args.errorText = &loadError;
     args.doc = editDoc;

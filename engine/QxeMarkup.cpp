@@ -174,6 +174,12 @@ void scanMarkup(std::u16string_view t, F&& onToken)
         }
     };
     while (i < n) {
+        // Template syntax in text ({{ "<b>" }}, {# <p> #}) is text whatever it holds.
+        if (t[i] == u'{') {
+            const size_t end = endOfEmbedded(t, i);
+            i = end != i ? end : i + 1;
+            continue;
+        }
         if (t[i] != u'<' || i + 1 >= n) {
             ++i;
             continue;
@@ -307,6 +313,40 @@ struct Edit {
     std::u16string text;
 };
 
+// Attribute names of a template framework's syntax ([prop], (event), *directive, #ref, @event,
+// :prop, v-if, on:click): its compiler reads them as written.
+bool isFrameworkAttribute(std::u16string_view name)
+{
+    if (name.empty()) return false;
+    if (std::u16string_view(u"[(*#@:").find(name[0]) != std::u16string_view::npos) return true;
+    if (name.size() > 2 && lowerAscii(name[0]) == u'v' && name[1] == u'-') return true;
+    if (name.find_first_of(u"[]()") != std::u16string_view::npos) return true;
+    // A prefix other than XML's own (xml:lang, xlink:href, xmlns:svg) is a directive's.
+    const size_t colon = name.find(u':');
+    if (colon == std::u16string_view::npos) return false;
+    const std::u16string_view prefix = name.substr(0, colon);
+    return !iequals(prefix, u"xml") && !iequals(prefix, u"xlink") && !iequals(prefix, u"xmlns");
+}
+
+// HTML's names that are no longer in the language, which old pages still write in capitals.
+bool isFormerHtmlElement(std::u16string_view name)
+{
+    for (const char16_t* e : {u"bgsound", u"blink", u"image", u"ilayer", u"layer", u"listing", u"marquee", u"menuitem",
+                              u"multicol", u"nextid", u"nobr", u"noembed", u"nolayer", u"plaintext", u"rb", u"rtc",
+                              u"spacer", u"xmp", u"svg", u"math"})
+        if (iequals(name, e))
+            return true;
+    return false;
+}
+
+// An element name in capitals that is none of HTML's: a component's (MyComponent), which its
+// framework finds by that very case.
+bool isComponentName(std::u16string_view name)
+{
+    const bool capitals = std::any_of(name.begin(), name.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+    return capitals && !isKnownElement(name) && !isFormerHtmlElement(name);
+}
+
 std::u16string applyEdits(std::u16string_view text, const std::vector<Edit>& edits)
 {
     std::u16string out;
@@ -367,8 +407,9 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
         }
         if (tool == QXEJobTypeLowercase || tool == QXEJobTypeUppercase) {
             // A prefixed name (jsp:useBean, c:forEach) belongs to a tag library or another
-            // vocabulary whose names are case-sensitive: its tag stays as written.
-            if (inForeign || name.find(u':') != std::u16string_view::npos) return;
+            // vocabulary whose names are case-sensitive, as a component's does: its tag stays as
+            // written.
+            if (inForeign || name.find(u':') != std::u16string_view::npos || isComponentName(name)) return;
             auto recase = [&](size_t b, size_t e) {
                 std::u16string s(text.substr(b, e - b));
                 for (auto& c : s)
@@ -379,9 +420,11 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
             recase(tok.nameBegin, tok.nameEnd);
             // The svg and math elements' own attributes are foreign names too.
             if (foreign.empty() && !iequals(name, u"svg") && !iequals(name, u"math"))
-                for (const Attribute& a : tok.attrs)
-                    if (text.substr(a.nameBegin, a.nameEnd - a.nameBegin).find(u':') == std::u16string_view::npos)
+                for (const Attribute& a : tok.attrs) {
+                    const std::u16string_view attribute = text.substr(a.nameBegin, a.nameEnd - a.nameBegin);
+                    if (attribute.find(u':') == std::u16string_view::npos && !isFrameworkAttribute(attribute))
                         recase(a.nameBegin, a.nameEnd);
+                }
             return;
         }
         for (const Attribute& a : tok.attrs) {
@@ -411,6 +454,27 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
     if (tool == QXEJobTypeStrip)
         return stripped;
     return applyEdits(text, edits);
+}
+
+std::u16string frameworkSyntaxIn(std::u16string_view text)
+{
+    std::u16string found;
+    scanMarkup(text, [&](const Token& tok) {
+        if (!found.empty() || (tok.kind != Token::StartTag && tok.kind != Token::EndTag)) return;
+        const std::u16string_view name = text.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin);
+        // A tag library's prefixed names (c:forEach) are left alone, and its pages are HTML to the browser.
+        if (name.find(u':') == std::u16string_view::npos && isComponentName(name)) {
+            found = u"<" + std::u16string(name) + u">";
+            return;
+        }
+        for (const Attribute& a : tok.attrs)
+            if (const std::u16string_view attribute = text.substr(a.nameBegin, a.nameEnd - a.nameBegin);
+                isFrameworkAttribute(attribute)) {
+                found = attribute;
+                return;
+            }
+    });
+    return found;
 }
 
 std::vector<TagCount> countTags(std::string_view sourceUtf8, const std::unordered_map<std::string, int64_t>& uses)

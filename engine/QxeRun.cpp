@@ -310,6 +310,12 @@ std::u16string notApplicable(int32_t type, const JobData& job, std::u16string_vi
         return which + u" is a style sheet, and this tool works on the markup of HTML pages. Nothing was changed.";
     if ((type == QXEJobTypeLowercase || type == QXEJobTypeUppercase) && isXhtml(text))
         return which + u" is XHTML, whose element and attribute names are case-sensitive. Nothing was changed.";
+    // The lower-case tool leaves such names alone and changes only HTML's; in upper case HTML's
+    // own names would no longer be HTML's to a template compiler that reads them as written.
+    if (type == QXEJobTypeUppercase)
+        if (const std::u16string syntax = frameworkSyntaxIn(text); !syntax.empty())
+            return which + u" is a template whose compiler reads names as written (it uses \"" + syntax
+                   + u"\"): in upper case, its HTML element names would no longer be HTML's. Nothing was changed.";
     return {};
 }
 

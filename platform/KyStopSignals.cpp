@@ -15,9 +15,12 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may stor
 std::atomic<std::atomic<bool>*> target{nullptr};
 // The write end of the notifying pipe, -1 for none.
 std::atomic<int> notifyWrite{-1};
+std::atomic<int> lastSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may store only lock-free atomics");
 
-void onStopSignal(int)
+void onStopSignal(int signal)
 {
+    lastSignal.store(signal, std::memory_order_relaxed);
     if (std::atomic<bool>* flag = target.load(std::memory_order_relaxed)) flag->store(true, std::memory_order_relaxed);
     const int fd = notifyWrite.load(std::memory_order_relaxed);
     if (fd >= 0) {
@@ -62,6 +65,16 @@ void drain(int descriptor)
     char bytes[64];
     while (read(descriptor, bytes, sizeof bytes) > 0) {
     }
+}
+
+int received()
+{
+    return lastSignal.load(std::memory_order_relaxed);
+}
+
+void endProcess(int signal)
+{
+    _exit(128 + signal);
 }
 
 }  // namespace KyStopSignals

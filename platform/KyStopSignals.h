@@ -22,5 +22,10 @@ bool install(std::atomic<bool>* flag);
 int installNotifying(std::atomic<bool>* flag);
 // Reads what is waiting on the descriptor (without blocking).
 void drain(int descriptor);
+// The last stop signal that arrived; 0 while none has.
+int received();
+// Ends the process at once with the status a shell gives a program a signal ended (128 + the
+// signal), for a program that has kept what it must and cannot wait for its own end.
+[[noreturn]] void endProcess(int signal);
 
 }  // namespace KyStopSignals

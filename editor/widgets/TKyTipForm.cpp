@@ -168,7 +168,22 @@ void TKyTipForm::rememberFocus()
     QWidget* active = QApplication::activeWindow();
     if (active == this) return;
     returnWindow = active ? active : ownerForm;
-    returnFocus = returnWindow ? returnWindow->focusWidget() : nullptr;
+    // A window not active yet (a start) still moves its focus about: it gets back the control it
+    // has chosen by the time the tip closes.
+    returnFocus = active ? active->focusWidget() : nullptr;
+}
+
+void TKyTipForm::takeKeyboard()
+{
+    const auto take = [this] {
+        if (!isVisible() || QApplication::activeWindow() == this) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != this && !isAncestorOf(modal) && !modal->isAncestorOf(this)) return;
+        raise();
+        activateWindow();
+    };
+    take();
+    QTimer::singleShot(0, this, take);
 }
 
 void TKyTipForm::yieldTo(QWidget* dialog)
@@ -256,6 +271,7 @@ int showTip(QWidget* form, const char16_t* text, const std::vector<std::u16strin
         window->setModal(false);
         window->setAttribute(Qt::WA_QuitOnClose, false);
         window->show();
+        window->takeKeyboard();
         return 1;
     }
     window->exec();
@@ -277,8 +293,7 @@ int showTipOwned(QWidget* owner, const char16_t* text, uint32_t* flagWord, uint3
     // Not owned, it does not keep the program alive once the main window has closed.
     if (!owner) window->setAttribute(Qt::WA_QuitOnClose, false);
     window->show();
-    window->raise();
-    window->activateWindow();
+    window->takeKeyboard();
     return 1;
 }
 
@@ -344,13 +359,8 @@ void KyTipWindowRole::showStartupTips(unsigned int flags)
         window->setModal(false);
         window->Initialize();
     }
-    const bool focus = (flags & StartupTipsFocus) != 0;
     KyTipForm->setAttribute(Qt::WA_QuitOnClose, false);
-    if (focus) KyTipForm->rememberFocus();
-    KyTipForm->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
+    KyTipForm->rememberFocus();
     KyTipForm->show();
-    if (focus) {
-        KyTipForm->raise();
-        KyTipForm->activateWindow();
-    }
+    KyTipForm->takeKeyboard();
 }

@@ -60,6 +60,10 @@ public:
 
     // Remembers the window and control that have the focus now, to give it back on closing.
     void rememberFocus();
+    // Takes the keyboard now and again once the work that showed it is done: code after the show
+    // (an open activating the main window, a pane taking the focus) would otherwise keep the keys,
+    // and Enter meant for the tip would go into the page. Not over a modal dialog it does not own.
+    void takeKeyboard();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,7 +95,6 @@ int showTipOfTheDay(const std::vector<std::u16string>& tips, unsigned int mode);
 
 // Flags of showStartupTips.
 constexpr unsigned int StartupTipsForce = 0x1;   // even when tips are off at start or the start is quiet
-constexpr unsigned int StartupTipsFocus = 0x2;   // the window takes the focus
 
 // The main window's tips role: contextual tips by their bit of the interface settings' tip word,
 // modeless, taking the focus, owned by the modal dialog that is up (else by nobody); the tip of the day, modeless, owned by the window set as owner.
@@ -103,7 +106,7 @@ public:
     void showTipModal(const char16_t* text, unsigned int bit) override;
     // An open tip-of-the-day window is shown again; otherwise a new one opens over the tips when
     // StartupTipsForce is given, or when the interface settings' tip word asks for a tip at start
-    // and the start is not quiet. Without StartupTipsFocus it does not take the focus. While a
+    // and the start is not quiet. It takes the keyboard, as every tip does. While a
     // modal dialog is up (the welcome or a failure dialog) it waits until that dialog has closed:
     // it would cover the dialog's buttons and catch none of its keys.
     void showStartupTips(unsigned int flags) override;

@@ -136,6 +136,9 @@ public:
     // it, else UTF-16 without a mark, else UTF-8 when the bytes are UTF-8, else the ANSI code
     // page (CP_ACP). bomFlags (may be null) as guessCodePageFromStream gives them.
     static codepage_t documentCodePage(const char* data, size_t size, unsigned int* bomFlags);
+    // What a document says of its own encoding: its byte-order mark or its declaration, as
+    // documentCodePage finds them; -1 when it says nothing.
+    static codepage_t claimedCodePage(const char* data, size_t size, unsigned int* bomFlags);
     // The same for a file's bytes; -1 when it cannot be read.
     static codepage_t documentCodePageOfFile(const char16_t* path);
 

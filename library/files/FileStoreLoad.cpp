@@ -782,7 +782,7 @@ codepage_t FileStore::guessMarklessUtf16(const char* data, unsigned long long si
     return -1;
 }
 
-codepage_t FileStore::documentCodePage(const char* data, size_t size, unsigned int* bomFlags)
+codepage_t FileStore::claimedCodePage(const char* data, size_t size, unsigned int* bomFlags)
 {
     if (bomFlags) *bomFlags = 0;
     // The declaration search reads a zero-terminated window of the first bytes, as HTML.
@@ -790,7 +790,12 @@ codepage_t FileStore::documentCodePage(const char* data, size_t size, unsigned i
     const size_t count = window.size();
     window.push_back(0);
     codepage_t cp = -1;
-    if (count && loadWholeFile_SetCodePage(window.data(), count, cp, 1, bomFlags, 0)) return cp;
+    return count && loadWholeFile_SetCodePage(window.data(), count, cp, 1, bomFlags, 0) ? cp : -1;
+}
+
+codepage_t FileStore::documentCodePage(const char* data, size_t size, unsigned int* bomFlags)
+{
+    if (const codepage_t claimed = claimedCodePage(data, size, bomFlags); claimed >= 0) return claimed;
     // UTF-16 without a mark (as Save with Encoding writes it by default) is known by its zero bytes.
     if (const codepage_t markless = guessMarklessUtf16(data, size); markless >= 0) return markless;
     const char16_t* message = nullptr;

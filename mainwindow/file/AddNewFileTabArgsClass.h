@@ -71,6 +71,7 @@ public:
     fileinfoextraclass* downloadfiec = nullptr;   // not owned
     QTabBar* tabcontrol = nullptr;                // not owned; written back by the pipeline
     int codepage = -1;
+    bool codepageChosen = false;                  // by the user: the file's own claim does not win
     unsigned int flags = 0;
     std::unique_ptr<StrStore> text;
     int filetype = 0;

@@ -78,6 +78,8 @@ public:
     int addNewFileTab(const char16_t* file, unsigned int optionValue);
     // Adds an opened or saved file to the recent lists (the list half; menus come later).
     void updateAllReopenLists(const char16_t* path, int codePage, int flag);
+    // A save records the code page it wrote in the file's recent entry, where it has one.
+    void recordRecentCodePage(const char16_t* path, int codePage);
     uint8_t focusAfterOpen = 1;
     // The open document of that file (findOpenDocument); tabControl, when given, is cleared
     // and receives the active pane's tab row when one is found. Null while shutting down.
@@ -447,9 +449,13 @@ public:
     void offerRecoveryCopies();
     // The copies' folder; empty without an application-data folder.
     static std::u16string recoveryFolder();
+    // A restored copy is kept until its document is saved or the user closes it: a crash before
+    // that offers it again. Not while a stop signal ends the editor (its own copy then replaces it).
+    void discardRestoredCopy(fileinfoclass* document);
 
 private:
     int saveFileTab_Normal(fileinfoclass* document);
+    bool stoppedBySignal = false;   // the copies were written for a stop signal
     int saveFileTab_Copy(fileinfoclass* document);
     int saveFileTab_Dialog(QTabBar* tabControl, fileinfoclass* document, const char16_t* folder, unsigned int flags,
                            bool withEncoding);

@@ -27,8 +27,10 @@ void KyFileFeature::saveLastOpenFiles(unsigned int flags)
         if (!document || !document->localFile || document->path.getLength() == 0) continue;
         long long index = -1;
         // At the end, uncut: every open document is listed.
-        if (list.addStringEx2(document->path.c_str(), 1, &index, 0x60) == 1 && index >= 0 && document->codePage > 0)
-            list.setIntOption(index, LastOpenFilesCodePageOption, static_cast<int>(document->codePage));
+        // The code page the file was last written or read in.
+        const codepage_t written = document->sourceCodePage > 0 ? document->sourceCodePage : document->codePage;
+        if (list.addStringEx2(document->path.c_str(), 1, &index, 0x60) == 1 && index >= 0 && written > 0)
+            list.setIntOption(index, LastOpenFilesCodePageOption, static_cast<int>(written));
     }
     // An unchanged list costs no write: the five-minute timer asks every time.
     if (lastOpenFilesSaved && *lastOpenFilesSaved == list) return;

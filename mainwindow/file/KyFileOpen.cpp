@@ -116,6 +116,7 @@ int KyFileFeature::addNewFileTab(AddNewFileTabArgsClass& request)
 
     auto* document = new fileinfoclass(entry->documents);  // the list owns it once the load adds it
     document->codePage = document->sourceCodePage = request.codepage;
+    if (request.codepageChosen && request.codepage >= 0) document->state |= fileinfoclass::FIS_CODE_PAGE_CHOSEN;
     document->saveFilterIndex = request.filterindex;
     if (request.basehref) document->set_basehref(request.basehref->c_str(), true);
     request.newfic = request.addedficPtr = document;

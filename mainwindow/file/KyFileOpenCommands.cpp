@@ -231,6 +231,7 @@ void KyFileFeature::FileOpenClickAuxEx(QObject* sender, const char16_t* folder, 
         AddNewFileTabArgsClass open;
         open.set_filename(name.c_str());
         open.codepage = codepage;
+        open.codepageChosen = withEncoding;
         open.filterindex = request.filterIndex;
         open.flags = requestFlags | (i + 1 < n ? NotLastFlags : 0u)
                      | ((flags & OpenFromRecentList) ? Args::FlagFromRecentList : 0u);

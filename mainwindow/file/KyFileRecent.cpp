@@ -106,6 +106,14 @@ void KyFileFeature::updateAllReopenLists(const char16_t* path, int codePage, int
     }
 }
 
+void KyFileFeature::recordRecentCodePage(const char16_t* path, int codePage)
+{
+    if (!path || !*path || codePage <= 0 || !ui()) return;
+    StringArrayStore& files = ui()->recentFiles;
+    const long long index = files.isStringInArray(path, 0x1 | 0x4);
+    if (index >= 0) files.setIntOption(index, 0, codePage);
+}
+
 QMenu* KyFileFeature::recentMenu(const char16_t* name) const
 {
     return commands ? commands->menu(name) : nullptr;

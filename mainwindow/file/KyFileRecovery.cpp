@@ -45,9 +45,20 @@ int KyFileFeature::writeRecoveryCopies()
         // A web document has no file of its own here: it comes back as an Untitled one.
         const std::u16string original = document->localFile ? text(document->path) : std::u16string();
         const codepage_t codePage = document->sourceCodePage >= 0 ? document->sourceCodePage : document->codePage;
-        if (KyRecoveryCopies::write(folder, document->editDoc, original, codePage, document->sourceBom)) ++written;
+        if (!KyRecoveryCopies::write(folder, document->editDoc, original, codePage, document->sourceBom)) continue;
+        ++written;
+        // The new copy holds the restored text and what was typed since: one offer at the next start.
+        discardRestoredCopy(document);
     }
+    stoppedBySignal = true;
     return written;
+}
+
+void KyFileFeature::discardRestoredCopy(fileinfoclass* document)
+{
+    if (!document || document->restoredCopy.infoFile.empty() || stoppedBySignal) return;
+    KyRecoveryCopies::discard(document->restoredCopy);
+    document->restoredCopy = KyRecoveryCopies::Copy();
 }
 
 void KyFileFeature::offerRecoveryCopies()
@@ -113,6 +124,8 @@ void KyFileFeature::offerRecoveryCopies()
         edit->deleteRange(0, edit->length());
         edit->insertText(0, KyWide::fromUtf8(utf8));
         edit->endCompound();
-        KyRecoveryCopies::discard(copy);
+        // Kept until the document is saved or closed: a crash before that loses nothing.
+        discardRestoredCopy(document);
+        document->restoredCopy = copy;
     }
 }

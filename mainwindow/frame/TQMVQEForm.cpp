@@ -62,6 +62,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -459,8 +460,9 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
     closeAgreed = true;
     Timer1.stop();
     FiveMinuteTimer.stop();
-    // Whether the engine was there or not: what was typed into the scratch pads is kept.
-    KySaveScratchPads();
+    // Whether the engine was there or not: what was typed into the scratch pads is kept, with what
+    // another window saved in them meanwhile.
+    KySaveScratchPads(true);
     event->accept();
     if (!quitWithWindow) return;
     // Windows of its own left open (a tip, a modeless or modal dialog) would keep the program alive.
@@ -484,6 +486,15 @@ void TQMVQEForm::quitOnStopSignals(int descriptor)
         // A signal cannot ask whether to save: the changed documents' text goes to recovery copies
         // first, offered at the next start.
         if (features.file) file().writeRecoveryCopies();
+        // A question open (a modal box, another event loop) would hold the close until answered:
+        // with the work kept, the editor ends now, as its close would leave the files.
+        if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+            KySaveScratchPads(true);
+            PointerArrayManagerT<fileinfoclass>& documents = openDocuments();
+            for (size_t i = 0; i < documents.size(); ++i)
+                if (fileinfoclass* document = documents.at(i)) document->deleteCopies();
+            KyStopSignals::endProcess(KyStopSignals::received());
+        }
         // The queued "-Quit" of a second editor: the next idle pass takes it and closes.
         KyWindowMessageSettings::queueCommand(u"-Quit", 0);
     });

@@ -48,8 +48,8 @@ const HelpTopic helpTopics[] = {
     {u"EditorPopupHelpClick", u"selected_text_processing.htm"},
 };
 
-// ShowStartupTips: shown even when the tips are off, and with the focus.
-constexpr unsigned int StartupTipsForced = 3;
+// ShowStartupTips: shown even when the tips are off.
+constexpr unsigned int StartupTipsForced = 1;
 
 }  // namespace
 

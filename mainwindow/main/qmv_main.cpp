@@ -79,6 +79,8 @@ int main(int argc, char** argv)
         form->quitOnStopSignals(KyStopSignals::installNotifying(&stopRequested));
         return form;
     });
+    // Ended by a stop signal: the status a shell reports for it.
+    if (const int signal = KyStopSignals::received(); signal > 0) return 128 + signal;
     // Exit statuses are 8 bits; the editor's codes all fit.
     return exitCode >= 0 && exitCode <= 255 ? exitCode : 255;
 }

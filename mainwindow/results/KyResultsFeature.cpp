@@ -22,6 +22,7 @@
 #include "KyFormCommands.h"
 #include "KyFormMessages.h"
 #include "KyResultsFeature.h"
+#include "KyEditFiles.h"
 #include "KyWindowTips.h"
 #include "KyValidateFeature.h"
 
@@ -336,6 +337,7 @@ void KyResultsFeature::setUpScratchPad()
             // A missing file leaves the pad empty; one that cannot be read is never saved over.
             if (result < 0 && result != -3) loaded = false;
             document->setModified(false);
+            KyNoteScratchPadFile(pad, file->c_str());
         }
         if (program->interfaceRecord)
             document->maxLineLengthToParse = static_cast<int>(program->interfaceRecord->maxLineLengthToParse);

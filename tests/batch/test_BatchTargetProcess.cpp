@@ -226,6 +226,11 @@ TEST_F(TargetProcess, ToolsReadEachFileInItsDeclaredEncodingAndSayWhyTheyRefuse)
          "<td width=\"50\">a</td>\r\n<td width=\"5\">b</td>\n", ""},
         {BatchWizClass::ToolUppercase, "bad.html", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n",
          "holds bytes that are not UTF-8 at byte 9 (0xE9). Nothing was changed."},
+        // A template's own names and text stay as written; upper case would break a framework's.
+        {BatchWizClass::ToolLowercase, "angular.html", "<DIV (itemSelected)=\"f()\" [ngClass]=\"c\">{# <P> #}</DIV>\n",
+         "<div (itemSelected)=\"f()\" [ngClass]=\"c\">{# <P> #}</div>\n", ""},
+        {BatchWizClass::ToolUppercase, "vue.html", "<p @customEvent=\"h\">x</p>\n", "<p @customEvent=\"h\">x</p>\n",
+         "compiler reads names as written"},
         // The code page the editor's charset names give is the one the engine reads; only the
         // declaration a browser takes is rewritten.
         {BatchWizClass::ToolConvert, "euc-jp.html",

@@ -650,6 +650,12 @@ TEST_F(EndToEnd, ToolsReadAFileInTheEncodingItDeclares)
          "<META CHARSET=\"shift_jis\"><P>\x93\xfa\x96{</P>\n", 0, ""},
         {"mixed line ends kept", "-S", "<p>a</p>\r\n<p>b</p>\n<p>c</p>", "a\r\nb\nc", 0, ""},
         {"Template keeps every byte", "-T", "<P>a</P>\r\n<P>b</P>\n", "<P>a</P>\r\n<P>b</P>\n", 0, ""},
+        // A template's own names and code, and svg's attributes, stay as written.
+        {"an Angular template lowercased", "-L",
+         "<DIV [ngClass]=\"c\" *ngIf=\"x\" (itemSelected)=\"f()\" #myRef>{{ \"<B>\" }}<SVG viewBox=\"0 0 1 1\"/></DIV>\n",
+         "<div [ngClass]=\"c\" *ngIf=\"x\" (itemSelected)=\"f()\" #myRef>{{ \"<B>\" }}<svg viewBox=\"0 0 1 1\"/></div>\n", 0, ""},
+        {"a Vue template uppercased refused", "-U", "<template><MyComponent v-if=\"ok\"/><p>x</p></template>\n",
+         "<template><MyComponent v-if=\"ok\"/><p>x</p></template>\n", 2, "compiler reads names as written"},
         {"invalid UTF-8 refused", "-U", "\xEF\xBB\xBF<p>caf\xe9</p>\n", "\xEF\xBB\xBF<p>caf\xe9</p>\n", 2,
          "holds bytes that are not UTF-8 at byte 9 (0xE9)"},
         {"declared UTF-8 refused", "-L", "<meta charset=\"utf-8\"><P>caf\xe9</P>\n",

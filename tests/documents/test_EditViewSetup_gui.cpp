@@ -314,6 +314,9 @@ TEST_F(EditViewSetup, ScratchPadsAreSavedOnlyWhenKeptLoadedAndModified)
     // Pad 1's file cannot be written (its folder is missing); pad 2 is saved anyway.
     config.scratchPad1File.setString(u16(box.file("missing/pad1.txt")).c_str());
     config.scratchPad2File.setString(u16(file2).c_str());
+    // As their load found the files (none yet).
+    KyNoteScratchPadFile(0, config.scratchPad1File.c_str());
+    KyNoteScratchPadFile(1, config.scratchPad2File.c_str());
     pad1.setText(u"one");
     pad2.setText(u"two \u00E9");
     pad1.setModified(true);
@@ -338,6 +341,49 @@ TEST_F(EditViewSetup, ScratchPadsAreSavedOnlyWhenKeptLoadedAndModified)
     KySaveScratchPads();
     EXPECT_FALSE(std::filesystem::exists(file2));
     (void)file1;
+}
+
+// Another editor's window wrote the pad's file since this one read it: a timer save waits, the
+// save at a close keeps the other window's text and adds this window's after it.
+TEST_F(EditViewSetup, AScratchPadAnotherWindowSavedIsNeverWrittenOver)
+{
+    const struct {
+        const char* name;
+        const char* start;    // the file as this window read it; null: none
+        const char* theirs;   // as the other window left it
+        const char16_t* mine;
+        const char* saved;
+    } cases[] = {
+        {"both added at the end", "start\n", "start\ntheirs\n", u"start\nmine\n", "start\ntheirs\nmine\n"},
+        {"no file at first", nullptr, "theirs", u"mine", "theirs\nmine"},
+        {"this window rewrote it", "start", "start theirs", u"rewritten", "start theirs\nrewritten"},
+        {"the other window has it already", "start", "start mine and theirs", u"start mine", "start mine and theirs"},
+    };
+    KyEditDocument pad;
+    KyScratchPadEditDoc[0] = &pad;
+    config.flags40 |= prgconfigclass::Flags40ScratchPads;
+    program.runtime.flags |= volatileclass::FlagScratchPadsLoaded;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = box.file(std::string("pad-") + std::to_string(&c - cases) + ".txt");
+        config.scratchPad1File.setString(u16(file).c_str());
+        if (c.start) writeBytes(file, c.start);
+        KyNoteScratchPadFile(0, config.scratchPad1File.c_str());
+        pad.setText(c.mine);
+        pad.setModified(true);
+        writeBytes(file, "\xEF\xBB\xBF" + std::string(c.theirs));
+        KySaveScratchPads();
+        EXPECT_EQ(readBytes(file), "\xEF\xBB\xBF" + std::string(c.theirs)) << "a timer save waits";
+        EXPECT_TRUE(pad.isModified());
+        KySaveScratchPads(true);
+        EXPECT_EQ(readBytes(file), "\xEF\xBB\xBF" + std::string(c.saved));
+        EXPECT_EQ(u8(pad.text()), c.saved) << "the pad shows what was saved";
+        // Now this window's own: typed on, it is saved as it is.
+        pad.setText(u"next");
+        pad.setModified(true);
+        KySaveScratchPads();
+        EXPECT_EQ(readBytes(file), "\xEF\xBB\xBFnext");
+    }
 }
 
 TEST_F(EditViewSetup, TemplatesListTxtFilesSortedWithOneRobots)

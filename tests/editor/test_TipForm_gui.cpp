@@ -121,7 +121,7 @@ TEST_F(TipForm, StartupTipsFollowTheTipWordTheQuietStartAndTheForceFlag)
         {false, false, 0, false},
         {true, true, 0, false},
         {false, true, StartupTipsForce, true},
-        {true, false, StartupTipsFocus, true},
+        {true, false, StartupTipsForce, true},
     };
     for (const auto& c : cases) {
         delete KyTipForm;
@@ -135,7 +135,7 @@ TEST_F(TipForm, StartupTipsFollowTheTipWordTheQuietStartAndTheForceFlag)
         EXPECT_TRUE(KyTipForm->isVisible());
         EXPECT_EQ(title(), "Tip #1 of 5");
         EXPECT_EQ(KyTipForm->NotAgainCheckBox->isChecked(), c.tipsOn);
-        EXPECT_EQ(KyTipForm->testAttribute(Qt::WA_ShowWithoutActivating), !(c.flags & StartupTipsFocus));
+        EXPECT_FALSE(KyTipForm->testAttribute(Qt::WA_ShowWithoutActivating)) << "it takes the keyboard";
     }
 
     // An open tip of the day comes back as it is, even with the tips off; a contextual tip gives way.
@@ -168,7 +168,7 @@ TEST_F(TipForm, TipsTurnedOffInAReopenedWindowStayOff)
     EXPECT_FALSE(KyTipForm->isVisible());
     EXPECT_EQ(ui().tipCurrentIndex, 0);
 
-    role.showStartupTips(StartupTipsForce | StartupTipsFocus);
+    role.showStartupTips(StartupTipsForce);
     ASSERT_TRUE(KyTipForm->isVisible());
     KyTipForm->NotAgainCheckBox->setChecked(false);
     KyTipForm->NextBtn->click();
@@ -229,6 +229,39 @@ TEST_F(TipForm, AClosedTipGivesTheKeysBackToTheControlThatHadThem)
     KyTipForm->OKBtn->click();
     ASSERT_TRUE(QTest::qWaitFor([second] { return QApplication::focusWidget() == second; }));
     EXPECT_NE(QApplication::focusWidget(), first);
+}
+
+// Every tip takes the keyboard, also when the work that showed it activates its own window and
+// control afterwards (an open, a pane taking the focus): Enter then closes the tip instead of
+// going into the page, and the keys go back to the control.
+TEST_F(TipForm, EveryTipKeepsTheKeyboardWhileItShowsAndEnterClosesIt)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ui().tipFlags = 0x2u | 0x10u;
+    const std::function<void()> shows[] = {
+        [] { KyTipWindowRole::instance().showTipOnForm(u"A contextual tip.", 0); },
+        [this] { showTipOnForm(nullptr, u"A modeless tip.", &ui().tipFlags, 0x10, TipModeless); },
+        [] { KyTipWindowRole::instance().showStartupTips(StartupTipsForce); },
+    };
+    for (size_t i = 0; i < std::size(shows); ++i) {
+        SCOPED_TRACE(i);
+        field->setFocus();
+        shows[i]();
+        ASSERT_NE(KyTipForm, nullptr);
+        // The rest of the work that showed it.
+        window.activateWindow();
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(KyTipForm)) << "the tip did not take the keyboard";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(KyTipForm->isVisible()) << "Enter was the tip's";
+        EXPECT_EQ(field->text(), QString());
+        EXPECT_TRUE(QTest::qWaitFor([field] { return QApplication::focusWidget() == field; })) << "the keys came back";
+        delete KyTipForm;
+    }
 }
 
 TEST_F(TipForm, StartupTipsWaitForAModalDialogToClose)

@@ -62,6 +62,65 @@ TEST_F(Tools, MarkupToolsChangeOnlyWhatTheyAreFor)
     }
 }
 
+// Template pages: the case tools change HTML's element and attribute names only. A framework's
+// names ([ngClass], @event, v-if, <MyComponent>), template code in text or tags, server code and
+// the svg and math elements' own attributes stay as written. In upper case a framework's compiler
+// would no longer see HTML's names, so the upper-case tool refuses such a page and changes nothing.
+TEST_F(Tools, TheCaseToolsLeaveTemplateSyntaxAndForeignNamesAsWritten)
+{
+    const struct {
+        const char* what;
+        int32_t tool;
+        std::u16string in, out;
+        bool refused;
+    } cases[] = {
+        {"Angular", QXEJobTypeLowercase,
+         u"<DIV [ngClass]=\"c\" *ngIf=\"x\" (itemSelected)=\"f($event)\" #myRef [(ngModel)]=\"m\" CLASS=\"a\">{{ Title }}</DIV>",
+         u"<div [ngClass]=\"c\" *ngIf=\"x\" (itemSelected)=\"f($event)\" #myRef [(ngModel)]=\"m\" class=\"a\">{{ Title }}</div>",
+         false},
+        {"Vue", QXEJobTypeLowercase,
+         u"<template><MyComponent :myProp=\"p\" @customEvent=\"h\" v-if=\"ok\" v-on:keyUp.enter=\"k\"></MyComponent><P>x</P></template>",
+         u"<template><MyComponent :myProp=\"p\" @customEvent=\"h\" v-if=\"ok\" v-on:keyUp.enter=\"k\"></MyComponent><p>x</p></template>",
+         false},
+        {"Svelte", QXEJobTypeLowercase, u"{#if ok}<P on:click={go} bind:value={v} CLASS=\"a\">x</P>{/if}",
+         u"{#if ok}<p on:click={go} bind:value={v} class=\"a\">x</p>{/if}", false},
+        {"Jinja", QXEJobTypeLowercase, u"{{ \"<B>x</B>\" }}{# <P>note</P> #}{% if a %}<P>y</P>{% endif %}",
+         u"{{ \"<B>x</B>\" }}{# <P>note</P> #}{% if a %}<p>y</p>{% endif %}", false},
+        {"Twig", QXEJobTypeLowercase, u"<DIV CLASS=\"{{ cls }}\" {{ attrs }}>{{ '<EM>'|raw }}</DIV>",
+         u"<div class=\"{{ cls }}\" {{ attrs }}>{{ '<EM>'|raw }}</div>", false},
+        {"Handlebars", QXEJobTypeLowercase, u"{{#each items}}<LI>{{this}}</LI>{{/each}}{{!-- <B> --}}",
+         u"{{#each items}}<li>{{this}}</li>{{/each}}{{!-- <B> --}}", false},
+        {"JSP", QXEJobTypeLowercase,
+         u"<%@ page import=\"X\" %><c:forEach items=\"${l}\"><TD>${i}</TD></c:forEach><jsp:useBean id=\"b\"/>",
+         u"<%@ page import=\"X\" %><c:forEach items=\"${l}\"><td>${i}</td></c:forEach><jsp:useBean id=\"b\"/>", false},
+        {"PHP", QXEJobTypeLowercase, u"<?php if ($a > 1) { echo \"<B>\"; } ?><P>z</P>",
+         u"<?php if ($a > 1) { echo \"<B>\"; } ?><p>z</p>", false},
+        {"svg and math attributes", QXEJobTypeLowercase,
+         u"<SVG viewBox=\"0 0 1 1\" preserveAspectRatio=\"none\"/><MATH definitionURL=\"u\"></MATH><MARQUEE>m</MARQUEE>",
+         u"<svg viewBox=\"0 0 1 1\" preserveAspectRatio=\"none\"/><math definitionURL=\"u\"></math><marquee>m</marquee>",
+         false},
+        {"Jinja in upper case", QXEJobTypeUppercase, u"{{ \"<b>x</b>\" }}<p class=\"a\">y</p>",
+         u"{{ \"<b>x</b>\" }}<P CLASS=\"a\">y</P>", false},
+        {"svg in upper case", QXEJobTypeUppercase, u"<svg viewBox=\"0 0 1 1\"/><p>",
+         u"<SVG viewBox=\"0 0 1 1\"/><P>", false},
+        {"Angular in upper case", QXEJobTypeUppercase, u"<div *ngIf=\"x\">y</div>", u"<div *ngIf=\"x\">y</div>", true},
+        {"Vue in upper case", QXEJobTypeUppercase, u"<template><p v-if=\"a\">x</p></template>",
+         u"<template><p v-if=\"a\">x</p></template>", true},
+        {"a component in upper case", QXEJobTypeUppercase, u"<MyComponent/><p>x</p>", u"<MyComponent/><p>x</p>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t results = runOnLines(c.tool, {c.in});
+        ASSERT_GE(results, 0);
+        EXPECT_EQ(readLines(results, QXEResultIntLines, QXEResultLineOutput), std::vector<std::u16string>{c.out});
+        EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), c.refused ? 1 : 0);
+        const std::u16string why = u16(QXEGetStringW(job, QXEJobTextLastError));
+        if (c.refused) {
+            EXPECT_NE(why.find(u"compiler reads names as written"), std::u16string::npos) << u8(why.c_str());
+        }
+    }
+}
+
 TEST_F(Tools, AToolThatChangesNothingSaysSo)
 {
     for (int32_t tool : {QXEJobTypeLowercase, QXEJobTypeTemplate, QXEJobTypeQuote}) {

@@ -21,6 +21,7 @@
 #include "../editor/GuiTestSupport.h"
 #include "../editor/ProgramTestSupport.h"
 #include "KyWide.h"
+#include "LargePageBenchSupport.h"
 #include "prgclass.h"
 
 #include "AddNewFileTabArgsClass.h"
@@ -28,75 +29,18 @@
 
 namespace {
 
-int envNumber(const char* name, int fallback)
-{
-    const char* given = std::getenv(name);
-    const int n = given ? std::atoi(given) : 0;
-    return n > 0 ? n : fallback;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Setup {
-    std::unique_ptr<QApplication> app = coretest::makeBenchApplication();
-    coretest::ProgramSandbox sandbox;
-    std::filesystem::path file;
-
-    Setup()
-    {
-        file = sandbox.sandbox.root / "large.html";
-        const size_t bytes = static_cast<size_t>(envNumber("QM_BENCH_MB", 20)) << 20;
-        std::ofstream out(file, std::ios::binary);
-        out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Large</title>\n"
-               "<style>p { margin: 0 }</style></head>\n<body>\n";
-        size_t written = 0;
-        for (int n = 0; written < bytes; ++n) {
-            const std::string row = "<div class=\"row\" id=\"r" + std::to_string(n)
-                                    + "\"><p>Row <b>" + std::to_string(n)
-                                    + "</b> of a large page, with <a href=\"page.html#r" + std::to_string(n)
-                                    + "\">a link</a> &amp; some text.</p></div>\n";
-            out << row;
-            written += row.size();
-        }
-        out << "</body>\n</html>\n";
-    }
-    ~Setup()
-    {
-        sandbox.program.reset();
-        (void)app.release();
-    }
-    void program()
-    {
-        prgclass& p = sandbox.make();
-        p.runtime.engineFolder.setString(KyWide::fromUtf8(QXE_SPY_ENGINE_DIR).c_str());
-    }
-};
-
-Setup& setup()
-{
-    static Setup s;
-    return s;
-}
+using largepage::envNumber;
+using largepage::msSince;
 
 void BM_OpenLargeDocument(benchmark::State& state)
 {
-    Setup& s = setup();
+    largepage::Setup& s = largepage::shared(20);
     double ours = 0, bare = 0;
     for (auto _ : state) {
-        s.program();
         {
-            auto form = std::make_unique<TQMVQEForm>();
-            form->resize(1000, 700);
-            form->show();
-            QApplication::processEvents();
+            const std::unique_ptr<TQMVQEForm> form = largepage::shownWindow(s);
             const auto start = std::chrono::steady_clock::now();
-            AddNewFileTabArgsClass request;
-            const std::u16string name = KyWide::fromUtf8(s.file.string());
-            request.set_filename(name.c_str());
-            if (form->file().addNewFileTab(request) != 0) state.SkipWithError("the open failed");
+            if (!largepage::openPage(*form, s)) state.SkipWithError("the open failed");
             QApplication::processEvents();
             (void)form->grab();
             ours += msSince(start);
@@ -107,12 +51,7 @@ void BM_OpenLargeDocument(benchmark::State& state)
             view.show();
             QApplication::processEvents();
             const auto start = std::chrono::steady_clock::now();
-            QFile in(QString::fromStdString(s.file.string()));
-            if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("the file cannot be read");
-            const QByteArray bytes = in.readAll();
-            view.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
-            view.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.constData());
-            view.SendScintilla(QsciScintillaBase::SCI_SETLEXER, QsciScintillaBase::SCLEX_HTML);
+            if (!largepage::readIntoBareControl(view, s)) state.SkipWithError("the file cannot be read");
             // Tags, attributes, values, comments and entities in their colours.
             const std::pair<int, QColor> styles[] = {{1, Qt::darkBlue}, {3, Qt::darkCyan}, {6, Qt::darkMagenta},
                                                      {9, Qt::darkGreen}, {10, Qt::darkRed}};

@@ -437,7 +437,8 @@ TEST_F(Closing, TheOpenDocumentsListNamesEveryTabAndIsWrittenOnlyWhenItChanged)
     for (const char* name : {"b.html", "c.html"})
         open(name);
     ASSERT_EQ(form->pane1->tabs->count(), 4);
-    byName("b.html")->codePage = 1252;
+    // Read (and so written) as windows-1252.
+    byName("b.html")->codePage = byName("b.html")->sourceCodePage = 1252;
     form->saveLastOpenFiles(0);
     EXPECT_EQ(stored(), (std::vector<std::string>{path("a.html"), path("b.html"), path("c.html")}));
     {
@@ -577,9 +578,52 @@ TEST_F(Closing, TheNextStartOffersEachCopyAndRestoresItWithoutWritingTheFile)
             untitledFound = d->editDoc->isModified();
     EXPECT_TRUE(untitledFound);
     EXPECT_EQ(byName("c.html"), nullptr);
-    const std::vector<KyRecoveryCopies::Copy> left = KyRecoveryCopies::list(recovery);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(u8(left[0].original), path("b.html"));
+    // The restored copies stay until their documents are saved or closed; b.html's for later.
+    std::vector<std::string> left;
+    for (const KyRecoveryCopies::Copy& copy : KyRecoveryCopies::list(recovery)) left.push_back(u8(copy.original));
+    EXPECT_EQ(left, (std::vector<std::string>{path("a.html"), "", path("b.html")}));
+}
+
+// A restored copy is the only place of its text until the document is saved: a crash (kill -9)
+// before that must find it again at the next start. A save or a close by the user ends it; a stop
+// signal replaces it with the document's new copy.
+TEST_F(Closing, ARestoredCopyStaysUntilItsDocumentIsSavedOrClosed)
+{
+    const std::u16string recovery = KyFileFeature::recoveryFolder();
+    ASSERT_FALSE(recovery.empty());
+    for (const char* name : {"a.html", "b.html", "c.html"}) {
+        KyEditDocument document;
+        document.setText(u"restored " + KyWide::fromUtf8(name));
+        ASSERT_TRUE(KyRecoveryCopies::write(recovery, &document, KyWide::fromUtf8(path(name)), KyCodePage::CP_UTF8, false));
+    }
+    const auto left = [&] {
+        std::vector<std::string> out;
+        for (const KyRecoveryCopies::Copy& copy : KyRecoveryCopies::list(recovery)) {
+            std::string text;
+            EXPECT_TRUE(KyRecoveryCopies::readText(copy, text));
+            out.push_back(text);
+        }
+        return out;
+    };
+    for (int i = 0; i < 3; ++i) sandbox.boxes.answer(Save);  // "Restore into the Document"
+    form->file().offerRecoveryCopies();
+    ASSERT_EQ(tabs(), (std::vector<std::string>{"a.html", "b.html", "c.html"}));
+    EXPECT_EQ(left(), (std::vector<std::string>{"restored a.html", "restored b.html", "restored c.html"}))
+        << "a crash now finds them all at the next start";
+
+    ASSERT_EQ(form->file().saveFileTab(nullptr, byName("a.html"), nullptr, 0), 0);
+    EXPECT_EQ(readFile(path("a.html")), "restored a.html");
+    EXPECT_EQ(left(), (std::vector<std::string>{"restored b.html", "restored c.html"}));
+
+    sandbox.boxes.answer(DontSave);
+    ASSERT_EQ(form->file().closeFileTab(nullptr, byName("b.html"), 0), 0);
+    EXPECT_EQ(readFile(path("b.html")), fixture("b.html"));
+    EXPECT_EQ(left(), std::vector<std::string>{"restored c.html"});
+
+    // A stop signal's copy of c.html holds what was typed since: the only one offered next time.
+    byName("c.html")->editDoc->insertText(0, u"more ");
+    EXPECT_EQ(form->file().writeRecoveryCopies(), 1);
+    EXPECT_EQ(left(), std::vector<std::string>{"more restored c.html"});
 }
 
 // ---- Close Complete ----

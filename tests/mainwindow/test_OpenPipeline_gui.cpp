@@ -536,7 +536,9 @@ TEST_F(OpenPipeline, AnEncodingProblemIsReportedWithoutRetry)
     const std::string path = write("broken.html", "<p>caf\xC3\x28 \xFF\xFE</p>\n");
     Args request;
     request.set_filename(u16(path).c_str());
+    // Chosen by the user: a remembered code page would give way to the file's own detection.
     request.codepage = 65001;
+    request.codepageChosen = true;
     EXPECT_EQ(form->file().addNewFileTab(request), -6);
     ASSERT_EQ(boxes().boxes.size(), 1u);
     const auto& box = boxes().boxes[0];

@@ -67,7 +67,8 @@ TEST_P(StartupTip, TheSecondStageShowsTheTipOfTheDayUnlessTheStartSaysOtherwise)
     EXPECT_EQ(KyTipForm->parentWidget(), form.get()) << "owned by the window";
     EXPECT_TRUE(KyTipForm->isVisible());
     EXPECT_FALSE(KyTipForm->isModal());
-    EXPECT_TRUE(KyTipForm->testAttribute(Qt::WA_ShowWithoutActivating)) << "the editor keeps the focus";
+    EXPECT_FALSE(KyTipForm->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(KyTipForm)) << "the tip takes the keyboard: Enter closes it";
     EXPECT_EQ(KyTipForm->tips, KyTipsOfTheDay());
     EXPECT_EQ(KyTipForm->windowTitle(), QStringLiteral("Tip #1 of %1").arg(KyTipsOfTheDay().size()));
     EXPECT_TRUE(KyTipForm->NotAgainCheckBox->isChecked()) << "\"&Show tips at startup\"";

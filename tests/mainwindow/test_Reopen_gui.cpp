@@ -17,6 +17,7 @@
 #include <QDockWidget>
 #include <QTreeWidget>
 #include <QGuiApplication>
+#include <QMenu>
 
 using namespace coretest;
 
@@ -197,6 +198,140 @@ TEST_F(Reopen, TheOptionOffLeavesEverythingAlone)
         EXPECT_EQ(reopeningGuard(), stored);
         EXPECT_EQ(messagePanel().find("Not reopening"), std::string::npos);
     }
+}
+
+// ---- the encoding a reopened file is read in ----
+
+// "Привет" in windows-1251 and in UTF-8.
+const std::string Greeting1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+const std::string GreetingUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+
+std::string utf16le(const std::u16string& text, bool mark)
+{
+    std::string out = mark ? std::string("\xFF\xFE") : std::string();
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+// Files another program wrote or converted since the editor stored a code page for them.
+const struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    int stored;          // the code page the last session remembers
+    std::string text;    // as the document shows it (UTF-8)
+    int readIn;          // the code page it is read (and saved) in
+} reopenedEncodings[] = {
+    {"mark-utf8.html", "\xEF\xBB\xBF<p>" + GreetingUtf8 + "</p>", 1251, "<p>" + GreetingUtf8 + "</p>", 65001},
+    {"mark-utf16.html", utf16le(u"<p>Gr\u00FC\u00DFe</p>", true), 1252, "<p>Gr\xC3\xBC\xC3\x9F" "e</p>", 1200},
+    {"meta-1252.html", "<meta charset=\"windows-1252\"><p>caf\xE9</p>", 65001,
+     "<meta charset=\"windows-1252\"><p>caf\xC3\xA9</p>", 1252},
+    {"meta-utf8.html", "<meta charset=\"utf-8\"><p>" + GreetingUtf8 + "</p>", 1251,
+     "<meta charset=\"utf-8\"><p>" + GreetingUtf8 + "</p>", 65001},
+    {"xml-1251.xhtml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><p>" + Greeting1251 + "</p>", 65001,
+     "<?xml version=\"1.0\" encoding=\"windows-1251\"?><p>" + GreetingUtf8 + "</p>", 1251},
+    // Saying nothing of itself: UTF-8 text is not turned into mojibake by a single-byte page...
+    {"undeclared-utf8.html", "<p>" + GreetingUtf8 + "</p>", 1251, "<p>" + GreetingUtf8 + "</p>", 65001},
+    // ...but the remembered page still reads a file whose bytes say nothing else.
+    {"undeclared-1251.html", "<p>" + Greeting1251 + "</p>", 1251, "<p>" + GreetingUtf8 + "</p>", 1251},
+    // A remembered page the bytes do not satisfy gives way to the file's own detection.
+    {"undeclared-latin1.html", "<p>caf\xE9</p>", 65001, "<p>caf\xC3\xA9</p>", 0},
+    // A declaration its bytes do not satisfy does not win over a remembered page they do.
+    {"lying-meta.html", "<meta charset=\"utf-8\"><p>" + Greeting1251 + "</p>", 1251,
+     "<meta charset=\"utf-8\"><p>" + GreetingUtf8 + "</p>", 1251},
+};
+
+TEST_F(Reopen, AFileIsReadInWhatItSaysOfItselfNotInTheRememberedCodePage)
+{
+    std::vector<std::pair<std::u16string, int>> list;
+    for (const EncodingCase& c : reopenedEncodings) list.emplace_back(writeDocument(c.name, c.bytes), c.stored);
+    storeLastOpenFiles(list);
+    makeShownForm();
+    idle(1);
+    ASSERT_EQ(tabs(1)->count(), static_cast<int>(std::size(reopenedEncodings)));
+    for (size_t i = 0; i < std::size(reopenedEncodings); ++i) {
+        const EncodingCase& c = reopenedEncodings[i];
+        SCOPED_TRACE(c.name);
+        fileinfoclass* document = documentAt(1, static_cast<int>(i));
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(u8(document->editDoc->text()), c.text);
+        EXPECT_EQ(document->sourceCodePage, c.readIn);
+        EXPECT_FALSE(document->editDoc->isModified());
+    }
+}
+
+// The recent list and Reload read the file as the start-up does; a code page the user chose in the
+// open with encoding is kept at Reload.
+TEST_F(Reopen, TheRecentListAndReloadReadWhatTheFileSaysOfItself)
+{
+    makeShownForm();
+    idle(1);
+    const std::u16string path = writeDocument("converted.html", "<meta charset=\"windows-1251\"><p>" + Greeting1251 + "</p>");
+    form->file().updateAllReopenLists(path.c_str(), 1251, 0);
+    // Converted by another program while the editor was closed.
+    const std::string converted = "<meta charset=\"utf-8\"><p>" + GreetingUtf8 + "</p>";
+    writeDocument("converted.html", converted);
+    QAction* entry = nullptr;
+    for (QAction* action : form->commands().menu(u"FileRecentFiles")->actions())
+        if (action->text().toStdString() == u8(path)) entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    fileinfoclass* document = documentAt(1, 0);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(u8(document->editDoc->text()), converted);
+    EXPECT_EQ(document->sourceCodePage, 65001);
+
+    // Converted back while open: Reload reads the windows-1251 page as such.
+    const std::string back = "<meta charset=\"windows-1251\"><p>" + Greeting1251 + "</p>";
+    writeDocument("converted.html", back);
+    form->file().reloadFile(document, 0);
+    EXPECT_EQ(u8(document->editDoc->text()), "<meta charset=\"windows-1251\"><p>" + GreetingUtf8 + "</p>");
+    EXPECT_EQ(document->sourceCodePage, 1251);
+    EXPECT_NE(messagePanel().find("Cyrillic"), std::string::npos) << messagePanel();
+
+    // A page opened in a chosen code page stays in it at Reload, whatever it declares.
+    const std::u16string chosen = writeDocument("chosen.html", "<meta charset=\"utf-8\"><p>" + Greeting1251 + "</p>");
+    AddNewFileTabArgsClass request;
+    request.set_filename(chosen.c_str());
+    request.codepage = 1251;
+    request.codepageChosen = true;
+    ASSERT_EQ(form->file().addNewFileTab(request), 0);
+    fileinfoclass* picked = request.addedfic();
+    ASSERT_NE(picked, nullptr);
+    writeDocument("chosen.html", "<meta charset=\"windows-1252\"><p>" + Greeting1251 + "</p>");
+    form->file().reloadFile(picked, 0);
+    EXPECT_EQ(u8(picked->editDoc->text()), "<meta charset=\"windows-1252\"><p>" + GreetingUtf8 + "</p>");
+    EXPECT_EQ(picked->sourceCodePage, 1251);
+}
+
+// Saved in the encoding its meta now declares, a page is listed for the next start and in the
+// recent list in that encoding.
+TEST_F(Reopen, ASaveRecordsTheEncodingItWrote)
+{
+    makeShownForm();
+    idle(1);
+    const std::u16string path = writeDocument("redeclared.html", "<meta charset=\"windows-1251\"><p>" + Greeting1251 + "</p>");
+    ASSERT_EQ(form->file().addNewFileTab(path.c_str()), 0);
+    fileinfoclass* document = documentAt(1, 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(program->interfaceRecord->recentFiles.getIntOption(0, 0), 1251);
+    const std::u16string text = document->editDoc->text();
+    const size_t at = text.find(u"windows-1251");
+    ASSERT_NE(at, std::u16string::npos);
+    document->editDoc->deleteRange(static_cast<int64_t>(at), 12);
+    document->editDoc->insertText(static_cast<int64_t>(at), u"utf-8");
+    sandbox.boxes.answer(100);  // "Save in the declared encoding"
+    ASSERT_EQ(form->file().saveFileTab(nullptr, document, nullptr, 0), 0);
+    EXPECT_EQ(program->interfaceRecord->recentFiles.getIntOption(0, 0), 65001);
+    program->configRecord->flags40 |= prgconfigclass::Flags40ReopenDocuments;
+    form->file().saveLastOpenFiles(0);
+    StringArrayStore stored;
+    KyRegistryExW registry;
+    stored.readFromRegistry(&registry, HKEY_CURRENT_USER, KyFileFeature::LastOpenFilesKey, -2, 1);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.getIntOption(0, 0), 65001);
 }
 
 TEST_F(Reopen, TheRecentListsComeFromTheSettings)

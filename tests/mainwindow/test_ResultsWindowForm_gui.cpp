@@ -76,6 +76,19 @@ protected:
         settings->setDefaultJobSubtype(0);
     }
     KyResultsViews& views() { return form->resultsWindow->views; }
+    // The Scratch sheet shown with pad 1 kept in the file (or not): the pad.
+    KyEditView* showScratchPad1(const std::string& file, bool kept)
+    {
+        if (kept)
+            program->configRecord->flags40 |= prgconfigclass::Flags40ScratchPads;
+        else
+            program->configRecord->flags40 &= ~prgconfigclass::Flags40ScratchPads;
+        program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
+        settings->flags3 |= interfaceclass::Flags3ScratchTab;
+        form->results().updateResultsWindowVisibleTabs();
+        views().setActiveSheet(KyResultsViews::ScratchSheet);
+        return views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
+    }
     std::string caption(Sheet sheet) { return views().pageControl->tabText(views().tabIndex(sheet)).toStdString(); }
     bool tabShown(Sheet sheet) { return views().pageControl->isTabVisible(views().tabIndex(sheet)); }
     fileinfoclass* open(const std::string& fixtureName)
@@ -312,18 +325,33 @@ TEST_F(ResultsWindowForm, TheScratchPadsAreSavedByTheTimerAndAtCloseAndTheNextWi
     EXPECT_FALSE(pads[0]->editDocument()->isModified());
 }
 
+// Two editors keep the same pads: what the other one saved while this window was open (here
+// written as it writes it) is still in the file after this window's timer and close, with what was
+// typed here after it.
+TEST_F(ResultsWindowForm, AnotherEditorsScratchPadTextSurvivesThisWindowsSaves)
+{
+    const std::string file = sandbox.sandbox.path("home") + "/pad1.txt";
+    std::ofstream(file, std::ios::binary) << Utf8Mark << "shared\n";
+    KyEditView* pad = showScratchPad1(file, true);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(u8(pad->editDocument()->text()), "shared\n");
+    pad->setFocus();
+    pad->setSelectionOffsets(pad->editDocument()->length(), pad->editDocument()->length());
+    QTest::keyClicks(pad, QStringLiteral("typed here"));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << Utf8Mark << "shared\ntyped there\n";
+    form->FiveMinuteTimerTimer();
+    EXPECT_EQ(readFile(file), Utf8Mark + "shared\ntyped there\n");
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 5000));
+    EXPECT_EQ(readFile(file), Utf8Mark + "shared\ntyped there\ntyped here");
+}
+
 // With the option off the pads load nothing and are never saved over their files.
 TEST_F(ResultsWindowForm, WithTheOptionOffTheScratchPadsNeverWriteTheirFiles)
 {
     const std::string file = sandbox.sandbox.path("home") + "/pad1.txt";
     std::ofstream(file, std::ios::binary) << "earlier notes";
-    program->configRecord->flags40 &= ~prgconfigclass::Flags40ScratchPads;
-    program->configRecord->scratchPad1File.setString(KyWide::fromUtf8(file).c_str());
-    settings->flags3 |= interfaceclass::Flags3ScratchTab;
-    form->results().updateResultsWindowVisibleTabs();
-    views().setActiveSheet(KyResultsViews::ScratchSheet);
-    auto* pad =
-        views().sheets[KyResultsViews::ScratchSheet]->findChild<KyEditView*>(QStringLiteral("LMDScratchPad1Edit"));
+    KyEditView* pad = showScratchPad1(file, false);
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->editDocument()->text().empty());
     pad->setFocus();

@@ -406,6 +406,9 @@ TEST_F(ToolsMenuRealEngine, ToolsAndSaveKeepLineEndsAndTheDeclaration)
         // A tag library's names, template syntax and PHP (with a "?>" in a string) stay as written.
         {u"ToolsUppercase", "<c:forEach var=\"i\"><p {{ Attrs }}><?php echo \"?><b>\"; ?></p></c:forEach>\n",
          "<c:forEach var=\"i\"><P {{ Attrs }}><?php echo \"?><b>\"; ?></P></c:forEach>\n"},
+        // So do a framework's names, template text and the svg element's attributes.
+        {u"ToolsLowercase", "<template><MyComponent @customEvent=\"h\"/><P v-if=\"a\">{{ \"<B>\" }}</P><SVG viewBox=\"0 0 1 1\"/></template>\n",
+         "<template><MyComponent @customEvent=\"h\"/><p v-if=\"a\">{{ \"<B>\" }}</p><svg viewBox=\"0 0 1 1\"/></template>\n"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -172,6 +173,20 @@ protected:
         return found;
     }
     bool waitForWindow(const QString& pattern) { return !showingWindow(pattern).isEmpty(); }
+    // A start on the file ended by qmvcmd -Q, then a second one, whose start-up tip shows: the main
+    // window's id and the tip's (empty when one did not show).
+    std::pair<QString, QString> startAgainWithTip(const std::string& name, const std::string& text)
+    {
+        if (start(name, text).isEmpty()) return {};
+        QProcess quit;
+        quit.setProcessChannelMode(QProcess::ForwardedChannels);
+        quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
+        if (!quit.waitForFinished(LimitMs) || !editor.waitForFinished(LimitMs)) return {};
+        editor.start(QString::fromUtf8(QMV_PROGRAM), {QString::fromStdString(path)});
+        if (!editor.waitForStarted()) return {};
+        const QString window = showingWindow(QString::fromStdString(name));
+        return {window, window.isEmpty() ? QString() : showingWindow(QStringLiteral("^Tip #"))};
+    }
     // Ctrl+S, then the file's text once the saving has put it in place.
     std::string save(const std::string& expected)
     {
@@ -261,24 +276,16 @@ TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
     EXPECT_EQ(editor.exitCode(), 0);
 }
 
-// The start-up tip shows from the second start on; a dialog opened while it shows comes to the
-// front with the keys, and after it the tip's OK still closes the tip.
+// The start-up tip shows from the second start on and takes the keys; a dialog opened from the
+// main window while it shows comes to the front with the keys, and after it the tip's OK still
+// closes the tip.
 TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
 {
-    ASSERT_FALSE(start("tips.txt", "one").isEmpty()) << "the main window did not show";
-    QProcess quit;
-    quit.setProcessChannelMode(QProcess::ForwardedChannels);
-    quit.start(QString::fromUtf8(QMVCMD_PROGRAM), {QStringLiteral("-Q")});
-    ASSERT_TRUE(quit.waitForFinished(LimitMs));
-    ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the first start did not end on -Q";
-
     ActiveWindowSpy active;
-    editor.start(QString::fromUtf8(QMV_PROGRAM), {QString::fromStdString(path)});
-    ASSERT_TRUE(editor.waitForStarted());
-    const QString window = showingWindow(QStringLiteral("tips.txt"));
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    const QString tip = showingWindow(QStringLiteral("^Tip #"));
-    ASSERT_FALSE(tip.isEmpty()) << "the start-up tip did not show";
+    const auto [window, tip] = startAgainWithTip("tips.txt", "one");
+    ASSERT_FALSE(window.isEmpty() || tip.isEmpty()) << "the window or its start-up tip did not show";
+    ASSERT_TRUE(active.waitFor(tip)) << "the start-up tip did not take the keys: " << active.last.toStdString();
+    run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     keys({QStringLiteral("ctrl+h")});
     const QString replace = showingWindow(QStringLiteral("^Replace Text$"));
     ASSERT_FALSE(replace.isEmpty()) << "Replace did not show";
@@ -306,7 +313,7 @@ TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
         ::kill(static_cast<pid_t>(editor.processId()), signal);
         ASSERT_TRUE(editor.waitForFinished(LimitMs));
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "not ended by the signal itself";
-        EXPECT_EQ(editor.exitCode(), 0);
+        EXPECT_EQ(editor.exitCode(), 128 + signal) << "the status a shell gives a program a signal ended";
         for (const auto& entry : std::filesystem::directory_iterator(box.sandbox.path("home")))
             EXPECT_NE(entry.path().filename().string().rfind("~qmv_", 0), 0u) << entry.path();
     }
@@ -328,6 +335,7 @@ TEST_F(DialogFocusX, TextTypedBeforeAStopSignalIsOfferedAtTheNextStart)
         ::kill(static_cast<pid_t>(editor.processId()), signal);
         ASSERT_TRUE(editor.waitForFinished(LimitMs));
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(editor.exitCode(), 128 + signal);
         EXPECT_EQ(coretest::readFile(path), "<p>one</p>") << "the file is never written unasked";
         std::string kept;
         const std::filesystem::path recovery = box.sandbox.path("data") + "/Brightfold/Quillmark/Recovery";
@@ -350,6 +358,38 @@ TEST_F(DialogFocusX, TextTypedBeforeAStopSignalIsOfferedAtTheNextStart)
         EXPECT_EQ(save("TYPED<p>one</p>"), "TYPED<p>one</p>");
         editor.terminate();
         ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    }
+}
+
+// A stop signal while a question is open (here the start's offer of a recovery copy) ends the
+// editor without an answer, with 128 + the signal, and the copy is still there for the next start.
+TEST_F(DialogFocusX, AStopSignalEndsTheEditorWhileAQuestionIsOpen)
+{
+    const QString window = start("question.html", "<p>one</p>");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    type(QStringLiteral("TYPED"));
+    ASSERT_FALSE(showingWindow(QStringLiteral("question.html.*\\*\\*")).isEmpty());
+    ::kill(static_cast<pid_t>(editor.processId()), SIGTERM);
+    ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    const std::filesystem::path recovery = box.sandbox.path("data") + "/Brightfold/Quillmark/Recovery";
+    const auto kept = [&] {
+        std::vector<std::string> texts;
+        for (const auto& entry : std::filesystem::directory_iterator(recovery))
+            if (entry.path().extension() == ".text") texts.push_back(coretest::readFile(entry.path().string()));
+        return texts;
+    };
+    ASSERT_EQ(kept(), std::vector<std::string>{"TYPED<p>one</p>"});
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
+        ASSERT_TRUE(editor.waitForStarted());
+        ASSERT_FALSE(showingWindow(QStringLiteral("^Quillmark: Recover Unsaved Changes\\?$")).isEmpty());
+        ::kill(static_cast<pid_t>(editor.processId()), signal);
+        ASSERT_TRUE(editor.waitForFinished(LimitMs)) << "the open question held the editor";
+        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(editor.exitCode(), 128 + signal);
+        EXPECT_EQ(kept(), std::vector<std::string>{"TYPED<p>one</p>"}) << "one copy, as it was";
+        EXPECT_EQ(coretest::readFile(path), "<p>one</p>");
     }
 }
 

@@ -28,6 +28,7 @@ TEST(StopSignals, EachStopSignalSetsTheFlagAndWakesTheDescriptor)
         ASSERT_GE(descriptor, 0);
         ASSERT_EQ(std::raise(signal), 0);   // the handler has run when raise returns
         EXPECT_TRUE(flag);
+        EXPECT_EQ(KyStopSignals::received(), signal) << "the program's exit status names it";
         EXPECT_TRUE(readable(descriptor));
         KyStopSignals::drain(descriptor);
         EXPECT_FALSE(readable(descriptor));
