@@ -217,7 +217,12 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (!up && waited.elapsed() < LimitMs && watch.waitForReadyRead(LimitMs))
-            while (watch.canReadLine()) up = up || watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
+            while (watch.canReadLine()) {
+                // Every line is read: a line left unread after the one looked for keeps canReadLine
+                // true for ever.
+                const bool check = watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
+                up = up || check;
+            }
         watch.kill();
         watch.waitForFinished();
         if (!up) why = QStringLiteral("openbox did not take the display");

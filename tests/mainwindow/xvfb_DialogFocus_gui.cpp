@@ -125,7 +125,12 @@ protected:
         ASSERT_TRUE(wm.waitForStarted());
         bool up = false;
         while (!up && watch.waitForReadyRead(LimitMs))
-            while (watch.canReadLine()) up = up || watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
+            while (watch.canReadLine()) {
+                // Every line is read: a line left unread after the one looked for keeps canReadLine
+                // true for ever.
+                const bool check = watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
+                up = up || check;
+            }
         watch.kill();
         watch.waitForFinished();
         ASSERT_TRUE(up) << "openbox did not start";
