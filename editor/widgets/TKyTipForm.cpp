@@ -160,7 +160,20 @@ void TKyTipForm::closeEvent(QCloseEvent* event)
 void TKyTipForm::done(int result)
 {
     save();
+    handKeysBack();
     QDialog::done(result);
+}
+
+void TKyTipForm::handKeysBack()
+{
+    // Asked while the tip still has the keys, the window manager moves them straight across. A tip
+    // hidden first leaves the keyboard to fall back on its own: the window manager may already
+    // mark the window active while the keys still go to no window, and what the user types right
+    // after the tip's Enter is lost.
+    if (QApplication::activeWindow() != this || !returnWindow || !returnWindow->isVisible()) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal != returnWindow && !modal->isAncestorOf(returnWindow)) return;
+    returnWindow->activateWindow();
 }
 
 void TKyTipForm::rememberFocus()

@@ -75,6 +75,9 @@ protected:
 private:
     // Gives up staying on top and brings the dialog to the front.
     void yieldTo(QWidget* dialog);
+    // Before the tip hides (its closing goes through done()): asks for the keys to go back to the
+    // window that had them.
+    void handKeysBack();
     bool saved = false;
     QPointer<QWidget> returnWindow;
     QPointer<QWidget> returnFocus;
