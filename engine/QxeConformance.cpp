@@ -421,12 +421,6 @@ bool validDateTime(std::string_view s, bool onlyDateOrGlobal)
     return duration(s);
 }
 
-// A valid floating-point number: "-1", "0.5", "1e3" (no "+", no leading or trailing ".").
-bool validFloat(std::string_view s)
-{
-    return validFloatingPoint(s);
-}
-
 // Why a value is no well-formed BCP 47 language tag (empty: it is, or it is empty). The primary
 // language subtag has two or three letters (none of four to eight letters is registered), or the
 // tag is private use ("x-...") or one of the irregular "i-..." tags.
@@ -470,7 +464,7 @@ std::string inputValueFault(std::string_view v, const std::string& type)
     };
     int y = 0, m = 0;
     if (type == "number" || type == "range")
-        return validFloat(v) ? std::string() : "Expected a valid floating-point number.";
+        return validFloatingPoint(v) ? std::string() : "Expected a valid floating-point number.";
     if (type == "date")
         return whole([&](size_t& at) { return date(v, at); }) ? std::string() : "Expected a valid date (2026-12-17).";
     if (type == "month")
@@ -926,7 +920,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
                     fault = "A boolean attribute's value is empty or the attribute's own name.";
                 break;
             case Syntax::Float:
-                if (!validFloat(v))
+                if (!validFloatingPoint(v))
                     fault = "Expected a valid floating-point number.";
                 break;
             case Syntax::Language:
@@ -1084,7 +1078,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
             }
         if (const char* step = attribute(e, "step"); step && lowerAsciiCopy(step) != "any" &&
                                                       inWordList("date month week time datetime-local number range", type) &&
-                                                      (!validFloat(step) || std::strtod(step, nullptr) <= 0))
+                                                      (!validFloatingPoint(step) || std::strtod(step, nullptr) <= 0))
             add(at, QXEMessageIdBadAttributeValue,
                 "Bad value \"" + std::string(step) + "\" for attribute \"step\" on element \"input\": Expected a "
                 "positive number or \"any\".");
@@ -1095,9 +1089,9 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
     }
     if (name == "textarea" && attribute(e, "wrap") && lowerAsciiCopy(attribute(e, "wrap")) == "hard" && !attribute(e, "cols"))
         add(at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
-    if (name == "progress" && attribute(e, "value") && validFloat(attribute(e, "value"))) {
+    if (name == "progress" && attribute(e, "value") && validFloatingPoint(attribute(e, "value"))) {
         const char* max = attribute(e, "max");
-        const double limit = max && validFloat(max) ? std::strtod(max, nullptr) : 1.0;
+        const double limit = max && validFloatingPoint(max) ? std::strtod(max, nullptr) : 1.0;
         const double value = std::strtod(attribute(e, "value"), nullptr);
         if (value < 0 || value > limit)
             add(at, QXEMessageIdBadAttributeValue,

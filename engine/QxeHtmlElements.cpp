@@ -199,8 +199,8 @@ constexpr HtmlElement HtmlElements[] = {
 
 // The global attributes, sorted. Names a browser feature outside the standard adds to every
 // element are among them where pages use them widely, and RDFa's (about, content, datatype,
-// inlist, prefix, property, rel, resource, rev, typeof, vocab), which the standard leaves to that
-// specification (rev on a and link is still obsolete).
+// inlist, prefix, property, rel, resource, rev, typeof, vocab), which HTML leaves to RDFa itself
+// (rev on a and link is still obsolete).
 constexpr std::string_view GlobalAttributes[] = {
     "about", "accesskey", "autocapitalize", "autocorrect", "autofocus", "class", "content", "contenteditable",
     "datatype", "dir", "draggable", "enterkeyhint", "exportparts", "hidden", "id", "inert", "inlist", "inputmode",
