@@ -12,7 +12,7 @@
 #   with its processor probes, cost a small validation about 4% of its time). Nothing of C++ crosses
 #   the engine's C interface but an exception thrown by a caller's callback, which the engine
 #   catches: its own unwinder takes over an exception another copy raised once it has unwound a
-#   frame itself, which the engine does when it loads (engine/QxeExports.cpp). The lazily bound
+#   frame itself, which the engine does when it loads (engine/api/QxeExports.cpp). The lazily bound
 #   system libraries (KyLazyLib) are called through their C interfaces only. qmv keeps the shared
 #   libstdc++ that Qt needs anyway. The linker drops the sections nothing reaches (most of the
 #   static libraries' unused code and the relocated data that comes with it): a start touches

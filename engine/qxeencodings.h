@@ -2,7 +2,7 @@
  * engine (QXEJobIntCodePage) and read back (QXEResultIntCodePage), and the labels by which pages,
  * HTTP headers and XML declarations name them. One table: the library's charset names
  * (library/strings/KyCharset.cpp) and the engine's reading of declarations and code pages
- * (engine/QxeDeclaredEncoding.cpp) are both made from these rows, so that a label names the same
+ * (engine/text/QxeDeclaredEncoding.cpp) are both made from these rows, so that a label names the same
  * code page everywhere and every code page a label gives is one the engine reads.
  *
  * Rows are X-macro calls; a file defines X, expands the list and undefines X. Labels are ASCII and

@@ -13,7 +13,7 @@
 // - a regular file whose permission bits protect it (writeProtected) is refused (EACCES);
 // - a folder is refused (EISDIR).
 // The validator engine, a separate product, writes its results files and tool output by the same
-// rules with code of its own (engine/QxeFiles.cpp).
+// rules with code of its own (engine/text/QxeFiles.cpp).
 #pragma once
 
 #include <cstddef>

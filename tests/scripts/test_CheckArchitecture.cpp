@@ -104,7 +104,7 @@ const Case Cases[] = {
     {"WrongMember", "Paths by `KyPath::" + Missing + "()`.", "KyPath::" + Missing + "()"},
     {"WrongLoneFolder", "Its pieces in `" + Missing + "/`.", Missing + "/"},
     {"ThingsThatExist",
-     "`platform/KySocket`, `engine/Qxe*.cpp`, `editor/widgets/`, `qxeapi.h`, `TQMVQEForm::deferResultsSheets`, "
+     "`platform/KySocket`, `engine/api/Qxe*.cpp`, `editor/widgets/`, `qxeapi.h`, `TQMVQEForm::deferResultsSheets`, "
      "`KyEditDocument`, `QXEInitializeDLLPointers`, `qxevalidator*`, `widgets/`",
      ""},
     {"ListsAnEditorOnlyCoreHeader",
