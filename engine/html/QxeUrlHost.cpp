@@ -10,7 +10,11 @@
 
 namespace qxe {
 
-namespace {
+namespace urlhost {
+
+bool urlCodePoint(char32_t c);
+std::u32string decodeUtf8(std::string_view s);
+void appendUtf8(std::string& out, char32_t c);
 
 constexpr char32_t NoCodePoint = 0xFFFFFFFF;
 
@@ -319,8 +323,6 @@ bool parseIpv6(std::u32string_view in, std::string& why)
     return true;
 }
 
-}  // namespace
-
 std::string urlCodePointName(char32_t c) { return shownCodePoint(c); }
 
 bool urlCodePoint(char32_t c)
@@ -414,5 +416,16 @@ void appendUtf8(std::string& out, char32_t c)
         out += char(0x80 | (c & 0x3F));
     }
 }
+
+}  // namespace urlhost
+
+std::optional<std::u32string> parseUrlHost(const std::u32string& in, bool special, std::string& why, std::string& note)
+{
+    return urlhost::parseUrlHost(in, special, why, note);
+}
+bool urlCodePoint(char32_t c) { return urlhost::urlCodePoint(c); }
+std::string urlCodePointName(char32_t c) { return urlhost::urlCodePointName(c); }
+std::u32string decodeUtf8(std::string_view s) { return urlhost::decodeUtf8(s); }
+void appendUtf8(std::string& out, char32_t c) { urlhost::appendUtf8(out, c); }
 
 }  // namespace qxe

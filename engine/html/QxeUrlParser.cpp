@@ -8,7 +8,7 @@
 
 namespace qxe {
 
-namespace {
+namespace urlparse {
 
 constexpr char32_t EndOfInput = 0xFFFFFFFF;
 constexpr const char* SpecialSchemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
@@ -541,23 +541,23 @@ UrlParse Parser::run()
     return std::move(result);
 }
 
-}  // namespace
+}  // namespace urlparse
 
 bool ParsedUrl::special() const
 {
-    return std::any_of(std::begin(SpecialSchemes), std::end(SpecialSchemes),
+    return std::any_of(std::begin(urlparse::SpecialSchemes), std::end(urlparse::SpecialSchemes),
                        [&](const char* s) { return scheme == s; });
 }
 
 UrlParse parseUrl(std::string_view input, const ParsedUrl* base)
 {
-    return Parser(decodeUtf8(input), base).run();
+    return urlparse::Parser(decodeUtf8(input), base).run();
 }
 
 std::string urlValueFault(std::string_view url)
 {
     static const ParsedUrl page = parseUrl("https://example.org/dir/page", nullptr).url;
-    if (lowerAscii(std::string(url.substr(0, 11))) == "javascript:")
+    if (urlparse::lowerAscii(std::string(url.substr(0, 11))) == "javascript:")
         return std::string();
     return parseUrl(url, &page).fault;
 }
