@@ -400,17 +400,7 @@ std::string_view scriptText(const GumboElement& e)
 std::string ruleBadValue(std::string_view value, std::string_view attribute, std::string_view element,
                          std::string_view why)
 {
-    // A line break of the value is shown as one character: the message stays one line.
-    std::string shown;
-    for (size_t k = 0; k < value.size(); ++k)
-        if (value[k] == '\n' || value[k] == '\r') {
-            shown += "\u21A9";
-            if (value[k] == '\r' && k + 1 < value.size() && value[k + 1] == '\n')
-                ++k;
-        } else {
-            shown += value[k];
-        }
-    std::string m = "Bad value \"" + shown + "\" for attribute \"" + std::string(attribute) +
+    std::string m = "Bad value \"" + oneLine(value) + "\" for attribute \"" + std::string(attribute) +
                     "\" on element \"" + std::string(element) + "\"";
     if (!why.empty())
         m += ": " + std::string(why);

@@ -988,8 +988,6 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         int32_t id;
         uint32_t text;
     };
-    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors));
-    int64_t errors = 0;
     std::vector<int8_t> disabled(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
     // The message groups: libtidy's accessibility checks, and its other messages.
     const bool tidyOn = s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn;
@@ -1024,8 +1022,6 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
             k.type = QXETypeError;
         if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
-            continue;
-        if (k.type == QXETypeError && ++errors > maxErrors)
             continue;
         if ((mode == QXEModeErrorsOnly && k.type != QXETypeError) ||
             (mode == QXEModeErrorsWarnings && k.type > QXETypeWarning))
@@ -1064,10 +1060,22 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
         return x.line != y.line ? x.line < y.line : x.character < y.character;
     });
+    // At most the setting's number of errors, the first in the page; a last one says how many more
+    // there were.
+    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors));
+    int64_t errors = 0, leftOut = 0, leftOutLine = 0;
+    std::erase_if(kept, [&](const Kept& k) {
+        if (k.type != QXETypeError || ++errors <= maxErrors)
+            return false;
+        if (leftOut++ == 0)
+            leftOutLine = k.line;
+        return true;
+    });
 
     std::vector<std::u16string> texts(collected.texts.size());
     std::vector<bool> converted(texts.size(), false);
-    r.messages.reserve(r.messages.size() + kept.size());
+    const size_t first = r.messages.size();
+    r.messages.reserve(r.messages.size() + kept.size() + 1);
     for (const Kept& k : kept) {
         if (k.text >= extraText) {
             r.messages.push_back(std::move(extras[k.text - extraText]));
@@ -1089,6 +1097,16 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
             m.category = u"Accessibility";
         r.messages.push_back(std::move(m));
     }
+    if (leftOut > 0) {
+        Message m;
+        m.line = leftOutLine;
+        m.id = QXEMessageIdTooManyErrors;
+        m.text = u"More than " + number(maxErrors) + u" errors: the other " + number(leftOut) +
+                 u", from this line on, were left out.";
+        r.messages.push_back(std::move(m));
+    }
+    for (size_t k = first; k < r.messages.size(); ++k)
+        keepOnOneLine(r.messages[k].text);
 }
 
 // The message refusing a document nested deeper than libtidy can take, at the start tag (byte

@@ -195,3 +195,61 @@ TEST_F(OneFaultPages, ValidMarkupGetsNoErrorAndAFaultOneMessage)
     EXPECT_EQ(messages[0].line, comment.bodyLine + 1);
     EXPECT_EQ(KyWide::toUtf8(messages[0].text), "Comment closed by \"--!>\". Use \"-->\" to end a comment properly.");
 }
+
+// A value holding a line break is quoted with "↩" in its message, by the tree's checks and
+// libtidy's alike: each message is one line of the report, of the output file, of the XML and
+// of the CSV.
+TEST_F(OneFaultPages, EachMessageIsOneLineInEveryReport)
+{
+    TempDir dir;
+    const std::string out = dir.file("report.txt");
+    const std::string page = dir.write("breaks.html", faultPage("", "<p><a id=\"Two\nwords\" href=\"#x\r\ny\">a</a>\n<input name=\"q\" type=\"number\" "
+                                  "value=\"1\n2\"><span lang=\"e\nn\">b</span><input type=\"nonsense\nx\" name=\"r\"></p>")
+                          .text);
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    QXESetInteger(job, QXEJobIntType, QXEJobTypeValidate);
+    QXESetFlag(job, QXEJobWordOptions, QXEJobOptSourceIsFile, 1);
+    QXESetStringW(job, QXEJobTextFile, u16(page).c_str());
+    QXESetStringW(job, QXEJobTextOutputFile, u16(out).c_str());
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    ASSERT_GE(results, 0);
+    const std::vector<Msg> messages = readMessages(results);
+    ASSERT_GE(messages.size(), 5u) << listed(messages);
+    for (const Msg& m : messages)
+        EXPECT_EQ(m.text.find_first_of(u"\r\n"), std::u16string::npos) << listed(messages);
+    for (const char* quoted : {"\"Two\u21A9words\"", "\"#x\u21A9y\"", "\"1\u21A92\"", "\"e\u21A9n\""})
+        EXPECT_NE(listed(messages).find(quoted), std::string::npos) << quoted << "\n" << listed(messages);
+    const std::string report = readFile(out);
+    EXPECT_EQ(size_t(std::count(report.begin(), report.end(), '\n')), messages.size()) << report;
+    size_t xml = 0, csv = 0;
+    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, QXEResultLineXml, i); ++i, ++xml)
+        EXPECT_EQ(std::u16string_view(l).find_first_of(u"\r\n"), std::u16string_view::npos);
+    for (int64_t i = 0; const char16_t* l = QXEGetString2W(results, QXEResultLineCsv, i); ++i, ++csv)
+        EXPECT_EQ(std::u16string_view(l).find_first_of(u"\r\n"), std::u16string_view::npos);
+    EXPECT_EQ(xml, messages.size() + 3);
+    EXPECT_EQ(csv, messages.size() + 1);
+}
+
+// At most the set number of errors per document (1,000 unless set), the first in the page, the
+// engine's own and libtidy's alike; a last error says how many more were left out.
+TEST_F(OneFaultPages, TheErrorCapHolds)
+{
+    std::string body;
+    for (int i = 0; i < 1500; ++i)
+        body += "<p><font>x</font> <a href=\"a b.html\">y</a></p>\n";
+    const FaultPage page = faultPage("", body);
+    for (const int64_t cap : {int64_t(0), int64_t(10)}) {
+        SCOPED_TRACE("cap " + std::to_string(cap));
+        if (cap > 0) {
+            ASSERT_EQ(QXESetInteger(configuration, QXEConfigIntMaxErrors, cap), 0);
+        }
+        const int64_t most = cap > 0 ? cap : 1000;
+        const std::vector<Msg> messages = messagesOf(configuration, page.text, QXEModeErrorsOnly);
+        ASSERT_EQ(messages.size(), size_t(most + 1));
+        EXPECT_EQ(messages[size_t(most - 1)].line, page.bodyLine + (most - 1) / 2);
+        EXPECT_EQ(KyWide::toUtf8(messages.back().text), "More than " + std::to_string(most) + " errors: the other " +
+                                                            std::to_string(3000 - most) +
+                                                            ", from this line on, were left out.");
+        EXPECT_EQ(messages.back().line, page.bodyLine + most / 2);
+    }
+}
