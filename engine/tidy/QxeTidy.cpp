@@ -494,6 +494,8 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
                (elementOf(text) == "slot" && quotedOf(text, 0) == "name") ||
                valueHasRule(elementOf(text), quotedOf(text, 0));
     case NEWLINE_IN_URI:
+    case BACKSLASH_IN_URI:
+    case FIXED_BACKSLASH:
     case ILLEGAL_URI_REFERENCE:
     case ESCAPED_ILLEGAL_URI:
     case ILLEGAL_URI_CODEPOINT:

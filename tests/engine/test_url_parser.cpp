@@ -226,6 +226,9 @@ TEST_F(Urls, EachUrlAttributeIsParsed)
         {"<form action=\"http://[::1\"><p>x</p></form>",
          u"Bad value \"http://[::1\" for attribute \"action\" on element \"form\": Invalid host: an IPv6 address in brackets "
          u"is not closed."},
+        {"<p><a href=\"a\\b.html\">x</a></p>",
+         u"Bad value \"a\\b.html\" for attribute \"href\" on element \"a\": Backslash (\"\\\") used as path segment "
+         u"delimiter."},
         {"<p><a href=\"#a\nb[1]\">x</a></p>",
          u"Bad value \"#a\u21A9b[1]\" for attribute \"href\" on element \"a\": Tab, new line or carriage return found."},
     };
