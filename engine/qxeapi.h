@@ -413,7 +413,8 @@ enum QXEEngineMessageId {
     QXEMessageIdUnknownAttribute = 10021, /* an attribute its element does not take */
     QXEMessageIdRedundantRole = 10022, /* a role an element has of itself (a warning) */
     QXEMessageIdObsoleteButConforming = 10023, /* an obsolete feature the standard still allows (a warning) */
-    QXEMessageIdTooManyErrors = 10024  /* the last error of a document that has more than the reported ones */
+    QXEMessageIdTooManyErrors = 10024, /* the note that a document's errors past the most reported were left out */
+    QXEMessageIdMissingTitle = 10025   /* a head without a title, said where the head ends */
 };
 
 enum QXEMessageTypeValue {

@@ -1800,7 +1800,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
     checker.strayFormattingEndTags();
     checker.references();
     if (const size_t at = missingTitleAt(output->document); at != std::string_view::npos)
-        c.findings.push_back({at, QXEMessageIdContentModel,
+        c.findings.push_back({at, QXEMessageIdMissingTitle,
                               "Element \"head\" is missing a required instance of child element \"title\"."});
     return c;  // the arena frees the tree
 }

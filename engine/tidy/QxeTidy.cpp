@@ -1062,8 +1062,8 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
         return x.line != y.line ? x.line < y.line : x.character < y.character;
     });
-    // At most the setting's number of errors, the first in the page; a last one says how many more
-    // there were.
+    // At most the setting's number of errors, the first in the page; a last message says how many
+    // more there were.
     const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors));
     int64_t errors = 0, leftOut = 0, leftOutLine = 0;
     std::erase_if(kept, [&](const Kept& k) {
@@ -1100,7 +1100,9 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         r.messages.push_back(std::move(m));
     }
     if (leftOut > 0) {
+        // A note on the report, not an error of the page, shown in every mode.
         Message m;
+        m.type = QXETypeMessage;
         m.line = leftOutLine;
         m.id = QXEMessageIdTooManyErrors;
         m.text = u"More than " + number(maxErrors) + u" errors: the other " + number(leftOut) +

@@ -41,7 +41,7 @@ std::vector<Msg> messagesOf(int64_t configuration, const std::string& text, int3
     return messages;
 }
 
-std::string listed(const std::vector<Msg>& messages)
+std::string messageList(const std::vector<Msg>& messages)
 {
     std::string text;
     for (const Msg& m : messages)
@@ -51,7 +51,7 @@ std::string listed(const std::vector<Msg>& messages)
 
 // A fault in the head (`inHead`) or the body, at the given line of it (from 1), and a fragment
 // of its message.
-struct Fault {
+struct OneFault {
     const char* head;
     const char* body;
     int64_t line;
@@ -63,7 +63,7 @@ struct Fault {
 // Each page has one fault, an error at its line.
 TEST_F(OneFaultPages, EachFaultIsAnErrorAtItsLine)
 {
-    const Fault faults[] = {
+    const OneFault faults[] = {
         {"<style type=\"text/less\">p { color: red; }</style>", nullptr, 1, "Bad value \"text/less\" for attribute \"type\""},
         {nullptr, "<p><iframe sandbox=\"allow-scripts allow-forms allow-scripts\" src=\"a.html\" title=\"a\"></iframe></p>", 1,
          "Duplicate keyword \"allow-scripts\""},
@@ -84,14 +84,14 @@ TEST_F(OneFaultPages, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p><span>x</span\n id=\"b\"></p>", 1, "End tag had attributes."},
         {"<script language=\"JavaScript\" type=\"module\"></script>", nullptr, 1, "it is not allowed"},
     };
-    for (const Fault& f : faults) {
+    for (const OneFault& f : faults) {
         SCOPED_TRACE(f.head ? f.head : f.body);
         const FaultPage page = faultPage(f.head ? f.head : "", f.body ? f.body : "<p>x</p>");
         const int64_t line = (f.head ? page.headLine : page.bodyLine) + f.line - 1;
         const std::vector<Msg> messages = messagesOf(configuration, page.text, QXEModeErrorsOnly);
         EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
             return m.type == QXETypeError && m.line == line && KyWide::toUtf8(m.text).find(f.message) != std::string::npos;
-        })) << "line " << line << "\n" << listed(messages);
+        })) << "line " << line << "\n" << messageList(messages);
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(OneFaultPages, AMissingTitleIsSaidWhereTheHeadEnds)
     for (const auto& p : pages) {
         SCOPED_TRACE(p.text);
         const std::vector<Msg> messages = messagesOf(configuration, p.text, QXEModeErrorsOnly);
-        ASSERT_EQ(messages.size(), 1u) << listed(messages);
+        ASSERT_EQ(messages.size(), 1u) << messageList(messages);
         EXPECT_EQ(messages[0].line, p.line);
         EXPECT_EQ(KyWide::toUtf8(messages[0].text), "Element \"head\" is missing a required instance of child element \"title\".");
     }
@@ -119,7 +119,7 @@ TEST_F(OneFaultPages, AMissingTitleIsSaidWhereTheHeadEnds)
 // and nothing when only errors are shown; with another value each is an error.
 TEST_F(OneFaultPages, ObsoleteButConformingFeaturesAreWarnings)
 {
-    const Fault vestiges[] = {
+    const OneFault vestiges[] = {
         {nullptr, "<p><a name=\"top\">x</a></p>", 1, "The \"name\" attribute is obsolete."},
         {nullptr, "<p><img src=\"a.png\" alt=\"a\" border=\"0\"></p>", 1, "The \"border\" attribute is obsolete."},
         {"<script language=\"JavaScript\" src=\"a.js\"></script>", nullptr, 1,
@@ -133,7 +133,7 @@ TEST_F(OneFaultPages, ObsoleteButConformingFeaturesAreWarnings)
         {"<style type=\"text/css\">p { color: red; }</style>", nullptr, 1,
          "The \"type\" attribute for the \"style\" element is not needed"},
     };
-    for (const Fault& f : vestiges) {
+    for (const OneFault& f : vestiges) {
         SCOPED_TRACE(f.head ? f.head : f.body);
         const FaultPage page = faultPage(f.head ? f.head : "", f.body ? f.body : "<p>x</p>");
         const int64_t line = (f.head ? page.headLine : page.bodyLine) + f.line - 1;
@@ -141,29 +141,29 @@ TEST_F(OneFaultPages, ObsoleteButConformingFeaturesAreWarnings)
             const std::vector<Msg> messages = messagesOf(configuration, page.text, mode);
             ASSERT_FALSE(messages.empty()) << "mode " << mode;
             for (const Msg& m : messages) {
-                EXPECT_EQ(m.type, QXETypeWarning) << listed(messages);
-                EXPECT_EQ(m.line, line) << listed(messages);
+                EXPECT_EQ(m.type, QXETypeWarning) << messageList(messages);
+                EXPECT_EQ(m.line, line) << messageList(messages);
             }
             EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
                 return KyWide::toUtf8(m.text).find(f.message) != std::string::npos;
-            })) << listed(messages);
+            })) << messageList(messages);
         }
-        EXPECT_EQ(listed(messagesOf(configuration, page.text, QXEModeErrorsOnly)), "");
+        EXPECT_EQ(messageList(messagesOf(configuration, page.text, QXEModeErrorsOnly)), "");
     }
     // With other values: errors.
-    const Fault faults[] = {
+    const OneFault faults[] = {
         {nullptr, "<p><img src=\"a.png\" alt=\"a\" border=\"1\"></p>", 1, "The \"border\" attribute on the \"img\" element is obsolete."},
         {"<script src=\"a.js\" charset=\"iso-8859-1\"></script>", nullptr, 1, "The \"charset\" attribute on the \"script\""},
         {"<script language=\"vbscript\" src=\"a.js\"></script>", nullptr, 1, "The \"language\" attribute on the \"script\""},
     };
-    for (const Fault& f : faults) {
+    for (const OneFault& f : faults) {
         SCOPED_TRACE(f.head ? f.head : f.body);
         const FaultPage page = faultPage(f.head ? f.head : "", f.body ? f.body : "<p>x</p>");
         const int64_t line = (f.head ? page.headLine : page.bodyLine) + f.line - 1;
         const std::vector<Msg> messages = messagesOf(configuration, page.text, QXEModeErrorsOnly);
         EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
             return m.type == QXETypeError && m.line == line && KyWide::toUtf8(m.text).find(f.message) != std::string::npos;
-        })) << listed(messages);
+        })) << messageList(messages);
     }
 }
 
@@ -187,11 +187,11 @@ TEST_F(OneFaultPages, ValidMarkupGetsNoErrorAndAFaultOneMessage)
     };
     for (const char* body : valid) {
         SCOPED_TRACE(body);
-        EXPECT_EQ(listed(messagesOf(configuration, faultPage("", body).text, QXEModeErrorsOnly)), "");
+        EXPECT_EQ(messageList(messagesOf(configuration, faultPage("", body).text, QXEModeErrorsOnly)), "");
     }
     const FaultPage comment = faultPage("", "<p>x</p>\n<!-- a --!>\n<p>y</p>");
     const std::vector<Msg> messages = messagesOf(configuration, comment.text, QXEModeFull);
-    ASSERT_EQ(messages.size(), 1u) << listed(messages);
+    ASSERT_EQ(messages.size(), 1u) << messageList(messages);
     EXPECT_EQ(messages[0].line, comment.bodyLine + 1);
     EXPECT_EQ(KyWide::toUtf8(messages[0].text), "Comment closed by \"--!>\". Use \"-->\" to end a comment properly.");
 }
@@ -214,11 +214,11 @@ TEST_F(OneFaultPages, EachMessageIsOneLineInEveryReport)
     const int64_t results = QXERunJob(0, configuration, job, 0);
     ASSERT_GE(results, 0);
     const std::vector<Msg> messages = readMessages(results);
-    ASSERT_GE(messages.size(), 5u) << listed(messages);
+    ASSERT_GE(messages.size(), 5u) << messageList(messages);
     for (const Msg& m : messages)
-        EXPECT_EQ(m.text.find_first_of(u"\r\n"), std::u16string::npos) << listed(messages);
+        EXPECT_EQ(m.text.find_first_of(u"\r\n"), std::u16string::npos) << messageList(messages);
     for (const char* quoted : {"\"Two\u21A9words\"", "\"#x\u21A9y\"", "\"1\u21A92\"", "\"e\u21A9n\""})
-        EXPECT_NE(listed(messages).find(quoted), std::string::npos) << quoted << "\n" << listed(messages);
+        EXPECT_NE(messageList(messages).find(quoted), std::string::npos) << quoted << "\n" << messageList(messages);
     const std::string report = readFile(out);
     EXPECT_EQ(size_t(std::count(report.begin(), report.end(), '\n')), messages.size()) << report;
     size_t xml = 0, csv = 0;
@@ -231,7 +231,8 @@ TEST_F(OneFaultPages, EachMessageIsOneLineInEveryReport)
 }
 
 // At most the set number of errors per document (1,000 unless set), the first in the page, the
-// engine's own and libtidy's alike; a last error says how many more were left out.
+// engine's own and libtidy's alike; a last message, in every mode, says how many more were left
+// out.
 TEST_F(OneFaultPages, TheErrorCapHolds)
 {
     std::string body;
@@ -251,5 +252,6 @@ TEST_F(OneFaultPages, TheErrorCapHolds)
                                                             std::to_string(3000 - most) +
                                                             ", from this line on, were left out.");
         EXPECT_EQ(messages.back().line, page.bodyLine + most / 2);
+        EXPECT_EQ(messages.back().type, QXETypeMessage);
     }
 }
