@@ -342,8 +342,9 @@ void KyViewLayout::updateCheckedMenuItems()
         if (QAction* action = item(name)) action->setEnabled(split);
     }
     // On a sheet of the main pages the browser shows only while its sheet is the current page.
-    const bool browser = context.features.browser ? context.features.browser->isWBVisible()
-                                                  : (f40 & interfaceclass::Flags40WebBrowser) != 0;
+    const bool offPage = context.features.browser && context.features.browser->isWBDockedInTab()
+                         && parts.WebBrowserPanelSPX && !parts.WebBrowserPanelSPX->isVisible();
+    const bool browser = (f40 & interfaceclass::Flags40WebBrowser) != 0 && !offPage;
     for (const char16_t* name : {u"ViewWebBrowser", u"ViewBrowserBtn"}) check(name, browser);
     check(u"ViewGutterBtn", (f40 & interfaceclass::Flags40Gutter) != 0);
     for (const char16_t* name : {u"ViewLineNumbersBtn", u"ViewLineNumbers"})
