@@ -696,8 +696,8 @@ struct Walk {
     Result& r;
     Links links;
     ColumnCursor cursor{src};
-    std::u16string baseHref, title, description;
-    bool haveBase = false, haveTitle = false, haveDescription = false;
+    std::u16string baseHref, title, description, robots;
+    bool haveBase = false, haveTitle = false, haveDescription = false, haveRobots = false;
     std::vector<int64_t> uses = std::vector<int64_t>(N_TIDY_TAGS, 0);  // known elements by tag id
     std::vector<const char*> useNames = std::vector<const char*>(N_TIDY_TAGS, nullptr);
     // What the walk finds that libtidy does not say (ids, places and texts, UTF-8).
@@ -862,6 +862,10 @@ struct Walk {
                 haveDescription = true;
                 description = collapseSpaces(attr(node, "content"));
             }
+            if (!haveRobots && iequals(trim(attr(node, "name")), u"robots")) {
+                haveRobots = true;
+                robots = collapseSpaces(attr(node, "content"));
+            }
             break;
         default:
             break;
@@ -918,6 +922,8 @@ struct Walk {
             r.variables.push_back(Variable{u"documenttitletext", false, {title}, {}});
         if (haveDescription)
             r.variables.push_back(Variable{u"metadesctext", false, {description}, {}});
+        if (haveRobots)
+            r.variables.push_back(Variable{u"metarobotstext", false, {robots}, {}});
     }
 };
 
