@@ -1032,10 +1032,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
         // The attributes each type of input takes.
         const char* typeValue = attribute(e, "type");
         std::string type = typeValue ? lowerAsciiCopy(trim(typeValue)) : std::string("text");
-        static constexpr const char* InputTypes =
-            "hidden text search url tel email password date month week time datetime-local number range color "
-            "checkbox radio file submit image reset button";
-        if (!inWordList(InputTypes, type))
+        if (!inputType(type))
             type = "text";  // an unknown type is reported as such and is a text field
         static constexpr struct {
             const char* attributes;
@@ -1436,7 +1433,7 @@ void Checker::element(GumboNode* node, const std::string& name)
                 break;
             }
     }
-    if (restrictingOpen["label"] > 0 && inWordList("button meter output progress select textarea input", name) &&
+    if (restrictingOpen["label"] > 0 && labelableElement(name) &&
         !(name == "input" && attribute(e, "type") && lowerAsciiCopy(trim(attribute(e, "type"))) == "hidden") &&
         ++labelControls > 1)
         add(at, QXEMessageIdContentModel,

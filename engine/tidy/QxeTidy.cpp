@@ -6,6 +6,8 @@
 #include "QxeCssLinks.h"
 #include "QxeDepthGuard.h"
 #include "QxeHtmlAttributes.h"
+#include "QxeHtmlElements.h"
+#include "QxeNameLists.h"
 #include "QxeHtmlObsolete.h"
 #include "QxeText.h"
 #include "QxeTidyStack.h"
@@ -299,38 +301,13 @@ bool conformanceError(uint32_t code)
     return false;
 }
 
-// Names of the current HTML standard that libtidy 5.6 does not know: elements it is told of, and
-// attributes whose "proprietary attribute" finding is dropped. An attribute listed for "*" is a
-// global one.
+// Elements of the current HTML standard that libtidy 5.6 does not know, which it is told of. Its
+// "proprietary attribute" findings are dropped for every attribute the standard's tables give the
+// element (elementTakes): the built tree judges attributes itself.
 constexpr const char* ModernBlockElements = "search";
-constexpr const char* ModernInlineElements = "data slot";
-struct ModernAttributes {
-    const char* elements;
-    const char* names;
-};
-constexpr ModernAttributes ModernAttributeList[] = {
-    {"*", "autocapitalize autocorrect enterkeyhint exportparts inert inputmode is itemid itemprop itemref "
-          "itemscope itemtype nonce part popover slot virtualkeyboardpolicy writingsuggestions"},
-    {"input", "alpha colorspace dirname list minlength popovertarget popovertargetaction"},
-    {"textarea", "autocomplete dirname minlength"},
-    {"select", "autocomplete"},
-    {"source", "height sizes width"},
-    {"button", "command commandfor popovertarget popovertargetaction"},
-    {"a area", "ping referrerpolicy"},
-    {"img", "decoding fetchpriority loading referrerpolicy"},
-    {"iframe", "allow loading referrerpolicy"},
-    {"video", "disablepictureinpicture disableremoteplayback muted playsinline"},
-    {"audio", "disableremoteplayback muted"},
-    {"template", "shadowrootclonable shadowrootdelegatesfocus shadowrootmode shadowrootserializable"},
-    {"script", "blocking fetchpriority integrity nomodule referrerpolicy"},
-    {"link", "as blocking color fetchpriority imagesizes imagesrcset integrity referrerpolicy"},
-    {"style", "blocking"},
-    {"details", "name"},
-    {"dialog", "closedby"},
-    {"form", "rel"},
-    {"slot", "name"},
-    {"data", "value"},
-};
+constexpr const char* ModernInlineElements = "data selectedcontent slot";
+static_assert(names::elementsAll(ModernBlockElements) && names::elementsAll(ModernInlineElements),
+              "libtidy is told only of HTML's elements");
 
 // The element of a finding's text ("<input> proprietary attribute ..."), lower case.
 std::string elementOf(std::string_view text)
@@ -378,10 +355,7 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
         const std::string element = elementOf(text), attribute = quotedOf(text, 0);
         if (attribute.starts_with("aria-") || attribute.starts_with("data-"))
             return true;
-        for (const ModernAttributes& m : ModernAttributeList)
-            if ((std::string_view(m.elements) == "*" || inWordList(m.elements, element)) && inWordList(m.names, attribute))
-                return true;
-        return false;
+        return elementTakes(element, attribute);
     }
     case BAD_ATTRIBUTE_VALUE: {
         // Dialog forms.
