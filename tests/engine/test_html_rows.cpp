@@ -1,0 +1,466 @@
+// Every row of the standard's tables, tried through the real engine: each keyword of every
+// enumerated attribute (the empty one where its row allows it), each role of every row of the
+// allowed roles, each obsolete element and each obsolete attribute on each element its row names.
+// The cases are made from the rows themselves (html/QxeHtmlRows.h), so that a row added is tried
+// too and a keyword, role or row dropped makes a valid page wrong or a fault unseen.
+#include "EngineTestSupport.h"
+
+#include "QxeHtmlRows.h"
+#include "QxeNameLists.h"
+
+using namespace enginetest;
+
+namespace {
+
+class HtmlRows : public ValidatorTest {};
+
+// Where an element stands on a page of one line per use: "@" is where its attributes go.
+// A frameset page has no body: its frames stand in a frameset.
+enum class Where { Body, Head, HtmlTag, HeadTag, BodyTag, TitleTag, Frameset, FramesetTag };
+struct Placing {
+    const char* element;
+    Where where;
+    const char* markup;
+};
+constexpr Placing Placings[] = {
+    {"a", Where::Body, "<p><a href=\"a.html\" @>x</a></p>"},
+    {"area", Where::Body, "<map name=\"m\"><area href=\"a.html\" alt=\"a\" coords=\"0,0,1,1\" @></map>"},
+    {"article", Where::Body, "<article @><p>x</p></article>"},
+    {"aside", Where::Body, "<aside @><p>x</p></aside>"},
+    {"audio", Where::Body, "<p><audio src=\"a.ogg\" controls @></audio></p>"},
+    {"base", Where::Head, "<base href=\"/\" @>"},
+    {"body", Where::BodyTag, "@"},
+    {"br", Where::Body, "<p>a<br @>b</p>"},
+    {"button", Where::Body, "<p><button @>x</button></p>"},
+    {"button popover", Where::Body, "<p><button type=\"button\" popovertarget=\"pp\" @>x</button></p>"},
+    {"caption", Where::Body, "<table><caption @>c</caption><tr><td>x</td></tr></table>"},
+    {"col", Where::Body, "<table><colgroup><col @></colgroup><tr><td>x</td></tr></table>"},
+    {"colgroup", Where::Body, "<table><colgroup @><col></colgroup><tr><td>x</td></tr></table>"},
+    {"datalist", Where::Body, "<datalist @></datalist>"},
+    {"dd", Where::Body, "<dl><dt>a</dt><dd @>b</dd></dl>"},
+    {"details", Where::Body, "<details @><summary>s</summary>x</details>"},
+    {"dialog", Where::Body, "<dialog @>x</dialog>"},
+    {"div", Where::Body, "<div @>x</div>"},
+    {"dl", Where::Body, "<dl @><dt>a</dt><dd>b</dd></dl>"},
+    {"dt", Where::Body, "<dl><dt @>a</dt><dd>b</dd></dl>"},
+    {"embed", Where::Body, "<p><embed src=\"a.svg\" type=\"image/svg+xml\" @></p>"},
+    {"fieldset", Where::Body, "<fieldset @><legend>l</legend></fieldset>"},
+    {"figcaption", Where::Body, "<figure><figcaption @>c</figcaption><p>x</p></figure>"},
+    {"footer", Where::Body, "<footer @><p>f</p></footer>"},
+    {"form", Where::Body, "<form action=\"a.html\" @><p>x</p></form>"},
+    {"frame", Where::Frameset, "<frame src=\"a.html\" @>"},
+    {"frameset", Where::FramesetTag, "@"},
+    {"h1", Where::Body, "<h1 @>x</h1>"},
+    {"h2", Where::Body, "<h2 @>x</h2>"},
+    {"h3", Where::Body, "<h3 @>x</h3>"},
+    {"h4", Where::Body, "<h4 @>x</h4>"},
+    {"h5", Where::Body, "<h5 @>x</h5>"},
+    {"h6", Where::Body, "<h6 @>x</h6>"},
+    {"head", Where::HeadTag, "@"},
+    {"header", Where::Body, "<header @><p>h</p></header>"},
+    {"hr", Where::Body, "<hr @>"},
+    {"html", Where::HtmlTag, "@"},
+    {"iframe", Where::Body, "<p><iframe src=\"a.html\" title=\"a\" @></iframe></p>"},
+    {"img", Where::Body, "<p><img src=\"a.png\" alt=\"a\" @></p>"},
+    {"img alt=\"\"", Where::Body, "<p><img src=\"a.png\" alt=\"\" @></p>"},
+    {"input", Where::Body, "<p><input name=\"i\" @></p>"},
+    {"input form", Where::Body, "<p><input type=\"submit\" @></p>"},
+    {"input popover", Where::Body, "<p><input type=\"button\" value=\"b\" popovertarget=\"pp\" @></p>"},
+    {"label", Where::Body, "<p><label @>x</label></p>"},
+    {"legend", Where::Body, "<fieldset><legend @>l</legend></fieldset>"},
+    {"li", Where::Body, "<ul><li @>x</li></ul>"},
+    {"link", Where::Head, "<link rel=\"stylesheet\" href=\"a.css\" @>"},
+    {"main", Where::Body, "<main @><p>x</p></main>"},
+    {"map", Where::Body, "<map name=\"n\" @></map>"},
+    {"marquee", Where::Body, "<div><marquee @>x</marquee></div>"},
+    {"menu", Where::Body, "<menu @><li>x</li></menu>"},
+    {"meta", Where::Head, "<meta name=\"x\" content=\"y\" @>"},
+    {"meter", Where::Body, "<p><meter value=\"1\" @>1</meter></p>"},
+    {"nav", Where::Body, "<nav @><p>x</p></nav>"},
+    {"noscript", Where::Body, "<noscript @><p>x</p></noscript>"},
+    {"object", Where::Body, "<p><object data=\"a.pdf\" type=\"application/pdf\" @></object></p>"},
+    {"ol", Where::Body, "<ol @><li>x</li></ol>"},
+    {"optgroup", Where::Body, "<p><select name=\"s\"><optgroup label=\"g\" @><option>x</option></optgroup></select></p>"},
+    {"option", Where::Body, "<p><select name=\"s\"><option @>x</option></select></p>"},
+    {"p", Where::Body, "<p @>x</p>"},
+    {"param", Where::Body, "<p><object data=\"a.pdf\" type=\"application/pdf\"><param name=\"a\" value=\"b\" @></object></p>"},
+    {"picture", Where::Body, "<p><picture @><img src=\"a.png\" alt=\"a\"></picture></p>"},
+    {"pre", Where::Body, "<pre @>x</pre>"},
+    {"progress", Where::Body, "<p><progress value=\"1\" max=\"2\" @></progress></p>"},
+    {"script", Where::Head, "<script src=\"a.js\" @></script>"},
+    {"search", Where::Body, "<search @><p>x</p></search>"},
+    {"section", Where::Body, "<section @><p>x</p></section>"},
+    {"select", Where::Body, "<p><select name=\"s\" @><option>x</option></select></p>"},
+    {"select multiple", Where::Body, "<p><select name=\"s\" multiple @><option>x</option></select></p>"},
+    {"slot", Where::Body, "<p><slot @></slot></p>"},
+    {"source", Where::Body, "<p><picture><source srcset=\"a.webp\" type=\"image/webp\" @><img src=\"a.png\" alt=\"a\"></picture></p>"},
+    {"span", Where::Body, "<p><span @>x</span></p>"},
+    {"style", Where::Head, "<style @></style>"},
+    {"summary", Where::Body, "<details><summary @>s</summary>x</details>"},
+    {"table", Where::Body, "<table @><tr><td>x</td></tr></table>"},
+    {"tbody", Where::Body, "<table><tbody @><tr><td>x</td></tr></tbody></table>"},
+    {"td", Where::Body, "<table><tr><td @>x</td></tr></table>"},
+    {"template", Where::Body, "<template @></template>"},
+    {"textarea", Where::Body, "<p><textarea name=\"t\" @></textarea></p>"},
+    {"tfoot", Where::Body, "<table><tbody><tr><td>x</td></tr></tbody><tfoot @><tr><td>x</td></tr></tfoot></table>"},
+    {"th", Where::Body, "<table><tr><th @>x</th></tr></table>"},
+    {"thead", Where::Body, "<table><thead @><tr><th>x</th></tr></thead><tbody><tr><td>x</td></tr></tbody></table>"},
+    {"title", Where::TitleTag, "@"},
+    {"tr", Where::Body, "<table><tr @><td>x</td></tr></table>"},
+    {"track", Where::Body, "<video src=\"a.webm\" controls><track src=\"a.vtt\" srclang=\"en\" @></video>"},
+    {"ul", Where::Body, "<ul @><li>x</li></ul>"},
+    {"video", Where::Body, "<p><video src=\"a.webm\" controls @></video></p>"},
+};
+
+const Placing* placing(const std::string& key)
+{
+    for (const Placing& p : Placings)
+        if (key == p.element)
+            return &p;
+    return nullptr;
+}
+
+// Where an element takes an attribute: an input and a button by what the attribute asks of them.
+std::string placingKey(const std::string& element, const std::string& attribute)
+{
+    if ((element == "input" || element == "button") && attribute.starts_with("popovertarget"))
+        return element + " popover";
+    if (element == "input" && attribute.starts_with("form"))
+        return "input form";
+    return element;
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    const size_t at = text.find(what);
+    return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+// A page of uses, one a line; each use's line, from 1.
+struct UsePage {
+    std::string text;
+    std::vector<int64_t> lines;
+};
+
+// The uses of `placing`, each with its attribute text in place of "@". Uses on the page's own tags
+// (html, head, body, title) each make a page of their own: call with one use.
+UsePage usePage(const Placing& placing, const std::vector<std::string>& attributes)
+{
+    const std::string at = attributes.empty() ? std::string() : attributes.front();
+    std::vector<std::string> lines = {
+        "<!DOCTYPE html>",
+        placing.where == Where::HtmlTag ? "<html lang=\"en\" " + at + ">" : "<html lang=\"en\">",
+        placing.where == Where::HeadTag ? "<head " + at + ">" : "<head>",
+        "<meta charset=\"utf-8\">",
+        placing.where == Where::TitleTag ? "<title " + at + ">Rows</title>" : "<title>Rows</title>"};
+    UsePage page;
+    const auto uses = [&](Where where) {
+        if (placing.where != where)
+            return;
+        for (const std::string& a : attributes) {
+            lines.push_back(replaced(placing.markup, "@", a));
+            page.lines.push_back(int64_t(lines.size()));
+        }
+    };
+    uses(Where::Head);
+    lines.push_back("</head>");
+    if (placing.where == Where::Frameset || placing.where == Where::FramesetTag) {
+        lines.push_back(placing.where == Where::FramesetTag ? "<frameset " + at + ">" : "<frameset>");
+        if (placing.where == Where::FramesetTag)
+            page.lines.push_back(int64_t(lines.size()));
+        uses(Where::Frameset);
+        lines.push_back("<frame src=\"b.html\">");
+        lines.push_back("</frameset>");
+    } else {
+        lines.push_back(placing.where == Where::BodyTag ? "<body " + at + ">" : "<body>");
+        uses(Where::Body);
+        lines.push_back("<div id=\"pp\" popover>p</div>");
+        lines.push_back("</body>");
+    }
+    lines.push_back("</html>");
+    if (placing.where == Where::HtmlTag || placing.where == Where::TitleTag)
+        page.lines.push_back(placing.where == Where::HtmlTag ? 2 : 5);
+    if (placing.where == Where::HeadTag)
+        page.lines.push_back(3);
+    if (placing.where == Where::BodyTag)
+        page.lines.push_back(int64_t(lines.size()) - 3);
+    for (const std::string& l : lines)
+        page.text += l + "\n";
+    return page;
+}
+
+bool ownTag(const Placing& p)
+{
+    return p.where == Where::HtmlTag || p.where == Where::HeadTag || p.where == Where::BodyTag ||
+           p.where == Where::TitleTag || p.where == Where::FramesetTag;
+}
+
+// The errors of a page, by line.
+std::map<int64_t, std::vector<std::string>> errorsOf(int64_t configuration, const std::string& text)
+{
+    std::map<int64_t, std::vector<std::string>> byLine;
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
+    EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, QXEModeErrorsOnly), 0);
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    QXEFreeHandle(job, QXEFreeOne);
+    EXPECT_GE(results, 0);
+    for (const Msg& m : readMessages(results))
+        if (m.type == QXETypeError)
+            byLine[m.line].push_back(KyWide::toUtf8(m.text));
+    QXEFreeHandle(results, QXEFreeOne);
+    return byLine;
+}
+
+bool anyHas(const std::vector<std::string>& texts, const std::string& fragment)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(fragment) != std::string::npos; });
+}
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts)
+        out += "\n  " + t;
+    return out;
+}
+
+// Each use on its line gives no error naming `fragment`; `attributes` are the uses' texts.
+void expectUsesValid(int64_t configuration, const Placing& p, const std::vector<std::string>& attributes,
+                     const std::string& fragment)
+{
+    std::vector<std::vector<std::string>> groups;
+    if (ownTag(p))
+        for (const std::string& a : attributes)
+            groups.push_back({a});
+    else
+        groups.push_back(attributes);
+    for (const auto& group : groups) {
+        const UsePage page = usePage(p, group);
+        auto errors = errorsOf(configuration, page.text);
+        for (size_t i = 0; i < group.size(); ++i)
+            EXPECT_FALSE(anyHas(errors[page.lines[i]], fragment))
+                << "<" << p.element << " " << group[i] << ">: an error names " << fragment << joined(errors[page.lines[i]]);
+    }
+}
+
+// Each use on its line gives an error naming `fragment(use)`.
+template <typename Fragment>
+void expectUsesFaulty(int64_t configuration, const Placing& p, const std::vector<std::string>& attributes, Fragment fragment)
+{
+    std::vector<std::vector<std::string>> groups;
+    if (ownTag(p))
+        for (const std::string& a : attributes)
+            groups.push_back({a});
+    else
+        groups.push_back(attributes);
+    for (const auto& group : groups) {
+        const UsePage page = usePage(p, group);
+        auto errors = errorsOf(configuration, page.text);
+        for (size_t i = 0; i < group.size(); ++i)
+            EXPECT_TRUE(anyHas(errors[page.lines[i]], fragment(group[i])))
+                << "<" << p.element << " " << group[i] << ">: no error naming " << fragment(group[i])
+                << joined(errors[page.lines[i]]);
+    }
+}
+
+std::vector<std::string> wordsOf(std::string_view list)
+{
+    std::vector<std::string> words;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t end = std::min(list.find(' ', at), list.size());
+        if (end > at)
+            words.emplace_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// ---- the keywords of enumerated attributes ----
+
+std::vector<const qxe::ValueRule*> keywordRows()
+{
+    std::vector<const qxe::ValueRule*> rows;
+    for (const qxe::ValueRule& r : qxe::valueRuleRows())
+        if (r.syntax == qxe::Syntax::Enumerated || r.syntax == qxe::Syntax::Tokens)
+            rows.push_back(&r);
+    return rows;
+}
+
+class KeywordRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::ValueRule*> {};
+
+// Every keyword the row allows is taken on every element of the row (the empty value where the row
+// starts with a blank), and a word it does not allow is a bad value.
+TEST_P(KeywordRows, TakeEachKeywordAndRefuseOthers)
+{
+    const qxe::ValueRule& row = *GetParam();
+    const std::string attribute = row.attribute;
+    std::vector<std::string> values = wordsOf(row.values);
+    if (row.values[0] == ' ')
+        values.insert(values.begin(), "");
+    ASSERT_FALSE(values.empty());
+    const std::vector<std::string> elements =
+        std::string_view(row.elements) == "*" ? std::vector<std::string>{"span"} : wordsOf(row.elements);
+    for (const std::string& element : elements) {
+        SCOPED_TRACE(element);
+        const Placing* p = placing(placingKey(element, attribute));
+        ASSERT_NE(p, nullptr) << "no placing for " << element;
+        std::vector<std::string> uses;
+        for (const std::string& v : values)
+            uses.push_back(attribute + "=\"" + v + "\"");
+        expectUsesValid(configuration, *p, uses, "attribute \"" + attribute + "\"");
+        expectUsesFaulty(configuration, *p, {attribute + "=\"x-not-a-keyword\""},
+                         [&](const std::string&) { return "for attribute \"" + attribute + "\""; });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeywordRows, ::testing::ValuesIn(keywordRows()),
+                         [](const ::testing::TestParamInfo<const qxe::ValueRule*>& info) {
+                             std::string name = info.param->attribute + std::string("_") + info.param->elements;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+// ---- the roles each element may take ----
+
+std::string roleRowKey(const qxe::AllowedRoles& row)
+{
+    const std::string element = row.element;
+    switch (row.when) {
+    case qxe::When::EmptyAlt: return "img alt=\"\"";
+    case qxe::When::MultiSelect: return "select multiple";
+    case qxe::When::InputType: return "input type=" + wordsOf(row.types).front();
+    default: return element;
+    }
+}
+
+// An input of a type, standing where an input may.
+Placing inputPlacing(const std::string& type, std::string& markup)
+{
+    markup = "<p><input type=\"" + type + "\" name=\"i\"" + (type == "image" ? " src=\"a.png\" alt=\"a\"" : "") +
+             (type == "button" || type == "reset" || type == "submit" ? " value=\"v\"" : "") + " @></p>";
+    return {"input", Where::Body, markup.c_str()};
+}
+
+class RoleRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::AllowedRoles*> {};
+
+// Every role of the row is taken by its element in each case the row is for (each input type of
+// it), and a role it does not list is a bad value (any role, where the row allows none).
+TEST_P(RoleRows, TakeEachRoleAndRefuseOthers)
+{
+    const qxe::AllowedRoles& row = *GetParam();
+    const std::vector<std::string> roles = wordsOf(row.roles);
+    ASSERT_NE(std::string_view(row.roles), "*");
+    std::string refused;
+    for (const char* candidate : {"heading", "button", "cell"})
+        if (std::find(roles.begin(), roles.end(), candidate) == roles.end()) {
+            refused = candidate;
+            break;
+        }
+    const std::vector<std::string> types = row.types ? wordsOf(row.types) : std::vector<std::string>{""};
+    for (const std::string& type : types) {
+        SCOPED_TRACE(roleRowKey(row) + " " + type);
+        std::string markup;
+        const Placing* p = placing(roleRowKey(row));
+        Placing input;
+        if (row.when == qxe::When::InputType) {
+            input = inputPlacing(type, markup);
+            p = &input;
+        }
+        ASSERT_NE(p, nullptr) << "no placing for the row of " << roleRowKey(row);
+        std::vector<std::string> uses;
+        for (const std::string& role : roles)
+            uses.push_back("role=\"" + role + "\"");
+        expectUsesValid(configuration, *p, uses, "for attribute \"role\"");
+        expectUsesFaulty(configuration, *p, {"role=\"" + refused + "\""},
+                         [&](const std::string&) { return "Bad value \"" + refused + "\" for attribute \"role\""; });
+    }
+}
+
+std::vector<const qxe::AllowedRoles*> roleRows()
+{
+    std::vector<const qxe::AllowedRoles*> rows;
+    for (const qxe::AllowedRoles& r : qxe::allowedRoleRows())
+        rows.push_back(&r);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RoleRows, ::testing::ValuesIn(roleRows()),
+                         [](const ::testing::TestParamInfo<const qxe::AllowedRoles*>& info) {
+                             std::string name = roleRowKey(*info.param);
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+// ---- obsolete elements and attributes ----
+
+class ObsoleteElementRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::ObsoleteElement*> {};
+
+TEST_P(ObsoleteElementRows, AreObsoleteWithTheirAdvice)
+{
+    const qxe::ObsoleteElement& row = *GetParam();
+    const std::string name = row.name;
+    const std::string markup = std::string("<div><") + name + " @>" +
+                               (qxe::htmlElementFlags(name) & qxe::VoidElement ? "" : "x</" + name + ">") + "</div>";
+    const Placing* placed = placing(name);
+    const Placing p = placed ? *placed : Placing{row.name, Where::Body, markup.c_str()};
+    expectUsesFaulty(configuration, p, {"title=\"t\""}, [&](const std::string&) {
+        return "The \"" + name + "\" element is obsolete. " + row.advice;
+    });
+}
+
+std::vector<const qxe::ObsoleteElement*> obsoleteElementRows()
+{
+    std::vector<const qxe::ObsoleteElement*> rows;
+    for (const qxe::ObsoleteElement& r : qxe::obsoleteElementRows())
+        rows.push_back(&r);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObsoleteElementRows, ::testing::ValuesIn(obsoleteElementRows()),
+                         [](const ::testing::TestParamInfo<const qxe::ObsoleteElement*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+class ObsoleteAttributeRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::ObsoleteAttribute*> {};
+
+// The attribute is obsolete on every element of its row, with the row's advice; its one
+// conforming value, where it has one, is no error.
+TEST_P(ObsoleteAttributeRows, AreObsoleteOnEachElementOfTheRow)
+{
+    const qxe::ObsoleteAttribute& row = *GetParam();
+    const std::string attribute = row.name;
+    for (const std::string& element : wordsOf(row.elements)) {
+        SCOPED_TRACE(element);
+        const Placing* p = placing(element == "img" && attribute == "align" ? "img" : placingKey(element, attribute));
+        ASSERT_NE(p, nullptr) << "no placing for " << element;
+        expectUsesFaulty(configuration, *p, {attribute + "=\"x\""}, [&](const std::string&) {
+            return "The \"" + attribute + "\" attribute on the \"" + element + "\" element is obsolete. " + row.advice;
+        });
+        if (row.conforming)
+            expectUsesValid(configuration, *p, {attribute + "=\"" + row.conforming + "\""}, "\"" + attribute + "\"");
+    }
+}
+
+std::vector<const qxe::ObsoleteAttribute*> obsoleteAttributeRows()
+{
+    std::vector<const qxe::ObsoleteAttribute*> rows;
+    for (const qxe::ObsoleteAttribute& r : qxe::obsoleteAttributeRows())
+        rows.push_back(&r);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObsoleteAttributeRows, ::testing::ValuesIn(obsoleteAttributeRows()),
+                         [](const ::testing::TestParamInfo<const qxe::ObsoleteAttribute*>& info) {
+                             std::string name = info.param->name + std::string("_on_") + info.param->elements;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name.substr(0, 60) + "_" + std::to_string(info.index);
+                         });
+
+}  // namespace
