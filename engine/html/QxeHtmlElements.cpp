@@ -280,7 +280,11 @@ bool globalAttribute(std::string_view a)
 bool elementTakes(std::string_view element, std::string_view attribute)
 {
     const HtmlElement* row = htmlElement(element);
-    return globalAttribute(attribute) || (row && inWordList(row->attributes, attribute));
+    if (globalAttribute(attribute))
+        return true;
+    if (!row || !(row->flags & KnownElement))
+        return false;
+    return std::string_view(row->attributes) == "*" || inWordList(row->attributes, attribute);
 }
 
 bool inputType(std::string_view type)

@@ -44,8 +44,8 @@ const char* requiredChildren(std::string_view element);
 // event handlers, data-* and aria-* names.
 bool globalAttribute(std::string_view attribute);
 // Whether the element `element` takes `attribute` (both lower case) by the standard's tables: a
-// global attribute, or one its row names (an element whose attributes are not judged one by one
-// takes none this way).
+// global attribute, or one its row names (embed takes any; an obsolete element, whose attributes
+// are not judged one by one, takes none this way).
 bool elementTakes(std::string_view element, std::string_view attribute);
 // Whether `type` (lower case) is a state of an input's type attribute.
 bool inputType(std::string_view type);

@@ -464,3 +464,110 @@ INSTANTIATE_TEST_SUITE_P(Rows, ObsoleteAttributeRows, ::testing::ValuesIn(obsole
                          });
 
 }  // namespace
+
+namespace {
+
+// ---- rows that no page could reach ----
+
+// A value rule or id reference of an element is read only when the element takes the attribute;
+// the row of an attribute its element lacks is never reached (the attribute is an error first).
+TEST_F(HtmlRows, EveryValueRuleAndIdReferenceIsOfAnAttributeItsElementsTake)
+{
+    const auto check = [](const char* elements, const char* attribute) {
+        if (std::string_view(elements) == "*")
+            return;
+        for (const std::string& element : wordsOf(elements))
+            EXPECT_TRUE(qxe::elementTakes(element, attribute)) << attribute << " on " << element;
+    };
+    for (const qxe::ValueRule& r : qxe::valueRuleRows())
+        check(r.elements, r.attribute);
+    for (const qxe::IdReference& r : qxe::idReferenceRows())
+        check(r.elements, r.attribute);
+}
+
+// ---- what callers are told of names ----
+
+TEST_F(HtmlRows, KnownElementsAreTheStandardsAndThoseOfHtml4AndHtml5WithTheirEndTagsAndHelp)
+{
+    for (const qxe::names::Element& e : qxe::names::Elements) {
+        const std::u16string name = KyWide::fromUtf8(std::string(e.name));
+        SCOPED_TRACE(std::string(e.name));
+        const bool known = e.status != qxe::names::Status::Obsolete;
+        EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameKnownElement, name.c_str()), known ? 1 : 0);
+        const bool empty = qxe::htmlElementFlags(e.name) & qxe::VoidElement;
+        EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameHasEndTag, name.c_str()), known && !empty ? 1 : 0);
+        if (known) {
+            EXPECT_NE(QXEGetString5W(QXEElementDescription, name.c_str()), nullptr);
+        }
+    }
+    // Names in capitals, as old pages write them.
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameKnownElement, u"CENTER"), 1);
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameHasEndTag, u"IsIndex"), 1) << "the parser gives it no void";
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameHasEndTag, u"keygen"), 0);
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameKnownElement, u"blink"), 0);
+}
+
+TEST_F(HtmlRows, EveryAriaAttributeIsKnownToTheHelp)
+{
+    for (std::string_view a : qxe::names::AriaAttributes)
+        EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameAriaAttribute, KyWide::fromUtf8(std::string(a)).c_str()), 1) << a;
+}
+
+// Each input type is one, and each labelable element may be named by a label; one list each.
+TEST_F(HtmlRows, InputTypesAndLabelableElementsComeFromOneList)
+{
+    std::vector<std::string> types;
+    for (std::string_view t : qxe::names::InputTypes)
+        types.push_back("type=\"" + std::string(t) + "\"" + (t == "image" ? " src=\"a.png\" alt=\"a\"" : ""));
+    const Placing input{"input", Where::Body, "<p><input name=\"i\" @></p>"};
+    expectUsesValid(configuration, input, types, "attribute \"type\"");
+    expectUsesFaulty(configuration, input, {"type=\"bogus\""}, [](const std::string&) { return "attribute \"type\""; });
+    std::vector<std::string> controls;
+    for (std::string_view e : qxe::names::LabelableElements)
+        controls.push_back("<p><label for=\"c" + std::to_string(controls.size()) + "\">l</label><" + std::string(e) +
+                           " id=\"c" + std::to_string(controls.size()) + "\"" + (e == "meter" ? " value=\"1\"" : "") +
+                           (e == "input" || e == "select" || e == "textarea" ? " name=\"n\"" : "") + ">" +
+                           (e == "input" ? "" : "</" + std::string(e) + ">") + "</p>");
+    for (const std::string& markup : controls) {
+        const Placing p{"label", Where::Body, markup.c_str()};
+        expectUsesValid(configuration, p, {""}, "\"for\"");
+    }
+    const Placing div{"label", Where::Body, "<p><label for=\"d\">l</label><span id=\"d\" @>x</span></p>"};
+    expectUsesFaulty(configuration, div, {""}, [](const std::string&) { return "\"for\""; });
+}
+
+// ---- names the tables once disagreed on ----
+
+TEST_F(HtmlRows, NamesOnceInDisputeAreJudgedAsTheStandardSays)
+{
+    const struct {
+        const char* element;
+        const char* attribute;
+        const char* error;   // a fragment of the one error the use gives; null: none naming the attribute
+    } cases[] = {
+        {"template", "shadowrootmode=\"open\" shadowrootcustomelementregistry", nullptr},
+        {"video", "disablepictureinpicture", "\"disablepictureinpicture\""},
+        {"video", "disableremoteplayback", "\"disableremoteplayback\""},
+        {"audio", "disableremoteplayback", "\"disableremoteplayback\""},
+        {"p", "xml:space=\"preserve\"", "\"xml:space\""},
+        {"img", "form=\"f\"", "proprietary attribute \"form\""},   // not an id reference: not an attribute of img
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.attribute);
+        const Placing* p = placing(c.element);
+        ASSERT_NE(p, nullptr);
+        const UsePage page = usePage(*p, {c.attribute});
+        const std::vector<std::string> errors = errorsOf(configuration, page.text)[page.lines[0]];
+        if (!c.error) {
+            EXPECT_EQ(errors, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(errors.size(), 1u) << joined(errors);
+        EXPECT_TRUE(anyHas(errors, c.error)) << joined(errors);
+    }
+    // A select's button shows the selected option's copy: an element of HTML, not an unknown one.
+    const Placing content{"selectedcontent", Where::Body, "<div><selectedcontent @></selectedcontent></div>"};
+    expectUsesValid(configuration, content, {""}, "selectedcontent");
+}
+
+}  // namespace
