@@ -8,6 +8,8 @@
 #include "QxeHtmlRows.h"
 #include "QxeNameLists.h"
 
+#include <sstream>
+
 using namespace enginetest;
 
 namespace {
@@ -276,37 +278,124 @@ std::vector<std::string> wordsOf(std::string_view list)
     return words;
 }
 
-// ---- the keywords of enumerated attributes ----
+// ---- the rows as the fixtures state them ----
 
-std::vector<const qxe::ValueRule*> keywordRows()
+// The lines of a fixture of rows/ as their tab-separated fields, comments left out.
+std::vector<std::vector<std::string>> fixtureRows(const std::string& name)
 {
-    std::vector<const qxe::ValueRule*> rows;
-    for (const qxe::ValueRule& r : qxe::valueRuleRows())
-        if (r.syntax == qxe::Syntax::Enumerated || r.syntax == qxe::Syntax::Tokens)
-            rows.push_back(&r);
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(readFile(fixture("rows/" + name)));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        for (size_t at = 0; at <= line.size();) {
+            const size_t tab = std::min(line.find('\t', at), line.size());
+            fields.push_back(line.substr(at, tab - at));
+            at = tab + 1;
+        }
+        rows.push_back(fields);
+    }
     return rows;
 }
 
-class KeywordRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::ValueRule*> {};
+// A row's values: the words of the list, "" standing for the empty value.
+std::vector<std::string> fixtureValues(const std::string& list)
+{
+    std::vector<std::string> values = wordsOf(list);
+    for (std::string& v : values)
+        if (v == "\"\"")
+            v.clear();
+    return values;
+}
+
+// Rows by a key, with the values both the engine's row and the fixture's give; `engine` and
+// `stated` tell where a row comes from.
+struct Row {
+    std::vector<std::string> key;
+    std::vector<std::string> values;
+    bool engine = false, stated = false;
+    const void* engineRow = nullptr;
+};
+
+void addValues(Row& row, const std::vector<std::string>& values)
+{
+    for (const std::string& v : values)
+        if (std::find(row.values.begin(), row.values.end(), v) == row.values.end())
+            row.values.push_back(v);
+}
+
+std::string rowName(const Row& r)
+{
+    std::string name;
+    for (const std::string& k : r.key)
+        name += (name.empty() ? "" : "_") + k;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name.substr(0, 70);
+}
+
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << rowName(r);
+}
+
+std::vector<Row> merged(std::vector<Row> rows, const std::vector<Row>& more)
+{
+    for (const Row& m : more) {
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.key == m.key; });
+        if (it == rows.end()) {
+            rows.push_back(m);
+            continue;
+        }
+        addValues(*it, m.values);
+        it->stated = it->stated || m.stated;
+        it->engine = it->engine || m.engine;
+    }
+    return rows;
+}
+
+std::vector<std::string> engineKeywords(const qxe::ValueRule& r)
+{
+    std::vector<std::string> values = wordsOf(r.values);
+    if (r.values[0] == ' ')
+        values.insert(values.begin(), "");
+    return values;
+}
+
+// ---- the keywords of enumerated attributes ----
+
+std::vector<Row> keywordRows()
+{
+    std::vector<Row> engine, stated;
+    for (const qxe::ValueRule& r : qxe::valueRuleRows())
+        if (r.syntax == qxe::Syntax::Enumerated || r.syntax == qxe::Syntax::Tokens)
+            engine.push_back({{r.attribute, r.elements}, engineKeywords(r), true, false, &r});
+    for (const auto& f : fixtureRows("keywords.txt"))
+        stated.push_back({{f.at(0), f.at(1)}, fixtureValues(f.at(2)), false, true});
+    return merged(engine, stated);
+}
+
+class KeywordRows : public HtmlRows, public ::testing::WithParamInterface<Row> {};
 
 // Every keyword the row allows is taken on every element of the row (the empty value where the row
-// starts with a blank), and a word it does not allow is a bad value.
+// allows it), and a word it does not allow is a bad value.
 TEST_P(KeywordRows, TakeEachKeywordAndRefuseOthers)
 {
-    const qxe::ValueRule& row = *GetParam();
-    const std::string attribute = row.attribute;
-    std::vector<std::string> values = wordsOf(row.values);
-    if (row.values[0] == ' ')
-        values.insert(values.begin(), "");
-    ASSERT_FALSE(values.empty());
+    const Row& row = GetParam();
+    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
+    EXPECT_TRUE(row.stated) << "rows/keywords.txt does not state the row of " << rowName(row);
+    const std::string attribute = row.key[0];
+    ASSERT_FALSE(row.values.empty());
     const std::vector<std::string> elements =
-        std::string_view(row.elements) == "*" ? std::vector<std::string>{"span"} : wordsOf(row.elements);
+        row.key[1] == "*" ? std::vector<std::string>{"span"} : wordsOf(row.key[1]);
     for (const std::string& element : elements) {
         SCOPED_TRACE(element);
         const Placing* p = placing(placingKey(element, attribute));
         ASSERT_NE(p, nullptr) << "no placing for " << element;
         std::vector<std::string> uses;
-        for (const std::string& v : values)
+        for (const std::string& v : row.values)
             uses.push_back(attribute + "=\"" + v + "\"");
         expectUsesValid(configuration, *p, uses, "attribute \"" + attribute + "\"");
         expectUsesFaulty(configuration, *p, {attribute + "=\"x-not-a-keyword\""},
@@ -315,26 +404,11 @@ TEST_P(KeywordRows, TakeEachKeywordAndRefuseOthers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KeywordRows, ::testing::ValuesIn(keywordRows()),
-                         [](const ::testing::TestParamInfo<const qxe::ValueRule*>& info) {
-                             std::string name = info.param->attribute + std::string("_") + info.param->elements;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name + "_" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return rowName(info.param) + "_" + std::to_string(info.index);
                          });
 
 // ---- the roles each element may take ----
-
-std::string roleRowKey(const qxe::AllowedRoles& row)
-{
-    const std::string element = row.element;
-    switch (row.when) {
-    case qxe::When::EmptyAlt: return "img alt=\"\"";
-    case qxe::When::MultiSelect: return "select multiple";
-    case qxe::When::InputType: return "input type=" + wordsOf(row.types).front();
-    default: return element;
-    }
-}
 
 // An input of a type, standing where an input may.
 Placing inputPlacing(const std::string& type, std::string& markup)
@@ -344,28 +418,64 @@ Placing inputPlacing(const std::string& type, std::string& markup)
     return {"input", Where::Body, markup.c_str()};
 }
 
-class RoleRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::AllowedRoles*> {};
+constexpr std::pair<qxe::When, const char*> WhenNames[] = {
+    {qxe::When::Always, "Always"},         {qxe::When::WithHref, "WithHref"},   {qxe::When::EmptyAlt, "EmptyAlt"},
+    {qxe::When::NonEmptyAlt, "NonEmptyAlt"}, {qxe::When::InList, "InList"},     {qxe::When::InTable, "InTable"},
+    {qxe::When::InputType, "InputType"},   {qxe::When::SingleSelect, "SingleSelect"},
+    {qxe::When::MultiSelect, "MultiSelect"},
+};
+
+std::string whenName(qxe::When w)
+{
+    for (const auto& [when, name] : WhenNames)
+        if (when == w)
+            return name;
+    return "?";
+}
+
+// The placing of a row of roles: element, case, input types.
+std::string roleRowKey(const Row& row)
+{
+    if (row.key[1] == "EmptyAlt")
+        return "img alt=\"\"";
+    if (row.key[1] == "MultiSelect")
+        return "select multiple";
+    return row.key[0];
+}
+
+std::vector<Row> roleRows()
+{
+    std::vector<Row> engine, stated;
+    for (const qxe::AllowedRoles& r : qxe::allowedRoleRows())
+        engine.push_back({{r.element, whenName(r.when), r.types ? r.types : ""}, wordsOf(r.roles), true, false, &r});
+    for (const auto& f : fixtureRows("roles.txt"))
+        stated.push_back({{f.at(0), f.at(1), f.at(2)}, wordsOf(f.at(3)), false, true});
+    return merged(engine, stated);
+}
+
+class RoleRows : public HtmlRows, public ::testing::WithParamInterface<Row> {};
 
 // Every role of the row is taken by its element in each case the row is for (each input type of
 // it), and a role it does not list is a bad value (any role, where the row allows none).
 TEST_P(RoleRows, TakeEachRoleAndRefuseOthers)
 {
-    const qxe::AllowedRoles& row = *GetParam();
-    const std::vector<std::string> roles = wordsOf(row.roles);
-    ASSERT_NE(std::string_view(row.roles), "*");
+    const Row& row = GetParam();
+    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
+    EXPECT_TRUE(row.stated) << "rows/roles.txt does not state the row of " << rowName(row);
+    const std::vector<std::string>& roles = row.values;
     std::string refused;
     for (const char* candidate : {"heading", "button", "cell"})
         if (std::find(roles.begin(), roles.end(), candidate) == roles.end()) {
             refused = candidate;
             break;
         }
-    const std::vector<std::string> types = row.types ? wordsOf(row.types) : std::vector<std::string>{""};
+    const std::vector<std::string> types = row.key[2].empty() ? std::vector<std::string>{""} : wordsOf(row.key[2]);
     for (const std::string& type : types) {
         SCOPED_TRACE(roleRowKey(row) + " " + type);
         std::string markup;
         const Placing* p = placing(roleRowKey(row));
         Placing input;
-        if (row.when == qxe::When::InputType) {
+        if (row.key[1] == "InputType") {
             input = inputPlacing(type, markup);
             p = &input;
         }
@@ -379,88 +489,83 @@ TEST_P(RoleRows, TakeEachRoleAndRefuseOthers)
     }
 }
 
-std::vector<const qxe::AllowedRoles*> roleRows()
-{
-    std::vector<const qxe::AllowedRoles*> rows;
-    for (const qxe::AllowedRoles& r : qxe::allowedRoleRows())
-        rows.push_back(&r);
-    return rows;
-}
-
 INSTANTIATE_TEST_SUITE_P(Rows, RoleRows, ::testing::ValuesIn(roleRows()),
-                         [](const ::testing::TestParamInfo<const qxe::AllowedRoles*>& info) {
-                             std::string name = roleRowKey(*info.param);
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name + "_" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return rowName(info.param) + "_" + std::to_string(info.index);
                          });
 
 // ---- obsolete elements and attributes ----
 
-class ObsoleteElementRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::ObsoleteElement*> {};
+std::vector<Row> obsoleteElementRows()
+{
+    std::vector<Row> engine, stated;
+    for (const qxe::ObsoleteElement& r : qxe::obsoleteElementRows())
+        engine.push_back({{r.name}, {}, true, false, &r});
+    for (const auto& f : fixtureRows("obsolete.txt"))
+        if (f.at(0) == "element")
+            stated.push_back({{f.at(1)}, {}, false, true});
+    return merged(engine, stated);
+}
+
+class ObsoleteElementRows : public HtmlRows, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(ObsoleteElementRows, AreObsoleteWithTheirAdvice)
 {
-    const qxe::ObsoleteElement& row = *GetParam();
-    const std::string name = row.name;
+    const Row& row = GetParam();
+    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
+    EXPECT_TRUE(row.stated) << "rows/obsolete.txt does not state the row of " << rowName(row);
+    const std::string name = row.key[0];
+    const std::string advice = row.engineRow ? static_cast<const qxe::ObsoleteElement*>(row.engineRow)->advice : "";
     const std::string markup = std::string("<div><") + name + " @>" +
                                (qxe::htmlElementFlags(name) & qxe::VoidElement ? "" : "x</" + name + ">") + "</div>";
     const Placing* placed = placing(name);
-    const Placing p = placed ? *placed : Placing{row.name, Where::Body, markup.c_str()};
+    const Placing p = placed ? *placed : Placing{name.c_str(), Where::Body, markup.c_str()};
     expectUsesFaulty(configuration, p, {"title=\"t\""}, [&](const std::string&) {
-        return "The \"" + name + "\" element is obsolete. " + row.advice;
+        return "The \"" + name + "\" element is obsolete. " + advice;
     });
 }
 
-std::vector<const qxe::ObsoleteElement*> obsoleteElementRows()
+INSTANTIATE_TEST_SUITE_P(Rows, ObsoleteElementRows, ::testing::ValuesIn(obsoleteElementRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return rowName(info.param); });
+
+std::vector<Row> obsoleteAttributeRows()
 {
-    std::vector<const qxe::ObsoleteElement*> rows;
-    for (const qxe::ObsoleteElement& r : qxe::obsoleteElementRows())
-        rows.push_back(&r);
-    return rows;
+    std::vector<Row> engine, stated;
+    for (const qxe::ObsoleteAttribute& r : qxe::obsoleteAttributeRows())
+        engine.push_back({{r.name, r.elements}, {}, true, false, &r});
+    for (const auto& f : fixtureRows("obsolete.txt"))
+        if (f.at(0) == "attribute")
+            stated.push_back({{f.at(1), f.at(2)}, {}, false, true});
+    return merged(engine, stated);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ObsoleteElementRows, ::testing::ValuesIn(obsoleteElementRows()),
-                         [](const ::testing::TestParamInfo<const qxe::ObsoleteElement*>& info) {
-                             return std::string(info.param->name);
-                         });
-
-class ObsoleteAttributeRows : public HtmlRows, public ::testing::WithParamInterface<const qxe::ObsoleteAttribute*> {};
+class ObsoleteAttributeRows : public HtmlRows, public ::testing::WithParamInterface<Row> {};
 
 // The attribute is obsolete on every element of its row, with the row's advice; its one
 // conforming value, where it has one, is no error.
 TEST_P(ObsoleteAttributeRows, AreObsoleteOnEachElementOfTheRow)
 {
-    const qxe::ObsoleteAttribute& row = *GetParam();
-    const std::string attribute = row.name;
-    for (const std::string& element : wordsOf(row.elements)) {
+    const Row& row = GetParam();
+    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
+    EXPECT_TRUE(row.stated) << "rows/obsolete.txt does not state the row of " << rowName(row);
+    const auto* engineRow = static_cast<const qxe::ObsoleteAttribute*>(row.engineRow);
+    const std::string attribute = row.key[0];
+    for (const std::string& element : wordsOf(row.key[1])) {
         SCOPED_TRACE(element);
-        const Placing* p = placing(element == "img" && attribute == "align" ? "img" : placingKey(element, attribute));
+        const Placing* p = placing(placingKey(element, attribute));
         ASSERT_NE(p, nullptr) << "no placing for " << element;
         expectUsesFaulty(configuration, *p, {attribute + "=\"x\""}, [&](const std::string&) {
-            return "The \"" + attribute + "\" attribute on the \"" + element + "\" element is obsolete. " + row.advice;
+            return "The \"" + attribute + "\" attribute on the \"" + element + "\" element is obsolete. " +
+                   (engineRow ? engineRow->advice : "");
         });
-        if (row.conforming)
-            expectUsesValid(configuration, *p, {attribute + "=\"" + row.conforming + "\""}, "\"" + attribute + "\"");
+        if (engineRow && engineRow->conforming)
+            expectUsesValid(configuration, *p, {attribute + "=\"" + engineRow->conforming + "\""}, "\"" + attribute + "\"");
     }
 }
 
-std::vector<const qxe::ObsoleteAttribute*> obsoleteAttributeRows()
-{
-    std::vector<const qxe::ObsoleteAttribute*> rows;
-    for (const qxe::ObsoleteAttribute& r : qxe::obsoleteAttributeRows())
-        rows.push_back(&r);
-    return rows;
-}
-
 INSTANTIATE_TEST_SUITE_P(Rows, ObsoleteAttributeRows, ::testing::ValuesIn(obsoleteAttributeRows()),
-                         [](const ::testing::TestParamInfo<const qxe::ObsoleteAttribute*>& info) {
-                             std::string name = info.param->name + std::string("_on_") + info.param->elements;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name.substr(0, 60) + "_" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return rowName(info.param) + "_" + std::to_string(info.index);
                          });
 
 }  // namespace
