@@ -411,7 +411,10 @@ enum QXEEngineMessageId {
     QXEMessageIdObsolete = 10019,      /* an element or attribute the standard makes obsolete */
     QXEMessageIdUnknownElement = 10020, /* an element HTML does not have (not a custom element) */
     QXEMessageIdUnknownAttribute = 10021, /* an attribute its element does not take */
-    QXEMessageIdRedundantRole = 10022  /* a role an element has of itself (a warning) */
+    QXEMessageIdRedundantRole = 10022, /* a role an element has of itself (a warning) */
+    QXEMessageIdObsoleteButConforming = 10023, /* an obsolete feature the standard still allows (a warning) */
+    QXEMessageIdTooManyErrors = 10024, /* the note that a document's errors past the most reported were left out */
+    QXEMessageIdMissingTitle = 10025   /* a head without a title, said where the head ends */
 };
 
 enum QXEMessageTypeValue {
