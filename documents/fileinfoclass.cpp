@@ -559,6 +559,9 @@ void fileinfoclass::copyFrom(fileinfoclass* source, unsigned int flags)
     lastFileCheck = source->lastFileCheck;
     resultsLineCount = source->resultsLineCount;
     fileSize = source->fileSize;
+    readTime = source->readTime;
+    hasReadTime = source->hasReadTime;
+    readSize = source->readSize;
     lineResultsView = source->lineResultsView;
     linksView = source->linksView;
     linkSort = source->linkSort;
