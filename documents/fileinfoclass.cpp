@@ -75,6 +75,7 @@ fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openLi
     // Only noted here: the control is still telling its views about the change. A burst of keys
     // makes one call.
     editDoc->onChanged = [this](KyEditDocument&) {
+        ++textChanges;
         if (followQueued || results < 0 || !messages.size() || !QCoreApplication::instance()) return;
         followQueued = true;
         QMetaObject::invokeMethod(

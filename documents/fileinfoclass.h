@@ -521,8 +521,14 @@ public:
     bool followQueued = false;
     std::shared_ptr<fileinfoclass*> liveToken = std::make_shared<fileinfoclass*>(this);   // a queued call's check
     StrStore loadError;
-    // The recovery copy this document's text was restored from; kept until a save or a close.
-    KyRecoveryCopies::Copy restoredCopy;
+    // The recovery copy of the text (KyRecoveryCopies.h): restored from at the start or written
+    // while the text is changed and unsaved; it goes when the document is saved or closed.
+    std::shared_ptr<KyRecoveryCopies::Slot> recoverySlot;
+    uint64_t textChanges = 0;      // changes of the text so far
+    uint64_t copiedChanges = 0;    // of them, those in the copy last handed to the writer
+    bool copyWriting = false;      // a copy of it waits or is being written
+    int64_t copyNotBefore = 0;     // the clock's milliseconds: no copy taken before
+
     KyEditView* jobView = nullptr;          // not owned
     StrStore previewCopyPath;
     int32_t replaceCount = -1;

@@ -276,7 +276,7 @@ int KyFileFeature::saveFileTab_Normal(fileinfoclass* document)
     setFileSaved(document);
     if (isModified(document)) document->setSaved(true);
     recordRecentCodePage(document->path.c_str(), document->sourceCodePage);
-    discardRestoredCopy(document);
+    discardRecoveryCopy(document);
     document->state &= ~fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
     document->getFilename(name, 1);
     StrStore status(u"Saved \"");
@@ -457,7 +457,7 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
         const bool written = inner >= 0 || inner == -2;
         if (written) {
             updateAllReopenLists(document->path.c_str(), document->sourceCodePage, false);
-            discardRestoredCopy(document);
+            discardRecoveryCopy(document);
         } else {
             // Nothing was written under the new name: the document keeps its old one (an Untitled
             // one stays Untitled) and the failure goes to the caller, so that a close stops.
