@@ -219,6 +219,7 @@ const KyMenuRow menuBarRows[] = {
     {"TagsMenu", u"TagsBreak", u"br", "Alt+B"},
     {"TagsMenu", u"TagsBreakAndNewline", u"br+Ne&wline", "Ctrl+Enter"},
     {"TagsMenu", u"TagsComment", u"<!-- -->", "Alt+M"},
+    {"TagsMenu", u"TagsToggleComment", u"Toggle Comment", "Ctrl+/", 0, u"EditToggleCommentClick"},
     {"TagsMenu", u"TagsHorizontalRule", u"hr", "Alt+R"},
     {"TagsMenu", u"TagsParagraph", u"p", "Alt+P"},
     {"TagsInsertTimeDateSubmenu", u"TagsDateTimeDate", u"Date Only"},
