@@ -143,10 +143,15 @@ Snapshot snapshot(KyEditDocument* document, const std::u16string& original, code
 Session::Session(const std::u16string& folder)
 {
     if (folder.empty() || !KyFileOps::createPrivateFolders(folder.c_str())) return;
-    // Marks of editors that ended without removing theirs: their copies are offered all the same.
-    for (const std::u16string& name : KyFileOps::listRegularFiles(folder.c_str()))
-        if (name.starts_with(SessionPrefix) && name.size() == SessionPrefix.size() + 6)
-            KyFileOps::removeFreeLockFile(join(folder, name).c_str(), StaleSessionSeconds);
+    // Marks of editors that ended without removing theirs (their copies are offered all the same),
+    // and the temporary files of copies whose writing such an end cut short (a writer at work holds
+    // its file's lock).
+    for (const std::u16string& name : KyFileOps::listRegularFiles(folder.c_str())) {
+        const bool session = name.starts_with(SessionPrefix) && name.size() == SessionPrefix.size() + 6;
+        const bool partial = name.starts_with(u".") && (name.find(u".qmpart-") != std::u16string::npos
+                                                        || name.find(u".qmsave-") != std::u16string::npos);
+        if (session || partial) KyFileOps::removeFreeLockFile(join(folder, name).c_str(), StaleSessionSeconds);
+    }
     fd = KyFileOps::holdNewLockFile(folder.c_str(), std::u16string(SessionPrefix).c_str(), lockPath);
     if (fd >= 0) lockName = lockPath.substr(lockPath.rfind(u'/') + 1);
 }

@@ -69,8 +69,9 @@ int holdNewLockFile(const char16_t* folder, const char16_t* prefix, std::u16stri
 void closeLockFile(int fd, const char16_t* path);
 // Whether a process holds the lock of the file (false when it does not exist).
 bool lockFileHeld(const char16_t* path);
-// Removes a lock file no process holds that has been there for at least minimumAgeSeconds (a
-// newer one may belong to a process that has made it but not locked it yet); true when removed.
+// Removes a lock file (or a file a writer locks while it writes it) no process holds that has been
+// there for at least minimumAgeSeconds (a newer one may belong to a process that has made it but not
+// locked it yet); true when removed.
 bool removeFreeLockFile(const char16_t* path, long minimumAgeSeconds);
 
 }  // namespace KyFileOps

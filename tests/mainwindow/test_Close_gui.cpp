@@ -29,8 +29,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -797,6 +799,43 @@ TEST_F(Closing, TheStartOffersTheCopiesOfAnEditorThatEndedAndNotThoseOfARunningO
     EXPECT_TRUE(left.empty()) << left.size();
     KyFileOps::closeLockFile(running, runningLock.c_str());
     ASSERT_EQ(KyRecoveryCopies::list(recovery, KyRecoveryCopies::Which::OnlyLeft).size(), 1u) << "b.html's, now ended";
+}
+
+// A session's start clears what editors that ended without a word left in the folder: their
+// lock files and the temporary files of copies they were writing, once a minute old and not held;
+// a running editor's lock and a writer's file at work stay.
+TEST_F(Closing, ASessionClearsTheLockAndPartFilesOfEditorsThatEnded)
+{
+    const std::filesystem::path folder = sandbox.sandbox.root / "copies";
+    std::filesystem::create_directories(folder);
+    std::u16string heldName;
+    const int held = KyFileOps::holdNewLockFile(KyWide::fromUtf8(folder.string()).c_str(), u"session-", heldName);
+    ASSERT_GE(held, 0);
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(folder / name) << "x";
+        if (old)
+            std::filesystem::last_write_time(folder / name,
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    };
+    make("session-dead01", true);
+    make(".3.text.qmpart-abcdef", true);
+    make(".4.info.qmsave-abcdef", true);
+    make("session-fresh1", false);
+    make("5.text", true);
+    std::filesystem::last_write_time(u8(heldName), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    {
+        KyRecoveryCopies::Session session(KyWide::fromUtf8(folder.string()));
+        ASSERT_TRUE(session.held());
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string() != u8(session.name())) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const std::string heldFile = std::filesystem::path(u8(heldName)).filename().string();
+        std::vector<std::string> expected{"5.text", heldFile, "session-fresh1"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+    }
+    KyFileOps::closeLockFile(held, heldName.c_str());
 }
 
 // ---- Close Complete ----
