@@ -328,7 +328,11 @@ TEST_F(EndToEnd, HelpPrintsTheUsageToStandardOutput)
     EXPECT_EQ(o.out.rfind("The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:", 0),
               0u)
         << o.out;
-    EXPECT_NE(o.out.find("\nqmvcmd -F <filename>\n"), std::string::npos);
+    // Every command and option the README shows in its examples.
+    for (const char* line : {"\nqmvcmd -F <filename>\n", "\nqmvcmd \"-E(stdout)\" <document>\n", "\nqmvcmd -R1 <document>\n",
+                             "\nqmvcmd -R2 \"-E(stdout)\" <document>\n", "\nqmvcmd -W <URL>\n", "\nqmvcmd -Q\n",
+                             "\nqmvcmd -O <filename>\n"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line;
     EXPECT_EQ(o.err, "");
 }
 
