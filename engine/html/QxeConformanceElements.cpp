@@ -306,7 +306,7 @@ void Checker::checkForbiddenDescendants(const ElementAt& x)
 void Checker::checkLabelControls(const ElementAt& x)
 {
     const std::string& name = x.name;
-    if (restrictingOpen["label"] > 0 && inWordList("button meter output progress select textarea input", name) &&
+    if (restrictingOpen["label"] > 0 && labelableElement(name) &&
         !(name == "input" && attribute(x.e, "type") && lowerAsciiCopy(trim(attribute(x.e, "type"))) == "hidden") &&
         ++labelControls > 1)
         add(x.at, QXEMessageIdContentModel,

@@ -233,7 +233,8 @@ std::string lowerAsciiCopy(std::string_view s)
     return out;
 }
 
-bool iequals(std::u16string_view a, std::u16string_view b)
+template <typename View>
+bool sameFoldingAsciiCase(View a, View b)
 {
     if (a.size() != b.size())
         return false;
@@ -243,15 +244,8 @@ bool iequals(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
-bool iequals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
+bool iequals(std::u16string_view a, std::u16string_view b) { return sameFoldingAsciiCase(a, b); }
+bool iequals(std::string_view a, std::string_view b) { return sameFoldingAsciiCase(a, b); }
 
 bool istartsWith(std::u16string_view s, std::u16string_view prefix)
 {

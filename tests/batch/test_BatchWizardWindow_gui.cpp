@@ -199,9 +199,10 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     std::vector<std::string> errorStyled;
     for (int i = 0; i < form->LMDBatchProgressEdit->lineCount(); ++i)
         if (form->LMDBatchProgressEdit->lineStyle(i) == KyBatchProgressView::StyleError) errorStyled.push_back(all[i]);
-    // The pages' problems are in the report; the one error line of this run is the style sheet's.
-    EXPECT_EQ(errorStyled, std::vector<std::string>{
-                               "No external CSS file specified. Falling back to using the internal default CSS instead."});
+    // The pages' problems are in the report; the internal style sheet's note is no error line, so a
+    // clean run counts none.
+    EXPECT_EQ(errorStyled, std::vector<std::string>{}) << joined(all);
+    EXPECT_EQ(countLines("Error messages: "), countLines("Error messages: 0 "));
     EXPECT_EQ(countLines("*** Processing aborted"), 0);
 
     // The caption showed the progress and came back.
