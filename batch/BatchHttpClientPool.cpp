@@ -83,11 +83,6 @@ std::u16string lower(std::u16string text)
     return text;
 }
 
-bool startsNoCase(const std::u16string& text, std::u16string_view prefix)
-{
-    return text.size() >= prefix.size() && KyWide::nicmp(text.c_str(), std::u16string(prefix).c_str(), prefix.size()) == 0;
-}
-
 }  // namespace
 
 // ---- records ----
@@ -160,7 +155,7 @@ namespace KyBatchHttp {
 std::u16string pathScope(const std::u16string& url, bool root)
 {
     const size_t scheme = url.find(u"://");
-    if (scheme == std::u16string::npos || !(startsNoCase(url, u"http://") || startsNoCase(url, u"https://"))) return {};
+    if (scheme == std::u16string::npos || !(KyWide::startsWithNoCase(url, u"http://") || KyWide::startsWithNoCase(url, u"https://"))) return {};
     const size_t hostStart = scheme + 3;
     size_t pathStart = url.find_first_of(u"/?#", hostStart);
     if (pathStart == std::u16string::npos) return url + u"/";
@@ -174,16 +169,16 @@ std::u16string pathScope(const std::u16string& url, bool root)
 int classifyContentType(const std::u16string& contentType, const std::u16string& url)
 {
     const std::u16string type = lower(contentType);
-    if (startsNoCase(type, u"text/css")) return 1;
+    if (KyWide::startsWithNoCase(type, u"text/css")) return 1;
     for (std::u16string_view script : {u"application/javascript", u"application/ecmascript", u"application/x-javascript",
                                        u"text/ecmascript", u"text/javascript", u"text/jscript"})
-        if (startsNoCase(type, script)) return 2;
-    if (startsNoCase(type, u"text/plain")) {
+        if (KyWide::startsWithNoCase(type, script)) return 2;
+    if (KyWide::startsWithNoCase(type, u"text/plain")) {
         std::u16string path = url.substr(0, url.find_first_of(u"?#"));
         const size_t slash = path.rfind(u'/');
         const size_t dot = path.rfind(u'.');
         if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)
-            && startsNoCase(path.substr(dot + 1), u"css"))
+            && KyWide::startsWithNoCase(path.substr(dot + 1), u"css"))
             return 1;
     }
     return 0;

@@ -36,18 +36,6 @@ constexpr const char16_t* PageAnchors[] = {u"#masterlinkreport", u"#importantmsg
 constexpr const char* OwnMark = "<!-- Created by Quillmark Orvane";
 constexpr size_t OwnMarkSearch = 1024;
 
-bool startsWithNoCase(const StrStore& text, const char16_t* prefix)
-{
-    const size_t n = KyWide::len(prefix);
-    return text.length >= n && KyWide::nicmp(text.c_str(), prefix, n) == 0;
-}
-
-bool endsWithNoCase(const std::u16string& text, const char16_t* suffix)
-{
-    const size_t n = KyWide::len(suffix);
-    return text.size() >= n && KyWide::nicmp(text.c_str() + text.size() - n, suffix, n) == 0;
-}
-
 // The position of a path's last component.
 size_t nameStart(const std::u16string& path)
 {
@@ -62,7 +50,8 @@ bool sameText(const StrStore& a, const StrStore& b)
 
 bool isWebAddress(const StrStore& name)
 {
-    return startsWithNoCase(name, u"http:") || startsWithNoCase(name, u"https:");
+    const std::u16string_view text(name.c_str(), name.length);
+    return KyWide::startsWithNoCase(text, u"http:") || KyWide::startsWithNoCase(text, u"https:");
 }
 
 bool isOurReport(const std::u16string& path)
@@ -401,7 +390,7 @@ void BatchWizardJobClass::process_InitializePart1_ReportFilename()
             name.assign(text->c_str(), text->length);
     }
     if (name.empty()) throw Exception(u"2018101500");
-    if (endsWithNoCase(name, u".xml")) name.replace(name.size() - 4, 4, u".html");
+    if (KyWide::endsWithNoCase(name, u".xml")) name.replace(name.size() - 4, 4, u".html");
     const StrStore file(name.c_str());
     if (!process_InitializePart1_CheckReportFile(file)) return;
     // The run does not wait for the window to note the name; the options it notes it in are those

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KyWide.h"
+#include "QXEBinding.h"
 #include "cmdvolatileclass.h"
 
 using namespace KyFastCGI;

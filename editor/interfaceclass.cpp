@@ -44,11 +44,6 @@ std::u16string description(const char16_t* filter)
     return open == std::u16string::npos ? text : text.substr(0, open);
 }
 
-bool endsWithNoCase(const StrStore& name, const char16_t* suffix)
-{
-    return name.endsWithNoCase(suffix);
-}
-
 }  // namespace
 
 interfaceclass::interfaceclass(KyRegistryExW* registry, volatileclass* state)
@@ -139,32 +134,32 @@ int interfaceclass::getDialogFilterIndex(int kind, const StrStore& name) const
     int32_t chosen = 0;
     switch (kind) {
     case 1:
-        if (endsWithNoCase(name, u"html") || endsWithNoCase(name, u"htm")) chosen = filterIndexHTML;
+        if (name.endsWithNoCase(u"html") || name.endsWithNoCase(u"htm")) chosen = filterIndexHTML;
         break;
     case 8:
-        if (empty || endsWithNoCase(name, u".txt")) chosen = filterIndexText;
+        if (empty || name.endsWithNoCase(u".txt")) chosen = filterIndexText;
         break;
     case 11:
-        if (empty || endsWithNoCase(name, u".css")) chosen = filterIndexCSS;
+        if (empty || name.endsWithNoCase(u".css")) chosen = filterIndexCSS;
         break;
     case 13:
-        if (empty || endsWithNoCase(name, u".js")) chosen = filterIndexJavaScript;
+        if (empty || name.endsWithNoCase(u".js")) chosen = filterIndexJavaScript;
         break;
     case 22:
-        if (empty || endsWithNoCase(name, u".xml")) chosen = filterIndexXML;
+        if (empty || name.endsWithNoCase(u".xml")) chosen = filterIndexXML;
         break;
     case 38:
     case 42:
     case 43:
-        if (empty || endsWithNoCase(name, u"json") || endsWithNoCase(name, u"jsonl")
-            || endsWithNoCase(name, u"ndjson"))
+        if (empty || name.endsWithNoCase(u"json") || name.endsWithNoCase(u"jsonl")
+            || name.endsWithNoCase(u"ndjson"))
             chosen = filterIndexJSON;
         break;
     case 40:
-        if (empty || endsWithNoCase(name, u".csv")) chosen = filterIndexCSV;
+        if (empty || name.endsWithNoCase(u".csv")) chosen = filterIndexCSV;
         break;
     default:
-        if (endsWithNoCase(name, u".php")) chosen = filterIndexPHP;
+        if (name.endsWithNoCase(u".php")) chosen = filterIndexPHP;
         break;
     }
     return chosen != 0 ? chosen : filterIndexWeb;

@@ -157,7 +157,15 @@ bool createPrivateFolders(const char16_t* folder)
         errno = EINVAL;
         return false;
     }
-    const std::string whole = pathBytes(folder);
+    return createPrivateFolders(pathBytes(folder));
+}
+
+bool createPrivateFolders(const std::string& whole)
+{
+    if (whole.empty()) {
+        errno = EINVAL;
+        return false;
+    }
     for (size_t slash = whole.find('/', 1);; slash = whole.find('/', slash + 1)) {
         const std::string partial = slash == std::string::npos ? whole : whole.substr(0, slash);
         if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;

@@ -56,6 +56,8 @@ bool readAll(int fd, void* data, size_t size);
 // Creates the folder and the folders above it that are missing, each new one readable only by its
 // owner (mode 0700); true when the folder exists afterwards.
 bool createPrivateFolders(const char16_t* folder);
+// The same for a folder named by its bytes: the platform's one folder maker.
+bool createPrivateFolders(const std::string& folder);
 
 // The names of the regular files in folder (links and other kinds left out), in no set order;
 // empty when the folder cannot be read.

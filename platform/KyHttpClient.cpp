@@ -25,6 +25,7 @@
 #include "KyDynLib.h"
 #include "KyPath.h"
 #include "KyTempFiles.h"
+#include "KyWide.h"
 
 namespace KyHttp {
 
@@ -362,13 +363,13 @@ struct Transfer::Impl {
         // The headers as given, in their order; libcurl adds Host (and Content-Length of a POST).
         auto given = [this](std::string_view name) {
             for (const Header& h : request.headers)
-                if (!h.value.empty() && sameAsciiNoCase(h.name, name)) return true;
+                if (!h.value.empty() && KyWide::sameAsciiNoCase(h.name, name)) return true;
             return false;
         };
         auto add = [this](const std::string& line) { headerList = api->slistAppend(headerList, line.c_str()); };
         for (const Header& h : request.headers) {
-            if (h.value.empty() || sameAsciiNoCase(h.name, "Host") || sameAsciiNoCase(h.name, "Content-Length")) continue;
-            if (sameAsciiNoCase(h.name, "User-Agent")) {
+            if (h.value.empty() || KyWide::sameAsciiNoCase(h.name, "Host") || KyWide::sameAsciiNoCase(h.name, "Content-Length")) continue;
+            if (KyWide::sameAsciiNoCase(h.name, "User-Agent")) {
                 set(CURLOPT_USERAGENT, oneLine(h.value).c_str());  // copied by libcurl
                 continue;
             }
@@ -498,7 +499,7 @@ struct Transfer::Impl {
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return true;
         Header h{std::string(trimmedHttpText(line.substr(0, colon))), std::string(trimmedHttpText(line.substr(colon + 1)))};
-        const bool setCookie = sameAsciiNoCase(h.name, "Set-Cookie");
+        const bool setCookie = KyWide::sameAsciiNoCase(h.name, "Set-Cookie");
         // The first cookies of an answer are taken; the rest are left out (the answer's other
         // headers stay), so that one answer cannot flood the cookie store.
         if (setCookie && ++cookies > CookiesPerAnswer) {
@@ -561,11 +562,11 @@ struct Transfer::Impl {
         }
         std::vector<std::string> encodings;
         for (const Header& h : response.headers) {
-            if (!sameAsciiNoCase(h.name, "Content-Encoding")) continue;
+            if (!KyWide::sameAsciiNoCase(h.name, "Content-Encoding")) continue;
             size_t at = 0;
             while (at <= h.value.size()) {
                 const size_t end = std::min(h.value.find(',', at), h.value.size());
-                const std::string word = lowered(trimmedHttpText(std::string_view(h.value).substr(at, end - at)));
+                const std::string word = KyWide::lowerAsciiCopy(trimmedHttpText(std::string_view(h.value).substr(at, end - at)));
                 at = end + 1;
                 if (!word.empty() && word != "identity") encodings.push_back(word);
             }
@@ -757,7 +758,7 @@ struct Transfer::Impl {
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS: {
             std::u16string faults = said;
-            const std::string lower = lowered(qs(said).toStdString());
+            const std::string lower = KyWide::lowerAsciiCopy(qs(said).toStdString());
             if (lower.find("subject name") != std::string::npos || lower.find("does not match") != std::string::npos)
                 faults = u"The host name did not match any of the valid hosts for this certificate (" + said + u")";
             response.tlsErrors = faults;

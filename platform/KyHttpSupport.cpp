@@ -13,6 +13,7 @@
 #include "KyDynLib.h"
 #include "KyPath.h"
 #include "KyTempFiles.h"
+#include "KyWide.h"
 
 namespace KyHttp {
 
@@ -57,27 +58,6 @@ std::u16string u16(const QString& text)
 std::u16string latin(std::string_view bytes)
 {
     return u16(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
-}
-
-bool sameAsciiNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
 }
 
 std::string_view trimmedHttpText(std::string_view text)
@@ -139,8 +119,8 @@ unsigned long offeredSchemes(const std::vector<Header>& headers)
         unsigned long bit;
     } schemes[] = {{"basic", CURLAUTH_BASIC}, {"digest", CURLAUTH_DIGEST}, {"ntlm", CURLAUTH_NTLM}, {"negotiate", CURLAUTH_NEGOTIATE}};
     for (const Header& h : headers) {
-        if (!sameAsciiNoCase(h.name, "WWW-Authenticate")) continue;
-        const std::string value = lowered(h.value);
+        if (!KyWide::sameAsciiNoCase(h.name, "WWW-Authenticate")) continue;
+        const std::string value = KyWide::lowerAsciiCopy(h.value);
         for (const auto& [scheme, bit] : schemes) {
             const size_t length = std::strlen(scheme);
             for (size_t at = value.find(scheme); at != std::string::npos; at = value.find(scheme, at + 1)) {
@@ -196,11 +176,11 @@ std::string environmentProxy(const std::string& scheme, const std::string& host)
     std::string noProxy = env("no_proxy");
     if (noProxy.empty()) noProxy = env("NO_PROXY");
     if (!noProxy.empty()) {
-        const std::string name = lowered(host);
+        const std::string name = KyWide::lowerAsciiCopy(host);
         size_t at = 0;
         while (at <= noProxy.size()) {
             const size_t end = std::min(noProxy.find(',', at), noProxy.size());
-            std::string entry = lowered(trimmedHttpText(std::string_view(noProxy).substr(at, end - at)));
+            std::string entry = KyWide::lowerAsciiCopy(trimmedHttpText(std::string_view(noProxy).substr(at, end - at)));
             at = end + 1;
             if (entry == "*") return {};
             if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
@@ -221,7 +201,7 @@ std::string environmentProxy(const std::string& scheme, const std::string& host)
 const std::string* Response::header(std::string_view name) const
 {
     for (const Header& h : headers)
-        if (sameAsciiNoCase(h.name, name)) return &h.value;
+        if (KyWide::sameAsciiNoCase(h.name, name)) return &h.value;
     return nullptr;
 }
 
@@ -233,7 +213,7 @@ std::string redactedHeaderLine(std::string_view line)
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
     for (std::string_view secret : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
-        if (sameAsciiNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
+        if (KyWide::sameAsciiNoCase(name, secret)) return std::string(line.substr(0, colon)) + ": [redacted]";
     return std::string(line);
 }
 

@@ -48,12 +48,6 @@ std::u16string u16(const QString& text);
 
 std::u16string latin(std::string_view bytes);
 
-char lowerAscii(char c);
-
-std::string lowered(std::string_view text);
-
-bool sameAsciiNoCase(std::string_view a, std::string_view b);
-
 std::string_view trimmedHttpText(std::string_view text);
 
 bool isRedirect(int status);

@@ -98,19 +98,6 @@ const KyCrypto& crypto()
     throw KySecretsError(what + ": " + std::strerror(error));
 }
 
-bool makeFolders(const std::string& folder)
-{
-    size_t start = 0;
-    while (start < folder.size()) {
-        size_t end = folder.find('/', start + 1);
-        if (end == std::string::npos) end = folder.size();
-        const std::string partial = folder.substr(0, end);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        start = end;
-    }
-    return true;
-}
-
 // False when there is no key file. A key file that is a link, not a regular file, not ours or open
 // to other users is refused: a key anyone else could read or swap protects nothing.
 bool readKey(const std::string& path, Key& key)
@@ -139,7 +126,7 @@ bool readKey(const std::string& path, Key& key)
 void createKey(const std::string& path, Key& key)
 {
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (!makeFolders(folder)) fail("cannot create the settings folder " + folder, errno);
+    if (!KyFileOps::createPrivateFolders(folder)) fail("cannot create the settings folder " + folder, errno);
     std::string temp = folder + "/.secrets.key.XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) fail("cannot create the secrets key in " + folder, errno);

@@ -4,6 +4,8 @@
 
 #include "KyWide.h"
 
+#include <cstring>
+
 KySettingsRegistry::KySettingsRegistry(uint32_t access) : KySettingsRegistry(KySettingsStore::forUser(), access) {}
 
 KySettingsRegistry::KySettingsRegistry(std::shared_ptr<KySettingsStore> store, uint32_t access)

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KyFileOps.h"
 #include "KyProcess.h"
 #include "KyWide.h"
 
@@ -136,29 +137,14 @@ void requireOwnFolder(const std::string& folder)
         throw KySettingsError("the settings folder " + folder + " can be written by other users");
 }
 
-bool makeFolders(const std::string& folder)
-{
-    // Made once: later runs find it.
-    struct stat st;
-    if (::stat(folder.c_str(), &st) == 0) return true;
-    std::string partial;
-    size_t start = 0;
-    while (start < folder.size()) {
-        size_t end = folder.find('/', start + 1);
-        if (end == std::string::npos) end = folder.size();
-        partial = folder.substr(0, end);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        start = end;
-    }
-    return true;
-}
-
 // The settings folder as the store and the engine's configuration files may use it; make says
 // whether a missing one is made first.
 void requireUsableFolder(bool make)
 {
     const std::string folder = KySettingsStore::settingsFolder();
-    if (make && !makeFolders(folder))
+    struct stat st;
+    // Made once: later runs find it.
+    if (make && ::stat(folder.c_str(), &st) != 0 && !KyFileOps::createPrivateFolders(folder))
         throw KySettingsError("cannot create the settings folder " + folder + ": " + std::strerror(errno));
     requireOwnFolder(folder);
 }

@@ -12,6 +12,7 @@
 
 #include "KyDirectoryList.h"
 #include "KyFile.h"
+#include "KyFileOps.h"
 #include "KyPath.h"
 #include "KyWide.h"
 
@@ -186,10 +187,9 @@ std::vector<std::u16string> KySpellDictionary::readWordList(const std::u16string
 bool KySpellDictionary::writeWordList(const std::u16string& path, const std::vector<std::u16string>& words)
 {
     const std::string bytes = KyPath::toBytes(path);
-    for (size_t slash = bytes.find('/', 1); slash != std::string::npos; slash = bytes.find('/', slash + 1)) {
-        const std::string folder = bytes.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
+    const size_t lastSlash = bytes.rfind('/');
+    if (lastSlash != std::string::npos && lastSlash > 0 && !KyFileOps::createPrivateFolders(bytes.substr(0, lastSlash)))
+        return false;
     std::string text;
     for (const std::u16string& word : words) text += KyWide::toUtf8(word) + "\n";
     KyFile::SaveFile file;

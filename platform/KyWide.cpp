@@ -224,6 +224,35 @@ bool sameNoCase(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() && sameNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix)
+{
+    return text.size() >= suffix.size() && sameNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+namespace {
+char lowerAsciiByte(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool sameAsciiNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAsciiByte(a[i]) != lowerAsciiByte(b[i])) return false;
+    return true;
+}
+
+std::string lowerAsciiCopy(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = lowerAsciiByte(c);
+    return out;
+}
+
 bool isCntrl(char16_t c)
 {
     if (c <= 0xFF) return c < 0x20 || (c >= 0x7F && c <= 0x9F);

@@ -59,6 +59,13 @@ inline bool isSpaceHTML5(char16_t c) { return c == 9 || c == 10 || c == 12 || c 
 std::u16string_view trimmed(std::u16string_view text);
 // Equal but for case: of the same length, unit by unit equal in their lower-case forms (toLower).
 bool sameNoCase(std::u16string_view a, std::u16string_view b);
+// Starts or ends with the other text but for case, as sameNoCase compares. With sameNoCase, the
+// platform's and the layers' above only such comparisons (scripts/check-helper-copies).
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix);
+bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix);
+// The same for bytes, ASCII letters only (protocol texts: HTTP header names, proxies' host names).
+bool sameAsciiNoCase(std::string_view a, std::string_view b);
+std::string lowerAsciiCopy(std::string_view text);
 // ASCII letters and digits only, for syntaxes that define them so (URLs, references, JSON, words).
 inline bool isAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 inline bool isAsciiAlnum(char16_t c) { return isAsciiAlpha(c) || isDigit(c); }

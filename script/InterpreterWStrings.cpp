@@ -44,9 +44,10 @@ bool nextIs(const KyProgramStore& prg, KyTokenType kind)
     return next && !next->isQuoted() && next->kind == kind;
 }
 
-// Case-insensitive equality of count units (both texts hold at least count): units are equal when
-// their upper-case or their lower-case mappings are.
-bool sameNoCase(const char16_t* a, const char16_t* b, size_t count)
+// The scripts' case-insensitive equality of count units (both texts hold at least count): units
+// are equal when their upper-case or their lower-case mappings are, which KyWide::sameNoCase's
+// lower-case forms alone do not say.
+bool sameInEitherCase(const char16_t* a, const char16_t* b, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         if (a[i] == b[i] || KyWide::toUpper(a[i]) == KyWide::toUpper(b[i])) continue;
@@ -57,7 +58,7 @@ bool sameNoCase(const char16_t* a, const char16_t* b, size_t count)
 
 bool sameUnits(const char16_t* a, const char16_t* b, size_t count, bool noCase)
 {
-    if (noCase) return sameNoCase(a, b, count);
+    if (noCase) return sameInEitherCase(a, b, count);
     return count == 0 || std::char_traits<char16_t>::compare(a, b, count) == 0;
 }
 

@@ -69,27 +69,6 @@ std::u16string encodePath(std::u16string_view rest)
     return out;
 }
 
-std::string percentDecoded(const std::string& s)
-{
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && digit(s[i + 1]) >= 0 && digit(s[i + 2]) >= 0) {
-            out += char(digit(s[i + 1]) * 16 + digit(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void notePathMappingSource(const std::shared_ptr<Config>& c, bool explicitly)

@@ -244,8 +244,7 @@ void logValidation(const Settings& s, const Result& r)
                              count(QXETypeComment, "comment", "comments") + ", " +
                              count(QXETypeMessage, "message", "messages") + "\n";
     if (named.empty())  // the settings folder, made private as for the configuration
-        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-            (void)::mkdir(path.substr(0, slash).c_str(), 0700);
+        makePrivateFoldersAbove(path);
     // Appended in one write, so that lines of runs at the same time do not mix.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)

@@ -279,11 +279,6 @@ std::u16string withLineEnds(std::u16string_view text, std::u16string_view lineEn
     return out;
 }
 
-bool endsWithNoCase(std::u16string_view s, std::u16string_view end)
-{
-    return s.size() >= end.size() && iequals(s.substr(s.size() - end.size()), end);
-}
-
 // Whether the tool works on the markup of a page (and so does not apply to a style sheet).
 bool isMarkupTool(int32_t type)
 {
@@ -306,7 +301,7 @@ std::u16string notApplicable(int32_t type, const JobData& job, std::u16string_vi
 {
     const std::u16string name = job.text(QXEJobTextFile);
     const std::u16string which = name.empty() ? std::u16string(u"The document") : u"\"" + name + u"\"";
-    if (isMarkupTool(type) && endsWithNoCase(name, u".css"))
+    if (isMarkupTool(type) && iendsWith(name, u".css"))
         return which + u" is a style sheet, and this tool works on the markup of HTML pages. Nothing was changed.";
     if ((type == QXEJobTypeLowercase || type == QXEJobTypeUppercase) && isXhtml(text))
         return which + u" is XHTML, whose element and attribute names are case-sensitive. Nothing was changed.";

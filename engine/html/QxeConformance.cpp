@@ -7,6 +7,7 @@
 #include "QxeTreeCheck.h"
 
 #include "QxeConformanceForeign.h"
+#include "QxeEngine.h"
 #include "QxeHtmlElements.h"
 #include "QxeText.h"
 #include "QxeTidyArena.h"

@@ -12,6 +12,9 @@
 #include "QxeText.h"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
+#include <type_traits>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -143,243 +146,381 @@ void Checker::definitionList(const GumboElement& dl)
             QXEMessageIdContentModel, "Element \"dl\" is missing a required instance of child element \"dd\".");
 }
 
+// The rules of single elements, keyed by element name (sorted: checked when compiling), each with
+// the step of the walk at which it runs.
+std::span<const Checker::ElementRule> Checker::elementRules(std::string_view name)
+{
+    static constexpr ElementRule Rules[] = {
+        {"area", Step::Context, &Checker::checkArea},
+        {"base", Step::Counted, &Checker::checkBaseOnce},
+        {"col", Step::Context, &Checker::checkCol},
+        {"dl", Step::AfterAttributes, &Checker::checkDl},
+        {"figcaption", Step::AfterPlace, &Checker::checkFigcaption},
+        {"img", Step::AfterRequired, &Checker::checkImgAlt},
+        {"link", Step::Context, &Checker::checkLinkInBody},
+        {"main", Step::AfterPlace, &Checker::checkMain},
+        {"map", Step::AfterValues, &Checker::checkMapName},
+        {"meta", Step::AfterRequired, &Checker::checkMetaContent},
+        {"meta", Step::Counted, &Checker::checkMetaCharsetOnce},
+        {"picture", Step::Content, &Checker::checkPicture},
+        {"source", Step::AfterRequired, &Checker::checkSource},
+        {"table", Step::Content, &Checker::checkTable},
+        {"title", Step::AfterRequired, &Checker::checkTitleText},
+        {"title", Step::Counted, &Checker::checkTitleOnce},
+    };
+    static_assert(std::is_sorted(std::begin(Rules), std::end(Rules),
+                                 [](const ElementRule& a, const ElementRule& b) {
+                                     return std::string_view(a.element) < std::string_view(b.element);
+                                 }),
+                  "element rules sorted by element");
+    const auto [from, to] = std::equal_range(std::begin(Rules), std::end(Rules), name, [](const auto& a, const auto& b) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::string_view>)
+            return a < std::string_view(b.element);
+        else
+            return std::string_view(a.element) < b;
+    });
+    return {from, to};
+}
+
+void Checker::runRules(std::span<const ElementRule> rules, Step step, const ElementAt& x)
+{
+    for (const ElementRule& r : rules)
+        if (r.step == step)
+            (this->*r.check)(x);
+}
+
+void Checker::notAllowed(const ElementAt& x, const std::string& inside)
+{
+    add(x.at, QXEMessageIdContentModel,
+        "Element \"" + x.name + "\" not allowed as child of element \"" + inside + "\" in this context.");
+}
+
 void Checker::element(GumboNode* node, const std::string& name)
 {
     const GumboElement& e = node->v.element;
-    const size_t at = offsetOf(e);
     const Open* parent = ancestor(1);
     static const std::string none;
     const std::string& parentName = parent ? parent->name : none;
-    const uint32_t flags = stack.back().flags;
-    const uint32_t parentFlags = parent ? parent->flags : 0;
-    const bool parentIsTemplate = parentName == "template";
-    auto notAllowed = [&](const std::string& inside) {
-        add(at, QXEMessageIdContentModel,
-            "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
-    };
+    const ElementAt x{node, e, name, offsetOf(e), parent, parentName, parentName == "template"};
+    const std::span<const ElementRule> own = elementRules(name);
 
     const HtmlElement* row = htmlElement(name);
     if (!row || !(row->flags & KnownElement)) {
         if (const char* advice = obsoleteElementAdvice(name))
-            add(at, QXEMessageIdObsolete, "The \"" + name + "\" element is obsolete. " + advice);
+            add(x.at, QXEMessageIdObsolete, "The \"" + name + "\" element is obsolete. " + advice);
         else if (!customElementName(name))
-            add(at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
+            add(x.at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
     }
-    attributes(e, name, row, at);
-    ruleTables.element(*node, name, at);
-    if (name == "dl")
-        definitionList(e);
-    syntaxOfValues(e, name, at);
-    if (name == "map") {
-        if (const char* n = attribute(e, "name"))
-            mapNames.insert(n);
-    }
+    attributes(e, name, row, x.at);
+    ruleTables.element(*node, name, x.at);
+    runRules(own, Step::AfterAttributes, x);
+    syntaxOfValues(e, name, x.at);
+    runRules(own, Step::AfterValues, x);
+    checkRequiredAttributes(x);
+    runRules(own, Step::AfterRequired, x);
+    checkPlace(x, row, stack.back().flags, parent ? parent->flags : 0);
+    runRules(own, Step::AfterPlace, x);
+    checkForbiddenDescendants(x);
+    checkLabelControls(x);
+    runRules(own, Step::Counted, x);
+    runRules(own, Step::Content, x);
+    checkRequiredChildren(x);
+    runRules(own, Step::Context, x);
+    checkInteractiveDescendant(x);
+}
+
+void Checker::checkRequiredAttributes(const ElementAt& x)
+{
     for (const RequiredAttribute& r : requiredAttributes()) {
-        if (name != r.element)
+        if (x.name != r.element)
             continue;
         std::string listed;
         bool any = false;
         for (std::string_view rest = r.attributes; !rest.empty();) {
             const size_t blank = std::min(rest.find(' '), rest.size());
             const std::string one(rest.substr(0, blank));
-            any = any || attribute(e, one.c_str());
+            any = any || attribute(x.e, one.c_str());
             listed += (listed.empty() ? "\"" : ", \"") + one + "\"";
             rest.remove_prefix(std::min(blank + 1, rest.size()));
         }
         if (!any)
-            add(at, QXEMessageIdMissingAttribute,
+            add(x.at, QXEMessageIdMissingAttribute,
                 listed.find(',') == std::string::npos
-                    ? "Element \"" + name + "\" is missing required attribute " + listed + "."
-                    : "Element \"" + name + "\" is missing one or more of the following attributes: " + listed + ".");
+                    ? "Element \"" + x.name + "\" is missing required attribute " + listed + "."
+                    : "Element \"" + x.name + "\" is missing one or more of the following attributes: " + listed + ".");
     }
-    if (name == "meta" && (attribute(e, "name") || attribute(e, "http-equiv")) && !attribute(e, "content"))
-        add(at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
-    if (name == "meta" && (attribute(e, "charset") ||
-                           (attribute(e, "http-equiv") && lowerAsciiCopy(attribute(e, "http-equiv")) == "content-type")) &&
-        at + e.original_tag.length > 1024)
-        add(at, QXEMessageIdContentModel,
-            "The character encoding was declared after the first 1024 bytes of the document.");
-    if (name == "source" && !parentIsTemplate) {
-        if (parentName == "picture" && !attribute(e, "srcset"))
-            add(at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"srcset\".");
-        if ((parentName == "audio" || parentName == "video") && !attribute(e, "src"))
-            add(at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"src\".");
-    }
-    if (name == "img" && !attribute(e, "alt")) {
-        // Allowed without alt: an image a figure's caption describes, or one with a title.
-        bool captioned = false;
-        if (parentName == "figure")
-            for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
-                const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
-                captioned = captioned || (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_FIGCAPTION &&
-                                          c->v.element.children.length > 0);
-            }
-        const char* title = attribute(e, "title");
-        if (!captioned && !(title && *title))
-            add(at, QXEMessageIdMissingAttribute, "<img> lacks \"alt\" attribute");
-    }
-    if (name == "title") {
-        bool text = false;
-        for (unsigned i = 0; i < e.children.length; ++i)
-            text = text || static_cast<const GumboNode*>(e.children.data[i])->type == GUMBO_NODE_TEXT;
-        if (!text)
-            add(at, QXEMessageIdContentModel, "Element \"title\" must not be empty.");
-    }
+}
 
-    // Where the element may be: its row's parents (a div only as a group of a dl), list and dl
-    // children, flow content where the nearest ancestor that is not transparent takes phrasing.
-    if (!parentIsTemplate && parent && !parentName.empty()) {
-        // Microdata's meta may stand anywhere.
-        if (row && row->parents && !(name == "meta" && attribute(e, "itemprop")) &&
-            (!inWordList(row->parents, parentName) ||
-             (parentName == "div" && !(ancestor(2) && ancestor(2)->name == "dl"))))
-            notAllowed(parentName);
-        else if ((parentFlags & ListParent) && !(flags & ListChild))
-            notAllowed(parentName);
-        else if (parentName == "dl" && !(flags & DlChild))
-            notAllowed(parentName);
-        else if (flags & FlowOnlyElement) {
-            // The nearest ancestor that is not transparent decides.
-            for (size_t up = 1; const Open* a = ancestor(up); ++up) {
-                if (a->flags & TransparentElement)
-                    continue;
-                const bool headingAllowed = (a->name == "legend" || a->name == "summary") && (flags & Heading);
-                if ((a->flags & PhrasingParent) && !headingAllowed &&
-                    !((flags & Heading) && (a->flags & Heading)))  // the parser's error
-                    notAllowed(parentName);
-                break;
-            }
+// Where the element may be: its row's parents (a div only as a group of a dl), list and dl
+// children, flow content where the nearest ancestor that is not transparent takes phrasing.
+void Checker::checkPlace(const ElementAt& x, const HtmlElement* row, uint32_t flags, uint32_t parentFlags)
+{
+    if (x.parentIsTemplate || !x.parent || x.parentName.empty())
+        return;
+    const std::string& parentName = x.parentName;
+    // Microdata's meta may stand anywhere.
+    if (row && row->parents && !(x.name == "meta" && attribute(x.e, "itemprop")) &&
+        (!inWordList(row->parents, parentName) || (parentName == "div" && !(ancestor(2) && ancestor(2)->name == "dl"))))
+        notAllowed(x, parentName);
+    else if ((parentFlags & ListParent) && !(flags & ListChild))
+        notAllowed(x, parentName);
+    else if (parentName == "dl" && !(flags & DlChild))
+        notAllowed(x, parentName);
+    else if (flags & FlowOnlyElement) {
+        // The nearest ancestor that is not transparent decides.
+        for (size_t up = 1; const Open* a = ancestor(up); ++up) {
+            if (a->flags & TransparentElement)
+                continue;
+            const bool headingAllowed = (a->name == "legend" || a->name == "summary") && (flags & Heading);
+            if ((a->flags & PhrasingParent) && !headingAllowed &&
+                !((flags & Heading) && (a->flags & Heading)))  // the parser's error
+                notAllowed(x, parentName);
+            break;
         }
-        if (flags & FirstChild)
-            for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
-                const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
-                if (c->type != GUMBO_NODE_ELEMENT && c->type != GUMBO_NODE_TEMPLATE)
-                    continue;
-                if (c != node)
-                    notAllowed(parentName);
-                break;
-            }
     }
-    if (name == "figcaption" && parentName == "figure") {
-        bool before = false, after = false, seen = false;
-        for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
-            const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
-            if (c == node)
-                seen = true;
-            else if (c->type == GUMBO_NODE_ELEMENT || c->type == GUMBO_NODE_TEMPLATE ||
-                     (c->type == GUMBO_NODE_TEXT))
-                (seen ? after : before) = true;
+    if (flags & FirstChild)
+        for (unsigned i = 0; i < x.parent->node->v.element.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(x.parent->node->v.element.children.data[i]);
+            if (c->type != GUMBO_NODE_ELEMENT && c->type != GUMBO_NODE_TEMPLATE)
+                continue;
+            if (c != x.node)
+                notAllowed(x, parentName);
+            break;
         }
-        if (before && after)
-            notAllowed("figure");
-        else
-            for (unsigned i = 0; i < parent->node->v.element.children.length; ++i) {
-                const auto* c = static_cast<const GumboNode*>(parent->node->v.element.children.data[i]);
-                if (c == node)
-                    break;
-                if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_FIGCAPTION) {
-                    notAllowed("figure");   // a second caption
-                    break;
-                }
-            }
-    }
-    if (name == "main") {
-        if (!attribute(e, "hidden") && ++visibleMain > 1)
-            add(at, QXEMessageIdContentModel, "A document must not include more than one visible \"main\" element.");
-        for (size_t up = 1; const Open* a = ancestor(up); ++up)
-            if (a->flags & NoMainInside) {
-                add(at, QXEMessageIdContentModel,
-                    "The \"main\" element must not appear as a descendant of the \"" + a->name + "\" element.");
-                break;
-            }
-    }
+}
+
+void Checker::checkForbiddenDescendants(const ElementAt& x)
+{
     for (const Forbidden& f : ForbiddenDescendants) {
-        if (!inWordList(f.elements, name))
+        if (!inWordList(f.elements, x.name))
             continue;
         for (const auto& [open, count] : restrictingOpen)
             if (count > 0 && inWordList(f.ancestors, open)) {
-                add(at, QXEMessageIdContentModel,
-                    "The element \"" + name + "\" must not appear as a descendant of the \"" + open + "\" element.");
+                add(x.at, QXEMessageIdContentModel,
+                    "The element \"" + x.name + "\" must not appear as a descendant of the \"" + open + "\" element.");
                 break;
             }
     }
+}
+
+void Checker::checkLabelControls(const ElementAt& x)
+{
+    const std::string& name = x.name;
     if (restrictingOpen["label"] > 0 && labelableElement(name) &&
-        !(name == "input" && attribute(e, "type") && lowerAsciiCopy(trim(attribute(e, "type"))) == "hidden") &&
+        !(name == "input" && attribute(x.e, "type") && lowerAsciiCopy(trim(attribute(x.e, "type"))) == "hidden") &&
         ++labelControls > 1)
-        add(at, QXEMessageIdContentModel,
+        add(x.at, QXEMessageIdContentModel,
             "The \"label\" element may contain at most one \"button\", \"input\", \"meter\", \"output\", \"progress\", "
             "\"select\", or \"textarea\" descendant.");
-    if ((name == "meta" && attribute(e, "charset") && ++charsets > 1) || (name == "base" && ++bases > 1) ||
-        (name == "title" && parentName == "head" && ++titles > 1))
-        add(at, QXEMessageIdContentModel,
-            name == "meta" ? std::string("A document must not include more than one \"meta\" element with a \"charset\" "
-                                         "attribute.")
-                           : "Element \"" + name + "\" not allowed as child of element \"head\" in this context: a "
-                                                    "document has one.");
-    if (name == "table")
-        tableParts(e);
-    if (name == "picture") {
-        bool img = false;
-        for (unsigned i = 0; i < e.children.length; ++i) {
-            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
-            if (c->type != GUMBO_NODE_ELEMENT || !c->v.element.original_tag.data)
-                continue;
-            const std::string child = nameOf(c->v.element);
-            if (img && child != "script" && child != "template")
-                add(offsetOf(c->v.element), QXEMessageIdContentModel,
-                    "Element \"" + child + "\" not allowed as child of element \"picture\" in this context.");
-            img = img || child == "img";
+}
+
+void Checker::checkRequiredChildren(const ElementAt& x)
+{
+    const char* needed = requiredChildren(x.name);
+    if (!needed)
+        return;
+    bool found = false;
+    for (unsigned i = 0; i < x.e.children.length && !found; ++i) {
+        const auto* c = static_cast<const GumboNode*>(x.e.children.data[i]);
+        found = c->type == GUMBO_NODE_ELEMENT && !inForeign(c->v.element) && inWordList(needed, nameOf(c->v.element));
+    }
+    if (!found)
+        add(x.at, QXEMessageIdContentModel,
+            "Element \"" + x.name + "\" is missing a required instance of child element \"" +
+                std::string(needed).substr(0, std::string_view(needed).find(' ')) + "\".");
+}
+
+void Checker::checkInteractiveDescendant(const ElementAt& x)
+{
+    if ((interactiveA == 0 && interactiveButton == 0) || !interactive(x.name, x.e))
+        return;
+    // The nearest a or button (the parser's own error covers an a in an a and a button in a button).
+    for (size_t up = 1; const Open* a = ancestor(up); ++up)
+        if (a->name == "a" || a->name == "button") {
+            if (a->name != x.name)
+                add(x.at, QXEMessageIdContentModel,
+                    "The element \"" + x.name + "\" must not appear as a descendant of the \"" + a->name + "\" element.");
+            break;
         }
-        if (!img)
-            add(at, QXEMessageIdContentModel, "Element \"picture\" is missing a required instance of child element \"img\".");
+}
+
+void Checker::checkArea(const ElementAt& x)
+{
+    bool inMap = false;
+    for (size_t up = 1; const Open* a = ancestor(up); ++up)
+        inMap = inMap || a->name == "map" || a->name == "template";
+    if (!inMap)
+        add(x.at, QXEMessageIdContentModel, "The \"area\" element must have a \"map\" ancestor.");
+}
+
+void Checker::checkBaseOnce(const ElementAt& x)
+{
+    if (++bases > 1)
+        add(x.at, QXEMessageIdContentModel,
+            "Element \"base\" not allowed as child of element \"head\" in this context: a document has one.");
+}
+
+void Checker::checkCol(const ElementAt& x)
+{
+    if (x.parentName == "colgroup" && attribute(x.parent->node->v.element, "span"))
+        notAllowed(x, "colgroup");
+}
+
+void Checker::checkDl(const ElementAt& x)
+{
+    definitionList(x.e);
+}
+
+// One caption, first or last in its figure.
+void Checker::checkFigcaption(const ElementAt& x)
+{
+    if (x.parentName != "figure")
+        return;
+    const GumboVector& siblings = x.parent->node->v.element.children;
+    bool before = false, after = false, seen = false;
+    for (unsigned i = 0; i < siblings.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(siblings.data[i]);
+        if (c == x.node)
+            seen = true;
+        else if (c->type == GUMBO_NODE_ELEMENT || c->type == GUMBO_NODE_TEMPLATE || (c->type == GUMBO_NODE_TEXT))
+            (seen ? after : before) = true;
     }
-    if (const char* needed = requiredChildren(name)) {
-        bool found = false;
-        for (unsigned i = 0; i < e.children.length && !found; ++i) {
-            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
-            found = c->type == GUMBO_NODE_ELEMENT && !inForeign(c->v.element) && inWordList(needed, nameOf(c->v.element));
+    if (before && after) {
+        notAllowed(x, "figure");
+        return;
+    }
+    for (unsigned i = 0; i < siblings.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(siblings.data[i]);
+        if (c == x.node)
+            break;
+        if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_FIGCAPTION) {
+            notAllowed(x, "figure");  // a second caption
+            break;
         }
-        if (!found)
-            add(at, QXEMessageIdContentModel,
-                "Element \"" + name + "\" is missing a required instance of child element \"" +
-                    std::string(needed).substr(0, std::string_view(needed).find(' ')) + "\".");
     }
-    if (name == "link" && !parentIsTemplate && parentName != "head" && !attribute(e, "itemprop") &&
-        !(parentName == "noscript" && ancestor(2) && ancestor(2)->name == "head")) {
-        // In the body only as a link the body may hold: each of its types one of those.
-        const char* rel = attribute(e, "rel");
-        bool bodyOk = rel != nullptr;
-        for (std::string_view rest = rel ? trim(rel) : std::string_view(); !rest.empty() && bodyOk; rest = trim(rest)) {
-            size_t end = 0;
-            while (end < rest.size() && !isHtmlSpace(rest[end]))
-                ++end;
-            bodyOk = inWordList("dns-prefetch modulepreload pingback preconnect prefetch preload stylesheet",
-                                lowerAsciiCopy(rest.substr(0, end)));
-            rest.remove_prefix(end);
+}
+
+// Allowed without alt: an image a figure's caption describes, or one with a title.
+void Checker::checkImgAlt(const ElementAt& x)
+{
+    if (attribute(x.e, "alt"))
+        return;
+    bool captioned = false;
+    if (x.parentName == "figure")
+        for (unsigned i = 0; i < x.parent->node->v.element.children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(x.parent->node->v.element.children.data[i]);
+            captioned = captioned || (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_FIGCAPTION &&
+                                      c->v.element.children.length > 0);
         }
-        if (!bodyOk && rel)
-            notAllowed(parentName);
+    const char* title = attribute(x.e, "title");
+    if (!captioned && !(title && *title))
+        add(x.at, QXEMessageIdMissingAttribute, "<img> lacks \"alt\" attribute");
+}
+
+// In the body only as a link the body may hold: each of its types one of those.
+void Checker::checkLinkInBody(const ElementAt& x)
+{
+    if (x.parentIsTemplate || x.parentName == "head" || attribute(x.e, "itemprop") ||
+        (x.parentName == "noscript" && ancestor(2) && ancestor(2)->name == "head"))
+        return;
+    const char* rel = attribute(x.e, "rel");
+    bool bodyOk = rel != nullptr;
+    for (std::string_view rest = rel ? trim(rel) : std::string_view(); !rest.empty() && bodyOk; rest = trim(rest)) {
+        size_t end = 0;
+        while (end < rest.size() && !isHtmlSpace(rest[end]))
+            ++end;
+        bodyOk = inWordList("dns-prefetch modulepreload pingback preconnect prefetch preload stylesheet",
+                            lowerAsciiCopy(rest.substr(0, end)));
+        rest.remove_prefix(end);
     }
-    if (name == "area") {
-        bool inMap = false;
-        for (size_t up = 1; const Open* a = ancestor(up); ++up)
-            inMap = inMap || a->name == "map" || a->name == "template";
-        if (!inMap)
-            add(at, QXEMessageIdContentModel, "The \"area\" element must have a \"map\" ancestor.");
+    if (!bodyOk && rel)
+        notAllowed(x, x.parentName);
+}
+
+void Checker::checkMain(const ElementAt& x)
+{
+    if (!attribute(x.e, "hidden") && ++visibleMain > 1)
+        add(x.at, QXEMessageIdContentModel, "A document must not include more than one visible \"main\" element.");
+    for (size_t up = 1; const Open* a = ancestor(up); ++up)
+        if (a->flags & NoMainInside) {
+            add(x.at, QXEMessageIdContentModel,
+                "The \"main\" element must not appear as a descendant of the \"" + a->name + "\" element.");
+            break;
+        }
+}
+
+void Checker::checkMapName(const ElementAt& x)
+{
+    if (const char* n = attribute(x.e, "name"))
+        mapNames.insert(n);
+}
+
+void Checker::checkMetaContent(const ElementAt& x)
+{
+    const GumboElement& e = x.e;
+    if ((attribute(e, "name") || attribute(e, "http-equiv")) && !attribute(e, "content"))
+        add(x.at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
+    if ((attribute(e, "charset") ||
+         (attribute(e, "http-equiv") && lowerAsciiCopy(attribute(e, "http-equiv")) == "content-type")) &&
+        x.at + e.original_tag.length > 1024)
+        add(x.at, QXEMessageIdContentModel, "The character encoding was declared after the first 1024 bytes of the document.");
+}
+
+void Checker::checkMetaCharsetOnce(const ElementAt& x)
+{
+    if (attribute(x.e, "charset") && ++charsets > 1)
+        add(x.at, QXEMessageIdContentModel,
+            "A document must not include more than one \"meta\" element with a \"charset\" attribute.");
+}
+
+// An img, after sources; after it only scripts and templates.
+void Checker::checkPicture(const ElementAt& x)
+{
+    bool img = false;
+    for (unsigned i = 0; i < x.e.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(x.e.children.data[i]);
+        if (c->type != GUMBO_NODE_ELEMENT || !c->v.element.original_tag.data)
+            continue;
+        const std::string child = nameOf(c->v.element);
+        if (img && child != "script" && child != "template")
+            add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                "Element \"" + child + "\" not allowed as child of element \"picture\" in this context.");
+        img = img || child == "img";
     }
-    if (name == "col" && parentName == "colgroup" && attribute(parent->node->v.element, "span"))
-        notAllowed("colgroup");
-    if ((interactiveA > 0 || interactiveButton > 0) && interactive(name, e)) {
-        // The nearest a or button (the parser's own error covers an a in an a and a button in a button).
-        for (size_t up = 1; const Open* a = ancestor(up); ++up)
-            if (a->name == "a" || a->name == "button") {
-                if (a->name != name)
-                    add(at, QXEMessageIdContentModel,
-                        "The element \"" + name + "\" must not appear as a descendant of the \"" + a->name +
-                            "\" element.");
-                break;
-            }
-    }
+    if (!img)
+        add(x.at, QXEMessageIdContentModel, "Element \"picture\" is missing a required instance of child element \"img\".");
+}
+
+// A picture's source needs srcset, a media element's source src.
+void Checker::checkSource(const ElementAt& x)
+{
+    if (x.parentIsTemplate)
+        return;
+    if (x.parentName == "picture" && !attribute(x.e, "srcset"))
+        add(x.at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"srcset\".");
+    if ((x.parentName == "audio" || x.parentName == "video") && !attribute(x.e, "src"))
+        add(x.at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"src\".");
+}
+
+void Checker::checkTable(const ElementAt& x)
+{
+    tableParts(x.e);
+}
+
+void Checker::checkTitleText(const ElementAt& x)
+{
+    bool text = false;
+    for (unsigned i = 0; i < x.e.children.length; ++i)
+        text = text || static_cast<const GumboNode*>(x.e.children.data[i])->type == GUMBO_NODE_TEXT;
+    if (!text)
+        add(x.at, QXEMessageIdContentModel, "Element \"title\" must not be empty.");
+}
+
+void Checker::checkTitleOnce(const ElementAt& x)
+{
+    if (x.parentName == "head" && ++titles > 1)
+        add(x.at, QXEMessageIdContentModel,
+            "Element \"title\" not allowed as child of element \"head\" in this context: a document has one.");
 }
 
 // Text written inside a table goes before it ("foster parenting"): a parse error gumbo does not

@@ -82,6 +82,166 @@ struct GumboErrorRecord {
     } v;
 };
 
+// The tokenizer's errors whose words depend on nothing but their kind.
+struct TokenizerError {
+    int kind;
+    const char* text;
+};
+constexpr TokenizerError TokenizerErrors[] = {
+    {ErrNumericNoDigits,
+     "\"&#\" did not start a character reference. (\"&\" probably should have been escaped as \"&amp;\".)"},
+    {ErrNumericWithoutSemicolon, "Character reference was not terminated by a semicolon."},
+    {ErrNamedWithoutSemicolon,
+     "Named character reference was not terminated by a semicolon. (Or \"&\" should have been escaped as "
+     "\"&amp;\".)"},
+    {ErrNamedInvalid, "\"&\" did not start a character reference. (\"&\" probably should have been escaped as \"&amp;\".)"},
+    {ErrTagStartsWithQuestion, "Saw \"<?\". Probably a comment or an XML processing instruction."},
+    {ErrTagInvalid, "Bad character after \"<\". Probably an unescaped \"<\". Try escaping it as \"&lt;\"."},
+    {ErrCloseTagEmpty, "Saw \"</>\". Probably a typo."},
+    {ErrCloseTagInvalid, "Garbage after \"</\"."},
+    {ErrTagEof, "End of file seen inside a tag."},
+    {ErrCloseTagEof, "End of file seen inside a tag."},
+    {ErrAttrNameEof, "End of file seen inside a tag."},
+    {ErrAttrDoubleQuoteEof, "End of file seen inside a tag."},
+    {ErrAttrSingleQuoteEof, "End of file seen inside a tag."},
+    {ErrAttrUnquotedEof, "End of file seen inside a tag."},
+    {ErrAttrAfterEof, "End of file seen inside a tag."},
+    {ErrSolidusEof, "End of file seen inside a tag."},
+    {ErrScriptEof, "End of file seen inside script text."},
+    {ErrCommentEof, "End of file inside comment."},
+    {ErrCommentEndBangEof, "End of file inside comment."},
+    {ErrAttrNameInvalid, "Quote or \"<\" in attribute name. Probably a missing space or quote."},
+    {ErrAttrUnquotedEquals, "\"=\", \"<\", a quote or a backquote in an unquoted attribute value. Probably a missing quote."},
+    {ErrSolidusInvalid, "A slash was not immediately followed by \">\"."},
+    {ErrDashesOrDoctype, "Bogus comment."},
+};
+
+// A tokenizer's error in the standard's words; empty when it is none of the standard's or is
+// judged elsewhere (bytes and NUL characters, duplicate attributes, doctypes).
+std::string tokenizerError(const GumboErrorRecord& e, size_t at, std::string_view text)
+{
+    for (const TokenizerError& t : TokenizerErrors)
+        if (t.kind == e.type)
+            return t.text;
+    switch (e.type) {
+    case ErrNumericInvalid:
+        return e.v.codepoint == 0 ? "Character reference expands to zero."
+                                  : "Character reference expands to a code point that is not allowed.";
+    case ErrCommentInvalid:
+        // gumbo follows the older tokenizer, which refused "--" inside a comment; the standard
+        // now allows it ("<!-- a -- b -->") and refuses only a comment closed at once by
+        // "<!-->" or "<!--->" (abrupt-closing-of-empty-comment).
+        if (at < text.size() && text[at] == '>')
+            return "Premature end of comment. Use \"-->\" to end a comment properly.";
+        return {};
+    case ErrCommentBangAfterDoubleDash:
+        // "--!>" ends the comment, an incorrectly-closed-comment parse error; "--!" followed
+        // by anything else is part of the comment.
+        if (text.substr(at, 2) == "!>")
+            return "Comment closed by \"--!>\". Use \"-->\" to end a comment properly.";
+        return {};
+    case ErrSelfClosingNonVoid:
+        // gumbo also says it of a void element whose tag it reprocesses in another insertion
+        // mode ("<table><col/>" goes through an implied colgroup), where "/>" is allowed.
+        if (htmlElementFlags(tagNameAt(e.originalText, text.size() - std::min(at, text.size()))) & VoidElement)
+            return {};
+        return "Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and treating as a "
+               "start tag.";
+    default:
+        return {};
+    }
+}
+
+// What a tree-construction error says, and under which message id.
+struct Said {
+    int32_t id = QXEMessageIdParseError;
+    std::string text;
+};
+
+bool openIn(const GumboParserErrorRecord& p, GumboTag tag)
+{
+    for (unsigned k = 0; k < p.tagStack.length; ++k)
+        if (GumboTag(reinterpret_cast<intptr_t>(p.tagStack.data[k])) == tag)
+            return true;
+    return false;
+}
+
+Said endTagError(const GumboParserErrorRecord& p, const std::string& name)
+{
+    if (p.inputTag == GUMBO_TAG_P && !openIn(p, GUMBO_TAG_P))
+        return {QXEMessageIdStrayParagraphEnd, "No <p> element is open, but a </p> end tag is seen."};
+    const bool headingOpen = openIn(p, GUMBO_TAG_H1) || openIn(p, GUMBO_TAG_H2) || openIn(p, GUMBO_TAG_H3) ||
+                             openIn(p, GUMBO_TAG_H4) || openIn(p, GUMBO_TAG_H5) || openIn(p, GUMBO_TAG_H6);
+    if (p.inputTag == GUMBO_TAG_BR)
+        return {QXEMessageIdParseError, "End tag \"br\"."};
+    if ((p.inputTag != GUMBO_TAG_UNKNOWN && openIn(p, p.inputTag)) || ((htmlElementFlags(name) & Heading) && headingOpen))
+        return {QXEMessageIdParseError, "End tag \"" + name + "\" seen, but there were open elements."};
+    return {QXEMessageIdParseError, "Stray end tag \"" + name + "\"."};
+}
+
+// Start tags the parser calls out of place in a select that the standard now allows there: hr
+// separates options.
+constexpr GumboTag AllowedInSelect[] = {GUMBO_TAG_HR};
+
+// A start tag inside a select (the parser in its select modes): an error unless the select may hold it.
+std::string checkSelectContents(const std::string& name, GumboTag tag)
+{
+    for (GumboTag allowed : AllowedInSelect)
+        if (tag == allowed)
+            return {};
+    return "Start tag \"" + name + "\" seen in \"select\".";
+}
+
+Said startTagError(const GumboParserErrorRecord& p, const std::string& name)
+{
+    if (p.inputTag == GUMBO_TAG_ISINDEX)  // the parser makes a form of it; it is an obsolete element
+        return {QXEMessageIdObsolete, std::string("The \"isindex\" element is obsolete. ") + obsoleteElementAdvice("isindex")};
+    std::string m;
+    if (p.inputTag == GUMBO_TAG_HTML || p.inputTag == GUMBO_TAG_BODY || p.inputTag == GUMBO_TAG_HEAD ||
+        p.inputTag == GUMBO_TAG_FRAMESET)
+        m = "Stray start tag \"" + name + "\".";
+    else if (((p.inputTag == GUMBO_TAG_A || p.inputTag == GUMBO_TAG_NOBR || p.inputTag == GUMBO_TAG_FORM ||
+               p.inputTag == GUMBO_TAG_BUTTON) && openIn(p, p.inputTag)) ||
+             // an a that an end tag of another element closed stays among the formatting elements,
+             // to be closed at the next a
+             (p.inputTag == GUMBO_TAG_A && p.parserState == ModeInBody))
+        m = "An \"" + name + "\" start tag seen but an element of the same type was already open.";
+    else if ((htmlElementFlags(name) & Heading) && p.tagStack.length > 0 &&
+             (htmlElementFlags(gumbo_normalized_tagname(
+                  GumboTag(reinterpret_cast<intptr_t>(p.tagStack.data[p.tagStack.length - 1])))) & Heading))
+        m = "Heading cannot be a child of another heading.";
+    else if (p.parserState == ModeInBody && openIn(p, GUMBO_TAG_P) && inWordList(ClosingParagraph, name))
+        m = "End tag \"p\" implied, but there were open elements.";
+    else if (p.parserState == ModeInHead || p.parserState == ModeInHeadNoscript || p.parserState == ModeAfterHead)
+        m = "Bad start tag \"" + name + "\" in \"head\".";
+    else if (p.parserState >= ModeInTable && p.parserState <= ModeInRow)
+        m = "Start tag \"" + name + "\" seen in \"table\".";
+    else if (p.parserState == ModeInSelect || p.parserState == ModeInSelectInTable)
+        m = checkSelectContents(name, p.inputTag);
+    else if (p.parserState >= ModeAfterBody)
+        m = "Stray start tag \"" + name + "\".";
+    else
+        m = "Start tag \"" + name + "\" seen where it is not allowed.";
+    return {QXEMessageIdParseError, std::move(m)};
+}
+
+// The end of the file, text and doctypes where the tree's construction does not take them.
+std::string otherTokenError(const GumboParserErrorRecord& p)
+{
+    if (p.inputType == TokEof)
+        return "End of file seen and there were open elements.";
+    if (p.inputType == TokCharacter || p.inputType == TokWhitespace) {
+        if (p.parserState >= ModeInTable && p.parserState <= ModeInRow)
+            return "Misplaced non-space characters inside a table.";
+        if (p.parserState >= ModeAfterBody)
+            return "Non-space character after body.";
+        return "Text seen where it is not allowed.";
+    }
+    if (p.inputType == TokDoctype && p.parserState > ModeBeforeHtml)
+        return "Stray doctype.";  // the first one is judged on its own
+    return {};
+}
+
 }  // namespace
 
 void Checker::parseErrors(const GumboOutput& output)
@@ -97,169 +257,25 @@ void Checker::parseErrors(const GumboOutput& output)
             continue;  // the adoption agency says one misnested tag twice
         lastOffset = at;
         lastType = e->type;
-        std::string m;
-        switch (e->type) {
-        case ErrNumericNoDigits:
-            m = "\"&#\" did not start a character reference. (\"&\" probably should have been escaped as \"&amp;\".)";
-            break;
-        case ErrNumericWithoutSemicolon:
-            m = "Character reference was not terminated by a semicolon.";
-            break;
-        case ErrNumericInvalid:
-            m = e->v.codepoint == 0 ? "Character reference expands to zero."
-                                    : "Character reference expands to a code point that is not allowed.";
-            break;
-        case ErrNamedWithoutSemicolon:
-            m = "Named character reference was not terminated by a semicolon. (Or \"&\" should have been escaped as "
-                "\"&amp;\".)";
-            break;
-        case ErrNamedInvalid:
-            m = "\"&\" did not start a character reference. (\"&\" probably should have been escaped as \"&amp;\".)";
-            break;
-        case ErrTagStartsWithQuestion:
-            m = "Saw \"<?\". Probably a comment or an XML processing instruction.";
-            break;
-        case ErrTagInvalid:
-            m = "Bad character after \"<\". Probably an unescaped \"<\". Try escaping it as \"&lt;\".";
-            break;
-        case ErrCloseTagEmpty:
-            m = "Saw \"</>\". Probably a typo.";
-            break;
-        case ErrCloseTagInvalid:
-            m = "Garbage after \"</\".";
-            break;
-        case ErrTagEof:
-        case ErrCloseTagEof:
-        case ErrAttrNameEof:
-        case ErrAttrDoubleQuoteEof:
-        case ErrAttrSingleQuoteEof:
-        case ErrAttrUnquotedEof:
-        case ErrAttrAfterEof:
-        case ErrSolidusEof:
-            m = "End of file seen inside a tag.";
-            break;
-        case ErrScriptEof:
-            m = "End of file seen inside script text.";
-            break;
-        case ErrCommentEof:
-        case ErrCommentEndBangEof:
-            m = "End of file inside comment.";
-            break;
-        case ErrAttrNameInvalid:
-            m = "Quote or \"<\" in attribute name. Probably a missing space or quote.";
-            break;
-        case ErrAttrUnquotedEquals:
-            m = "\"=\", \"<\", a quote or a backquote in an unquoted attribute value. Probably a missing quote.";
-            break;
-        case ErrSolidusInvalid:
-            m = "A slash was not immediately followed by \">\".";
-            break;
-        case ErrDashesOrDoctype:
-            m = "Bogus comment.";
-            break;
-        case ErrCommentInvalid:
-            // gumbo follows the older tokenizer, which refused "--" inside a comment; the standard
-            // now allows it ("<!-- a -- b -->") and refuses only a comment closed at once by
-            // "<!-->" or "<!--->" (abrupt-closing-of-empty-comment).
-            if (at < text.size() && text[at] == '>')
-                m = "Premature end of comment. Use \"-->\" to end a comment properly.";
-            break;
-        case ErrCommentBangAfterDoubleDash:
-            // "--!>" ends the comment, an incorrectly-closed-comment parse error; "--!" followed
-            // by anything else is part of the comment.
-            if (text.substr(at, 2) == "!>")
-                m = "Comment closed by \"--!>\". Use \"-->\" to end a comment properly.";
-            break;
-        case ErrSelfClosingNonVoid:
-            // gumbo also says it of a void element whose tag it reprocesses in another insertion
-            // mode ("<table><col/>" goes through an implied colgroup), where "/>" is allowed.
-            if (htmlElementFlags(tagNameAt(e->originalText, text.size() - std::min(at, text.size()))) & VoidElement)
-                break;
-            m = "Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and treating as a "
-                "start tag.";
-            break;
-        case ErrParser: {
+        Said said;
+        if (e->type != ErrParser) {
+            said.text = tokenizerError(*e, at, text);
+        } else if (e->v.parser.parserState != ModeInitial) {  // the doctype is judged on its own
             const GumboParserErrorRecord& p = e->v.parser;
-            if (p.parserState == ModeInitial)
-                break;  // the document type declaration is judged on its own
-            auto open = [&](GumboTag tag) {
-                for (unsigned k = 0; k < p.tagStack.length; ++k)
-                    if (GumboTag(reinterpret_cast<intptr_t>(p.tagStack.data[k])) == tag)
-                        return true;
-                return false;
-            };
             const std::string name = p.inputTag != GUMBO_TAG_UNKNOWN
                                          ? std::string(gumbo_normalized_tagname(p.inputTag))
                                          : tagNameAt(e->originalText, text.size() - std::min(at, text.size()));
             if (p.inputType == TokEndTag) {
                 endTags.push_back(at);  // said here: strayFormattingEndTags must not say it again
-                if (p.inputTag == GUMBO_TAG_P && !open(GUMBO_TAG_P)) {
-                    add(at, QXEMessageIdStrayParagraphEnd, "No <p> element is open, but a </p> end tag is seen.");
-                    continue;
-                }
-                const bool headingOpen = open(GUMBO_TAG_H1) || open(GUMBO_TAG_H2) || open(GUMBO_TAG_H3) ||
-                                         open(GUMBO_TAG_H4) || open(GUMBO_TAG_H5) || open(GUMBO_TAG_H6);
-                if (p.inputTag == GUMBO_TAG_BR)
-                    m = "End tag \"br\".";
-                else if ((p.inputTag != GUMBO_TAG_UNKNOWN && open(p.inputTag)) ||
-                         ((htmlElementFlags(name) & Heading) && headingOpen))
-                    m = "End tag \"" + name + "\" seen, but there were open elements.";
-                else
-                    m = "Stray end tag \"" + name + "\".";
+                said = endTagError(p, name);
             } else if (p.inputType == TokStartTag) {
-                if (p.inputTag == GUMBO_TAG_ISINDEX) {
-                    // The parser turns it into a form of its own making; it is an obsolete element.
-                    add(at, QXEMessageIdObsolete,
-                        std::string("The \"isindex\" element is obsolete. ") + obsoleteElementAdvice("isindex"));
-                    continue;
-                }
-                if (p.inputTag == GUMBO_TAG_HTML || p.inputTag == GUMBO_TAG_BODY || p.inputTag == GUMBO_TAG_HEAD ||
-                    p.inputTag == GUMBO_TAG_FRAMESET)
-                    m = "Stray start tag \"" + name + "\".";
-                else if (((p.inputTag == GUMBO_TAG_A || p.inputTag == GUMBO_TAG_NOBR || p.inputTag == GUMBO_TAG_FORM ||
-                           p.inputTag == GUMBO_TAG_BUTTON) && open(p.inputTag)) ||
-                         // an a that an end tag of another element closed stays among the
-                         // formatting elements, to be closed at the next a
-                         (p.inputTag == GUMBO_TAG_A && p.parserState == ModeInBody))
-                    m = "An \"" + name + "\" start tag seen but an element of the same type was already open.";
-                else if ((htmlElementFlags(name) & Heading) && p.tagStack.length > 0 &&
-                         (htmlElementFlags(gumbo_normalized_tagname(GumboTag(reinterpret_cast<intptr_t>(
-                              p.tagStack.data[p.tagStack.length - 1])))) & Heading))
-                    m = "Heading cannot be a child of another heading.";
-                else if (p.parserState == ModeInBody && open(GUMBO_TAG_P) && inWordList(ClosingParagraph, name))
-                    m = "End tag \"p\" implied, but there were open elements.";
-                else if (p.parserState == ModeInHead || p.parserState == ModeInHeadNoscript ||
-                         p.parserState == ModeAfterHead)
-                    m = "Bad start tag \"" + name + "\" in \"head\".";
-                else if (p.parserState >= ModeInTable && p.parserState <= ModeInRow)
-                    m = "Start tag \"" + name + "\" seen in \"table\".";
-                else if (p.parserState == ModeInSelect || p.parserState == ModeInSelectInTable) {
-                    if (p.inputTag != GUMBO_TAG_HR)   // a separator between options, as the standard now allows
-                        m = "Start tag \"" + name + "\" seen in \"select\".";
-                }
-                else if (p.parserState >= ModeAfterBody)
-                    m = "Stray start tag \"" + name + "\".";
-                else
-                    m = "Start tag \"" + name + "\" seen where it is not allowed.";
-            } else if (p.inputType == TokEof) {
-                m = "End of file seen and there were open elements.";
-            } else if (p.inputType == TokCharacter || p.inputType == TokWhitespace) {
-                if (p.parserState >= ModeInTable && p.parserState <= ModeInRow)
-                    m = "Misplaced non-space characters inside a table.";
-                else if (p.parserState >= ModeAfterBody)
-                    m = "Non-space character after body.";
-                else
-                    m = "Text seen where it is not allowed.";
-            } else if (p.inputType == TokDoctype && p.parserState > ModeBeforeHtml) {
-                m = "Stray doctype.";  // the first one is judged on its own
+                said = startTagError(p, name);
+            } else {
+                said.text = otherTokenError(p);
             }
-            break;
         }
-        default:
-            break;  // bytes and NUL characters, duplicate attributes, doctypes: judged elsewhere
-        }
-        if (!m.empty())
-            add(at, QXEMessageIdParseError, std::move(m));
+        if (!said.text.empty())
+            add(at, said.id, std::move(said.text));
     }
 }
 

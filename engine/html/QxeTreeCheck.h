@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,6 +74,51 @@ private:
     }
     void add(size_t offset, int32_t id, std::string message) { out.push_back({offset, id, std::move(message)}); }
     void element(GumboNode* node, const std::string& name);
+
+    // One element as its own rules see it.
+    struct ElementAt {
+        GumboNode* node;
+        const GumboElement& e;
+        const std::string& name;
+        size_t at;
+        const Open* parent;
+        const std::string& parentName;
+        bool parentIsTemplate;
+    };
+    // Where among the checks every element gets an element's own rule runs: the findings at one
+    // start tag come in this order.
+    enum class Step { AfterAttributes, AfterValues, AfterRequired, AfterPlace, Counted, Content, Context };
+    struct ElementRule {
+        const char* element;
+        Step step;
+        void (Checker::*check)(const ElementAt&);
+    };
+    // The rules of the element's own, from the table of them keyed by element name.
+    static std::span<const ElementRule> elementRules(std::string_view name);
+    void runRules(std::span<const ElementRule> rules, Step step, const ElementAt& x);
+    void notAllowed(const ElementAt& x, const std::string& inside);
+    void checkPlace(const ElementAt& x, const HtmlElement* row, uint32_t flags, uint32_t parentFlags);
+    void checkRequiredAttributes(const ElementAt& x);
+    void checkForbiddenDescendants(const ElementAt& x);
+    void checkLabelControls(const ElementAt& x);
+    void checkRequiredChildren(const ElementAt& x);
+    void checkInteractiveDescendant(const ElementAt& x);
+    void checkArea(const ElementAt& x);
+    void checkBaseOnce(const ElementAt& x);
+    void checkCol(const ElementAt& x);
+    void checkDl(const ElementAt& x);
+    void checkFigcaption(const ElementAt& x);
+    void checkImgAlt(const ElementAt& x);
+    void checkLinkInBody(const ElementAt& x);
+    void checkMain(const ElementAt& x);
+    void checkMapName(const ElementAt& x);
+    void checkMetaContent(const ElementAt& x);
+    void checkMetaCharsetOnce(const ElementAt& x);
+    void checkPicture(const ElementAt& x);
+    void checkSource(const ElementAt& x);
+    void checkTable(const ElementAt& x);
+    void checkTitleText(const ElementAt& x);
+    void checkTitleOnce(const ElementAt& x);
     void fosterParented(const GumboVector& siblings, unsigned table);
     void definitionList(const GumboElement& dl);
     void tableParts(const GumboElement& table);

@@ -7,18 +7,6 @@
 namespace qxe {
 namespace {
 
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void appendCodePoint(std::string& out, uint32_t cp)
 {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
@@ -88,23 +76,11 @@ std::string decodeValue(std::string_view v)
     return out;
 }
 
-bool sameNameAscii(std::string_view a, std::string_view lowerB)
-{
-    if (a.size() != lowerB.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char c = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] + 32) : a[i];
-        if (c != lowerB[i])
-            return false;
-    }
-    return true;
-}
-
 // Where the raw text of an element ends: the start of "</name" (any case), or the end.
 size_t rawTextEnd(std::string_view page, size_t from, std::string_view name)
 {
     for (size_t at = page.find("</", from); at != std::string_view::npos; at = page.find("</", at + 2))
-        if (sameNameAscii(page.substr(at + 2, name.size()), name))
+        if (iequals(page.substr(at + 2, name.size()), name))
             return at;
     return page.size();
 }
@@ -120,17 +96,7 @@ std::optional<std::string> fragmentToFind(std::u16string_view address)
     if (fragment.empty() || iequals(fragment, u"top") || fragment.substr(0, 3) == u":~:" || fragment[0] == u'!' ||
         fragment[0] == u'/')
         return std::nullopt;
-    const std::string bytes = toUtf8(fragment);
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%' && i + 2 < bytes.size() && hexDigit(bytes[i + 1]) >= 0 && hexDigit(bytes[i + 2]) >= 0) {
-            out += char(hexDigit(bytes[i + 1]) * 16 + hexDigit(bytes[i + 2]));
-            i += 2;
-        } else {
-            out += bytes[i];
-        }
-    }
-    return out;
+    return percentDecoded(toUtf8(fragment));
 }
 
 namespace {
@@ -165,7 +131,7 @@ void scanAnchors(std::string_view page, Found found)
         while (j < page.size() && !isHtmlSpace(page[j]) && page[j] != '/' && page[j] != '>')
             ++j;
         const std::string_view tag = page.substr(i + 1, j - i - 1);
-        const bool anchor = sameNameAscii(tag, "a");
+        const bool anchor = iequals(tag, "a");
         // The attributes, up to the tag's end.
         while (j < page.size() && page[j] != '>') {
             if (isHtmlSpace(page[j]) || page[j] == '/') {
@@ -196,12 +162,12 @@ void scanAnchors(std::string_view page, Found found)
                     ++j;
                 value = page.substr(start, j - start);
             }
-            if ((sameNameAscii(name, "id") || (anchor && sameNameAscii(name, "name"))) && found(decodeValue(value)))
+            if ((iequals(name, "id") || (anchor && iequals(name, "name"))) && found(decodeValue(value)))
                 return;
         }
         i = j;
         for (std::string_view raw : {"script", "style", "textarea", "title"})
-            if (sameNameAscii(tag, raw)) {
+            if (iequals(tag, raw)) {
                 i = rawTextEnd(page, i, raw);
                 break;
             }

@@ -1,5 +1,7 @@
 #include "QxeCssLinks.h"
 
+#include "QxeText.h"
+
 #include <cstdint>
 
 #include "qxeapi.h"
@@ -17,20 +19,6 @@ bool identChar(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
            c == u'_' || c >= 0x80;
-}
-
-bool startsNoCase(std::u16string_view text, size_t at, std::u16string_view word)
-{
-    if (at + word.size() > text.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        char16_t c = text[at + i];
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-        if (c != word[i])
-            return false;
-    }
-    return true;
 }
 
 int hexValue(char16_t c)
@@ -98,15 +86,15 @@ std::vector<CssReference> cssReferences(std::u16string_view css)
         } else if (c == u'"' || c == u'\'') {
             std::u16string value;
             i = quoted(css, i, value);
-            if (importNext && !value.empty() && !startsNoCase(value, 0, u"data:"))
+            if (importNext && !value.empty() && !istartsWith(value, u"data:"))
                 found.push_back({value, importAt, true});
             importNext = false;
-        } else if (c == u'@' && startsNoCase(css, i + 1, u"import") &&
+        } else if (c == u'@' && istartsWith(css.substr(i + 1), u"import") &&
                    (i + 7 >= css.size() || !identChar(css[i + 7]))) {
             importNext = true;
             importAt = i;
             i += 7;
-        } else if ((c == u'u' || c == u'U') && startsNoCase(css, i, u"url(") && (i == 0 || !identChar(css[i - 1]))) {
+        } else if ((c == u'u' || c == u'U') && istartsWith(css.substr(i), u"url(") && (i == 0 || !identChar(css[i - 1]))) {
             const size_t start = i;
             i += 4;
             while (i < css.size() && cssSpace(css[i]))
@@ -128,7 +116,7 @@ std::vector<CssReference> cssReferences(std::u16string_view css)
             }
             if (i < css.size())
                 ++i;  // ")"
-            if (!value.empty() && !startsNoCase(value, 0, u"data:"))
+            if (!value.empty() && !istartsWith(value, u"data:"))
                 found.push_back({value, importNext ? importAt : start, importNext});
             importNext = false;
         } else {

@@ -58,26 +58,6 @@ std::u16string schemeOf(std::u16string_view address)
     return lowerAsciiCopy(address.substr(0, colon));
 }
 
-std::string percentDecode(std::string_view s)
-{
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // The media type a local file is served as, by its extension; empty when unknown.
 std::u16string mediaTypeOfFile(std::string_view path)
 {
@@ -125,7 +105,7 @@ PageOutcome checkFile(std::u16string_view address, bool readAnchors)
             return outcome(QXELinkNotChecked, u"Not checked", u"Files on another computer (" + host + u") are not checked.");
         rest = slash == std::u16string::npos ? u"/" : rest.substr(slash);
     }
-    const std::string path = percentDecode(toUtf8(rest));
+    const std::string path = percentDecoded(toUtf8(rest));
     const std::u16string shown = pathFromBytes(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

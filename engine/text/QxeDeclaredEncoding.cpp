@@ -331,6 +331,50 @@ DeclaredEncoding findDeclaredEncoding(std::string_view bytes)
     return d;
 }
 
+namespace {
+
+// Converts `input` through `cd` into `out`, which grows as needed, and ends with the shift sequence
+// that closes a stateful encoding's text. At bytes that start no character (EILSEQ: one byte;
+// EINVAL: a character cut off by the end, the rest of the input) `stuck(offset, length, produced)`
+// is asked: true when it put what stands for them at `produced` (moving it on) and the conversion
+// goes on after them, false to stop there. False when it stopped.
+template <typename Stuck>
+bool convertThroughIconv(iconv_t cd, std::string_view input, std::string& out, Stuck stuck)
+{
+    out.resize(input.size() * 2 + 16);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    size_t produced = 0;
+    while (inLeft > 0) {
+        char* dst = out.data() + produced;
+        size_t dstLeft = out.size() - produced;
+        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        produced = size_t(dst - out.data());
+        if (rc != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        const size_t offset = size_t(in - input.data());
+        const size_t length = errno == EINVAL ? inLeft : 1;
+        if (!stuck(offset, length, produced))
+            return false;
+        in += length;
+        inLeft -= length;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+    }
+    out.resize(produced + 16);
+    char* dst = out.data() + produced;
+    size_t dstLeft = out.size() - produced;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    produced = size_t(dst - out.data());
+    out.resize(produced);
+    return true;
+}
+
+}  // namespace
+
 bool decodeToUtf8(std::string_view bytes, int32_t codePage, std::string& out, std::vector<UndecodableBytes>& bad,
                   size_t most, size_t& total)
 {
@@ -367,26 +411,9 @@ bool decodeToUtf8(std::string_view bytes, int32_t codePage, std::string& out, st
     iconv_t cd = iconv_open("UTF-8", e->iconv);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
-    out.resize(bytes.size() * 2 + 16);
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    size_t produced = 0;
     size_t lastBadEnd = std::string::npos;  // where the last run of bad bytes ended
     bool lastListed = false;                // whether that run is in `bad`
-    while (inLeft > 0) {
-        char* dst = out.data() + produced;
-        size_t dstLeft = out.size() - produced;
-        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        produced = size_t(dst - out.data());
-        if (rc != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // EILSEQ: a byte that starts no character; EINVAL: a character cut off by the end.
-        const size_t offset = size_t(in - bytes.data());
-        const size_t length = errno == EINVAL ? inLeft : 1;
+    convertThroughIconv(cd, bytes, out, [&](size_t offset, size_t length, size_t& produced) {
         if (lastBadEnd != offset) {
             ++total;
             lastListed = bad.size() < most;
@@ -394,23 +421,14 @@ bool decodeToUtf8(std::string_view bytes, int32_t codePage, std::string& out, st
                 bad.push_back({offset, std::string(), produced});
         }
         if (lastListed)
-            bad.back().bytes.append(in, length);
+            bad.back().bytes.append(bytes.substr(offset, length));
         lastBadEnd = offset + length;
         if (out.size() - produced < 3)
             out.resize(out.size() * 2);
         out.replace(produced, 3, "\xEF\xBF\xBD");
         produced += 3;
-        in += length;
-        inLeft -= length;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
-    }
-    // The shift sequence that ends a stateful encoding's text.
-    out.resize(produced + 16);
-    char* dst = out.data() + produced;
-    size_t dstLeft = out.size() - produced;
-    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    produced = size_t(dst - out.data());
-    out.resize(produced);
+        return true;
+    });
     iconv_close(cd);
     return true;
 }
@@ -457,35 +475,12 @@ bool encodeFromUtf8(std::string_view utf8, int32_t codePage, std::string& out, s
     iconv_t cd = iconv_open(e->iconv, "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
-    out.resize(utf8.size() * 2 + 16);
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    size_t produced = 0;
-    bool ok = true;
-    while (inLeft > 0) {
-        char* dst = out.data() + produced;
-        size_t dstLeft = out.size() - produced;
-        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        produced = size_t(dst - out.data());
-        if (rc != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        failedAt = size_t(in - utf8.data());
-        ok = false;
-        break;
-    }
-    if (ok) {
-        // The shift sequence that ends a stateful encoding's text.
-        out.resize(produced + 16);
-        char* dst = out.data() + produced;
-        size_t dstLeft = out.size() - produced;
-        iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-        produced = size_t(dst - out.data());
-    }
-    out.resize(ok ? produced : 0);
+    const bool ok = convertThroughIconv(cd, utf8, out, [&](size_t offset, size_t, size_t&) {
+        failedAt = offset;
+        return false;
+    });
+    if (!ok)
+        out.clear();
     iconv_close(cd);
     return ok;
 }

@@ -245,14 +245,19 @@ ReplacingFile::~ReplacingFile()
     }
 }
 
+void makePrivateFoldersAbove(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        (void)::mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
 bool ReplacingFile::open(const std::string& path, ReplacedFile kind)
 {
     const bool settingsFile = kind == ReplacedFile::Settings;
     sync_ = kind != ReplacedFile::Results;
     if (settingsFile) {
         // Missing folders of the path are made private.
-        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-            (void)::mkdir(path.substr(0, slash).c_str(), 0700);
+        makePrivateFoldersAbove(path);
     }
     // Files the user names are written as the programs write them: a device, a pipe or an open
     // descriptor (/dev/stdout) in place; a regular file through the links to it, replaced once the

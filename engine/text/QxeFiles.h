@@ -68,6 +68,9 @@ private:
 bool writeFileReplacing(const std::string& path, std::string_view bytes,
                         ReplacedFile kind = ReplacedFile::Document);
 bool fileExists(const std::string& path);
+// Makes the missing folders above a file, each readable only by its owner (mode 0700); the
+// engine's one folder maker (a failure shows when the file is opened).
+void makePrivateFoldersAbove(const std::string& path);
 // The folder of the engine library's own file ("." when it cannot be told).
 std::string engineLibraryFolder();
 

@@ -233,7 +233,8 @@ std::string lowerAsciiCopy(std::string_view s)
     return out;
 }
 
-bool iequals(std::u16string_view a, std::u16string_view b)
+template <typename View>
+bool sameFoldingAsciiCase(View a, View b)
 {
     if (a.size() != b.size())
         return false;
@@ -243,9 +244,22 @@ bool iequals(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
+bool iequals(std::u16string_view a, std::u16string_view b) { return sameFoldingAsciiCase(a, b); }
+bool iequals(std::string_view a, std::string_view b) { return sameFoldingAsciiCase(a, b); }
+
 bool istartsWith(std::u16string_view s, std::u16string_view prefix)
 {
     return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+bool istartsWith(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+bool iendsWith(std::u16string_view s, std::u16string_view suffix)
+{
+    return s.size() >= suffix.size() && iequals(s.substr(s.size() - suffix.size()), suffix);
 }
 
 template <typename View>
@@ -261,6 +275,31 @@ View trimmedView(View s)
 
 std::u16string_view trim(std::u16string_view s) { return trimmedView(s); }
 std::string_view trim(std::string_view s) { return trimmedView(s); }
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(std::string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+            out += char(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
 
 std::u16string collapseSpaces(std::u16string_view s)
 {

@@ -60,11 +60,20 @@ inline bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &&
 inline bool isHtmlSpace(char c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 std::u16string lowerAsciiCopy(std::u16string_view s);
 std::string lowerAsciiCopy(std::string_view s);
-bool iequals(std::u16string_view a, std::u16string_view b);      // ASCII case folding
+// Comparisons that fold ASCII case: the engine's only ones (scripts/check-helper-copies).
+bool iequals(std::u16string_view a, std::u16string_view b);
+bool iequals(std::string_view a, std::string_view b);
 bool istartsWith(std::u16string_view s, std::u16string_view prefix);
+bool istartsWith(std::string_view s, std::string_view prefix);
+bool iendsWith(std::u16string_view s, std::u16string_view suffix);
 std::u16string_view trim(std::u16string_view s);   // without the HTML spaces around it
 std::string_view trim(std::string_view s);
 std::u16string collapseSpaces(std::u16string_view s);
+// The value of a hexadecimal digit, -1 for any other character.
+int hexDigit(char c);
+// The bytes of a percent-encoded text: each "%" with two hexadecimal digits becomes its byte, any
+// other "%" stays as it is.
+std::string percentDecoded(std::string_view s);
 
 std::u16string number(int64_t n);
 // Decimal integer with optional sign; false when the text is not one.

@@ -45,15 +45,7 @@ struct CaseBlindHash {
     }
 };
 struct CaseBlindEqual {
-    bool operator()(std::string_view a, std::string_view b) const
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    }
+    bool operator()(std::string_view a, std::string_view b) const { return iequals(a, b); }
 };
 
 // Marks each attribute of the tag that libtidy must not see: its name (in any case) comes again in

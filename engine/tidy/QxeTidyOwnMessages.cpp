@@ -5,6 +5,7 @@
 
 #include "QxeDepthGuard.h"
 #include "QxeText.h"
+#include "QxeTidyReports.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,22 +13,12 @@ namespace qxe::tidyrun {
 
 namespace {
 
-bool sameName(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        const char x = (*a >= 'A' && *a <= 'Z') ? char(*a + 32) : *a;
-        if (x != *b)
-            return false;
-    }
-    return *a == *b;
-}
-
 // The value of an attribute (name in lower case), or null when the element has none.
 const char* attrValue(TidyNode node, const char* name)
 {
     for (TidyAttr a = tidyAttrFirst(node); a; a = tidyAttrNext(a)) {
         const char* n = tidyAttrName(a);
-        if (n && sameName(n, name)) {
+        if (n && iequals(std::string_view(n), name)) {
             const char* v = tidyAttrValue(a);
             return v ? v : "";
         }
@@ -151,9 +141,9 @@ void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId pare
         const char* n = tidyAttrName(a);
         if (!n)
             continue;
-        if (!idValue && sameName(n, "id"))
+        if (!idValue && iequals(std::string_view(n), "id"))
             idValue = tidyAttrValue(a);
-        else if (!classValue && sameName(n, "class"))
+        else if (!classValue && iequals(std::string_view(n), "class"))
             classValue = tidyAttrValue(a);
     }
     std::string& outline = r.outlineTags;

@@ -16,14 +16,6 @@ bool equalsCase(const char16_t* a, size_t al, const char16_t* b, size_t bl)
     return al == bl && (al == 0 || std::memcmp(a, b, al * sizeof(char16_t)) == 0);
 }
 
-bool equalsNoCase(const char16_t* a, size_t al, const char16_t* b, size_t bl)
-{
-    if (al != bl) return false;
-    for (size_t i = 0; i < al; ++i)
-        if (a[i] != b[i] && KyWide::toLower(a[i]) != KyWide::toLower(b[i])) return false;
-    return true;
-}
-
 uint64_t keyHash(const char16_t* key, size_t length)
 {
     return std::hash<std::u16string_view>{}(std::u16string_view(key, length));
@@ -445,7 +437,7 @@ long long VarStore::getIndexOf_WithStartIndex(const char16_t* s, size_t start, b
         const VarStore* e = a.values.at(i);
         const StrStore* t = e ? e->getSearchText() : nullptr;
         if (!t) continue;
-        if (caseSensitive ? equalsCase(t->c_str(), t->length, s, sl) : equalsNoCase(t->c_str(), t->length, s, sl))
+        if (caseSensitive ? equalsCase(t->c_str(), t->length, s, sl) : KyWide::sameNoCase(std::u16string_view(t->c_str(), t->length), std::u16string_view(s, sl)))
             return static_cast<long long>(i);
     }
     return -1;

@@ -23,11 +23,6 @@ u16string lowerHost(u16string_view host)
     return out;
 }
 
-bool startsWithNoCase(const char16_t* text, const char16_t* prefix)
-{
-    return KyWide::nicmp(text, prefix, KyWide::len(prefix)) == 0;
-}
-
 // The host of an absolute URL ("scheme://[user@]host[:port]/..."), lower case; empty when the
 // URL has no authority.
 u16string hostOfUrl(const char16_t* url)
@@ -226,11 +221,11 @@ bool NetworkConfigClass::getProxyFromEnvironment(KyProxySettings& out, const cha
     std::optional<u16string> value;
     // The upper-case HTTP_PROXY is never read: a CGI environment fills it from the request's
     // "Proxy:" header, which would let a client route our requests.
-    if (!url || !*url || startsWithNoCase(url, u"http:"))
+    if (!url || !*url || KyWide::startsWithNoCase(url, u"http:"))
         value = firstSet({u"http_proxy"});
-    else if (startsWithNoCase(url, u"https:"))
+    else if (KyWide::startsWithNoCase(url, u"https:"))
         value = firstSet({u"https_proxy", u"HTTPS_PROXY"});
-    else if (startsWithNoCase(url, u"ftp:"))
+    else if (KyWide::startsWithNoCase(url, u"ftp:"))
         value = firstSet({u"ftp_proxy", u"FTP_PROXY"});
     if (!value) return false;
 

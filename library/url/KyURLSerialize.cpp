@@ -13,12 +13,6 @@ namespace {
 // Longest text the path and URL conversions produce, as the platform's conversions allow.
 constexpr size_t MaxConvertedLength = 2084;
 
-bool equalsNoCase(const char16_t* text, size_t length, const char16_t* what)
-{
-    const size_t n = KyWide::len(what);
-    return length == n && KyWide::nicmp(text, what, n) == 0;
-}
-
 // ---- file URLs ----
 
 // A drive letter followed by ":" or "|", then a separator or the end.
@@ -125,7 +119,7 @@ bool pathFromFileUrl(std::u16string& out, const char16_t* url, size_t length)
             // "file://C:/dir": the drive stands where the server would.
         } else {
             rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash);
-            if (!authority.empty() && !equalsNoCase(authority.data(), authority.size(), u"localhost")) server = authority;
+            if (!authority.empty() && !KyWide::sameNoCase(std::u16string_view(authority.data(), authority.size()), u"localhost")) server = authority;
         }
     }
 
@@ -375,7 +369,8 @@ void KyURL::linkLinksEx(StrStore& text, unsigned int flags)
     while (start >= 0) {
         const char16_t* link = s + start;
         const size_t linkLength = static_cast<size_t>(last - link) + 1;
-        if (!equalsNoCase(link, linkLength, u"http://") && !equalsNoCase(link, linkLength, u"https://")) {
+        const std::u16string_view whole(link, linkLength);
+        if (!KyWide::sameNoCase(whole, u"http://") && !KyWide::sameNoCase(whole, u"https://")) {
             appendOutside(copied, static_cast<size_t>(start));
             result << u"<a href=\"";
             appendHtmlEscaped(result, link, linkLength, end, plain);

@@ -10,12 +10,6 @@ namespace KyCaretLink {
 
 namespace {
 
-bool startsWithNoCase(const std::u16string& text, const char16_t* prefix)
-{
-    const size_t length = std::char_traits<char16_t>::length(prefix);
-    return text.size() >= length && KyWide::nicmp(text.c_str(), prefix, length) == 0;
-}
-
 // The scheme of a link ("http", "file"), or empty when the text starts with none.
 std::u16string schemeOf(const std::u16string& link)
 {
@@ -41,7 +35,7 @@ bool isAttributeNameCharacter(char16_t c)
 bool startsAnAddress(const std::u16string& line, size_t at)
 {
     const std::u16string rest = line.substr(at, 6);
-    return rest.starts_with(u"//") || startsWithNoCase(rest, u"http:") || startsWithNoCase(rest, u"https:");
+    return rest.starts_with(u"//") || KyWide::startsWithNoCase(rest, u"http:") || KyWide::startsWithNoCase(rest, u"https:");
 }
 
 // The run of link characters around the column, without a "(" or an attribute's "name=" before an
@@ -80,7 +74,7 @@ std::u16string getLinkInLine(const std::u16string& line, int64_t column, unsigne
 
     if (run.starts_with(u"//"))
         run.insert(0, u"https:");
-    else if (!startsWithNoCase(run, u"http:") && !startsWithNoCase(run, u"https:"))
+    else if (!KyWide::startsWithNoCase(run, u"http:") && !KyWide::startsWithNoCase(run, u"https:"))
         return run;
     // Unquoted, an address may end a sentence or a remark in parentheses.
     if (!quoted) {
@@ -100,7 +94,7 @@ bool isLinkAt(const std::u16string& line, int64_t column)
     size_t start = 0, end = 0;
     if (!runAround(line, column, start, end)) return false;
     const std::u16string run = line.substr(start, end - start);
-    if (startsWithNoCase(run, u"http:") || startsWithNoCase(run, u"https:")) return true;
+    if (KyWide::startsWithNoCase(run, u"http:") || KyWide::startsWithNoCase(run, u"https:")) return true;
     // "//" alone is a path's start too, unless it is an attribute's value.
     return run.starts_with(u"//") && start > 0
            && (line[start - 1] == u'"' || line[start - 1] == u'\'' || line[start - 1] == u'=');

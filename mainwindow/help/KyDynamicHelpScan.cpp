@@ -11,12 +11,6 @@ bool isWordChar(char16_t c)
     return KyWide::isAlpha(c) || KyWide::isDigit(c) || c == u'-';
 }
 
-bool startsNoCase(const std::u16string& text, const char16_t* prefix)
-{
-    const std::u16string start(prefix);
-    return text.size() >= start.size() && KyWide::nicmp(text.c_str(), start.c_str(), start.size()) == 0;
-}
-
 }  // namespace
 
 std::u16string KyDynamicHelpScan::wordBefore(const std::u16string& line, int64_t pos)
@@ -73,7 +67,7 @@ bool KyDynamicHelpScan::testPosition(const std::u16string& line, int64_t pos, un
     case u'=':
         if (flags & SkipAttribute) return false;
         word = wordBefore(line, pos);
-        if (startsNoCase(word, u"aria-") ? known(QXENameAriaAttribute, word) : KyWide::icmp(word.c_str(), u"role") == 0)
+        if (KyWide::startsWithNoCase(word, u"aria-") ? known(QXENameAriaAttribute, word) : KyWide::icmp(word.c_str(), u"role") == 0)
             kind = KindAria;
         break;
     default: return false;

@@ -23,6 +23,31 @@ TEST(KyWide, CompareWithAndWithoutCase)
     EXPECT_EQ(icmpA("Content-Type", "content-type"), 0);
 }
 
+// The layers' one set of case-folding "starts with", "ends with" and byte comparisons.
+TEST(KyWide, StartsEndsAndBytesWithoutCase)
+{
+    struct Case {
+        std::u16string_view text, part;
+        bool starts, ends;
+    };
+    const Case cases[] = {
+        {u"HTTP://example.org", u"http:", true, false},
+        {u"page.XML", u".xml", false, true},
+        {u"\u00c9t\u00e9", u"\u00e9T\u00c9", true, true},  // beyond ASCII, as sameNoCase
+        {u"ab", u"abc", false, false},                       // the part longer than the text
+        {u"", u"", true, true},
+        {u"https:", u"http:", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(startsWithNoCase(c.text, c.part), c.starts) << "case " << (&c - cases);
+        EXPECT_EQ(endsWithNoCase(c.text, c.part), c.ends) << "case " << (&c - cases);
+    }
+    EXPECT_TRUE(sameAsciiNoCase("Content-Length", "content-length"));
+    EXPECT_FALSE(sameAsciiNoCase("Content-Length", "Content-Lengths"));
+    EXPECT_FALSE(sameAsciiNoCase("\xc9", "\xe9"));  // bytes: ASCII letters only
+    EXPECT_EQ(lowerAsciiCopy("No_Proxy.EXAMPLE"), "no_proxy.example");
+}
+
 TEST(KyWide, CharacterClasses)
 {
     struct Case { char16_t c; bool alpha, space, digit, upper, print; };
