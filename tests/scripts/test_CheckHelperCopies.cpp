@@ -17,34 +17,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path SourceTree = QM_SOURCE_DIR;
+const fs::path HelperCopiesSourceTree = QM_SOURCE_DIR;
 
 int check(const fs::path& tree, std::string& output)
 {
-    return scripttest::runCommand("'" + (SourceTree / "scripts/check-helper-copies").string() + "' '" + tree.string() + "'",
+    return scripttest::runCommand("'" + (HelperCopiesSourceTree / "scripts/check-helper-copies").string() + "' '" + tree.string() + "'",
                                   output);
 }
 
 TEST(CheckHelperCopies, TheTreeAsItStandsPasses)
 {
     std::string output;
-    EXPECT_EQ(check(SourceTree, output), 0) << output;
+    EXPECT_EQ(check(HelperCopiesSourceTree, output), 0) << output;
     EXPECT_EQ(output, "");
 }
 
-struct Case {
+struct HelperCopyCase {
     const char* name;
     const char* file;      // in the small tree
     const char* text;      // the file's text
     const char* reported;  // what the check prints; empty when the file passes
 };
 
-void PrintTo(const Case& c, std::ostream* os)
+void PrintTo(const HelperCopyCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class PlantedFile : public ::testing::TestWithParam<Case> {
+class PlantedFile : public ::testing::TestWithParam<HelperCopyCase> {
 protected:
     void SetUp() override
     {
@@ -59,7 +59,7 @@ protected:
 
 TEST_P(PlantedFile, FailsOnlyForACopy)
 {
-    const Case& c = GetParam();
+    const HelperCopyCase& c = GetParam();
     const fs::path file = folder / c.file;
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << c.text;
@@ -77,32 +77,32 @@ TEST_P(PlantedFile, FailsOnlyForACopy)
 INSTANTIATE_TEST_SUITE_P(
     CheckHelperCopies, PlantedFile,
     ::testing::Values(
-        Case{"StartsWithInTheWindows", "mainwindow/edit/X.cpp",
+        HelperCopyCase{"StartsWithInTheWindows", "mainwindow/edit/X.cpp",
              "namespace {\n\nbool startsWithNoCase(const std::u16string& text, const char16_t* prefix)\n{\n"
              "    return true;\n}\n\n}  // namespace\n",
              "mainwindow/edit/X.cpp:3: startsWithNoCase defined here; the helper is in platform/KyWide.h"},
-        Case{"StaticEqualityInTheLibrary", "library/url/Y.cpp",
+        HelperCopyCase{"StaticEqualityInTheLibrary", "library/url/Y.cpp",
              "// x\nstatic bool equalsNoCase(const char16_t* a, size_t n, const char16_t* b) {\n    return false;\n}\n",
              "library/url/Y.cpp:2: equalsNoCase defined here; the helper is in platform/KyWide.h"},
-        Case{"LambdaInTheEngine", "engine/links/Z.cpp",
+        HelperCopyCase{"LambdaInTheEngine", "engine/links/Z.cpp",
              "void f()\n{\n    auto iequals = [](std::string_view a, std::string_view b) { return a == b; };\n}\n",
              "engine/links/Z.cpp:3: iequals defined here; the helper is in engine/text/QxeText.h"},
-        Case{"FolderMakerInThePlatform", "platform/KyThing.cpp",
+        HelperCopyCase{"FolderMakerInThePlatform", "platform/KyThing.cpp",
              "bool makeFolders(const std::string& folder)\n{\n    return true;\n}\n",
              "platform/KyThing.cpp:1: makeFolders defined here; the helper is in platform/KyFileOps.h"},
-        Case{"PercentDecoderInTheEngine", "engine/api/W.cpp",
+        HelperCopyCase{"PercentDecoderInTheEngine", "engine/api/W.cpp",
              "std::string percentDecode(std::string_view s)\n{\n    return {};\n}\n",
              "engine/api/W.cpp:1: percentDecode defined here; the helper is in engine/text/QxeText.h"},
-        Case{"TheHomeFileItself", "platform/KyWide.cpp",
+        HelperCopyCase{"TheHomeFileItself", "platform/KyWide.cpp",
              "bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)\n{\n    return true;\n}\n", ""},
-        Case{"ADeclaration", "batch/V.h", "bool startsWithNoCase(std::u16string_view text, std::u16string_view p);\n", ""},
-        Case{"AMemberFunction", "editor/U.cpp",
+        HelperCopyCase{"ADeclaration", "batch/V.h", "bool startsWithNoCase(std::u16string_view text, std::u16string_view p);\n", ""},
+        HelperCopyCase{"AMemberFunction", "editor/U.cpp",
              "bool KySpellWordWalk::startsWithNoCase(size_t at, std::u16string_view what) const\n{\n    return true;\n}\n", ""},
-        Case{"AnIndentedMember", "script/T.cpp",
+        HelperCopyCase{"AnIndentedMember", "script/T.cpp",
              "struct S {\n    bool startsWithNoCase(std::u16string_view prefix) const\n    {\n        return true;\n    }\n};\n", ""},
-        Case{"TheEnginesNamesOutsideIt", "library/settings/S.cpp",
+        HelperCopyCase{"TheEnginesNamesOutsideIt", "library/settings/S.cpp",
              "std::u16string percentDecoded(std::u16string_view text)\n{\n    return {};\n}\n", ""},
-        Case{"ACall", "cmdline/R.cpp", "void f()\n{\n    if (KyWide::startsWithNoCase(a, u\"x\")) g();\n}\n", ""}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+        HelperCopyCase{"ACall", "cmdline/R.cpp", "void f()\n{\n    if (KyWide::startsWithNoCase(a, u\"x\")) g();\n}\n", ""}),
+    [](const ::testing::TestParamInfo<HelperCopyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
