@@ -7,6 +7,7 @@
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceRules.h"
 #include "QxeConformanceValues.h"
+#include "QxeCssPageStyles.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlElements.h"
 #include "QxeHtmlObsolete.h"
@@ -622,6 +623,7 @@ public:
     // End tags of formatting elements that close nothing ("<p>two</b></p>"): the parser ignores
     // them, and gumbo does not record that as an error.
     void strayFormattingEndTags();
+    std::vector<PageStyle>* styles = nullptr;  // where the page's style sheets go
 
 private:
     struct Pending {
@@ -1299,6 +1301,8 @@ void Checker::element(GumboNode* node, const std::string& name)
             add(at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
     }
     attributes(e, name, row, at);
+    if (styles)
+        collectPageStyles(*node, name, text, *styles);
     ruleTables.element(*node, name, at);
     if (name == "dl")
         definitionList(e);
@@ -1778,6 +1782,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
         return c;
     }
     Checker checker(utf8, c.findings, c.foreignTags);
+    checker.styles = &c.styles;
     if (!checker.walk(output->document, depthLimit, c.tooDeepAt)) {
         c.findings.clear();
         c.foreignTags.clear();

@@ -4,6 +4,7 @@
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
 #include "QxeCssLinks.h"
+#include "QxeCssRun.h"
 #include "QxeDepthGuard.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlObsolete.h"
@@ -1680,8 +1681,10 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
         if (finished && rc >= 0) {
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
-            if (tree)
+            if (tree) {
                 treeMessages(s, mode, src, *tree, extras);
+                pageStyleMessages(s, mode, src, *tree, extras);
+            }
             const std::vector<size_t> bytes = findingBytes(src, walk.findings);
             for (size_t i = 0; i < walk.findings.size(); ++i) {
                 const Walk::Finding& f = walk.findings[i];
@@ -1778,6 +1781,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
             treeMessages(s, mode, src, *tree, extras);
+            pageStyleMessages(s, mode, src, *tree, extras);
             makeMessages(s, mode, src, Collected(), std::move(extras), tree, r);
         }
     }
