@@ -137,6 +137,8 @@ std::u16string messageHelpAnchor(int32_t id)
         return u"msg-attributes";
     if (id == QXEMessageIdObsolete || id == QXEMessageIdUnknownElement)
         return u"msg-elements";
+    if (id == QXEMessageIdMissingTitle)
+        return u"msg-document";
     if (id <= 0)
         return u"quick-help";
     if (id >= IMG_MISSING_ALT && id < TIDYSTRINGS_LAST)
