@@ -414,7 +414,8 @@ enum QXEEngineMessageId {
     QXEMessageIdRedundantRole = 10022, /* a role an element has of itself (a warning) */
     QXEMessageIdObsoleteButConforming = 10023, /* an obsolete feature the standard still allows (a warning) */
     QXEMessageIdTooManyErrors = 10024, /* the note that a document's errors past the most reported were left out */
-    QXEMessageIdMissingTitle = 10025   /* a head without a title, said where the head ends */
+    QXEMessageIdMissingTitle = 10025,  /* a head without a title, said where the head ends */
+    QXEMessageIdStyleSheet = 10040     /* a fault of a style sheet, a style element or a style attribute */
 };
 
 enum QXEMessageTypeValue {

@@ -4,6 +4,7 @@
 
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceValues.h"
+#include "QxeCssPageStyles.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlObsolete.h"
 #include "QxeValueSyntaxes.h"
@@ -212,6 +213,8 @@ void Checker::element(GumboNode* node, const std::string& name)
             add(x.at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
     }
     attributes(e, name, row, x.at);
+    if (styles)
+        collectPageStyles(*node, name, text, *styles);
     ruleTables.element(*node, name, x.at);
     runRules(own, Step::AfterAttributes, x);
     syntaxOfValues(e, name, x.at);
