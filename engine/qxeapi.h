@@ -411,7 +411,8 @@ enum QXEEngineMessageId {
     QXEMessageIdObsolete = 10019,      /* an element or attribute the standard makes obsolete */
     QXEMessageIdUnknownElement = 10020, /* an element HTML does not have (not a custom element) */
     QXEMessageIdUnknownAttribute = 10021, /* an attribute its element does not take */
-    QXEMessageIdRedundantRole = 10022  /* a role an element has of itself (a warning) */
+    QXEMessageIdRedundantRole = 10022, /* a role an element has of itself (a warning) */
+    QXEMessageIdAccessibilityFirst = 10400 /* accessibility findings: this plus the rule's row in a11y/QxeA11yRules.h */
 };
 
 enum QXEMessageTypeValue {

@@ -1,6 +1,7 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
 #include "QxeEngine.h"
 
+#include "QxeA11y.h"
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
 #include "QxeCssLinks.h"
@@ -1133,12 +1134,12 @@ std::u16string hexBytes(std::string_view bytes)
 // One of the engine's own findings as a message: an error unless a message option retypes it,
 // left out when disabled or when the mode drops its type.
 void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
-                   std::u16string text, std::vector<Message>& out)
+                   std::u16string text, std::vector<Message>& out, int32_t type = 0)
 {
     if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
         return;
     Message m;
-    m.type = id == QXEMessageIdRedundantRole ? QXETypeWarning : QXETypeError;  // allowed, only not needed
+    m.type = type ? type : id == QXEMessageIdRedundantRole ? QXETypeWarning : QXETypeError;  // allowed, only not needed
     if (auto it = s.typeOverride.find(id);
         it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
         m.type = it->second;
@@ -1489,9 +1490,15 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
         p.units = units;
         p.span = spanAt(src.lineBytes(line), at - start);
     }
-    for (size_t i = 0; i < n; ++i)
-        addOwnMessage(s, mode, tree.findings[i].id, places[i].line, places[i].units + 1, places[i].span,
-                      fromUtf8(tree.findings[i].text), out);
+    for (size_t i = 0; i < n; ++i) {
+        const ConformanceFinding& f = tree.findings[i];
+        const size_t before = out.size();
+        addOwnMessage(s, mode, f.id, places[i].line, places[i].units + 1, places[i].span, fromUtf8(f.text), out, f.type);
+        if (out.size() > before && f.flags) {
+            out.back().flags = f.flags;
+            out.back().category = fromUtf8(f.category);
+        }
+    }
 }
 
 // The byte of each walk finding's character, for the tag's span; measured in the order of the
@@ -1537,15 +1544,15 @@ std::vector<size_t> findingBytes(const Source& src, const std::vector<Walk::Find
 // messages are made or where the markup nests too deep to be built).
 class BuiltTree {
 public:
-    BuiltTree(const Source& src, bool wanted)
+    BuiltTree(const Source& src, bool wanted, bool accessibility)
     {
         if (!wanted)
             return;
         wanted_ = true;
         auto promise = std::make_shared<std::promise<Conformance>>();
-        std::function<void()> work = [promise, &src] {
+        std::function<void()> work = [promise, &src, accessibility] {
             try {
-                promise->set_value(check(src));
+                promise->set_value(check(src, accessibility));
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
@@ -1554,10 +1561,10 @@ public:
         if (runBeside(work))
             return;
         try {
-            pending_ = std::async(std::launch::async, [&src] { return check(src); });
+            pending_ = std::async(std::launch::async, [&src, accessibility] { return check(src, accessibility); });
         } catch (const std::system_error&) {
             pending_ = std::future<Conformance>();
-            tree_ = check(src);  // no thread to be had
+            tree_ = check(src, accessibility);  // no thread to be had
             ready_ = true;
         }
     }
@@ -1582,10 +1589,10 @@ public:
 private:
     // The parser compares each attribute of a tag with the tag's earlier ones: it gets crowded
     // tags with their first attributes only, as libtidy does, every byte in its place.
-    static Conformance check(const Source& src)
+    static Conformance check(const Source& src, bool accessibility)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting);
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility);
     }
 
     std::future<Conformance> pending_;
@@ -1619,8 +1626,6 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
         tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
         // Empty elements are valid (an icon's <span></span>); a check trims nothing.
         tidyOptSetBool(doc, TidyDropEmptyElems, no);
-        if (mode == QXEModeAccessibility)
-            tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
     };
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyStackGuard guard(src.utf8.size());
@@ -1764,7 +1769,9 @@ bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16
 // stack sized for its depth.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
-    BuiltTree built(src, withMessages);
+    const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
+    BuiltTree built(src, withMessages,
+                    withMessages && accessibilityChecked(mode, s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn));
     const size_t at = runTidyWork(src.utf8, [&] { checkHtml(s, job, src, built, r, withMessages); });
     if (at != std::string_view::npos) {
         Walk(nullptr, src, r).store();  // the named variables, empty
@@ -1772,7 +1779,6 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         if (withMessages && (!tree || tree->tooDeepAt != std::string_view::npos)) {
             r.messages.push_back(tooDeepMessage(src, tree ? tree->tooDeepAt : at));
         } else if (withMessages) {
-            const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
             std::vector<Message> extras;
             encodingMessages(s, mode, src, extras);
             doctypeMessage(s, mode, src, extras);
