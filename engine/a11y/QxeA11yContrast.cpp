@@ -68,7 +68,7 @@ private:
     std::unordered_map<std::string, std::vector<size_t>> byId, byClass, byType;
     std::vector<size_t> anyElement;
     bool linkedSheets = false, ownStyles = false;
-    size_t undecidedAt = 0;
+    size_t undecidedAt = 0, linkAt = 0;
     const char* undecidedWhy = nullptr;
     std::map<std::pair<std::string, std::string>, Failing> failing;
 };
@@ -103,8 +103,10 @@ bool ContrastCheck::gather(const GumboNode& document)
         if (const char* s = attr(n, "style"); s && relevant(s))
             ownStyles = true;
         if (isHtmlElement(n, GUMBO_TAG_LINK) && attr(n, "rel") && inWordList(lowerAsciiCopy(attr(n, "rel")), "stylesheet") &&
-            !attrIs(n, "media", "print"))
+            !attrIs(n, "media", "print") && !linkedSheets) {
             linkedSheets = true;
+            linkAt = qxe::tagOffset(n, text);
+        }
         if (!isHtmlElement(n, GUMBO_TAG_STYLE) || attrIs(n, "media", "print") || !n.v.element.children.length)
             continue;
         const auto& t = *static_cast<const GumboNode*>(n.v.element.children.data[0]);
@@ -395,9 +397,12 @@ void ContrastCheck::run(const GumboNode& document)
     std::sort(said.begin(), said.end());
     for (const auto& [at, detail] : said)
         out.push_back(a11yFinding(A11yRule::LowContrast, at, detail));
-    if (undecidedWhy || linkedSheets)
-        out.push_back(a11yFinding(A11yRule::ContrastUndecided, undecidedWhy ? undecidedAt : 0,
-                                  undecidedWhy ? undecidedWhy : "the page's linked style sheets were not read"));
+    // A page whose colours all come from linked sheets has nothing of its own to judge; one that
+    // sets colours itself beside linked sheets is judged only where its style attributes decide.
+    if (undecidedWhy)
+        out.push_back(a11yFinding(A11yRule::ContrastUndecided, undecidedAt, undecidedWhy));
+    else if (linkedSheets && (ownStyles || !rules.empty()))
+        out.push_back(a11yFinding(A11yRule::ContrastUndecided, linkAt, "the page's linked style sheets were not read"));
 }
 
 }  // namespace
