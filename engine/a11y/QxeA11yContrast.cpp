@@ -36,6 +36,7 @@ struct Paint {
     double fontPx = DefaultFontPx;
     bool bold = false;
     bool ownColours = false;           // colour and background both set by the element's style attribute
+    bool undecided = false;            // a rule the tree does not decide may set its colours
 };
 
 struct Failing {
@@ -67,6 +68,7 @@ private:
     std::vector<KeptRule> rules;
     std::unordered_map<std::string, std::vector<size_t>> byId, byClass, byType;
     std::vector<size_t> anyElement;
+    std::vector<Selector> undecidedSubjects;  // of rules setting colours where the tree cannot tell
     bool linkedSheets = false, ownStyles = false;
     size_t undecidedAt = 0, linkAt = 0;
     const char* undecidedWhy = nullptr;
@@ -115,7 +117,7 @@ bool ContrastCheck::gather(const GumboNode& document)
         for (StyleRule& rule : readStyleRules(t.v.text.text))
             keep(rule, order++, qxe::tagOffset(n, text));
     }
-    return ownStyles || !rules.empty() || linkedSheets;
+    return ownStyles || !rules.empty() || linkedSheets || undecidedWhy;
 }
 
 void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
@@ -127,9 +129,12 @@ void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
         return d.property != "font-size" && d.property != "font-weight";
     });
     if (!selector.decided || rule.conditional) {
-        if (colours)
+        Selector subject = selector.decided ? selector : looseSubject(rule.selector);
+        if (colours && subject.decided) {
             undecided(at, rule.conditional ? "colours that depend on the screen (@media)"
                                             : "colours set by selectors the tree alone does not decide");
+            undecidedSubjects.push_back(std::move(subject));
+        }
         return;
     }
     const size_t index = rules.size();
@@ -288,6 +293,8 @@ Paint ContrastCheck::paint(const GumboNode& n, const Paint& parent)
 {
     Paint p = parent;
     p.ownColours = false;
+    for (size_t i = 0; i < undecidedSubjects.size() && !p.undecided; ++i)
+        p.undecided = selectorMatches(undecidedSubjects[i], n);
     const GumboTag tag = n.v.element.tag;
     static constexpr double HeadingEm[] = {2, 1.5, 1.17, 1, 0.83, 0.67};
     if (tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6) {
@@ -330,7 +337,7 @@ Paint ContrastCheck::paint(const GumboNode& n, const Paint& parent)
 
 void ContrastCheck::judge(const GumboNode& n, const Paint& p)
 {
-    if (!p.colour || !p.background || (linkedSheets || undecidedWhy ? !p.ownColours : false))
+    if (!p.colour || !p.background || ((linkedSheets || p.undecided) && !p.ownColours))
         return;
     const GumboVector& c = n.v.element.children;
     bool texted = false;

@@ -162,7 +162,9 @@ bool Namer::native(const GumboNode& n, const std::string& role, A11yName& out, i
         return e.tag != GUMBO_TAG_TITLE && take(childOf(n, GUMBO_TAG_TITLE, GUMBO_NAMESPACE_SVG, depth), NameFrom::Caption);
     if (e.tag_namespace != GUMBO_NAMESPACE_HTML)
         return false;
-    const bool presentational = (role == "presentation" || role == "none") && !inFocusOrder(n);
+    const std::string own = explicitRole(n);
+    const bool presentational = (own == "presentation" || own == "none") && !inFocusOrder(n);
+    (void)role;
     switch (e.tag) {
     case GUMBO_TAG_IMG: case GUMBO_TAG_AREA:
         if (const char* alt = attr(n, "alt"); alt && !presentational) {

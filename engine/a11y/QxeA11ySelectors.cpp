@@ -138,6 +138,41 @@ Selector parseSelector(std::string_view text)
     return sel;
 }
 
+Selector looseSubject(std::string_view text)
+{
+    const std::string_view s = trimmedHtml(text);
+    size_t from = 0;
+    int depth = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        depth += (c == '(' || c == '[') ? 1 : (c == ')' || c == ']') ? -1 : 0;
+        if (depth == 0 && (isHtmlSpace(c) || c == '>' || c == '+' || c == '~'))
+            from = i + 1;
+    }
+    const std::string_view subject = s.substr(from);
+    if (subject.find("::") != std::string_view::npos)
+        return Selector{};
+    std::string kept;
+    depth = 0;
+    bool pseudo = false;
+    for (const char c : subject) {
+        if (c == '[' || c == '(')
+            ++depth;
+        else if (c == ']' || c == ')')
+            --depth;
+        else if (depth == 0 && c == ':')
+            pseudo = true;
+        else if (depth == 0 && (c == '.' || c == '#'))
+            pseudo = false;
+        if (depth == 0 && !pseudo && c != ']' && c != ')' && c != ':')
+            kept += c;
+    }
+    Selector loose = parseSelector(kept);
+    if (kept.empty())
+        loose.compounds.emplace_back(), loose.decided = true;
+    return loose;
+}
+
 bool selectorMatches(const Selector& s, const GumboNode& element)
 {
     if (!s.decided || !compoundMatches(s.compounds.back(), element))

@@ -48,6 +48,11 @@ struct Selector {
 };
 
 Selector parseSelector(std::string_view text);
+
+// The part of a selector's subject the tree decides (its type, ids and classes, without pseudo-classes,
+// attributes and what the combinators join): an element it does not match is not the selector's
+// subject. Not decided (decided false) for a subject that is a pseudo-element (generated text).
+Selector looseSubject(std::string_view text);
 bool selectorMatches(const Selector& s, const GumboNode& element);
 
 }  // namespace qxe
