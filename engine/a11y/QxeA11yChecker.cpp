@@ -326,15 +326,10 @@ void A11yChecker::finish(const GumboNode& document)
     for (const auto& [id, second] : repeated)
         if (referenced.count(id))
             add(A11yRule::DuplicateIdReferenced, *second, id);
-    if (body && body->v.element.original_tag.data && mains.empty()) {
-        bool content = false;
-        const GumboVector& c = body->v.element.children;
-        for (unsigned i = 0; i < c.length && !content; ++i)
-            content = isElement(*static_cast<const GumboNode*>(c.data[i])) &&
-                      !hiddenElement(*static_cast<const GumboNode*>(c.data[i]));
-        if (content)
-            add(A11yRule::NoMainLandmark, *body);
-    }
+    // A page that marks its header, navigation or footer as landmarks leads to everything but its
+    // main content (a page of no landmarks at all is read from the top).
+    if (body && body->v.element.original_tag.data && mains.empty() && landmarks > 0)
+        add(A11yRule::NoMainLandmark, *body);
     if (mains.size() > 1)
         add(A11yRule::MainLandmarkTwice, *mains[1]);
     (void)document;

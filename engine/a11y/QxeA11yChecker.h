@@ -52,6 +52,7 @@ private:
     const GumboNode* head = nullptr;
     const GumboNode* body = nullptr;
     std::vector<const GumboNode*> mains;
+    int landmarks = 0;  // banner, navigation, contentinfo, complementary and search landmarks
     std::unordered_set<std::string_view> referenced;                  // ids labels and ARIA attributes name
     std::unordered_map<std::string_view, const GumboNode*> repeated;  // an id's second element
 };

@@ -5,7 +5,7 @@
 #include "QxeText.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdlib>
 
 namespace qxe {
@@ -154,7 +154,8 @@ std::optional<Colour> functionColour(std::string_view name, std::string_view arg
         constexpr double scale[4] = {360, 1, 1, 1};
         if (!functionArguments(args, v, count, scale))
             return std::nullopt;
-        const double h = std::fmod(std::fmod(v[0], 360) + 360, 360) / 360, s = std::clamp(v[1], 0.0, 1.0),
+        const double turns = v[0] / 360;
+        const double h = turns - double(long(turns) - (turns < double(long(turns)) ? 1 : 0)), s = std::clamp(v[1], 0.0, 1.0),
                      l = std::clamp(v[2], 0.0, 1.0);
         const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
         return Colour{255 * hueChannel(p, q, h + 1.0 / 3), 255 * hueChannel(p, q, h), 255 * hueChannel(p, q, h - 1.0 / 3),
@@ -163,10 +164,34 @@ std::optional<Colour> functionColour(std::string_view name, std::string_view arg
     return std::nullopt;
 }
 
+// x^0.4 by Newton's method on y^5 = x^2 (the engine takes nothing from the maths library).
+constexpr double twoFifths(double x)
+{
+    double y = x < 1 ? 1 : x;
+    for (int i = 0; i < 60; ++i)
+        y -= (y * y * y * y * y - x * x) / (5 * y * y * y * y);
+    return y;
+}
+
+// sRGB's channels 0..255 made linear, as WCAG's relative luminance takes them.
+constexpr std::array<double, 256> LinearChannels = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        const double c = i / 255.0;
+        const double s = (c + 0.055) / 1.055;
+        t[size_t(i)] = c <= 0.04045 ? c / 12.92 : s * s * twoFifths(s);
+    }
+    return t;
+}();
+
+int rounded(double channel)
+{
+    return int(std::clamp(channel, 0.0, 255.0) + 0.5);
+}
+
 double linear(double channel)
 {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return LinearChannels[size_t(rounded(channel))];
 }
 
 }  // namespace
@@ -215,7 +240,7 @@ std::string colourText(const Colour& c)
     static constexpr char Digits[] = "0123456789abcdef";
     std::string s = "#";
     for (const double channel : {c.red, c.green, c.blue}) {
-        const int v = int(std::lround(std::clamp(channel, 0.0, 255.0)));
+        const int v = rounded(channel);
         s += Digits[v >> 4];
         s += Digits[v & 15];
     }

@@ -11,7 +11,6 @@
 #include "QxeA11yStyles.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -394,7 +393,7 @@ void ContrastCheck::run(const GumboNode& document)
     std::vector<std::pair<size_t, std::string>> said;
     for (const auto& [colours, f] : failing) {
         char ratio[64];
-        std::snprintf(ratio, sizeof ratio, "%.2f:1 (%s on %s), below %.1f:1", std::floor(f.ratio * 100) / 100,
+        std::snprintf(ratio, sizeof ratio, "%.2f:1 (%s on %s), below %.1f:1", double(long(f.ratio * 100)) / 100,
                       colours.first.c_str(), colours.second.substr(0, 7).c_str(), f.needed);
         std::string detail = ratio;
         if (f.count > 1)

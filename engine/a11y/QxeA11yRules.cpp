@@ -86,7 +86,7 @@ constexpr A11yRuleRow Rows[] = {
     {MovingText, Failure, "marquee", "Time and Media", "A, 2.2.2", "F16",
      "The %s element moves its text, and users cannot pause it."},
     {NoMainLandmark, Advice, "landmark-one-main", "Structure", "A, 1.3.1", "ARIA11",
-     "The page has no main landmark (<main> or role=\"main\") that leads to its content."},
+     "The page marks its header, navigation or footer as landmarks but has no main landmark (<main> or role=\"main\") that leads to its content."},
     {MainLandmarkTwice, Advice, "landmark-no-duplicate-main", "Structure", "A, 1.3.1", "ARIA11",
      "The page has more than one main landmark."},
     {LowContrast, Failure, "color-contrast", "Colour", "AA, 1.4.3", "G18",

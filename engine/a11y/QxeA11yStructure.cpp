@@ -98,6 +98,9 @@ void A11yChecker::structure(const GumboNode& n, GumboTag tag, const std::string&
     }
     if ((tag == GUMBO_TAG_MAIN && role.empty()) || role == "main")
         mains.push_back(&n);
+    else if (tag == GUMBO_TAG_NAV || tag == GUMBO_TAG_ASIDE || inWordList("banner navigation contentinfo complementary search", role) ||
+             ((tag == GUMBO_TAG_HEADER || tag == GUMBO_TAG_FOOTER) && n.parent && isHtmlElement(*n.parent, GUMBO_TAG_BODY)))
+        ++landmarks;
 }
 
 void A11yChecker::list(const GumboNode& n)

@@ -135,7 +135,7 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<video controls src=\"tour.mp4\"><track kind=\"subtitles\" src=\"t.vtt\" srclang=\"fr\"></video>"}, Body, "1.2.2; H95"},
         {{.body = "<label for=\"q\">Query</label><input id=\"q\"><input id=\"q\" aria-label=\"Other\">"}, Body, "4.1.2; F77"},
         {{.body = "<marquee>News</marquee>"}, Body, "2.2.2; F16"},
-        {{.main = false}, BodyTag, "1.3.1; ARIA11", QXETypeWarning},
+        {{.body = "<nav><a href=\"/\">Home</a></nav><p>Text</p>", .main = false}, BodyTag, "1.3.1; ARIA11", QXETypeWarning},
         {{.body = "<main><p>Second</p></main>"}, Body, "1.3.1; ARIA11", QXETypeWarning},
         {{.body = "<p style=\"color: #999\">Faint</p>"}, Body, "1.4.3; G18"},
         {{.head = "<style>.note { color: #bbbbbb }</style>", .body = "<p class=\"note\">Faint</p>"}, Body, "1.4.3; G18"},
@@ -193,6 +193,7 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
          .body = "<div class=\"dark\"><p>Light on dark <a href=\"/\">and a link</a></p><button>Default button</button></div>"},
         {.body = "<p style=\"color: #777; background: #fff\" hidden>Hidden</p><button disabled style=\"color: #ccc\">Off</button>"},
         {.head = "<link rel=\"stylesheet\" href=\"site.css\">", .body = "<p class=\"muted\">Colours from the linked sheet</p>"},
+        {.body = "<p>A page of no landmarks is read from its top</p>", .main = false},
     };
     for (const Page& p : uses) {
         const Built b = build(p);
