@@ -1,5 +1,6 @@
 // The FastCGI responder of qmvcmd.
 #include "QMVCmdFastCGI.h"
+#include "QMVCmdFastCGIRequest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,8 +30,6 @@ using namespace KyFastCGI;
 namespace {
 
 constexpr const char16_t* ProductKey = u"Software\\Brightfold\\Quillmark v4";
-// A web server in front takes STDOUT as a CGI response.
-constexpr char CgiHeader[] = "Content-Type: text/plain; charset=utf-16le\r\n\r\n";
 constexpr size_t ReadPiece = 65536;
 // Bytes read ahead of the parser at most: records are cut out and handed to their requests (which
 // count them against the limit) before more is read.
@@ -44,81 +43,6 @@ constexpr const char16_t* RefusedText =
     u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted";
 
 FastCGIResponderState* theState = nullptr;
-
-bool canSend()
-{
-    const FastCGIResponderState& s = fastCGIState();
-    return s.inputHandle >= 0 && !s.outputLost;
-}
-
-// A write failed: the peer has gone, and nothing more is sent on this connection.
-void lostConnection()
-{
-    fastCGIState().outputLost = true;
-}
-
-bool isName(const StrStore* name, const char16_t* expected)
-{
-    const size_t n = KyWide::len(expected);
-    return name && name->length == n && std::memcmp(name->c_str(), expected, n * sizeof(char16_t)) == 0;
-}
-
-// ---- the document on STDIN ----
-
-void appendCodePoint(std::u16string& out, uint32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        out.push_back(u'\uFFFD');
-    } else if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
-}
-
-// The document's bytes as text: by its byte-order mark (UTF-32, UTF-16, UTF-8), else as UTF-16LE,
-// the form in which the engine takes a text from memory. Bytes that do not form a character become
-// U+FFFD.
-void decodeDocument(const unsigned char* p, size_t n, StrStore& out)
-{
-    std::u16string text;
-    auto mark = [&](std::initializer_list<unsigned char> bom) {
-        if (n < bom.size())
-            return false;
-        size_t i = 0;
-        for (unsigned char b : bom) {
-            if (p[i++] != b)
-                return false;
-        }
-        return true;
-    };
-    if (mark({0xFF, 0xFE, 0x00, 0x00}) || mark({0x00, 0x00, 0xFE, 0xFF})) {
-        const bool little = p[0] == 0xFF;
-        text.reserve((n - 4) / 4 + 1);
-        size_t i = 4;
-        for (; i + 4 <= n; i += 4) {
-            const uint32_t cp = little ? (uint32_t(p[i + 3]) << 24 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 1]) << 8 | p[i])
-                                       : (uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 | uint32_t(p[i + 2]) << 8 | p[i + 3]);
-            appendCodePoint(text, cp);
-        }
-        if (i < n)
-            text.push_back(u'\uFFFD');
-    } else if (mark({0xEF, 0xBB, 0xBF})) {
-        text = KyWide::fromUtf8(std::string_view(reinterpret_cast<const char*>(p) + 3, n - 3));
-    } else {
-        const bool big = mark({0xFE, 0xFF});
-        const size_t skip = big || mark({0xFF, 0xFE}) ? 2 : 0;
-        text.reserve((n - skip) / 2 + 1);
-        size_t i = skip;
-        for (; i + 2 <= n; i += 2)
-            text.push_back(static_cast<char16_t>(big ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i])));
-        if (i < n)
-            text.push_back(u'\uFFFD');
-    }
-    out.setStringAndStringLength(text.data(), static_cast<long long>(text.size()));
-}
 
 // ---- the command line of a request ----
 
@@ -234,7 +158,7 @@ void RequestOutput::sendResults(int64_t results)
         return;
     // Take in what the server has sent meanwhile, so that neither side waits on a full connection.
     fastCGI_getData_QuickReturn();
-    if (!canSend())
+    if (!FastCGIConnection::canSend())
         return;
     std::u16string text;
     const int64_t count = QXEGetIntegerEZ(results, QXEResultIntLines);
@@ -340,8 +264,8 @@ bool admit(FastCGIResponderState& s, FastCGIRequest*& request, uint64_t bytes, b
         KyWide::format(u"FastCGI request refused: its parameters and document data exceed %I64u bytes",
                        static_cast<unsigned long long>(s.maxRequestBytes));
     request->sendError(text.c_str());
-    if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, request->requestId, FCGI_OVERLOADED))
-        lostConnection();
+    if (FastCGIConnection::canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, request->requestId, FCGI_OVERLOADED))
+        FastCGIConnection::lostConnection();
     if (!request->keepConnection)
         done = true;
     removeRequest(s, request);
@@ -435,9 +359,9 @@ void reportDroppedConnection(const char16_t* what)
 void endRequest(FastCGIRequest& request)
 {
     FastCGIResponderState& s = fastCGIState();
-    if (request.sendStdout(nullptr, 0) && canSend()) {
+    if (request.sendStdout(nullptr, 0) && FastCGIConnection::canSend()) {
         if (!KyFastCGI::sendEndRequest(s.inputHandle, request.requestId, FCGI_REQUEST_COMPLETE))
-            lostConnection();
+            FastCGIConnection::lostConnection();
     }
 }
 
@@ -484,8 +408,8 @@ bool passOnWorkerOutput(FastCGIResponderState& s, WorkerReply& reply)
     });
     if (complete == 0)
         return reply.bytes.Size() < KyFastCGI::HeaderLength + KyFastCGI::MaxContentLength + 256;
-    if (canSend() && KySocket::writeAll(s.inputHandle, reply.bytes.Memory(), complete) < complete)
-        lostConnection();
+    if (FastCGIConnection::canSend() && KySocket::writeAll(s.inputHandle, reply.bytes.Memory(), complete) < complete)
+        FastCGIConnection::lostConnection();
     const uint64_t rest = reply.bytes.Size() - complete;
     std::memmove(reply.bytes.Memory(), reply.bytes.Memory() + complete, rest);
     reply.bytes.SetSize(rest);
@@ -665,7 +589,7 @@ void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
     while (workerOpen && !aborted && !s.outputLost && !reply.ended && passOnWorkerOutput(s, reply)) {
     }
     const KyWorkerProcess::Ending ending = endWorker(s);
-    if (reply.ended || !canSend())
+    if (reply.ended || !FastCGIConnection::canSend())
         return;
     if (!aborted) {
         request.headerSent = reply.stdoutStarted;
@@ -675,8 +599,8 @@ void executeInWorker(FastCGIResponderState& s, FastCGIRequest& request)
         if (!reply.stdoutEnded && !request.sendStdout(nullptr, 0))
             return;
     }
-    if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, request.requestId, FCGI_REQUEST_COMPLETE))
-        lostConnection();
+    if (FastCGIConnection::canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, request.requestId, FCGI_REQUEST_COMPLETE))
+        FastCGIConnection::lostConnection();
 }
 
 // ---- connection servers ----
@@ -902,118 +826,6 @@ void preloadEngine()
 
 }  // namespace
 
-// ---- FastCGIRequest ----
-
-FastCGIRequest::~FastCGIRequest()
-{
-    delete commandLine;
-    delete documentData;
-    delete documentText;
-}
-
-void FastCGIRequest::prepareForExecution()
-{
-    if (params) {
-        const char* cursor = params->Memory();
-        const char* end = cursor + params->Size();
-        VarStore name, value;
-        while (KyFastCGI::getNameValue(cursor, end, name, value)) {
-            const StrStore* n = name.getValueString2_Ptr();
-            const StrStore* v = value.getValueString2_Ptr();
-            if (isName(n, u"COMMANDLINEARGS")) {
-                delete commandLine;
-                commandLine = v ? new StrStore(*v) : new StrStore();
-            } else if (isName(n, u"QXEJOBTYPE")) {
-                const int32_t type = v && v->length ? KyWide::toLong(v->c_str()) : -1;
-                // The validations a request may ask for.
-                if (type == QXEJobTypeValidate || type == QXEJobTypeSpelling || type == QXEJobTypeCss
-                    || type == QXEJobTypeJavaScript)
-                    jobType = type;
-                else
-                    sendError(u"Ignoring unsupported value for parameter QXEJOBTYPE");
-            } else if (isName(n, u"HWND")) {
-                ownerWindow = VarStore::readInt64(v);
-            } else if (isName(n, u"SHOWVALIDATOROPTIONSDIALOG")) {
-                flags |= 0x1;
-                if (v && v->length)
-                    ownerWindow = VarStore::readInt64(v);
-            } else {
-                StrStore text(u"Ignoring unrecognized parameter: ");
-                if (n)
-                    text << *n;
-                sendError(text.c_str());
-            }
-        }
-        delete params;
-        params = nullptr;
-    }
-    if (documentData) {
-        delete documentText;
-        documentText = new StrStore();
-        decodeDocument(reinterpret_cast<const unsigned char*>(documentData->Memory()),
-                       static_cast<size_t>(documentData->Size()), *documentText);
-        delete documentData;
-        documentData = nullptr;
-    }
-}
-
-void FastCGIRequest::appendToDocumentAndClear(KyFastCGI::Record& record)
-{
-    if (record.contentLength == 0)
-        return;
-    if (!documentData)
-        documentData = new KyMemoryStream();
-    documentData->Seek(documentData->Size());
-    documentData->Write(record.content, static_cast<size_t>(record.contentLength));
-    record.clearContent();
-}
-
-int32_t FastCGIRequest::setJobParams(int64_t job)
-{
-    if (jobType < 0 || !QXEIsBound())
-        return 0;
-    return QXESetInteger(job, QXEJobIntType, jobType);
-}
-
-bool FastCGIRequest::sendData_UTF8(int type, const char16_t* text)
-{
-    if (connectionLost || !canSend())
-        return false;
-    if (!KyFastCGI::sendData_UTF8(fastCGIState().inputHandle, requestId, type, text)) {
-        connectionLost = true;
-        lostConnection();
-        return false;
-    }
-    return true;
-}
-
-bool FastCGIRequest::sendError(const char16_t* text)
-{
-    std::u16string line(text ? text : u"");
-    if (line.empty() || line.back() != u'\n')
-        line.push_back(u'\n');
-    return sendData_UTF8(FCGI_STDERR, line.c_str());
-}
-
-bool FastCGIRequest::sendStdout(const void* data, uint64_t length)
-{
-    if (connectionLost || !canSend())
-        return false;
-    const int fd = fastCGIState().inputHandle;
-    bool ok = true;
-    if (!headerSent) {
-        headerSent = true;
-        ok = KyFastCGI::sendData(fd, requestId, FCGI_STDOUT, CgiHeader, sizeof CgiHeader - 1);
-    }
-    if (ok && (length > 0 || !data))
-        ok = KyFastCGI::sendData(fd, requestId, FCGI_STDOUT, data, length);
-    if (!ok) {
-        connectionLost = true;
-        lostConnection();
-    }
-    return ok;
-}
-
 // ---- the state ----
 
 FastCGIResponderState::~FastCGIResponderState()
@@ -1200,8 +1012,8 @@ bool fastCGI_ProcessRecords(bool& done)
             const bool responder = record->contentLength == 8 && record->content[0] == 0 &&
                                    record->content[1] == FCGI_RESPONDER;
             if (!responder) {
-                if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, static_cast<int>(id), FCGI_UNKNOWN_ROLE))
-                    lostConnection();
+                if (FastCGIConnection::canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, static_cast<int>(id), FCGI_UNKNOWN_ROLE))
+                    FastCGIConnection::lostConnection();
             } else if (request) {
                 request->sendError(u"*** FCGI_BEGIN_REQUEST: requestId already exists; ignoring\n");
             } else {
@@ -1234,8 +1046,8 @@ bool fastCGI_ProcessRecords(bool& done)
             // The server no longer wants the reply; it waits for the END_REQUEST.
             if (!request)
                 break;
-            if (canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, static_cast<int>(id), FCGI_REQUEST_COMPLETE))
-                lostConnection();
+            if (FastCGIConnection::canSend() && !KyFastCGI::sendEndRequest(s.inputHandle, static_cast<int>(id), FCGI_REQUEST_COMPLETE))
+                FastCGIConnection::lostConnection();
             if (!request->keepConnection)
                 done = true;
             removeRequest(s, request);
@@ -1250,7 +1062,7 @@ bool fastCGI_ProcessRecords(bool& done)
 void fastCGI_AnswerManagementRecord(const Record& record)
 {
     FastCGIResponderState& s = fastCGIState();
-    if (!canSend())
+    if (!FastCGIConnection::canSend())
         return;
     bool sent;
     if (record.type == FCGI_GET_VALUES) {
@@ -1262,11 +1074,11 @@ void fastCGI_AnswerManagementRecord(const Record& record)
         VarStore name, value;
         while (KyFastCGI::getNameValue(cursor, end, name, value)) {
             const StrStore* n = name.getValueString2_Ptr();
-            if (isName(n, u"FCGI_MAX_CONNS"))
+            if (FastCGIConnection::isName(n, u"FCGI_MAX_CONNS"))
                 answer += KyFastCGI::encodeNameValue("FCGI_MAX_CONNS", atOnce);
-            else if (isName(n, u"FCGI_MAX_REQS"))
+            else if (FastCGIConnection::isName(n, u"FCGI_MAX_REQS"))
                 answer += KyFastCGI::encodeNameValue("FCGI_MAX_REQS", atOnce);
-            else if (isName(n, u"FCGI_MPXS_CONNS"))
+            else if (FastCGIConnection::isName(n, u"FCGI_MPXS_CONNS"))
                 answer += KyFastCGI::encodeNameValue("FCGI_MPXS_CONNS", "0");
         }
         // One record: an answer is never a stream.
@@ -1277,7 +1089,7 @@ void fastCGI_AnswerManagementRecord(const Record& record)
         sent = KyFastCGI::sendUnknownType(s.inputHandle, record.type);
     }
     if (!sent)
-        lostConnection();
+        FastCGIConnection::lostConnection();
 }
 
 void fastCGI_ExecuteRequest(FastCGIRequest*& request, bool& done)

@@ -128,6 +128,35 @@ void centreWhenShown(QWidget* form, std::function<QRect(QWidget*)> area)
     new KyCentreOnShow(form, std::move(area));
 }
 
+// A window placed before the window manager framed it was kept on the screen without its title
+// bar and borders: once they are known it is kept on the screen with them. Without a window
+// manager's frame by the time the window is active there is nothing more to do.
+class KyCheckWhenFramed : public QObject {
+public:
+    static constexpr QLatin1StringView Name{"KyCheckWhenFramed"};
+    explicit KyCheckWhenFramed(QWidget* form) : QObject(form)
+    {
+        setObjectName(Name);
+        form->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show && type != QEvent::WindowActivate)
+            return false;
+        auto* form = static_cast<QWidget*>(watched);
+        if (!form->isVisible()) return false;
+        const QSize frame = form->frameGeometry().size() - form->size();
+        const bool framed = frame.width() > 0 || frame.height() > 0;
+        if (!framed && type != QEvent::WindowActivate) return false;
+        form->removeEventFilter(this);
+        deleteLater();
+        if (framed && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            KyStuff::KyCheckFormPlacement(form);
+        return false;
+    }
+};
+
 QRect primaryArea(QWidget*)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -191,6 +220,9 @@ void setFormBounds(QWidget* form, const int* left, const int* top, const int* wi
     // Placed by its frame, the window manager moves the client inside the frame without telling
     // every window of it, and the position read back when it closes would be a frame too high.
     const QPoint offset = form->isWindow() && !form->testAttribute(Qt::WA_Mapped) ? clientOffset(form) : QPoint();
+    if (form->isWindow() && !form->testAttribute(Qt::WA_Mapped) && frame.isNull()
+        && !form->findChild<QObject*>(KyCheckWhenFramed::Name, Qt::FindDirectChildrenOnly))
+        new KyCheckWhenFramed(form);
     if (offset.isNull())
         form->move(bounds.left, bounds.top);
     else

@@ -7,6 +7,7 @@
 
 #include "qxeapi.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qxe {

@@ -6,6 +6,7 @@
 #include "qxeapi.h"
 
 #include <cstdlib>
+#include <iterator>
 
 namespace qxe {
 

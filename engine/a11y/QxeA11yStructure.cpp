@@ -4,6 +4,7 @@
 #include "QxeA11yChecker.h"
 #include "QxeA11yDom.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qxe {

@@ -280,6 +280,8 @@ void KyBrowserFeature::WBUpdateView(unsigned int flags)
         }
     }
     if (!(s->flags40 & interfaceclass::Flags40WebBrowser)) {
+        // Off, the panel waits among the window's docks: a sheet holds only a shown browser.
+        leaveSheet(false);
         if (!dock->isHidden()) {
             waitForBrowser(1000);
             dock->hide();
@@ -320,6 +322,12 @@ void KyBrowserFeature::placeFirstShown()
 void KyBrowserFeature::WBClickWork(unsigned int flags)
 {
     if (!context.frame.isStartupComplete() || !settings()) return;
+    // On a sheet of the main pages the browser stays there: the command goes to it or back to the
+    // editors, as the tab row does.
+    if (!(flags & ClickShow) && isShown() && isWBDockedInTab()) {
+        switchSheetAndEditors();
+        return;
+    }
     if (!view && !(context.parts.formFlags & 0x1000)) {
         context.parts.formFlags |= 0x1000;
         firstNavigationPending = true;

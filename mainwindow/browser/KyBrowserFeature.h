@@ -157,6 +157,11 @@ private:
     void checkOptions(QMenu* menu);
     void quickDock(Qt::DockWidgetArea area);
     void bringEditorsBack();
+    // Whether the panel is shown on that sheet of the main pages (KyFormTabs::MainTabPreview or
+    // MainTabBrowser).
+    bool isOnSheet(int sheet) const;
+    // View > Web Browser with the panel on a sheet: between that sheet and the editors.
+    void switchSheetAndEditors();
 
     KyFormContext context;
     std::unique_ptr<KyBrowserPanel> browserPanel;

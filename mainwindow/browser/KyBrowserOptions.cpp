@@ -72,14 +72,23 @@ void KyBrowserFeature::registerOptions(KyFormCommands& commands)
         };
     };
     commands.handlePopup(u"WBOptionsPopup", [this](QMenu* menu) { checkOptions(menu); });
+    // On the Browser or Preview sheet the mode is the sheet's: the other mode is the other tab.
     commands.handle(u"WBOptionsPreviewClick", [this](QAction*) {
         if (!context.frame.isStartupComplete() || !settings()) return;
+        if (isOnSheet(KyFormTabs::MainTabBrowser)) {
+            context.parts.MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
+            return;
+        }
         settings()->flags2 |= interfaceclass::Flags2PreviewMode;
         WBUpdateForPreviewMode();
         WBNavigate(QString(), NavPreview);
     });
     commands.handle(u"WBOptionsBrowseClick", [this](QAction*) {
         if (!context.frame.isStartupComplete() || !settings()) return;
+        if (isOnSheet(KyFormTabs::MainTabPreview)) {
+            context.parts.MainTabControl->setCurrentIndex(KyFormTabs::MainTabBrowser);
+            return;
+        }
         settings()->flags2 &= ~interfaceclass::Flags2PreviewMode;
         WBUpdateForPreviewMode();
     });
@@ -285,6 +294,27 @@ bool KyBrowserFeature::isWBDockedInTab() const
     QTabWidget* pages = context.parts.MainPageControl;
     QWidget* holder = context.parts.WebBrowserPanelSPX->parentWidget();
     return pages && holder && pages->indexOf(holder) >= 0;
+}
+
+bool KyBrowserFeature::isOnSheet(int sheet) const
+{
+    QTabWidget* pages = context.parts.MainPageControl;
+    return isShown() && pages && context.parts.MainTabControl && pages->widget(sheet)
+           && context.parts.WebBrowserPanelSPX->parentWidget() == pages->widget(sheet);
+}
+
+void KyBrowserFeature::switchSheetAndEditors()
+{
+    QTabBar* tabs = context.parts.MainTabControl;
+    QTabWidget* pages = context.parts.MainPageControl;
+    if (!tabs || !pages) return;
+    const int page = pages->currentIndex();
+    if (page == KyFormTabs::MainTabPreview || page == KyFormTabs::MainTabBrowser) {
+        // A split view keeps its tab.
+        if (tabs->currentIndex() < KyFormTabs::MainTabVerticalSplit) tabs->setCurrentIndex(KyFormTabs::MainTabEditor);
+        return;
+    }
+    tabs->setCurrentIndex(isPreviewMode() ? KyFormTabs::MainTabPreview : KyFormTabs::MainTabBrowser);
 }
 
 void KyBrowserFeature::showInSheet(int sheet)

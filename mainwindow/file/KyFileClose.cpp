@@ -202,8 +202,13 @@ int KyFileFeature::closeAllTabFiles(QTabBar* tabControl, unsigned int loopFlags)
     if (loopFlags & CloseLoopNoRefill) flags |= CloseNoRefill;
     if (loopFlags & CloseLoopWithoutAsking) flags |= CloseWithoutAsking;
     if (loopFlags & CloseLoopAskOnly) flags |= CloseAskOnly;
-    // One document gets neither "Save &All" nor "Save N&one".
-    if (entry->documents->size() == 1) flags &= 0x1005B;
+    // "Save &All" and "Save N&one" only where more than one question can come: one modified
+    // document among many gets the question of a single one.
+    size_t modified = 0;
+    for (size_t i = 0; i < entry->documents->size(); ++i)
+        if (const fileinfoclass* document = entry->documents->at(i))
+            if (document->editDoc && document->editDoc->isModified()) ++modified;
+    if (modified <= 1) flags &= 0x1005B;
 
     int result = 0;
     for (int index = tabControl->count() - 1; index >= 0; --index) {

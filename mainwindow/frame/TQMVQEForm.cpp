@@ -1,10 +1,9 @@
-// The main window: construction, destruction, engine, styles, views and the links the core asks.
+// The main window: construction, layout, destruction, engine, styles and views.
 #include "KyBrowserFeature.h"
 #include "KyException.h"
 #include "KySettingsStore.h"
 #include "GlobalConfigClass.h"
 #include "KyTaskDialogMBW.h"
-#include "QMVEditorLinks.h"
 #include "QMVStartup.h"
 #include "QXEBinding.h"
 #include "QXEEditorIds.h"
@@ -13,7 +12,6 @@
 #include "interfaceclass.h"
 #include "prgclass.h"
 
-#include "FlashLineClass.h"
 #include "KyEditDocument.h"
 #include "KyEditFiles.h"
 #include "KyEditSetup.h"
@@ -30,14 +28,11 @@
 #include "KyEditFeature.h"
 #include "KyEditorPane.h"
 #include "KyFormCaption.h"
-#include "KyFormMessages.h"
 #include "KyResultsFeature.h"
 #include "KyStatusBar.h"
-#include "KyStopSignals.h"
 #include "KyValidateFeature.h"
 #include "KyDocks.h"
 #include "KyViewLayout.h"
-#include "KyWindowMessageSettings.h"
 #include "KyWindowMessages.h"
 #include "TQMVQEForm.h"
 
@@ -48,21 +43,15 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QScopedValueRollback>
-#include <QCloseEvent>
 #include <QColor>
-#include <QDialog>
 #include <QDockWidget>
-#include <QEventLoop>
 #include <QFont>
 #include <QLabel>
 #include <QMenuBar>
-#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -420,194 +409,4 @@ int TQMVQEForm::updateView2(unsigned int flags)
     const int result = viewLayout->updateView2(flags);
     if (result == 0 && (flags & UpdateView2Clipboard) && windowMessages) windowMessages->updateChain();
     return result;
-}
-
-// ---- close ----
-
-bool TQMVQEForm::FormCloseQuery()
-{
-    const std::function<bool()>& shutdown = QMVGetEditorLinks().shutdown;
-    return shutdown ? shutdown() : QMVShutdown();
-}
-
-void TQMVQEForm::FileExitClick()
-{
-    close();
-}
-
-void TQMVQEForm::closeIfQuitRequested()
-{
-    if (!prg || closeAgreed || inCloseQuery || busyCount() != 0) return;
-    if (prg->runtime.flags & volatileclass::FlagQuitRequested) close();
-}
-
-void TQMVQEForm::closeEvent(QCloseEvent* event)
-{
-    if (closeAgreed) {
-        event->accept();
-        return;
-    }
-    // The close query may show dialogs and wait; a close asked meanwhile is refused.
-    if (inCloseQuery) {
-        event->ignore();
-        return;
-    }
-    const QScopedValueRollback<bool> query(inCloseQuery, true);
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    closeAgreed = true;
-    Timer1.stop();
-    FiveMinuteTimer.stop();
-    // Whether the engine was there or not: what was typed into the scratch pads is kept, with what
-    // another window saved in them meanwhile.
-    KySaveScratchPads(true);
-    event->accept();
-    if (!quitWithWindow) return;
-    // Windows of its own left open (a tip, a modeless or modal dialog) would keep the program alive.
-    for (QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == this || !other->isVisible() || isAncestorOf(other)) continue;
-        if (auto* dialog = qobject_cast<QDialog*>(other))
-            dialog->reject();
-        else
-            other->hide();
-    }
-    QCoreApplication::quit();
-}
-
-void TQMVQEForm::quitOnStopSignals(int descriptor)
-{
-    if (descriptor < 0) return;
-    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    QObject::connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
-        KyStopSignals::drain(descriptor);
-        if (closeAgreed) return;
-        // A signal cannot ask whether to save: the changed documents' text goes to recovery copies
-        // first, offered at the next start.
-        if (features.file) file().writeRecoveryCopies();
-        // A question open (a modal box, another event loop) would hold the close until answered:
-        // with the work kept, the editor ends now, as its close would leave the files.
-        if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
-            KySaveScratchPads(true);
-            PointerArrayManagerT<fileinfoclass>& documents = openDocuments();
-            for (size_t i = 0; i < documents.size(); ++i)
-                if (fileinfoclass* document = documents.at(i)) document->deleteCopies();
-            KyStopSignals::endProcess(KyStopSignals::received());
-        }
-        // The queued "-Quit" of a second editor: the next idle pass takes it and closes.
-        KyWindowMessageSettings::queueCommand(u"-Quit", 0);
-    });
-}
-
-// ---- caption, status bar and messages ----
-
-StrStore TQMVQEForm::getCaptionEx()
-{
-    const std::optional<std::u16string> caption = ::getCaptionEx(KyCaptionStateFor(
-        getCurrentTabControl(), nullptr, static_cast<int64_t>(fiveMinuteTicks), isShuttingDown()));
-    return caption ? StrStore(caption->c_str()) : StrStore(u"");
-}
-
-void TQMVQEForm::updateCaption()
-{
-    const StrStore caption = getCaptionEx();
-    if (caption.getLength() == 0) return;
-    setWindowTitle(KyWindowTitleText(QString::fromUtf16(caption.c_str(), static_cast<qsizetype>(caption.getLength()))));
-}
-
-int TQMVQEForm::displayMessage(const char16_t* text, const char16_t* caption, unsigned int flags,
-                               const char16_t* mainInstruction, KyTDInfo* info)
-{
-    return ::displayMessage(this, HTMLStatusBar, text, caption, flags, mainInstruction, info);
-}
-
-void TQMVQEForm::setStatusBarText(const char16_t* text, unsigned int flags)
-{
-    HTMLStatusBar->setStatusBarText(text, flags);
-}
-
-// ---- the core's roles ----
-
-bool TQMVQEForm::isActiveForm() const
-{
-    return QApplication::activeWindow() == this;
-}
-
-QWidget* TQMVQEForm::activeForm() const
-{
-    return QApplication::activeWindow();
-}
-
-bool TQMVQEForm::isStartupComplete() const
-{
-    return prg && prg->runtime.startupComplete;
-}
-
-int TQMVQEForm::currentDPI() const
-{
-    return KyDPI::getDPI(this);
-}
-
-int TQMVQEForm::fontPointSize() const
-{
-    return font().pointSize();
-}
-
-void TQMVQEForm::addToBusyCounters(int delta)
-{
-    busyCounter1 += delta;
-    busyCounter2 += delta;
-}
-
-void TQMVQEForm::setBusyCounters(int value)
-{
-    busyCounter1 = value;
-    busyCounter2 = value;
-}
-
-uintptr_t TQMVQEForm::applicationWindow() const
-{
-    return static_cast<uintptr_t>(winId());
-}
-
-void TQMVQEForm::waitForInput(int ms)
-{
-    // One step of a wait that keeps the window alive: events are handled as they come, for at
-    // most ms.
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool TQMVQEForm::currentPlacement(StrStoreEx& placement)
-{
-    return KyStuff::saveFormStuff(placement, this, 0);
-}
-
-bool TQMVQEForm::deferDeletion(void* document, std::function<void()> dispose)
-{
-    if (!document || !dispose) return false;
-    // No flash may outlive the document it marks.
-    if (results().flashLines)
-        FlashLineClass::deleteDocAll(results().flashLines.get(), static_cast<KyEditDocument*>(document));
-    editDocsToDelete.emplace_back(document, std::move(dispose));
-    return true;
-}
-
-bool TQMVQEForm::resultsPanelHeight(int& height) const
-{
-    if (!ResultsPanel->isVisible()) return false;
-    height = ResultsPanel->height();
-    return true;
-}
-
-bool TQMVQEForm::isEditorsSheetActive() const
-{
-    return MainPageControl->currentIndex() == 0;
-}
-
-int TQMVQEForm::mainTabIndex() const
-{
-    return MainTabControl->currentIndex();
 }

@@ -33,13 +33,14 @@ void TQMVQEForm::MainTabControlChange(int index)
     // Whichever way the change ends, the Web Browser item and button say where the browser is.
     const auto marks = qScopeGuard([this] { layout().updateCheckedMenuItems(); });
 
-    // "Preview" and "Browser" show the browser on their page; any other tab takes it off the page.
+    // "Preview" and "Browser" show the browser on their page; a split view takes it off the page.
+    // "Editor" leaves it there, out of sight, for View > Web Browser to come back to.
     if (features.browser) {
         if (index == MainTabPreview || index == MainTabBrowser) {
             features.browser->showInSheet(index);
             return;
         }
-        features.browser->leaveSheet(index != MainTabEditor);
+        if (index != MainTabEditor) features.browser->leaveSheet(true);
     }
     const bool wasBeside = WebBrowserPanelSPX->isVisible() && !WebBrowserPanelSPX->isFloating()
                            && dockWidgetArea(WebBrowserPanelSPX) == Qt::RightDockWidgetArea;

@@ -376,6 +376,8 @@ void KyDocks::syncMainTabs()
         if (tab != VerticalSplitTab && tab != HorizontalSplitTab) toEditors();
         return;
     }
+    // A browser left on its sheet while the editors show asks for no split view either.
+    if (context.features.browser && context.features.browser->isWBDockedInTab()) return;
     // A hidden browser window asks for no split view.
     if (!(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser) || browser->isHidden()) return;
     if (browser->isFloating()) {

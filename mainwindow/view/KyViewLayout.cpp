@@ -12,6 +12,7 @@
 #include "TResultsWindow.h"
 #include "fileinfoclass.h"
 
+#include "KyBrowserFeature.h"
 #include "KyDocks.h"
 #include "KyEditorPane.h"
 #include "KyFileFeature.h"
@@ -340,8 +341,10 @@ void KyViewLayout::updateCheckedMenuItems()
         check(name, (f40 & interfaceclass::Flags40HorizontalSplit) != 0);
         if (QAction* action = item(name)) action->setEnabled(split);
     }
-    // The browser window is a dock of its own, never inside a sheet: its bit says whether it shows.
-    const bool browser = (f40 & interfaceclass::Flags40WebBrowser) != 0;
+    // On a sheet of the main pages the browser shows only while its sheet is the current page.
+    const bool offPage = context.features.browser && context.features.browser->isWBDockedInTab()
+                         && parts.WebBrowserPanelSPX && !parts.WebBrowserPanelSPX->isVisible();
+    const bool browser = (f40 & interfaceclass::Flags40WebBrowser) != 0 && !offPage;
     for (const char16_t* name : {u"ViewWebBrowser", u"ViewBrowserBtn"}) check(name, browser);
     check(u"ViewGutterBtn", (f40 & interfaceclass::Flags40Gutter) != 0);
     for (const char16_t* name : {u"ViewLineNumbersBtn", u"ViewLineNumbers"})

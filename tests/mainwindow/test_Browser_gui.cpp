@@ -413,17 +413,16 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
     ASSERT_FALSE(views.last->navigations.empty());
     EXPECT_EQ(views.last->navigations.back(), QUrl::fromLocalFile(QString::fromStdString(docsFile("~qmv_wb_a.html"))));
 
-    // The Editor tab takes the page away; F8 brings the browser back among the window's docks.
+    // The Editor tab hides the page; the browser stays on it, and F8 comes back to it.
     form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabEditor);
     QCoreApplication::processEvents();
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
-    EXPECT_FALSE(browser().isWBDockedInTab());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_TRUE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
+    EXPECT_TRUE(browser().isWBDockedInTab());
     pressF8();
-    EXPECT_TRUE(dock->isVisible());
-    EXPECT_NE(form->dockWidgetArea(dock), Qt::NoDockWidgetArea);
-    EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
+    expectOnSheet(KyFormTabs::MainTabPreview, "F8 from the editors");
 
     // Quick Dock from the page: beside the editors, shown, the editors' page back.
     form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabPreview);
@@ -437,15 +436,16 @@ TEST_F(Browser, ThePreviewAndBrowserTabsShowThePageOnTheirSheet)
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_FALSE(browser().isWBDockedInTab());
 
-    // F8 on the page turns the browser off and brings the editors back.
+    // F8 on the page brings the editors back, the browser kept on its page.
     form->commands().find(u"WBOptionsQuickDockTab")->trigger();
     expectOnSheet(KyFormTabs::MainTabPreview, "tab of the mode");
     pressF8();
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_FALSE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_TRUE(program->interfaceRecord->flags40 & interfaceclass::Flags40WebBrowser);
     EXPECT_EQ(form->MainTabControl->currentIndex(), KyFormTabs::MainTabEditor);
     EXPECT_EQ(form->MainPageControl->currentIndex(), KyFormTabs::MainTabEditor);
-    EXPECT_FALSE(browser().isWBDockedInTab());
+    EXPECT_TRUE(browser().isWBDockedInTab());
 
     // The window closes with the browser on a page.
     form->MainTabControl->setCurrentIndex(KyFormTabs::MainTabBrowser);

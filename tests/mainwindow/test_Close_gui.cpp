@@ -366,14 +366,35 @@ TEST_F(Closing, CloseAllStopsAtAFailedSaveAndKeepsTheRest)
     EXPECT_EQ(sandbox.boxes.boxes.size(), 2u) << "nothing asked after the failure";
 }
 
-TEST_F(Closing, ASingleOpenDocumentGetsNeitherSaveAllNorSaveNone)
+// One changed document gets the plain question, however many are open: at Close All and at the
+// exit's question pass alike.
+TEST_F(Closing, OneChangedDocumentGetsNeitherSaveAllNorSaveNone)
 {
-    type(open("a.html"));
-    sandbox.boxes.answer(DontSave);
-    form->file().FileCloseAllClick();
-    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
-    EXPECT_EQ(captions(0), (std::vector<std::string>{"&Save", "Do&n't Save", "Cancel"}));
-    EXPECT_TRUE(tabs().empty());
+    const struct {
+        std::vector<std::string> open;
+        unsigned int closeFlags;   // 0: Close All; 0x18: the exit's first pass, which keeps them open
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"a.html"}, 0, {}},
+        {{"a.html", "b.html"}, 0, {}},
+        {{"a.html", "b.html"}, 0x18, {"a.html", "b.html"}},
+        {{"a.html", "b.html", "c.html"}, 0x18, {"a.html", "b.html", "c.html"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open.size() * 0x100 + c.closeFlags);
+        fileinfoclass* changed = nullptr;
+        for (const std::string& name : c.open) changed = open(name);
+        type(changed);
+        sandbox.boxes.boxes.clear();
+        sandbox.boxes.answer(DontSave);
+        EXPECT_EQ(form->closeAllFiles(c.closeFlags), 0);
+        ASSERT_EQ(sandbox.boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxText(0), "Save changes to \"" + c.open.back() + "\"?");
+        EXPECT_EQ(captions(0), (std::vector<std::string>{"&Save", "Do&n't Save", "Cancel"}));
+        EXPECT_EQ(tabs(), c.left);
+        EXPECT_EQ(form->closeAllFiles(0x0B), 0);
+        ASSERT_TRUE(tabs().empty());
+    }
 }
 
 TEST_F(Closing, AnExceptionWhileClosingAllIsShownInRedAndCancels)

@@ -1,0 +1,102 @@
+// The check of the tree the standard's parsing algorithm builds: the walk's state and the
+// helpers its parts share (the parse errors, elements and their content, attributes and values).
+#pragma once
+
+#include "QxeConformance.h"
+#include "QxeConformanceRules.h"
+#include "QxeHtmlElements.h"
+
+#include <gumbo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace qxe::treecheck {
+
+// The name of a tag as written ("<Foo-Bar x>" or "</foo>"), lower case.
+std::string tagNameAt(const char* text, size_t length);
+// An element's name, lower case (as written for one gumbo does not know).
+std::string nameOf(const GumboElement& e);
+// The value of an attribute, null when the element has none.
+const char* attribute(const GumboElement& e, const char* name);
+// Appends s in double quotes.
+bool quoted(std::string& out, std::string_view s);
+// "Bad value "v" for attribute "a" on element "e": why."
+std::string badValueMessage(std::string_view value, std::string_view attr, std::string_view element,
+                            const std::string& fault);
+
+// Start tags that close an open paragraph.
+constexpr const char* ClosingParagraph =
+    "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
+    "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol p pre search section summary table ul xmp "
+    "plaintext li dd dt";
+// Elements whose content forbids some descendants at any depth (ForbiddenDescendants).
+constexpr const char* Restricting = "header footer address dfn progress meter label caption th";
+
+class Checker {
+public:
+    Checker(std::string_view text, std::vector<ConformanceFinding>& out,
+            std::vector<std::pair<size_t, std::string>>& foreignTags)
+        : text(text), out(out), foreignTags(foreignTags), ruleTables(text, out)
+    {
+    }
+
+    void parseErrors(const GumboOutput& output);
+    // Walks the tree; false when it nests deeper than `limit` (tooDeepAt is then set).
+    bool walk(GumboNode* root, int32_t limit, size_t& tooDeepAt);
+    void references();
+    // End tags of formatting elements that close nothing ("<p>two</b></p>"): the parser ignores
+    // them, and gumbo does not record that as an error.
+    void strayFormattingEndTags();
+
+private:
+    struct Pending {
+        size_t offset;
+        std::string element, attribute, value, target;
+    };
+    struct Open {
+        GumboNode* node;
+        std::string name;
+        size_t next;    // the next child to visit
+        uint32_t flags; // htmlElementFlags(name)
+    };
+
+    size_t offsetOf(const GumboElement& e) const
+    {
+        return e.original_tag.data ? size_t(e.original_tag.data - text.data()) : size_t(e.start_pos.offset);
+    }
+    void add(size_t offset, int32_t id, std::string message) { out.push_back({offset, id, std::move(message)}); }
+    void element(GumboNode* node, const std::string& name);
+    void fosterParented(const GumboVector& siblings, unsigned table);
+    void definitionList(const GumboElement& dl);
+    void tableParts(const GumboElement& table);
+    void syntaxOfValues(const GumboElement& e, const std::string& name, size_t at);
+    void attributes(const GumboElement& e, const std::string& name, const HtmlElement* row, size_t at);
+    bool inForeign(const GumboElement& e) const { return e.tag_namespace != GUMBO_NAMESPACE_HTML; }
+    const Open* ancestor(size_t up) const { return up < stack.size() ? &stack[stack.size() - 1 - up] : nullptr; }
+
+    std::string_view text;
+    std::vector<ConformanceFinding>& out;
+    std::vector<std::pair<size_t, std::string>>& foreignTags;
+    ConformanceRules ruleTables;        // the head, scripts, ARIA and conditions between elements
+    std::vector<Open> stack;        // the open elements of the walk, the root first
+    std::unordered_map<std::string, std::string> ids;   // id -> the element it is on
+    std::unordered_set<std::string> mapNames;
+    std::vector<Pending> pending;
+    std::vector<std::pair<size_t, std::string>> usemaps;
+    std::vector<size_t> endTags;    // where the end tags the parser matched or reported start (sorted before use)
+    std::vector<std::pair<size_t, size_t>> skipped;  // comments, raw text, attribute values holding "</"
+    int interactiveA = 0, interactiveButton = 0;
+    std::unordered_map<std::string, int> restrictingOpen;   // open elements whose content forbids some descendants
+    int labelControls = 0;      // controls in the open label
+    int charsets = 0, bases = 0, titles = 0;
+    int visibleMain = 0;
+};
+
+}  // namespace qxe::treecheck

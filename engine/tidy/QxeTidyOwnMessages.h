@@ -1,0 +1,39 @@
+// The engine's own messages on a page's source, beside libtidy's.
+#pragma once
+
+#include "QxeConformance.h"
+#include "QxeEngine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qxe::tidyrun {
+
+// The message refusing a document nested deeper than libtidy can take, at the start tag (byte
+// offset `at`) that nests too deep (npos: where libtidy was stopped is not known).
+Message tooDeepMessage(const Source& src, size_t at);
+std::u16string tooDeepForTidy();
+
+// One of the engine's own findings as a message: an error (or `type`, when given) unless a message
+// option retypes it, left out when disabled or when the mode drops its type.
+void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
+                   std::u16string text, std::vector<Message>& out, int32_t type = 0);
+
+// Bytes that are no character of the page's encoding, declarations contradicted or unknown, an
+// encoding other than UTF-8, NUL characters.
+void encodingMessages(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out);
+
+// The text with each template element's contents blanked, or empty when it has no template.
+std::string withoutTemplateContents(const std::string& utf8);
+// The text with each comment the standard's tokenizer closes at once blanked, or empty when none.
+std::string withAbruptCommentsBlanked(const std::string& utf8);
+
+// Start-tag syntax errors libtidy reads past without a word.
+void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out);
+// A document type declaration other than the standard's.
+void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out);
+// The findings on the tree the standard's parsing algorithm builds, at their places.
+void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out);
+
+}  // namespace qxe::tidyrun
