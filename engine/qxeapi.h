@@ -412,6 +412,9 @@ enum QXEEngineMessageId {
     QXEMessageIdUnknownElement = 10020, /* an element HTML does not have (not a custom element) */
     QXEMessageIdUnknownAttribute = 10021, /* an attribute its element does not take */
     QXEMessageIdRedundantRole = 10022, /* a role an element has of itself (a warning) */
+    QXEMessageIdObsoleteButConforming = 10023, /* an obsolete feature the standard still allows (a warning) */
+    QXEMessageIdTooManyErrors = 10024, /* the note that a document's errors past the most reported were left out */
+    QXEMessageIdMissingTitle = 10025,  /* a head without a title, said where the head ends */
     QXEMessageIdAccessibilityFirst = 10400 /* accessibility findings: this plus the rule's row in a11y/QxeA11yRules.h */
 };
 

@@ -276,7 +276,7 @@ void A11yChecker::focus(const GumboNode& n)
 
 void A11yChecker::media(const GumboNode& n, GumboTag tag)
 {
-    if (tag == GUMBO_TAG_MARQUEE || elementName(n) == "blink") {
+    if (tag == GUMBO_TAG_MARQUEE || tag == GUMBO_TAG_BLINK) {
         add(A11yRule::MovingText, n, elementName(n));
         return;
     }

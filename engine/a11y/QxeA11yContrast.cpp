@@ -65,7 +65,8 @@ private:
     std::string_view text;
     std::vector<ConformanceFinding>& out;
     std::vector<KeptRule> rules;
-    std::unordered_map<std::string, std::vector<size_t>> byId, byClass, byType;
+    std::unordered_map<std::string, std::vector<size_t>> byId, byClass;
+    std::unordered_map<int, std::vector<size_t>> byType;  // by gumbo's tag
     std::vector<size_t> anyElement;
     std::vector<Selector> undecidedSubjects;  // of rules setting colours where the tree cannot tell
     bool linkedSheets = false, ownStyles = false;
@@ -143,8 +144,10 @@ void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
         byId[subject.ids.front()].push_back(index);
     else if (!subject.classes.empty())
         byClass[subject.classes.front()].push_back(index);
+    else if (!subject.type.empty() && gumbo_tag_enum(subject.type.c_str()) != GUMBO_TAG_UNKNOWN)
+        byType[int(gumbo_tag_enum(subject.type.c_str()))].push_back(index);
     else if (!subject.type.empty())
-        byType[subject.type].push_back(index);
+        return;  // an element gumbo does not know by name: none of the page's elements is judged by it
     else
         anyElement.push_back(index);
 }
@@ -183,8 +186,8 @@ void ContrastCheck::cascade(const GumboNode& n, std::vector<const StyleDeclarati
                 i = k;
             }
         }
-        if (n.v.element.tag != GUMBO_TAG_UNKNOWN)
-            if (const auto it = byType.find(gumbo_normalized_tagname(n.v.element.tag)); it != byType.end())
+        if (n.v.element.tag != GUMBO_TAG_UNKNOWN && !byType.empty())
+            if (const auto it = byType.find(int(n.v.element.tag)); it != byType.end())
                 fromRules(it->second);
         fromRules(anyElement);
     }

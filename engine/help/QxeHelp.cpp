@@ -140,6 +140,8 @@ std::u16string messageHelpAnchor(int32_t id)
         return u"msg-elements";
     if (id >= QXEMessageIdAccessibilityFirst && id < QXEMessageIdAccessibilityFirst + int32_t(A11yRule::Count))
         return u"msg-accessibility";
+    if (id == QXEMessageIdMissingTitle)
+        return u"msg-document";
     if (id <= 0)
         return u"quick-help";
     if (id >= IMG_MISSING_ALT && id < TIDYSTRINGS_LAST)

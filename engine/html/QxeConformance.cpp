@@ -216,6 +216,12 @@ void Checker::strayFormattingEndTags()
         if (skip < skipped.size() && skipped[skip].first <= at)
             continue;  // the end of a comment, raw text or an attribute value is no tag
         const std::string name = tagNameAt(text.data() + at, std::min<size_t>(text.size() - at, 16));
+        size_t inTag = at + 2 + name.size();
+        while (inTag < text.size() && isHtmlSpace(text[inTag]))
+            ++inTag;
+        if (!name.empty() && name[0] >= 'a' && name[0] <= 'z' && inTag > at + 2 + name.size() && inTag < text.size() &&
+            text[inTag] != '>' && text[inTag] != '/')
+            add(at, QXEMessageIdParseError, "End tag had attributes.");
         if (!inWordList("a b big code em font i nobr s small strike strong tt u", name) || std::binary_search(endTags.begin(), endTags.end(), at))
             continue;
         const size_t after = at + 2 + name.size();
@@ -330,6 +336,31 @@ size_t naiveDepth(std::string_view t, size_t limit)
     return deepest;
 }
 
+// Where the head of a page without a title ends (npos: the head has one): a checker knows that
+// the title is missing only there.
+size_t missingTitleAt(const GumboNode* document)
+{
+    auto child = [](const GumboNode* parent, GumboTag tag) -> const GumboNode* {
+        const GumboVector& children = parent->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto* c = static_cast<const GumboNode*>(children.data[i]);
+            if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == tag && c->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
+                return c;
+        }
+        return nullptr;
+    };
+    const GumboNode* html = nullptr;
+    for (unsigned i = 0; i < document->v.document.children.length && !html; ++i) {
+        const auto* c = static_cast<const GumboNode*>(document->v.document.children.data[i]);
+        if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_HTML)
+            html = c;
+    }
+    const GumboNode* head = html ? child(html, GUMBO_TAG_HEAD) : nullptr;
+    if (!head || child(head, GUMBO_TAG_TITLE))
+        return std::string_view::npos;
+    return std::max(head->v.element.end_pos.offset, head->v.element.start_pos.offset);
+}
+
 }  // namespace
 
 Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility)
@@ -359,6 +390,9 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
     checker.parseErrors(*output);
     checker.strayFormattingEndTags();
     checker.references();
+    if (const size_t at = missingTitleAt(output->document); at != std::string_view::npos)
+        c.findings.push_back({at, QXEMessageIdMissingTitle,
+                              "Element \"head\" is missing a required instance of child element \"title\"."});
     if (accessibility)
         checkAccessibility(*output->document, utf8, c.findings);
     return c;  // the arena frees the tree

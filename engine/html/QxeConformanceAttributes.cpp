@@ -1,10 +1,12 @@
 // Attributes on an element of the tree: allowed, required, obsolete, and the syntax of their values.
 #include "QxeTreeCheck.h"
 
+#include "QxeAttributeConditions.h"
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceValues.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlObsolete.h"
+#include "QxeLanguageTag.h"
 #include "QxeValueSyntaxes.h"
 
 #include "QxeEngine.h"
@@ -30,6 +32,8 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
                 "The \"" + std::string(attr) + "\" attribute on the \"" + name + "\" element is obsolete. " + advice);
             continue;
         }
+        for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
+            add(at, f.id, std::move(f.text));
         if (judged && !globalAttribute(attr) && !inWordList(row->attributes, attr))
             add(at, QXEMessageIdUnknownAttribute, "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"");
         if (attr == "id") {
@@ -85,6 +89,11 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
                         break;
                     }
                     rest.remove_prefix(end);
+                    // A set of unique tokens.
+                    if (containsToken(rest, word)) {
+                        fault = "Duplicate keyword \"" + word + "\".";
+                        break;
+                    }
                 }
                 break;
             }
@@ -97,7 +106,8 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
                     fault = "Expected a valid floating-point number.";
                 break;
             case Syntax::Language:
-                fault = languageTagFault(v);
+                if ((fault = languageTagFault(v)).empty())
+                    fault = languageSubtagFault(v);
                 break;
             case Syntax::IconSizes:
                 fault = iconSizesFault(v);

@@ -8,6 +8,7 @@
 
 #include "QxeEngine.h"
 #include "QxeText.h"
+#include "QxeUrlParser.h"
 
 #include <algorithm>
 
@@ -71,18 +72,10 @@ constexpr MetaName MetaNames[] = {
      "strict-origin-when-cross-origin unsafe-url"},
 };
 
-// The characters a URL may not hold as they are, for a refresh's target.
+// Why a refresh's target is no valid URL, as the URL standard's parser reads it.
 std::string headUrlFault(std::string_view url)
 {
-    for (const char c : url) {
-        const auto u = static_cast<unsigned char>(c);
-        if (isHtmlSpace(c))
-            return "Illegal character in URL: space is not allowed.";
-        if (u < 0x20 || u == 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' || c == '|' ||
-            c == '^')
-            return std::string("Illegal character in URL: \"") + c + "\" is not allowed.";
-    }
-    return std::string();
+    return urlValueFault(url);
 }
 
 std::string sawOrEnd(std::string_view v, size_t i)
@@ -400,17 +393,7 @@ std::string_view scriptText(const GumboElement& e)
 std::string ruleBadValue(std::string_view value, std::string_view attribute, std::string_view element,
                          std::string_view why)
 {
-    // A line break of the value is shown as one character: the message stays one line.
-    std::string shown;
-    for (size_t k = 0; k < value.size(); ++k)
-        if (value[k] == '\n' || value[k] == '\r') {
-            shown += "\u21A9";
-            if (value[k] == '\r' && k + 1 < value.size() && value[k + 1] == '\n')
-                ++k;
-        } else {
-            shown += value[k];
-        }
-    std::string m = "Bad value \"" + shown + "\" for attribute \"" + std::string(attribute) +
+    std::string m = "Bad value \"" + oneLine(value) + "\" for attribute \"" + std::string(attribute) +
                     "\" on element \"" + std::string(element) + "\"";
     if (!why.empty())
         m += ": " + std::string(why);

@@ -7,6 +7,7 @@
 
 #include "QxeEngine.h"
 #include "QxeText.h"
+#include "QxeUrlParser.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,16 +115,11 @@ std::string coordsFault(std::string_view v, const AreaShape& shape)
     return std::string();
 }
 
-// An absolute URL: a scheme, ":" and no spaces.
+// A valid absolute URL: one the URL standard's parser reads without a base and without a fault.
 bool absoluteUrl(std::string_view v)
 {
-    const size_t colon = v.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(v[0])))
-        return false;
-    for (size_t i = 0; i < colon; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(v[i])) && v[i] != '+' && v[i] != '-' && v[i] != '.')
-            return false;
-    return std::none_of(v.begin(), v.end(), [](char c) { return isHtmlSpace(c) || static_cast<unsigned char>(c) < 0x20; });
+    const UrlParse parse = parseUrl(v, nullptr);
+    return !parse.failed && parse.fault.empty();
 }
 
 // A valid email address: a local part of the allowed characters, "@", and labels of letters,

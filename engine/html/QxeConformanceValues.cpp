@@ -5,6 +5,7 @@
 #include "QxeConformanceValues.h"
 
 #include "QxeText.h"
+#include "QxeUrlParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,6 +153,8 @@ std::string srcsetFault(std::string_view value, bool sizes, bool& widths)
         }
         ++candidates;
         const std::string at = " at \"" + std::string(url) + (descriptor.empty() ? "" : " ") + std::string(descriptor) + "\".";
+        if (const std::string bad = urlValueFault(url); !bad.empty())
+            return "Bad image-candidate URL \"" + std::string(url) + "\": " + bad;
         if (descriptor.find_first_of(" \t\n\r\f") != std::string_view::npos)
             return "Expected a single descriptor but found \"" + std::string(descriptor) + "\"" + at;
         double density = 1;

@@ -5,6 +5,7 @@
 
 #include "QxeConformanceValues.h"
 #include "QxeText.h"
+#include "QxeUrlParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -359,42 +360,13 @@ std::string integerFault(std::string_view v, Syntax syntax, long long maximum)
     return std::string();
 }
 
-// Why a URL is not valid (empty: it is); the characters a URL may not hold as they are.
+// Why a URL is not valid (empty: it is), as the URL standard's parser reads it.
 std::string urlFault(std::string_view raw, bool nonEmpty)
 {
     const std::string_view v = trim(raw);
     if (v.empty())
         return nonEmpty ? "Must be non-empty." : std::string();
-    if (lowerAsciiCopy(v.substr(0, 11)) == "javascript:")
-        return std::string();
-    bool fragment = false;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const auto c = static_cast<unsigned char>(v[i]);
-        if (c == ' ')
-            return "Illegal character in URL: space is not allowed.";
-        if (c == '\t' || c == '\n' || c == '\r')
-            return "Tab, new line or carriage return found.";
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' || c == '^' ||
-            c == '|')
-            return std::string("Illegal character in URL: \"") + char(c) + "\" is not allowed.";
-        if (c == '%' && !(i + 2 < v.size() && std::isxdigit(static_cast<unsigned char>(v[i + 1])) &&
-                          std::isxdigit(static_cast<unsigned char>(v[i + 2]))))
-            return "Percentage (\"%\") is not followed by two hexadecimal digits.";
-        if (c == '#') {
-            if (fragment)
-                return "Illegal character in fragment: \"#\" is not allowed.";
-            fragment = true;
-        }
-    }
-    // A host in brackets is an IPv6 address: hexadecimal digits, colons and dots, closed.
-    if (const size_t slashes = v.find("://"); slashes != std::string_view::npos && v.substr(slashes + 3, 1) == "[") {
-        const size_t close = v.find(']', slashes + 4);
-        if (close == std::string_view::npos ||
-            !std::all_of(v.begin() + ptrdiff_t(slashes + 4), v.begin() + ptrdiff_t(close),
-                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; }))
-            return "Invalid host: an IPv6 address in brackets is expected.";
-    }
-    return std::string();
+    return urlValueFault(v);
 }
 
 }  // namespace qxe

@@ -341,6 +341,36 @@ void appendLines(std::u16string_view text, std::vector<std::u16string>& lines)
         lines.emplace_back(text.substr(start));
 }
 
+std::string oneLine(std::string_view s)
+{
+    std::string shown;
+    for (size_t k = 0; k < s.size(); ++k)
+        if (s[k] == '\n' || s[k] == '\r') {
+            shown += "\u21A9";
+            if (s[k] == '\r' && k + 1 < s.size() && s[k + 1] == '\n')
+                ++k;
+        } else {
+            shown += s[k];
+        }
+    return shown;
+}
+
+void keepOnOneLine(std::u16string& s)
+{
+    if (s.find_first_of(u"\r\n") == std::u16string::npos)
+        return;
+    std::u16string shown;
+    for (size_t k = 0; k < s.size(); ++k)
+        if (s[k] == u'\n' || s[k] == u'\r') {
+            shown += u'\u21A9';
+            if (s[k] == u'\r' && k + 1 < s.size() && s[k + 1] == u'\n')
+                ++k;
+        } else {
+            shown += s[k];
+        }
+    s = std::move(shown);
+}
+
 bool inWordList(std::string_view list, std::string_view word)
 {
     while (!list.empty()) {

@@ -26,6 +26,10 @@ void appendUtf8(std::string& out, std::u16string_view s);  // toUtf8 added to th
 std::u16string fromLatin1(std::string_view s);
 std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
 bool isValidUtf8(std::string_view s);
+// A text with each line break (CR LF, CR or LF) shown as one "\u21A9": a message quoting a value
+// stays one line in every report.
+std::string oneLine(std::string_view s);
+void keepOnOneLine(std::u16string& s);
 // Whether `word` is one of the words of `list`, which are separated by single spaces.
 bool inWordList(std::string_view list, std::string_view word);
 // Where bytes of s belong to no UTF-8 sequence: runs of such bytes (at most `most` of them), and

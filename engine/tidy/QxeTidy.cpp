@@ -65,6 +65,36 @@ int parseDocument(TidyDoc doc, const std::string& utf8)
     return rc;
 }
 
+// The messages of a document from `first` on, in page order: at most the setting's number of
+// errors, the first in the page, and a last message (a note on the report, shown in every mode)
+// saying how many more there were; each text one line.
+void limitAndKeepOnOneLine(const Settings& s, Result& r, size_t first)
+{
+    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors));
+    int64_t errors = 0, leftOut = 0, leftOutLine = 0;
+    const auto from = r.messages.begin() + ptrdiff_t(first);
+    r.messages.erase(std::remove_if(from, r.messages.end(),
+                                    [&](const Message& m) {
+                                        if (m.type != QXETypeError || ++errors <= maxErrors)
+                                            return false;
+                                        if (leftOut++ == 0)
+                                            leftOutLine = m.line;
+                                        return true;
+                                    }),
+                     r.messages.end());
+    if (leftOut > 0) {
+        Message m;
+        m.type = QXETypeMessage;
+        m.line = leftOutLine;
+        m.id = QXEMessageIdTooManyErrors;
+        m.text = u"More than " + number(maxErrors) + u" errors: the other " + number(leftOut) +
+                 u", from this line on, were left out.";
+        r.messages.push_back(std::move(m));
+    }
+    for (size_t k = first; k < r.messages.size(); ++k)
+        keepOnOneLine(r.messages[k].text);
+}
+
 // The result's messages from what libtidy reported, and the engine's own (extras) after them. In
 // libtidy's order: the limit of errors, the mode and the configuration's message options; then
 // line order, keeping that order otherwise. Each message is made once, in its place; a text is
@@ -84,8 +114,6 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         int32_t id;
         uint32_t text;
     };
-    const int64_t maxErrors = std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors));
-    int64_t errors = 0;
     std::vector<int8_t> disabled(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
     // The message groups: libtidy's accessibility checks, and its other messages.
     const bool tidyOn = s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn;
@@ -120,8 +148,6 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
             k.type = QXETypeError;
         if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
-            continue;
-        if (k.type == QXETypeError && ++errors > maxErrors)
             continue;
         if ((mode == QXEModeErrorsOnly && k.type != QXETypeError) ||
             (mode == QXEModeErrorsWarnings && k.type > QXETypeWarning))
@@ -163,7 +189,8 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
 
     std::vector<std::u16string> texts(collected.texts.size());
     std::vector<bool> converted(texts.size(), false);
-    r.messages.reserve(r.messages.size() + kept.size());
+    const size_t first = r.messages.size();
+    r.messages.reserve(r.messages.size() + kept.size() + 1);
     for (const Kept& k : kept) {
         if (k.text >= extraText) {
             r.messages.push_back(std::move(extras[k.text - extraText]));
@@ -185,6 +212,7 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
             m.category = u"Accessibility";
         r.messages.push_back(std::move(m));
     }
+    limitAndKeepOnOneLine(s, r, first);
 }
 
 // The byte of each walk finding's character, for the tag's span; measured in the order of the

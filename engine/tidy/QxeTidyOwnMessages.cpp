@@ -67,7 +67,10 @@ void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, in
     if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
         return;
     Message m;
-    m.type = type ? type : id == QXEMessageIdRedundantRole ? QXETypeWarning : QXETypeError;  // allowed, only not needed
+    // Allowed, only not needed or vestigial: warnings.
+    m.type = id == QXEMessageIdRedundantRole || id == QXEMessageIdObsoleteButConforming ? QXETypeWarning : QXETypeError;
+    if (type)
+        m.type = type;
     if (auto it = s.typeOverride.find(id);
         it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
         m.type = it->second;

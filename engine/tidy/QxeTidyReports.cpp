@@ -338,6 +338,8 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     case XML_DECLARATION_DETECTED:  // the parser's own error says it at the same place
     case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
     case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
+    case MALFORMED_COMMENT_EOS:  // "--!>" closes a comment, which libtidy reads on to the end
+    case MISSING_TITLE_ELEMENT:  // said where the head ends, not at its start
         return true;
     // Which elements and attributes exist, are obsolete, are required and are allowed where they
     // are: the standard's tables (QxeHtmlElements.cpp, QxeHtmlObsolete.cpp) under every doctype,
@@ -370,9 +372,13 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
                obsoleteAttributeAdvice(elementOf(text), quotedOf(text, 0)) != nullptr ||
                valueHasRule(elementOf(text), quotedOf(text, 0));
     case MISSING_ATTR_VALUE:
+        // A slot's name is any string, the empty one included.
         return inWordList("href alt value title class style content placeholder lang id", quotedOf(text, 0)) ||
+               (elementOf(text) == "slot" && quotedOf(text, 0) == "name") ||
                valueHasRule(elementOf(text), quotedOf(text, 0));
     case NEWLINE_IN_URI:
+    case BACKSLASH_IN_URI:
+    case FIXED_BACKSLASH:
     case ILLEGAL_URI_REFERENCE:
     case ESCAPED_ILLEGAL_URI:
     case ILLEGAL_URI_CODEPOINT:

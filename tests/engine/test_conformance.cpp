@@ -540,6 +540,8 @@ TEST_F(Conformance, APageOfForgottenLinkEndsIsCheckedOnTheTreeBrowsersBuild)
     for (int i = 0; i < 2600; ++i)
         text += "<p><a href=\"x.html\">t</p>\n";
     text += "</body>\n</html>\n";
+    // Every error, past the 1,000 reported by default.
+    ASSERT_EQ(QXESetInteger(configuration, QXEConfigIntMaxErrors, 10000), 0);
     const int64_t results = validateText(configuration, text, QXEModeErrorsOnly);
     ASSERT_GE(results, 0);
     const std::string report = reportOf(results);

@@ -358,7 +358,8 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
         {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a b@c.d\"></p>", "not a valid email address"},
         {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a@b.c,d@e.f\"></p>", "not a valid email address"},
         {nullptr, "<p><input type=\"email\" name=\"e\" value=\"a@b.c, d@-e.f\" multiple></p>", "\"d@-e.f\" is not a valid"},
-        {nullptr, "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"a b.html\">x</div>", "Illegal character in URL"},
+        {nullptr, "<div itemscope itemtype=\"https://schema.org/Thing\" itemid=\"a b.html\">x</div>",
+         "Illegal character in path segment: space is not allowed"},
         // Buttons that do not submit, one selected option, a label's own control, text lengths.
         {nullptr, "<p><button type=\"button\" formaction=\"x\">b</button></p>", "of the type \"button\""},
         {nullptr, "<p><button type=\"reset\" formnovalidate>b</button></p>", "of the type \"reset\""},

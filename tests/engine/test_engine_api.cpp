@@ -542,8 +542,8 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
     EXPECT_EQ(counts(QXEModeAccessibility), all);
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1);
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 0);
-    // The engine's own finding (the img's missing alt) stays.
-    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 1, all.second));
+    // The engine's own findings (the img's missing alt, the head's missing title) stay.
+    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 2, all.second));
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
 
     const int64_t job = QXEGetNewHandle(QXEKindJob);
