@@ -7,6 +7,7 @@
 #include "BatchWizClass.h"
 #include "BatchWizTargetClass.h"
 #include "BatchWizardJobClass.h"
+#include "KyBatchWizardWindow.h"
 #include "KyException.h"
 #include "KyFileName.h"
 #include "KyMessageBox.h"
@@ -15,6 +16,7 @@
 #include "PathProcessorW.h"
 #include "QXEBinding.h"
 #include "StringBase.h"
+#include "batchwizclass2.h"
 #include "fileinfoextraclass.h"
 
 namespace {
@@ -61,6 +63,10 @@ bool BatchWizTargetClass::addFLLinksAux(const BatchLinkRecord* link, unsigned& f
     const bool urlTarget = (this->flags & FlagURL) != 0;
     if (!urlTarget && !PathProcessorW::isFileOrDir(url.c_str(), PathProcessorW::FileOrDirDriveAndRoot)) return false;
 
+    if (link->flags & QXELinkStyleSheet) {
+        flags |= AuxStyleSheet;
+        return true;
+    }
     StrStore bare(url);
     bare.chopGetMethodStuff();
     bare.chopAnchor(nullptr);
@@ -139,7 +145,8 @@ void BatchWizTargetClass::addFLLinks()
             made->flDepthLimit = newDepth;
             // A page found on the web is validated only when it is served as a type to follow (the
             // target's list, else the options'), whatever its address's extension says.
-            if ((auxFlags & AuxByMediaType) || ((flags & FlagURL) && (made->flags & FlagURL)))
+            if (!(auxFlags & AuxStyleSheet)
+                && ((auxFlags & AuxByMediaType) || ((flags & FlagURL) && (made->flags & FlagURL))))
                 made->flags2 |= Flag2DecideByMediaType;
             insertSorted(followed, made.release());
             job->followedCount.store(followed.size());
@@ -200,10 +207,22 @@ void BatchWizardJobClass::markUnresolvedLinks(BatchWizTargetClass& target)
     progress_AddLine(KindAlways, line.c_str(), LinePlain | LineImportant);
 }
 
+bool BatchWizardJobClass::robotsSayNoFollow(int64_t results)
+{
+    const int64_t index = QXEIsBound() ? QXEGetInteger4EZW(results, QXEVariableIndex, u"metarobotstext") : -1;
+    const char16_t* text = index >= 0 ? QXEGetString4W(results, QXEVariableText, index, 0) : nullptr;
+    if (!text) return false;
+    // Its words, separated by commas and spaces, without case.
+    std::u16string content(text);
+    for (char16_t& c : content) c = c == u',' ? u' ' : KyWide::toLower(c);
+    content = u" " + content + u" ";
+    return content.find(u" nofollow ") != std::u16string::npos || content.find(u" none ") != std::u16string::npos;
+}
+
 void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64_t results)
 {
     const bool checking = linkCheckOn.load();
-    const bool following = target.flags & BatchWizTargetClass::FlagFollowLinks;
+    bool following = target.flags & BatchWizTargetClass::FlagFollowLinks;
     if (!checking && !following) return;
     StrStore base;
     const int64_t index = QXEIsBound() ? QXEGetInteger4EZW(results, QXEVariableIndex, u"basehref") : -1;
@@ -223,6 +242,15 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
     }
     delete target.links;
     target.links = BatchLinkList::fromResults(results, base).release();
+    if (following && robotsSayNoFollow(results)) {
+        const batchwizclass2* list = window.listOptions();
+        if (list && list->hasOption(batchwizclass2::NoCrawlRobotsNoFollow)) {
+            if (displayProgressLineVerbosity(KindVerbose))
+                progress_AddLine(KindVerbose, u"The page's robots meta says \"nofollow\": not following its links.",
+                                 LinePlain);
+            following = false;
+        }
+    }
     if (following) target.addFLLinks();
     if (!checking) {
         delete target.links;

@@ -80,16 +80,6 @@ public:
     uint64_t size = 0;
 };
 
-// The answer of a page the run downloaded, kept for the link check of links to the same page.
-class BatchHttpAnswer {
-public:
-    int status = 0;
-    std::u16string reason;
-    std::u16string contentType;
-    uint64_t bytes = 0;
-    uint64_t milliseconds = 0;
-};
-
 // Private files of the run that go with it (deleted by the destructor); any thread.
 class BatchHttpFiles {
 public:
@@ -131,9 +121,6 @@ public:
     std::vector<std::unique_ptr<KyAuthStoreWithPath>> authPaths;
     std::mutex bodiesMutex;
     std::unordered_map<const BatchWizTargetClass*, std::unique_ptr<BatchHttpBody>> bodies;
-    // The answers of the pages downloaded, by address (the one asked and, when redirected, the
-    // last); control thread.
-    std::unordered_map<std::u16string, BatchHttpAnswer> answers;
     // The documents the engine reads as files (http_SetFileSource).
     BatchHttpFiles sourceFiles;
     // An exception of a client's event: none may cross the event loop, so it waits here until the

@@ -3,6 +3,7 @@
 // with its retry decision, and the credentials the run keeps by path.
 #include "BatchHttpClientPool.h"
 
+#include <algorithm>
 
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
@@ -27,6 +28,23 @@ std::u16string text(const std::string& bytes)
 bool prefixNoCase(const StrStore& prefix, const StrStore& text)
 {
     return prefix.length <= text.length && KyWide::nicmp(prefix.c_str(), text.c_str(), prefix.length) == 0;
+}
+
+// A redirect that names no place to go: nothing of it is a page to validate.
+bool redirectsNowhere(const KyHttp::Response& answer)
+{
+    constexpr int redirects[] = {301, 302, 303, 307, 308};
+    return std::find(std::begin(redirects), std::end(redirects), answer.status) != std::end(redirects)
+           && answer.header("Location") == nullptr;
+}
+
+constexpr const char16_t RedirectsNowhere[] = u"The server redirects without naming where to";
+
+// An answer whose body is no page of the target.
+bool failedAnswer(const KyHttp::Response& answer)
+{
+    return answer.error != KyHttp::Error::None || answer.status > 399 || answer.status == 301
+           || redirectsNowhere(answer);
 }
 
 }  // namespace
@@ -153,11 +171,10 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
             record.elapsedSeconds = record.getSecondsSinceStart();
         }
         const bool refused = answer.error == KyHttp::Error::Refused && (flags2 & Flag2MediaTypeRefused);
-        const bool error = answer.error != KyHttp::Error::None;
         const bool timedOut = record.requestFlags & KyHttpArrayClass::RequestTimedOut;
         // The temporary file of a failed answer's body goes with it.
         BatchHttpBody failedBody;
-        if (timedOut || error || answer.status > 399 || answer.status == 301) failedBody.file = answer.bodyFile;
+        if (timedOut || failedAnswer(answer)) failedBody.file = answer.bodyFile;
         if (refused) {
             failedBody.file = answer.bodyFile;
             HttpCliMediaTypeRefused();
@@ -166,7 +183,7 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
             message << KyWide::format(u"%.1fs", record.elapsedSeconds).c_str() << u") for the request \""
                     << record.url << u"\".";
             HttpCliRequestDone_RetryCheck(record, answer, message);
-        } else if (error || answer.status > 399 || answer.status == 301) {
+        } else if (failedAnswer(answer)) {
             if (!(flags2 & Flag2HandledByDownload)) {
                 StrStore message(u"An error occurred for the request \"");
                 message << record.getCurrentLocation() << u"\"";
@@ -183,17 +200,6 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
             body->file = answer.bodyFile;
             body->size = answer.bodyBytes;
             run.http->downloadedBytes += answer.bodyBytes;
-            {
-                // The run has this page's answer: a link to it is answered by it.
-                BatchHttpAnswer kept;
-                kept.status = answer.status;
-                kept.reason = text(answer.reason);
-                if (const std::string* type = answer.header("Content-Type")) kept.contentType = text(*type);
-                kept.bytes = answer.bodyBytes;
-                kept.milliseconds = answer.milliseconds;
-                if (answer.redirects.empty()) run.http->answers[record.url.c_str()] = kept;
-                if (!answer.finalUrl.empty()) run.http->answers[answer.finalUrl] = kept;
-            }
             if (!run.quiet()) {
                 StrStore line(u"Completed request for \"");
                 line << record.url << u"\". Status: " << StrStore(answer.status) << u", Reason: "
@@ -248,6 +254,7 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
             << StrStore(answer.result);
     if (!answer.resultText.empty()) message << u" (" << answer.resultText.c_str() << u")";
     message << u", Status: " << StrStore(answer.status) << u", Reason: " << reason.c_str() << u".";
+    if (redirectsNowhere(answer)) message << u" " << RedirectsNowhere << u".";
     // Tried again: what a second try may mend (libcurl's time-outs, aborts, dropped connections),
     // a server's 500, and the run's own time-out.
     const bool transient = KyHttp::transient(answer) || answer.status == 500 || timedOut;
@@ -272,6 +279,7 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
     std::u16string why = reason;
     if (answer.error == KyHttp::Error::None && answer.status > 0)
         why = text(std::to_string(answer.status)) + (reason.empty() ? u"" : u" " + reason);
+    if (redirectsNowhere(answer)) why += u": " + std::u16string(RedirectsNowhere) + u".";
     else if (why.empty())
         why = answer.resultText;
     markFailed(why);

@@ -1,7 +1,6 @@
 // The link-check phase of a run: the wait for the link checker after the passes, and its results
 // read into the master link list and every target's counts. Control thread, after the work thread
 // has ended (so the master list and the targets' lists are no longer changed).
-#include "BatchHttpClientPool.h"
 #include "BatchLinkChecker.h"
 #include "BatchLinkList.h"
 #include "BatchWizClass.h"
@@ -40,7 +39,11 @@ void BatchWizardJobClass::go_LinkCheckAux(bool force)
     linkCheckStartTick = clock.now();
     stateFlags.fetch_or(StateLinkCheckerStarted);
     // The engine's checker needs no window of its own here: it is started from the calling thread.
-    KyBatchLinkCheckerCurrent().start(runConfiguration());
+    KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
+    checker.start(runConfiguration());
+    const std::vector<std::u16string> notes = checker.startNotes();
+    if (!notes.empty() && !(stateFlags.fetch_or(StateLinkCheckerNotesShown) & StateLinkCheckerNotesShown))
+        for (const std::u16string& note : notes) progress_AddLine(KindAlways, note.c_str(), LinePlain | LineError);
 }
 
 bool BatchWizardJobClass::linksUnchecked()
@@ -59,42 +62,18 @@ bool BatchWizardJobClass::linksOpen(const BatchWizTargetClass& target)
     return linksUnchecked() ? hasCheckableLinks(target) : target.linksUnanswered > 0;
 }
 
-void BatchWizardJobClass::linkCheck_UseRunAnswer(BatchLinkRecord& link)
+void BatchWizardJobClass::linkCheck_NoteTimeLimit(BatchLinkRecord& link)
 {
-    const std::u16string whole(link.link.c_str());
-    const size_t hash = whole.find(u'#');
-    const bool fragment = hash != std::u16string::npos;
+    // The checker's verdict stands whichever way the page was reached: a link to a page this run
+    // downloaded (with its longer URL time limit) is judged as in a folder run and in the editor.
     const bool timedOut = link.statusType == BatchLinkRecord::StatusBad && link.statusText.length
                           && KyWide::cmp(link.statusText.c_str(), u"Timed out") == 0;
-    const BatchHttpAnswer* answer = nullptr;
-    if (http)
-        if (auto found = http->answers.find(whole.substr(0, hash)); found != http->answers.end()) answer = &found->second;
-    // A link to a page the run downloaded is answered by that download (a fragment's place only
-    // the checker looks for, unless it got no answer at all).
-    if (answer && (!fragment || timedOut)) {
-        link.statusType = answer->status >= 400   ? BatchLinkRecord::StatusBad
-                          : answer->status >= 300 ? BatchLinkRecord::StatusWarning
-                                                  : BatchLinkRecord::StatusOK;
-        StrStore status{StrStore(answer->status)};
-        if (!answer->reason.empty()) status << u" " << answer->reason.c_str();
-        link.statusText = status;
-        link.contentType.setString(answer->contentType.c_str());
-        link.byteCount = answer->bytes;
-        link.responseMs = static_cast<int64_t>(answer->milliseconds);
-        StrStore comment(u"The answer of this run's download of the page");
-        if (timedOut) comment << u" (the link checker had no answer within its own time limit)";
-        comment << u".";
-        link.comment = comment;
-        return;
-    }
-    if (timedOut) {
-        // Which limit: the link checker's, not the run's URL time limit.
-        StrStore comment(link.comment);
-        if (comment.length) comment << u" ";
-        comment << u"That is the link checker's time limit (Validator Engine Options); the run waits up to "
-                << StrStore(options().urlDownloadTimeout) << u" s only for the URL targets it downloads.";
-        link.comment = comment;
-    }
+    if (!timedOut) return;
+    StrStore comment(link.comment);
+    if (comment.length) comment << u" ";
+    comment << u"That is the link checker's time limit (Validator Engine Options); the run waits up to "
+            << StrStore(options().urlDownloadTimeout) << u" s only for the URL targets it downloads.";
+    link.comment = comment;
 }
 
 void BatchWizardJobClass::linkCheck_MediaType(BatchLinkRecord& link)
@@ -163,7 +142,7 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
         for (auto& record : masterLinks->records) {
             if (record->flags & BatchLinkRecord::FlagUnresolved) continue;
             checker.read(*record);
-            linkCheck_UseRunAnswer(*record);
+            linkCheck_NoteTimeLimit(*record);
             const bool answered = record->statusType != 0
                                   && !(record->statusType == BatchLinkRecord::StatusNotChecked
                                        && record->statusText.length == 0);

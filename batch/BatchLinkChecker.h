@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class BatchLinkRecord;
 
@@ -15,6 +17,8 @@ public:
     // Starts checking what was handed over (when no check is running), with the link-check options
     // (time limits, proxy) of the engine configuration (-1: the engine's defaults).
     virtual void start(int64_t configuration) = 0;
+    // What the last start had to say about the configuration (a line it cannot use), each once.
+    virtual std::vector<std::u16string> startNotes() { return {}; }
     // The checker's threads still at work, links to check and links checked.
     virtual int32_t activeThreads() = 0;
     virtual int32_t linksToCheck() = 0;

@@ -64,8 +64,16 @@ void BatchLinkList::count()
 {
     intOptions.assign(OptionCount, 0);
     intOptions[OptionTotal] = static_cast<int64_t>(entries.size());
+    // Each link in one count, so that the counts add up to the total.
     for (const BatchLinkLocation& at : entries) {
-        if (!at.link) continue;
+        if (!at.link) {
+            ++intOptions[OptionExcluded];
+            continue;
+        }
+        if (!(at.link->flags & BatchLinkRecord::FlagToChecker)) {
+            ++intOptions[OptionExcluded];
+            continue;
+        }
         switch (at.link->statusType) {
         case BatchLinkRecord::StatusOK: ++intOptions[OptionGood]; break;
         case BatchLinkRecord::StatusBad: ++intOptions[OptionBad]; break;
@@ -165,9 +173,16 @@ public:
         if (handle < 0) return;
         int64_t results = -1;
         if (::setInteger(handle, QXEJobIntType, QXEJobTypeLinkCheck) >= 0) results = QXERunJob(0, configuration, handle, 0);
-        if (results >= 0) QXEFreeHandle(results, 0);
+        notes.clear();
+        if (results >= 0) {
+            const int64_t messages = QXEGetIntegerEZ(results, QXEResultIntMessages);
+            for (int64_t i = 1; i <= messages; ++i)
+                if (const char16_t* text = QXEGetString2W(results, QXEMessageText, i)) notes.emplace_back(text);
+            QXEFreeHandle(results, 0);
+        }
         QXEFreeHandle(handle, 0);
     }
+    std::vector<std::u16string> startNotes() override { return notes; }
     int32_t activeThreads() override { return QXEIsBound() ? QXEGetInteger3EZ(QXEGlobalIntLinkThreads) : 0; }
     int32_t linksToCheck() override { return QXEIsBound() ? QXEGetInteger3EZ(QXEGlobalIntLinksToCheck) : 0; }
     int32_t linksChecked() override { return QXEIsBound() ? QXEGetInteger3EZ(QXEGlobalIntLinksChecked) : 0; }
@@ -202,6 +217,9 @@ public:
         int64_t ms = -1;
         if (QXEGetInteger5W(QXELinkResponseMs, link.link.c_str(), &ms) >= 0 && ms >= 0) link.responseMs = ms;
     }
+
+private:
+    std::vector<std::u16string> notes;
 };
 
 std::atomic<KyBatchLinkChecker*> installed{nullptr};

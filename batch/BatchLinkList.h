@@ -72,7 +72,8 @@ public:
     static constexpr size_t OptionTotal = 0;
     static constexpr size_t OptionGood = 1;
     static constexpr size_t OptionBad = 2;
-    static constexpr size_t OptionNotChecked = 3;
+    static constexpr size_t OptionNotChecked = 3;  // handed to the checker, no answer
+    static constexpr size_t OptionExcluded = 4;    // never handed to the checker (mailto:, excluded)
     static constexpr size_t OptionWarnings = 5;
     static constexpr size_t OptionCount = 6;
 

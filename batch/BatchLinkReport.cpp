@@ -118,17 +118,15 @@ void BatchWizTargetClass::report_Link_HTML()
 
     report_Link_Master();
     const StrStore atts = job->linkExtraAtts();
-    uint64_t excluded = 0, listed = 0, position = 0;
+    uint64_t listed = 0, position = 0;
     for (const BatchLinkLocation& at : links->entries) {
         ++position;
         const BatchLinkRecord* link = at.link;
         if (!link) continue;
-        const uint32_t bit = statusBit(link->statusType);
+        // A link never handed to the checker is listed with the links not checked.
+        const bool handed = (link->flags & BatchLinkRecord::FlagToChecker) != 0;
+        const uint32_t bit = handed ? statusBit(link->statusType) : statusBit(BatchLinkRecord::StatusNotChecked);
         if (!bit || !(optionFlags & bit)) continue;
-        if (!(link->flags & BatchLinkRecord::FlagToChecker)) {
-            ++excluded;
-            continue;
-        }
         if (job->userFunctionsOn
             && !job->hook_LinkReportAdding(this, link->link, link->comment.length ? &link->comment : nullptr,
                                            link->linkType.length ? &link->linkType : nullptr,
@@ -148,7 +146,7 @@ void BatchWizTargetClass::report_Link_HTML()
         }
         text << u"<td>";
         if ((optionFlags & BatchWizClass::FlagLinkEachLink)
-            && KyWide::nicmp(link->link.c_str(), ErrorComputingPath, 22) != 0)
+            && KyWide::nicmp(link->link.c_str(), ErrorComputingPath, 22) != 0 && KyBatchReportHtml::isLinkable(link->link))
             link->link.getHTMLLinkEx(text, atts.c_str(), LinkAppendAnchor);
         else
             appendEscaped4(text, link->link);
@@ -201,8 +199,8 @@ void BatchWizTargetClass::report_Link_HTML()
          << StrStore(static_cast<unsigned long long>(extracted)) << StrStore::pluralize(u" link", extracted)
          << u" extracted; " << StrStore(badLinkCount) << u" bad, " << StrStore(linkWarningCount) << u" warning, "
          << StrStore(option(BatchLinkList::OptionGood)) << u" good, "
-         << StrStore(option(BatchLinkList::OptionNotChecked)) << u" not checked, " << StrStore(excluded)
-         << u" excluded, " << StrStore(listed) << u" in this link report</td></tr>\n"
+         << StrStore(option(BatchLinkList::OptionNotChecked)) << u" not checked, "
+         << StrStore(option(BatchLinkList::OptionExcluded)) << u" excluded, " << StrStore(listed) << u" in this link report</td></tr>\n"
          << u"   </tbody>\n  </table>\n";
     if (!reportText) reportText = new FileStore;
     reportText->addLine_Raw(text);

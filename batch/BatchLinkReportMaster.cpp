@@ -114,12 +114,13 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport_Aux_Work(uint32_t kind
                 item << u")</span>";
             }
             item << u", ";
-            if (clickable && KyWide::nicmp(link.c_str(), u"[error computing path]", 22) != 0)
+            if (clickable && KyWide::nicmp(link.c_str(), u"[error computing path]", 22) != 0
+                && KyBatchReportHtml::isLinkable(link))
                 link.getHTMLLinkEx(item, atts.c_str(), LinkAppend | LinkAnchor);
             else
                 KyBatchReportHtml::appendEscaped(item, link);
             item << u"<span class=\"mlr_linkedfrom\"> (linked from ";
-            if (clickable)
+            if (clickable && KyBatchReportHtml::isLinkable(linkedFrom))
                 linkedFrom.getHTMLLinkEx(item, u"", LinkAppend | LinkAnchor);
             else
                 KyBatchReportHtml::appendEscaped(item, linkedFrom);

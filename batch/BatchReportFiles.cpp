@@ -633,8 +633,10 @@ void BatchWizardJobClass::process_InitializePart1_StyleSheet()
     StrStore line;
     uint64_t size = 0;
     if (source.length == 0) {
+        // The internal sheet is what a run without a sheet of the user's uses: a note, no error (a
+        // clean run must not count an error line).
         line << u"No external CSS file specified. " << FallBack;
-        progress_AddLine(KindAlways, line.c_str(), LineError);
+        progress_AddLine(KindAlways, line.c_str(), LinePlain);
         return;
     }
     if (!KyFile::getFileSize(source.c_str(), size)

@@ -16,6 +16,10 @@ StrStore& appendFileHref(StrStore& out, const KyStuff::StringBase& fileName);
 // Appends the href of a target: a path as a "file:///" URL, a URL as the URL serialiser writes it
 // (a text that is neither stays as it is), then escaped.
 StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target);
+// An address the report may write as a live link: a path, or a URL the parser reads whole with a
+// port a connection can have. Any other is written as text: as an href it would make the report's
+// page invalid ("http://127.0.0.1:99999/").
+bool isLinkable(const KyStuff::StringBase& address);
 
 // Moves the lines of from to the end of to as they are (a line feed inside a line stays inside
 // it); from is left empty. For stores of whole lines (added with addLine_Raw, or without flags

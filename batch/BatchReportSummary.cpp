@@ -38,6 +38,18 @@ bool isFailedTarget(const BatchWizTargetClass* target)
            && !(target->flags & BatchWizTargetClass::FlagFolder);
 }
 
+// A target the run knew and meant to process but never got to: the run was stopped first (a
+// download waiting for its retry too). Listed with the failed ones, so that the report names every
+// target it does not cover.
+bool isUnreachedTarget(const BatchWizTargetClass* target)
+{
+    return target && (target->flags & BatchWizTargetClass::FlagProcess)
+           && !(target->flags & (BatchWizTargetClass::FlagStarted | BatchWizTargetClass::FlagFolder))
+           && !(target->flags2 & BatchWizTargetClass::Flag2StepFailed);
+}
+
+constexpr const char16_t* UnreachedReason = u"The run was stopped before this target was processed.";
+
 StrStore number(long long n)
 {
     return StrStore(n);
@@ -101,8 +113,9 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
         return;
     Totals t;
     const bool unchecked = linksUnchecked();
+    const bool stopped = stopRequested();
     for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
-        if (isFailedTarget(target)) ++t.failed;
+        if (isFailedTarget(target) || (stopped && isUnreachedTarget(target))) ++t.failed;
         if (!isListedDocument(target)) continue;
         ++t.processed;
         // A page whose links were not all checked is never counted as clean.
@@ -369,12 +382,14 @@ void BatchWizardJobClass::reports_CompileFailedTargets(FileStore& lines)
 {
     SummaryList failed;
     StrStore item, full;
+    const bool stopped = stopRequested();
     for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
-        if (!isFailedTarget(target)) continue;
+        const bool unreached = stopped && isUnreachedTarget(target);
+        if (!isFailedTarget(target) && !unreached) continue;
         item.setString(u"<li>");
         appendEscaped(item, target->getShownTarget(full));
         item << u": ";
-        appendEscaped(item, StrStore(target->failure.c_str()));
+        appendEscaped(item, unreached ? StrStore(UnreachedReason) : StrStore(target->failure.c_str()));
         item << u"</li>";
         failed.items.push_back(item);
     }

@@ -268,6 +268,9 @@ public:
     // ---- following links (BatchFollowLinks.cpp; work thread) ----
     // AuxByMediaType: the new target's media type decides when it is fetched.
     static constexpr unsigned int AuxByMediaType = 0x1;
+    // AuxStyleSheet: a style sheet the page uses, taken whatever the lists of extensions and media
+    // types to follow say (its contents are checked with the page).
+    static constexpr unsigned int AuxStyleSheet = 0x2;
     // Whether the link is followed from this target; flags gets AuxByMediaType.
     bool addFLLinksAux(const BatchLinkRecord* link, unsigned& flags);
     // Adds the links to follow as new targets to the job's followedTargets.

@@ -24,7 +24,7 @@ void BatchWizTargetClass::report_Prepare()
         if (html) {
             StrStore line(u"  <h3 class=\"target\"><a class=\"target\" id=\"");
             line << targetId << u"\"";
-            if (!isUntitled()) {
+            if (!isUntitled() && KyBatchReportHtml::isLinkable(full)) {
                 line << u" href=\"";
                 KyBatchReportHtml::appendTargetHref(line, full);
                 line << u"\"";

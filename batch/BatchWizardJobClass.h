@@ -307,13 +307,15 @@ public:
     // The target's links after its results were read: built, followed, merged and handed to the
     // checker as the run asks (work thread).
     void process_TargetLinks(BatchWizTargetClass& target, int64_t results);
+    // The page's robots meta (in its results) says "nofollow" or "none".
+    static bool robotsSayNoFollow(int64_t results);
     // An Untitled document's relative links: listed as not checked with the reason, never checked.
     static constexpr const char16_t* UnresolvedLinkReason =
         u"A relative link of an Untitled document cannot be checked: the document has no file to resolve it against.";
     void markUnresolvedLinks(BatchWizTargetClass& target);
-    // A checked link to a page the run downloaded takes that download's answer; a link that timed
-    // out in the checker otherwise says which time limit it hit (link-check phase, control thread).
-    void linkCheck_UseRunAnswer(BatchLinkRecord& link);
+    // A link that timed out in the checker says which time limit it hit (link-check phase, control
+    // thread).
+    void linkCheck_NoteTimeLimit(BatchLinkRecord& link);
     // Link checking is on for the run (a snapshot of _JOB linkcheck taken when the main phase
     // decided it; the window reads this, never the variable).
     std::atomic<bool> linkCheckOn{false};
@@ -340,6 +342,9 @@ public:
     // stateFlags bit: the link-check phase read the checker's answers (all of them, or those it had
     // when the run was stopped).
     static constexpr uint32_t StateLinksRead = 0x80;
+    // stateFlags bit: what the link checker said of the configuration at its start was shown (once
+    // a run, however often the checker is started again).
+    static constexpr uint32_t StateLinkCheckerNotesShown = 0x100;
     // Link checking was on but the run ended before its link-check phase read any answer.
     bool linksUnchecked();
     // The target has links the link-check phase asks about.

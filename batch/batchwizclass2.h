@@ -25,6 +25,8 @@ public:
     static constexpr int32_t IgnoreQueryStrings = 0x1;
     static constexpr int32_t NoMediaTypeCheck = 0x10000;
     static constexpr int32_t NoCrawlNoFollow = 0x20000;
+    // Pages whose robots meta says "nofollow" (or "none") have none of their links crawled.
+    static constexpr int32_t NoCrawlRobotsNoFollow = 0x40000;
     static constexpr const char16_t* DefaultScripts = u"(default)";
 
     batchwizclass2() = default;

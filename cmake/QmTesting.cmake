@@ -21,6 +21,9 @@ option(QM_TEST_O0 "Test programs' own sources compiled without optimisation" ON)
 option(QM_TEST_PCH "One precompiled header per Qt test folder" ON)
 option(QM_TEST_GROUPS "Test files of a folder that build alike compiled as one program per group" ON)
 set(QM_TEST_GROUP_SIZE 8 CACHE STRING "About how many test files one grouped test program holds")
+# The slowest tests (whole Batch Wizard runs against slow test servers) need about 30 s on a loaded
+# two-core machine.
+set(QM_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may run before CTest fails it as hung")
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" QM_LINKER_LLD)
 
@@ -174,9 +177,15 @@ function(qm_finish_folder_tests folder)
   if(QM_TEST_GROUPS)
     qm_test_groups(${folder} programs "${test_targets}" "${alone}")
   endif()
+  # A hang fails the test by its name instead of stalling the run: each test gets about ten times
+  # what the slowest of the folder needs on a loaded machine (a folder may set its own limit before
+  # this call: set(QM_FOLDER_TEST_TIMEOUT <seconds>)).
+  if(NOT DEFINED QM_FOLDER_TEST_TIMEOUT)
+    set(QM_FOLDER_TEST_TIMEOUT ${QM_TEST_TIMEOUT})
+  endif()
   foreach(target IN LISTS programs)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${QM_FOLDER_TEST_TIMEOUT})
   endforeach()
   get_property(others DIRECTORY PROPERTY QM_FOLDER_OTHER_TARGETS)
   if(programs OR others)

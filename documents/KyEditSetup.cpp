@@ -1,6 +1,7 @@
 // Setting up edit documents, and reading and writing their text in a code page.
 #include "KyEditSetup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -193,6 +194,24 @@ bool decodeStrictly(codepage_t cp, const std::string& bytes, std::u16string& out
     return KyCodePage::decode(cp, flags, bytes.data() + skip, bytes.size() - skip, out);
 }
 
+// Whether bytes are well-formed in cp (no byte it leaves undefined) and read there make fewer
+// characters than text: multi-byte sequences that were read one byte at a time. out: the reading.
+bool readsAsFewerCharacters(codepage_t cp, const std::string& bytes, const std::u16string& text, std::u16string& out)
+{
+    if (cp == 1200 || cp == 1201 || cp == 12000 || cp == 12001) return false;
+    bool mark = false;
+    cp = KyCodePageOfMark(bytes.data(), bytes.size(), cp, &mark);
+    const size_t skip = mark && cp == KyCodePage::CP_UTF8 ? 3 : 0;
+    std::u16string reading;
+    if (!KyCodePage::decode(cp, KyCodePage::MB_ERR_INVALID_CHARS, bytes.data() + skip, bytes.size() - skip, reading)
+        && !KyCodePage::decode(cp, 0, bytes.data() + skip, bytes.size() - skip, reading))
+        return false;
+    const auto replacements = [](const std::u16string& s) { return std::count(s.begin(), s.end(), u'\uFFFD'); };
+    if (reading.size() >= text.size() || replacements(reading) > replacements(text)) return false;
+    out = std::move(reading);
+    return true;
+}
+
 // The declaration search of the editor's open over HTML, XML and CSS text.
 constexpr int DeclarationAsHtml = 1;
 
@@ -222,6 +241,10 @@ KyDeclarationCheck KyCheckDeclaration(KyEditDocument* document, codepage_t cp, b
     if (decodeStrictly(declared, bytes, reread) && reread == text) return out;
     out.declared = declared;
     out.contradicts = true;
+    if (readsAsFewerCharacters(declared, bytes, text, reread)) {
+        out.misread = true;
+        out.declaredText = std::move(reread);
+    }
     try {
         encodeDocument(*document, declared, false);
         out.declaredFits = true;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "KyCodePage.h"
 
@@ -55,10 +56,17 @@ bool KyLoadEditDocument(KyEditDocument* document, const char* data, size_t size,
 // (ASCII text under any ASCII-compatible declaration contradicts nothing). declaredFits tells whether
 // the declared code page can hold the whole text. Nothing is found when the text cannot be written in
 // codePage at all (the save refuses that itself).
+//
+// misread: the bytes are themselves well-formed in the declared code page and read there make fewer
+// characters (a UTF-8 page opened as windows-1252 shows "naÃ¯ve"): the text was read in the wrong
+// code page, and declaredText holds it as the declared one reads it. Saving such a text in the
+// declared code page would encode it twice.
 struct KyDeclarationCheck {
     codepage_t declared = -1;  // the code page the declaration names; -1 when none or the same
     bool contradicts = false;
     bool declaredFits = false;
+    bool misread = false;
+    std::u16string declaredText;
 };
 KyDeclarationCheck KyCheckDeclaration(KyEditDocument* document, codepage_t codePage, bool byteOrderMark);
 

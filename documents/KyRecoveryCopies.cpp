@@ -25,6 +25,9 @@ constexpr std::u16string_view TextExtension = u".text";
 constexpr std::u16string_view InfoExtension = u".info";
 // Copies numbered beyond this are not made: something is wrong with the folder.
 constexpr unsigned long MaxCopies = 100000;
+constexpr std::u16string_view SessionPrefix = u"session-";
+// A lock file younger than this may be one an editor has made and not locked yet.
+constexpr long StaleSessionSeconds = 60;
 
 std::u16string join(const std::u16string& folder, const std::u16string& name)
 {
@@ -102,9 +105,20 @@ bool parseInfo(const std::string& info, Copy& copy)
             sawCodePage = true;
         } else if (key == "bom") {
             copy.byteOrderMark = value == "1";
+        } else if (key == "session") {
+            copy.session = KyPath::fromBytes(std::string(value));
         }
     }
     return sawCodePage;
+}
+
+std::string describe(const std::u16string& original, codepage_t codePage, bool byteOrderMark,
+                     const std::u16string& session)
+{
+    std::string info = "codepage=" + std::to_string(codePage) + "\nbom=" + (byteOrderMark ? "1" : "0") + "\n";
+    if (!original.empty()) info += "path=" + hex(KyPath::toBytes(original)) + "\n";
+    if (!session.empty()) info += "session=" + KyPath::toBytes(session) + "\n";
+    return info;
 }
 
 }  // namespace
@@ -114,42 +128,106 @@ std::u16string folderIn(const std::u16string& appDataFolder)
     return join(appDataFolder, u"Recovery");
 }
 
-bool write(const std::u16string& folder, KyEditDocument* document, const std::u16string& original, codepage_t codePage,
-           bool byteOrderMark)
+Snapshot snapshot(KyEditDocument* document, const std::u16string& original, codepage_t codePage, bool byteOrderMark,
+                  const std::u16string& session)
 {
-    if (!document || folder.empty()) {
+    Snapshot out;
+    if (!document) return out;
+    size_t size = 0;
+    const char* utf8 = document->utf8(size);
+    out.text.assign(utf8, size);
+    out.info = describe(original, codePage, byteOrderMark, session);
+    return out;
+}
+
+Session::Session(const std::u16string& folder)
+{
+    if (folder.empty() || !KyFileOps::createPrivateFolders(folder.c_str())) return;
+    // Marks of editors that ended without removing theirs (their copies are offered all the same),
+    // and the temporary files of copies whose writing such an end cut short (a writer at work holds
+    // its file's lock).
+    for (const std::u16string& name : KyFileOps::listRegularFiles(folder.c_str())) {
+        const bool session = name.starts_with(SessionPrefix) && name.size() == SessionPrefix.size() + 6;
+        const bool partial = name.starts_with(u".") && (name.find(u".qmpart-") != std::u16string::npos
+                                                        || name.find(u".qmsave-") != std::u16string::npos);
+        if (session || partial) KyFileOps::removeFreeLockFile(join(folder, name).c_str(), StaleSessionSeconds);
+    }
+    fd = KyFileOps::holdNewLockFile(folder.c_str(), std::u16string(SessionPrefix).c_str(), lockPath);
+    if (fd >= 0) lockName = lockPath.substr(lockPath.rfind(u'/') + 1);
+}
+
+Session::~Session()
+{
+    if (fd >= 0) KyFileOps::closeLockFile(fd, lockPath.c_str());
+}
+
+bool writeInto(const std::u16string& folder, std::u16string& stem, const Snapshot& snapshot)
+{
+    if (folder.empty()) {
         errno = EINVAL;
         return false;
     }
-    if (!KyFileOps::createPrivateFolders(folder.c_str())) return false;
-    // The number is taken by creating its info file exclusively: two editors never share one.
-    std::u16string stem;
-    for (unsigned long n = 1; n <= MaxCopies && stem.empty(); ++n) {
-        const std::u16string candidate = join(folder, KyWide::fromUtf8(std::to_string(n)));
-        if (KyFileOps::createNewFile((candidate + std::u16string(InfoExtension)).c_str()))
-            stem = candidate;
-        else if (errno != EEXIST)
+    const bool fresh = stem.empty();
+    if (fresh) {
+        if (!KyFileOps::createPrivateFolders(folder.c_str())) return false;
+        // The number is taken by creating its info file exclusively: two editors never share one.
+        for (unsigned long n = 1; n <= MaxCopies && stem.empty(); ++n) {
+            const std::u16string candidate = join(folder, KyWide::fromUtf8(std::to_string(n)));
+            if (KyFileOps::createNewFile((candidate + std::u16string(InfoExtension)).c_str()))
+                stem = candidate;
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (stem.empty()) {
+            errno = EEXIST;
             return false;
-    }
-    if (stem.empty()) {
-        errno = EEXIST;
-        return false;
+        }
     }
     const std::u16string textFile = stem + std::u16string(TextExtension),
                          infoFile = stem + std::u16string(InfoExtension);
-    size_t size = 0;
-    const char* utf8 = document->utf8(size);
-    std::string info = "codepage=" + std::to_string(codePage) + "\nbom=" + (byteOrderMark ? "1" : "0") + "\n";
-    if (!original.empty()) info += "path=" + hex(KyPath::toBytes(original)) + "\n";
-    if (writeFile(textFile, std::string(utf8, size)) && writeFile(infoFile, info)) return true;
-    const int error = errno;
-    KyFileOps::deleteFile(textFile.c_str());
-    KyFileOps::deleteFile(infoFile.c_str());
-    errno = error;
+    if (writeFile(textFile, snapshot.text) && writeFile(infoFile, snapshot.info)) return true;
+    if (fresh) {
+        const int error = errno;
+        discardStem(stem);
+        stem.clear();
+        errno = error;
+    }
     return false;
 }
 
-std::vector<Copy> list(const std::u16string& folder)
+bool write(const std::u16string& folder, KyEditDocument* document, const std::u16string& original, codepage_t codePage,
+           bool byteOrderMark)
+{
+    if (!document) {
+        errno = EINVAL;
+        return false;
+    }
+    std::u16string stem;
+    return writeInto(folder, stem, snapshot(document, original, codePage, byteOrderMark, {}));
+}
+
+std::u16string stemOf(const Copy& copy)
+{
+    if (!std::u16string_view(copy.infoFile).ends_with(InfoExtension)) return {};
+    return copy.infoFile.substr(0, copy.infoFile.size() - InfoExtension.size());
+}
+
+void discardStem(const std::u16string& stem)
+{
+    if (stem.empty()) return;
+    // The text first: an info file left alone names no whole copy.
+    KyFileOps::deleteFile((stem + std::u16string(TextExtension)).c_str());
+    KyFileOps::deleteFile((stem + std::u16string(InfoExtension)).c_str());
+}
+
+bool adopt(Copy& copy, const std::u16string& session)
+{
+    if (!writeFile(copy.infoFile, describe(copy.original, copy.codePage, copy.byteOrderMark, session))) return false;
+    copy.session = session;
+    return true;
+}
+
+std::vector<Copy> list(const std::u16string& folder, Which which)
 {
     std::vector<std::pair<unsigned long, Copy>> found;
     for (const std::u16string& name : KyFileOps::listRegularFiles(folder.c_str())) {
@@ -163,6 +241,9 @@ std::vector<Copy> list(const std::u16string& folder)
         copy.textFile = join(folder, number + std::u16string(TextExtension));
         std::string info;
         if (!readFile(copy.infoFile, info) || !parseInfo(info, copy) || !KyPath::fileExists(copy.textFile.c_str()))
+            continue;
+        if (which == Which::OnlyLeft && !copy.session.empty()
+            && KyFileOps::lockFileHeld(join(folder, copy.session).c_str()))
             continue;
         found.emplace_back(std::stoul(KyWide::toUtf8(number)), std::move(copy));
     }

@@ -75,6 +75,7 @@ fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass>* list) : openLi
     // Only noted here: the control is still telling its views about the change. A burst of keys
     // makes one call.
     editDoc->onChanged = [this](KyEditDocument&) {
+        ++textChanges;
         if (followQueued || results < 0 || !messages.size() || !QCoreApplication::instance()) return;
         followQueued = true;
         QMetaObject::invokeMethod(
@@ -559,6 +560,9 @@ void fileinfoclass::copyFrom(fileinfoclass* source, unsigned int flags)
     lastFileCheck = source->lastFileCheck;
     resultsLineCount = source->resultsLineCount;
     fileSize = source->fileSize;
+    readTime = source->readTime;
+    hasReadTime = source->hasReadTime;
+    readSize = source->readSize;
     lineResultsView = source->lineResultsView;
     linksView = source->linksView;
     linkSort = source->linkSort;

@@ -205,7 +205,15 @@ public:
     // A web document fetched again and loaded, waiting for the fetch: 2, or 0 without an address,
     // -2 when the fetch or the load failed (the document keeps its text).
     int reloadFromWeb();
+    // The file's time and size as the text was read or saved: both what the change check compares
+    // with and what a save compares with.
     void setFileTime(const char16_t* fileName);
+    // A change on disk the user chose not to reload: the check stops reporting it, while a save
+    // still sees that the file is no longer the one its text came from.
+    void takeOverFileTime(const char16_t* fileName);
+    // Whether the file on disk differs in time or size from the one the text was read from or last
+    // saved to; false when there is no such file or no time was taken.
+    bool changedSinceRead() const;
     // Flags of hasFileTimeChangedEx: a missing file clears the record's file time and marks it
     // modified; the disk is read even within FileCheckInterval of the last check (saving must not
     // miss a change made just after a check).
@@ -513,8 +521,14 @@ public:
     bool followQueued = false;
     std::shared_ptr<fileinfoclass*> liveToken = std::make_shared<fileinfoclass*>(this);   // a queued call's check
     StrStore loadError;
-    // The recovery copy this document's text was restored from; kept until a save or a close.
-    KyRecoveryCopies::Copy restoredCopy;
+    // The recovery copy of the text (KyRecoveryCopies.h): restored from at the start or written
+    // while the text is changed and unsaved; it goes when the document is saved or closed.
+    std::shared_ptr<KyRecoveryCopies::Slot> recoverySlot;
+    uint64_t textChanges = 0;      // changes of the text so far
+    uint64_t copiedChanges = 0;    // of them, those in the copy last handed to the writer
+    bool copyWriting = false;      // a copy of it waits or is being written
+    int64_t copyNotBefore = 0;     // the clock's milliseconds: no copy taken before
+
     KyEditView* jobView = nullptr;          // not owned
     StrStore previewCopyPath;
     int32_t replaceCount = -1;
@@ -526,6 +540,9 @@ public:
     FILETIME fileTime;
     bool hasFileTime = false;
     uint32_t fileSize = 0;
+    FILETIME readTime;               // as read or saved (setFileTime)
+    bool hasReadTime = false;
+    uint32_t readSize = 0;
     int32_t jobsubtype = -1;
     bool linkCheckStopped = true;
     int32_t savedShown = -1;

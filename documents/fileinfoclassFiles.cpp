@@ -312,6 +312,15 @@ int fileinfoclass::reloadFromWeb()
 void fileinfoclass::setFileTime(const char16_t* fileName)
 {
     if (!fileName) return;
+    takeOverFileTime(fileName);
+    readTime = fileTime;
+    readSize = fileSize;
+    hasReadTime = hasFileTime;
+}
+
+void fileinfoclass::takeOverFileTime(const char16_t* fileName)
+{
+    if (!fileName) return;
     if (readFileTime(fileName, fileTime, fileSize)) {
         hasFileTime = true;
         return;
@@ -320,6 +329,16 @@ void fileinfoclass::setFileTime(const char16_t* fileName)
     fileTime = FILETIME();
     fileSize = 0;
     hasFileTime = false;
+}
+
+bool fileinfoclass::changedSinceRead() const
+{
+    if (!localFile || !hasReadTime) return false;
+    FILETIME time;
+    uint32_t size = 0;
+    if (!readFileTime(path.c_str(), time, size)) return false;
+    return time.dwLowDateTime != readTime.dwLowDateTime || time.dwHighDateTime != readTime.dwHighDateTime
+           || size != readSize;
 }
 
 int fileinfoclass::hasFileTimeChangedEx(unsigned int flags)

@@ -48,7 +48,7 @@ void status(const std::u16string& text, unsigned int flags)
     if (KyMainWindowStatus* window = KyGetMainWindowStatus()) window->setStatusBarText(text.c_str(), flags);
 }
 
-QString qs(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
+QString linkViewText(const char16_t* text) { return QString::fromUtf16(text ? text : u""); }
 
 // Updates off while the list changes, and back on whichever way the fill ends.
 struct ListUpdate {
@@ -137,13 +137,13 @@ int fileinfoclass::updateLinksResults(uint32_t flags)
         anyComment = anyComment || whole.length > 0;
         auto* row = new QTreeWidgetItem();
         row->setText(0, QString::number(static_cast<qulonglong>(i + 1)));
-        row->setText(1, qs(link->getActualLink()));
-        row->setText(2, qs(link->absoluteLink.c_str()));
-        row->setText(3, link->statusString ? qs(link->statusString->c_str()) : QStringLiteral("[error]"));
-        row->setText(4, link->linkType ? qs(link->linkType->c_str()) : QStringLiteral("[error]"));
+        row->setText(1, linkViewText(link->getActualLink()));
+        row->setText(2, linkViewText(link->absoluteLink.c_str()));
+        row->setText(3, link->statusString ? linkViewText(link->statusString->c_str()) : QStringLiteral("[error]"));
+        row->setText(4, link->linkType ? linkViewText(link->linkType->c_str()) : QStringLiteral("[error]"));
         row->setText(5, link->numBytes ? QString::number(static_cast<qulonglong>(link->numBytes)) : QStringLiteral("-"));
-        row->setText(6, link->contentTypeString ? qs(link->contentTypeString->c_str()) : QString());
-        row->setText(CommentColumn, qs(whole.c_str()));
+        row->setText(6, link->contentTypeString ? linkViewText(link->contentTypeString->c_str()) : QString());
+        row->setText(CommentColumn, linkViewText(whole.c_str()));
         row->setData(0, KyResultsViews::RoleData, QVariant::fromValue(static_cast<void*>(location)));
         const int image = linkImage(link->category);
         row->setData(0, KyResultsViews::RoleImage, image);

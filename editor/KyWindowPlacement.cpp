@@ -118,6 +118,20 @@ bool KyCheckFormBounds(int& left, int& top, int width, int height, const KyRect&
     return moved;
 }
 
+bool KyFitFormSize(int& width, int& height, int frameWidth, int frameHeight, const KyRect& desktop)
+{
+    bool cut = false;
+    if (desktop.width() > 0 && width + frameWidth > desktop.width()) {
+        width = std::max(desktop.width() - frameWidth, 0);
+        cut = true;
+    }
+    if (desktop.height() > 0 && height + frameHeight > desktop.height()) {
+        height = std::max(desktop.height() - frameHeight, 0);
+        cut = true;
+    }
+    return cut;
+}
+
 KyFormBounds resolveFormBounds(const KyRect& current, const int* left, const int* top, const int* width,
                                const int* height, unsigned int flags, int dpi, const KyRect& desktop,
                                int frameWidth, int frameHeight)
@@ -129,6 +143,9 @@ KyFormBounds resolveFormBounds(const KyRect& current, const int* left, const int
     bounds.height = current.height();
     if (width && *width >= 0) bounds.width = (flags & 0x2) ? KyDPI::scaleFrom96(*width, dpi) : *width;
     if (height && *height >= 0) bounds.height = (flags & 0x2) ? KyDPI::scaleFrom96(*height, dpi) : *height;
+    // A size kept from a larger screen is cut to this one, frame included: else the bottom (the
+    // status bar) or the right edge would stay off the screen wherever the window goes.
+    KyFitFormSize(bounds.width, bounds.height, std::max(frameWidth, 0), std::max(frameHeight, 0), desktop);
     if (flags & 0x4) return bounds;
     if (left) bounds.left = *left;
     if (top) bounds.top = *top;

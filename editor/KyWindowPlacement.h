@@ -71,11 +71,16 @@ bool computeFormStuff(StrStoreEx& text, const KyFormGeometry& form, unsigned int
 // corner on it. True when either was moved.
 bool KyCheckFormBounds(int& left, int& top, int width, int height, const KyRect& desktop);
 
+// A window's size cut to the desktop (frame included, a frame of the given extra width and height):
+// true when it was cut.
+bool KyFitFormSize(int& width, int& height, int frameWidth, int frameHeight, const KyRect& desktop);
+
 // setFormBounds without the window: a null pointer or a negative width or height keeps the
 // current value; BoundsScaleFrom96 scales the given width and height from 96 DPI to `dpi`;
 // BoundsSizeOnly sets only width and height; otherwise the position is checked against the desktop,
 // with the window's whole frame: the size plus frameWidth and frameHeight (title bar and borders,
-// which the window manager adds to a window's width and height).
+// which the window manager adds to a window's width and height). A size larger than the desktop is
+// cut to it (KyFitFormSize), also with BoundsSizeOnly.
 constexpr unsigned int BoundsScaleFrom96 = 0x2;
 constexpr unsigned int BoundsSizeOnly = 0x4;
 KyFormBounds resolveFormBounds(const KyRect& current, const int* left, const int* top, const int* width,

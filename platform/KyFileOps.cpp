@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ctime>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +243,80 @@ std::vector<std::u16string> listRegularFiles(const char16_t* folder)
     }
     ::closedir(d);
     return names;
+}
+
+int holdNewLockFile(const char16_t* folder, const char16_t* prefix, std::u16string& name)
+{
+    if (!folder || !*folder || !prefix) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string pattern = pathBytes(folder);
+    if (pattern.back() != '/') pattern += '/';
+    pattern += KyPath::toBytes(prefix) + "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlink(pattern.c_str());
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    name = KyPath::fromBytes(pattern);
+    return fd;
+}
+
+void closeLockFile(int fd, const char16_t* path)
+{
+    if (path && *path) ::unlink(pathBytes(path).c_str());
+    if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
+// A descriptor of the file holding its lock, or -1 when it cannot be opened or (held set) another
+// process holds it.
+int takeLock(const std::string& path, bool& held)
+{
+    held = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool lockFileHeld(const char16_t* path)
+{
+    if (!path || !*path) return false;
+    const std::string bytes = pathBytes(path);
+    struct stat st;
+    if (::lstat(bytes.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bool held = false;
+    const int fd = takeLock(bytes, held);
+    if (fd >= 0) ::close(fd);
+    return held;
+}
+
+bool removeFreeLockFile(const char16_t* path, long minimumAgeSeconds)
+{
+    if (!path || !*path) return false;
+    const std::string bytes = pathBytes(path);
+    struct stat st;
+    if (::lstat(bytes.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (std::time(nullptr) - st.st_mtime < minimumAgeSeconds) return false;
+    bool held = false;
+    const int fd = takeLock(bytes, held);
+    if (fd < 0) return false;
+    const bool removed = ::unlink(bytes.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace KyFileOps

@@ -61,4 +61,17 @@ bool createPrivateFolders(const char16_t* folder);
 // empty when the folder cannot be read.
 std::vector<std::u16string> listRegularFiles(const char16_t* folder);
 
+// Lock files: the mark of a live process, which the system takes away when the process ends in any
+// way (a crash and kill -9 included). holdNewLockFile makes a new file in folder, named prefix and
+// six characters, and holds its lock: the descriptor (kept open for as long as the mark should
+// stand; closeLockFile ends it and removes the file) and its name in `name`, or -1 (errno set).
+int holdNewLockFile(const char16_t* folder, const char16_t* prefix, std::u16string& name);
+void closeLockFile(int fd, const char16_t* path);
+// Whether a process holds the lock of the file (false when it does not exist).
+bool lockFileHeld(const char16_t* path);
+// Removes a lock file (or a file a writer locks while it writes it) no process holds that has been
+// there for at least minimumAgeSeconds (a newer one may belong to a process that has made it but not
+// locked it yet); true when removed.
+bool removeFreeLockFile(const char16_t* path, long minimumAgeSeconds);
+
 }  // namespace KyFileOps

@@ -332,6 +332,7 @@ public:
     QCheckBox* DisableLinkMediaTypeChecking = nullptr;
     QCheckBox* IgnoreQueryStringsWhenFollowingLinks = nullptr;
     QCheckBox* DontCrawlNoFollow = nullptr;
+    QCheckBox* DontCrawlRobotsNoFollow = nullptr;
     TWizOptForm* optionsDialog = nullptr;               // a child: goes with the window
     TWizardPropertiesForm* propertiesDialog = nullptr;  // a child: goes with the window
     TKyListEditorForm* listEditor = nullptr;            // a child: goes with the window

@@ -8,11 +8,13 @@
 #include "GlobalConfigClass.h"
 #include "KyBatchTargetModel.h"
 #include "KyFileOps.h"
+#include "KyHelpPages.h"
 #include "KyLauncher.h"
 #include "KyPath.h"
 #include "KyQtText.h"
 #include "KyRegistryExW.h"
 #include "KyTaskDialogMBW.h"
+#include "KyURL.h"
 #include "TWizOptForm.h"
 #include "batchwizclass2.h"
 
@@ -28,6 +30,21 @@ namespace {
 constexpr int AnswerSave = 100;
 constexpr int AnswerDontSave = 101;
 constexpr unsigned int RecentListsRegistryFlags = 1;  // path texts
+
+// The desktop's program for a report, else (none, or one that would not start) the editor's own
+// browser; when neither shows it, the user is told why.
+void showReport(QWidget* owner, const std::u16string& path)
+{
+    if (KyLauncher::current().openWithDesktop(path)) return;
+    StrStore address;
+    if (KyPageShowerInstalled() && KyURL::createUrlFromPath(address, path.c_str())
+        && KyShowPageInWindow(std::u16string(address.c_str(), address.length)))
+        return;
+    const std::u16string text = u"The report \"" + path
+                                + u"\" could not be shown: the desktop's program for it did not start, and the "
+                                  u"editor's browser is not available.";
+    KyTaskDialogMBW(owner, text.c_str(), u"Quillmark: Can't Show Report", MB_ICONWARNING, u"Can't show the report.");
+}
 
 }  // namespace
 
@@ -245,12 +262,12 @@ void TBatchWizardForm::FileReopenLastReportClick()
     BatchWizClass* current = BatchWizClass::current();
     if (!current) return;
     if (current->lastReportFile.length > 0 && KyFileOps::exists(current->lastReportFile.c_str())) {
-        KyLauncher::current().openWithDesktop(std::u16string(current->lastReportFile.c_str(), current->lastReportFile.length));
+        showReport(this, std::u16string(current->lastReportFile.c_str(), current->lastReportFile.length));
         return;
     }
     const StrStore report(current->getString(BatchWizClass::GetReportFile | BatchWizClass::GetPreferList));
     if (report.length > 0 && KyFileOps::exists(report.c_str())) {
-        KyLauncher::current().openWithDesktop(std::u16string(report.c_str(), report.length));
+        showReport(this, std::u16string(report.c_str(), report.length));
         return;
     }
     current->setString(report.c_str(), BatchWizClass::SetLastReportFile);

@@ -185,6 +185,9 @@ void TBatchWizardForm::buildListOptionPages()
     box(DontCrawlNoFollow, "DontCrawlNoFollow",
         "Don't crawl and validate \"a\" links with rel=\"nofollow\" (default: unchecked)",
         batchwizclass2::NoCrawlNoFollow);
+    box(DontCrawlRobotsNoFollow, "DontCrawlRobotsNoFollow",
+        "Don't crawl the links of pages whose robots meta says \"nofollow\" (default: unchecked)",
+        batchwizclass2::NoCrawlRobotsNoFollow);
     static_cast<QVBoxLayout*>(AdvancedSheet->layout())->addStretch(1);
     static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
     static_cast<QVBoxLayout*>(ExclusionsSheet->layout())->addStretch(1);
@@ -278,6 +281,7 @@ void TBatchWizardForm::updateOptions(unsigned int flags)
         DisableLinkMediaTypeChecking->setChecked(list->hasOption(batchwizclass2::NoMediaTypeCheck));
         IgnoreQueryStringsWhenFollowingLinks->setChecked(list->hasOption(batchwizclass2::IgnoreQueryStrings));
         DontCrawlNoFollow->setChecked(list->hasOption(batchwizclass2::NoCrawlNoFollow));
+        DontCrawlRobotsNoFollow->setChecked(list->hasOption(batchwizclass2::NoCrawlRobotsNoFollow));
     } else {
         for (const auto& [edit, number] : numbered) edit->clear();
         for (QLineEdit* edit : {FunctionsFilenameEdit, BWOFilenameEdit, VEOFilenameEdit, HTMLReportScriptsEdit})

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -74,6 +75,55 @@ QRect screenAreaAt(const QPoint& at)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// ---- the frame, once the window manager has put it on ----
+
+// A window placed before it had a frame (the main window at the start) was fitted to the screen by
+// its client area only; once the window manager has framed it, the frame is known and the window
+// is fitted again, title bar and borders included, so that all of it is on the screen.
+class KyFitWhenFramed : public QObject {
+public:
+    static constexpr const char* Mark = "qmFitWhenFramed";
+    explicit KyFitWhenFramed(QWidget* form) : QObject(form)
+    {
+        form->setProperty(Mark, true);
+        form->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
+        auto* form = static_cast<QWidget*>(watched);
+        if (!form->isVisible()) return false;
+        const QSize frame = form->frameGeometry().size() - form->size();
+        // Until the frame comes, a few moves and resizes of the mapping; a window manager that adds
+        // none leaves nothing to fit.
+        if (frame.isNull() && ++unframed < 8) return false;
+        form->removeEventFilter(this);
+        form->setProperty(Mark, QVariant());
+        deleteLater();
+        if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return false;
+        const QRect area = screenAreaAt(form->geometry().center());
+        if (!area.isValid()) return false;
+        int width = form->width(), height = form->height();
+        KyStuff::KyFitFormSize(width, height, frame.width(), frame.height(), rectOf(area));
+        width = std::max(width, form->minimumWidth());
+        height = std::max(height, form->minimumHeight());
+        // Where the client sits in the frame may not be told yet: the borders are taken as even,
+        // the rest of the height as the title bar.
+        QPoint offset = form->geometry().topLeft() - form->frameGeometry().topLeft();
+        if (offset.isNull()) offset = QPoint(frame.width() / 2, frame.height() - frame.width() / 2);
+        int left = form->x() - offset.x(), top = form->y() - offset.y();
+        const bool moved = KyStuff::KyCheckFormBounds(left, top, width + frame.width(), height + frame.height(), rectOf(area));
+        if (width != form->width() || height != form->height()) form->resize(width, height);
+        // The frame's position: where the window manager puts the frame.
+        if (moved) form->move(left, top);
+        return false;
+    }
+
+private:
+    int unframed = 0;
+};
+
 // ---- centring ----
 
 // Centred on the area, and wholly on the screen that holds the area's centre.
@@ -127,35 +177,6 @@ void centreWhenShown(QWidget* form, std::function<QRect(QWidget*)> area)
     }
     new KyCentreOnShow(form, std::move(area));
 }
-
-// A window placed before the window manager framed it was kept on the screen without its title
-// bar and borders: once they are known it is kept on the screen with them. Without a window
-// manager's frame by the time the window is active there is nothing more to do.
-class KyCheckWhenFramed : public QObject {
-public:
-    static constexpr QLatin1StringView Name{"KyCheckWhenFramed"};
-    explicit KyCheckWhenFramed(QWidget* form) : QObject(form)
-    {
-        setObjectName(Name);
-        form->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show && type != QEvent::WindowActivate)
-            return false;
-        auto* form = static_cast<QWidget*>(watched);
-        if (!form->isVisible()) return false;
-        const QSize frame = form->frameGeometry().size() - form->size();
-        const bool framed = frame.width() > 0 || frame.height() > 0;
-        if (!framed && type != QEvent::WindowActivate) return false;
-        form->removeEventFilter(this);
-        deleteLater();
-        if (framed && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            KyStuff::KyCheckFormPlacement(form);
-        return false;
-    }
-};
 
 QRect primaryArea(QWidget*)
 {
@@ -214,15 +235,15 @@ void setFormBounds(QWidget* form, const int* left, const int* top, const int* wi
                                                   screen.isValid() ? rectOf(screen) : getVirtualDesktop(),
                                                   frame.width(), frame.height());
     form->resize(std::max(bounds.width, 0), std::max(bounds.height, 0));
+    if (form->isWindow() && !form->testAttribute(Qt::WA_Mapped) && frame.isNull()
+        && !form->property(KyFitWhenFramed::Mark).toBool())
+        new KyFitWhenFramed(form);
     if (!bounds.setPosition) return;
     // A window not shown yet whose frame is known (its owner's) is placed by its client area: a
     // window manager puts the client exactly there, and the toolkit then knows where the window is.
     // Placed by its frame, the window manager moves the client inside the frame without telling
     // every window of it, and the position read back when it closes would be a frame too high.
     const QPoint offset = form->isWindow() && !form->testAttribute(Qt::WA_Mapped) ? clientOffset(form) : QPoint();
-    if (form->isWindow() && !form->testAttribute(Qt::WA_Mapped) && frame.isNull()
-        && !form->findChild<QObject*>(KyCheckWhenFramed::Name, Qt::FindDirectChildrenOnly))
-        new KyCheckWhenFramed(form);
     if (offset.isNull())
         form->move(bounds.left, bounds.top);
     else

@@ -298,6 +298,16 @@ void ShutdownFunction_NoEscapeNow()
         QXEWriteToRegistry(screen ? screen->applicationWindow() : 0, state.configurationHandle, 0);
 }
 
+bool ShutdownKeepSettings()
+{
+    if (!prg) return false;
+    interfaceclass* ui = prg->interfaceRecord;
+    KyMainWindowShutdown* window = KyGetMainWindowShutdown();
+    if (ui && window && !window->isMaximized()) window->currentPlacement(ui->mainFormPosition);
+    std::unique_ptr<KySettingsStore::Batch> batch = prg->settingsBatch();
+    return prg->writeToRegistry();
+}
+
 bool QMVShutdown()
 {
     try {

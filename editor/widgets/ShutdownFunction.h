@@ -27,6 +27,10 @@ bool QMVShutdown();
 // True when the checks allow the close (ShutdownFunction_NoEscapeNow has then run).
 bool ShutdownFunctionAux();
 void ShutdownFunction_NoEscapeNow();
+// A stop signal while a question is open ends the program without its close: the settings are
+// written as they stand (the window's placement with them), so that what the run changed, the
+// start-up tip's place among the tips too, is kept as closing keeps it. False when not written.
+bool ShutdownKeepSettings();
 
 // The clock the link-check wait measures with, in milliseconds (null: the system's tick count).
 void ShutdownSetClock(std::function<unsigned long long()> clock);

@@ -135,6 +135,8 @@ int64_t scriptTextTest(std::u16string_view text);
 void setCookie(std::u16string_view cookie, std::u16string_view url);
 std::u16string cookiesFor(std::u16string_view url);
 const char16_t* colourValue(std::u16string_view name);
+// Whether `name` (ASCII case ignored) is an element of the HTML standard's index or of HTML 4.01
+// or HTML5 (qxehtmlnames.h); and one that never has content.
 bool isKnownElement(std::u16string_view name);
 bool isVoidElement(std::u16string_view name);
 

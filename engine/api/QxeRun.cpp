@@ -1013,6 +1013,17 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
         if (data.lines.size() >= 2 && data.lines[1] == number(QXELinkProgressMessage))
             progress = data.lines[0];
         linkStartCheck(settings, std::move(progress));
+        // A line of the user's connections the checker cannot use is said, as the options page
+        // says it; the checker then uses its own number for every host.
+        std::u16string problem;
+        if (!parseHostConnections(settings.text(QXEConfigTextLinkHostConnections), problem)) {
+            Message m;
+            m.type = QXETypeWarning;
+            m.text = u"The connections to your own hosts are not used: \"" + problem +
+                     u"\" is not a host and a number of connections from 1 to " +
+                     number(int64_t(QXELinkConnectionsPerHostMost)) + u".";
+            r.messages.push_back(std::move(m));
+        }
     } else if (type == QXEJobTypeValidate || type == QXEJobTypeLinksOnly || type == QXEJobTypeSpelling ||
                isTool(type)) {
         Source src;

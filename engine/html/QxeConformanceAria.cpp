@@ -4,6 +4,8 @@
 #include "QxeConformanceRules.h"
 
 #include "QxeEngine.h"
+#include "QxeHtmlRows.h"
+#include "QxeNameLists.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -13,42 +15,16 @@ namespace qxe {
 
 namespace {
 
-// The roles authors may give (abstract roles aside), "image" and the 1.3 additions among them.
-constexpr const char* AriaRoleNames =
-    "alert alertdialog application article banner blockquote button caption cell checkbox code columnheader "
-    "combobox comment complementary contentinfo definition deletion dialog directory document emphasis feed figure "
-    "form generic grid gridcell group heading image img insertion link list listbox listitem log main mark marquee "
-    "math menu menubar menuitem menuitemcheckbox menuitemradio meter navigation none note option paragraph "
-    "presentation progressbar radio radiogroup region row rowgroup rowheader scrollbar search searchbox "
-    "separator slider spinbutton status strong subscript suggestion superscript switch tab table tablist tabpanel "
-    "term textbox time timer toolbar tooltip tree treegrid treeitem doc-abstract doc-acknowledgments doc-afterword "
-    "doc-appendix doc-backlink doc-biblioentry doc-bibliography doc-biblioref doc-chapter doc-colophon "
-    "doc-conclusion doc-cover doc-credit doc-credits doc-dedication doc-endnote doc-endnotes doc-epigraph "
-    "doc-epilogue doc-errata doc-example doc-footnote doc-foreword doc-glossary doc-glossref doc-index "
-    "doc-introduction doc-noteref doc-notice doc-pagebreak doc-pagefooter doc-pageheader doc-pagelist doc-part "
-    "doc-preface doc-prologue doc-pullquote doc-qna doc-subtitle doc-tip doc-toc graphics-document "
-    "graphics-object graphics-symbol";
+// The roles authors may give: names::AriaRoles.
+constexpr bool anAriaRole(std::string_view role)
+{
+    return names::in(names::AriaRoles, role);
+}
+constexpr bool rolesAll(std::string_view roles)
+{
+    return names::eachWord(roles, anAriaRole);
+}
 
-// When a row of the allowed roles applies.
-enum class When {
-    Always,
-    WithHref,       // a, area
-    EmptyAlt,       // img alt=""
-    NonEmptyAlt,    // img with a non-empty alt
-    InList,         // li, a child of ul, ol or menu
-    InTable,        // a row or cell of a table exposed as a table, grid or treegrid
-    InputType,      // input of one of `types` (lower case; "text" for none or an unknown one)
-    SingleSelect,   // select without multiple and with no size above 1
-    MultiSelect,
-};
-// The roles an element may take: the first row of its tag that applies decides ("": none at
-// all; "*": any). An element with no row that applies takes any role.
-struct AllowedRoles {
-    const char* element;   // its name: gumbo knows no tag for some (dialog, search, slot ...)
-    When when;
-    const char* types;
-    const char* roles;
-};
 constexpr const char* SectionRoles =
     "alert alertdialog application banner complementary contentinfo dialog doc-abstract doc-acknowledgments "
     "doc-afterword doc-appendix doc-bibliography doc-chapter doc-colophon doc-conclusion doc-credit doc-credits "
@@ -112,8 +88,7 @@ constexpr AllowedRoles AllowedRoleRows[] = {
     {"input", When::InputType, "number", "spinbutton"},
     {"input", When::InputType, "range", "slider"},
     {"input", When::InputType, "reset submit", "button"},
-    {"input", When::InputType,
-     "color date datetime-local file hidden month number password range reset submit time week", ""},
+    {"input", When::InputType, "color date datetime-local file hidden month password time week", ""},
     {"label", When::Always, nullptr, ""},
     {"legend", When::Always, nullptr, ""},
     {"li", When::InList, nullptr, "listitem"},
@@ -151,6 +126,36 @@ constexpr AllowedRoles AllowedRoleRows[] = {
     {"td", When::InTable, nullptr, ""},
     {"th", When::InTable, nullptr, ""},
 };
+
+// A row of the allowed roles names an element, input types and roles, and some case of it comes
+// before every other row of its element would decide it: an input type given twice, or a row after
+// one that always applies, is never read.
+constexpr bool rowReachable(size_t n)
+{
+    const AllowedRoles& row = AllowedRoleRows[n];
+    for (size_t i = 0; i < n; ++i) {
+        const AllowedRoles& earlier = AllowedRoleRows[i];
+        if (std::string_view(earlier.element) != row.element)
+            continue;
+        if (earlier.when == When::Always || (earlier.when == row.when && row.when != When::InputType))
+            return false;
+        if (row.when == When::InputType &&
+            !names::eachWord(row.types, [&](std::string_view t) { return !names::hasWord(earlier.types, t); }))
+            return false;
+    }
+    return true;
+}
+constexpr bool roleRowsSound()
+{
+    for (size_t n = 0; n < std::size(AllowedRoleRows); ++n) {
+        const AllowedRoles& row = AllowedRoleRows[n];
+        if (!names::anElement(row.element) || !rolesAll(row.roles) || !rowReachable(n) ||
+            !names::eachWord(row.types ? row.types : "", [](std::string_view t) { return names::in(names::InputTypes, t); }))
+            return false;
+    }
+    return true;
+}
+static_assert(roleRowsSound(), "each row of the allowed roles names HTML's elements and ARIA's roles, and is reached");
 
 // Implicit roles that matter to the rules below: the roles whose elements may not be named, and
 // the roles that are the context of others (an a without href is generic too). Elements not
@@ -267,7 +272,7 @@ struct AriaAttribute {
     bool global;            // allowed on every element, whatever its role
     const char* values;
 };
-// Sorted by name: looked up by binary search.
+// In the order of names::AriaAttributes: looked up by binary search.
 constexpr AriaAttribute AriaAttributes[] = {
     {"aria-activedescendant", AriaType::IdRef, false, nullptr},
     {"aria-atomic", AriaType::TrueFalse, true, nullptr},
@@ -323,6 +328,16 @@ constexpr AriaAttribute AriaAttributes[] = {
     {"aria-valuenow", AriaType::Number, false, nullptr},
     {"aria-valuetext", AriaType::String, false, nullptr},
 };
+constexpr bool ariaAttributesAreTheNames()
+{
+    if (std::size(AriaAttributes) != std::size(names::AriaAttributes))
+        return false;
+    for (size_t i = 0; i < std::size(AriaAttributes); ++i)
+        if (AriaAttributes[i].name != names::AriaAttributes[i])
+            return false;
+    return true;
+}
+static_assert(ariaAttributesAreTheNames(), "one row for each ARIA attribute of qxehtmlnames.h, in its order (binary search)");
 
 // The roles that take each state or property that is not global (their own or inherited).
 struct SupportedBy {
@@ -389,7 +404,7 @@ std::string firstRole(std::string_view value)
 {
     std::string role;
     eachHtmlToken(value, [&](std::string_view t) {
-        if (role.empty() && inWordList(AriaRoleNames, lowerAsciiCopy(t)))
+        if (role.empty() && anAriaRole(lowerAsciiCopy(t)))
             role = lowerAsciiCopy(t);
     });
     return role;
@@ -397,22 +412,12 @@ std::string firstRole(std::string_view value)
 
 std::string_view inputTypeOf(const GumboElement& e)
 {
-    static constexpr const char* Types =
-        "hidden text search url tel email password date month week time datetime-local number range color "
-        "checkbox radio file submit image reset button";
     const char* type = ruleAttribute(e, "type");
     if (!type)
         return "text";
-    const std::string lower = lowerAsciiCopy(trim(type));
-    // The word as it stands in the list, which outlives the call.
-    const std::string_view list = Types;
-    for (size_t at = 0; at < list.size();) {
-        const size_t end = std::min(list.find(' ', at), list.size());
-        if (list.substr(at, end - at) == lower)
-            return list.substr(at, end - at);
-        at = end + 1;
-    }
-    return "text";
+    // The name as it stands in the list, which outlives the call.
+    const std::string_view* known = names::find<std::string_view>(names::InputTypes, lowerAsciiCopy(trim(type)));
+    return known ? *known : "text";
 }
 
 const char* implicitRoleOf(const GumboNode& node)
@@ -579,7 +584,7 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
         bool any = false;
         eachHtmlToken(roleValue, [&](std::string_view t) {
             any = true;
-            known = known && inWordList(AriaRoleNames, lowerAsciiCopy(t));
+            known = known && anAriaRole(lowerAsciiCopy(t));
         });
         role = firstRole(roleValue);
         bool allowed = any && known && !role.empty();
@@ -696,6 +701,11 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
         }
         break;
     }
+}
+
+std::span<const AllowedRoles> allowedRoleRows()
+{
+    return AllowedRoleRows;
 }
 
 }  // namespace qxe

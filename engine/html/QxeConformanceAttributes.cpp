@@ -215,10 +215,7 @@ void Checker::syntaxOfValues(const GumboElement& e, const std::string& name, siz
         // The attributes each type of input takes.
         const char* typeValue = attribute(e, "type");
         std::string type = typeValue ? lowerAsciiCopy(trim(typeValue)) : std::string("text");
-        static constexpr const char* InputTypes =
-            "hidden text search url tel email password date month week time datetime-local number range color "
-            "checkbox radio file submit image reset button";
-        if (!inWordList(InputTypes, type))
+        if (!inputType(type))
             type = "text";  // an unknown type is reported as such and is a text field
         static constexpr struct {
             const char* attributes;

@@ -303,7 +303,7 @@ void Checker::element(GumboNode* node, const std::string& name)
                 break;
             }
     }
-    if (restrictingOpen["label"] > 0 && inWordList("button meter output progress select textarea input", name) &&
+    if (restrictingOpen["label"] > 0 && labelableElement(name) &&
         !(name == "input" && attribute(e, "type") && lowerAsciiCopy(trim(attribute(e, "type"))) == "hidden") &&
         ++labelControls > 1)
         add(at, QXEMessageIdContentModel,

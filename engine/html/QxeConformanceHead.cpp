@@ -171,7 +171,7 @@ constexpr ScriptRule ScriptRules[] = {
     {ScriptKind::ImportMap, false, NotFetched, "A \"script\" element with \"type=importmap\""},
     {ScriptKind::SpeculationRules, false, NotFetched, "A \"script\" element with \"type=speculationrules\""},
     {ScriptKind::DataBlock, false, NotFetched,
-     "A \"script\" element whose type is neither a JavaScript MIME type, \"module\", \"importmap\" nor "
+     "A \"script\" element whose \"type\" is neither a JavaScript MIME type, \"module\", \"importmap\" nor "
      "\"speculationrules\" (a data block)"},
 };
 

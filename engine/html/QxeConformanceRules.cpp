@@ -6,6 +6,7 @@
 #include "QxeConformanceRules.h"
 
 #include "QxeEngine.h"
+#include "QxeHtmlElements.h"
 #include "QxeText.h"
 #include "QxeUrlParser.h"
 
@@ -36,10 +37,6 @@ constexpr InputValueRule InputValueRules[] = {
 
 // Attributes of a button that submit its form: for a submit button only.
 constexpr const char* SubmitOnly = "formaction formenctype formmethod formnovalidate formtarget";
-
-// Elements a label's for may name (an input unless hidden); custom elements may be
-// form-associated, which the markup does not tell.
-constexpr const char* LabelableElements = "button input meter output progress select textarea";
 
 // Attributes of a hyperlink that mean nothing without its href.
 struct LinkOnly {
@@ -155,7 +152,7 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
     itemScopes += ruleAttribute(e, "itemscope") != nullptr;
     templates += e.tag == GUMBO_TAG_TEMPLATE;
     if (const char* id = ruleAttribute(e, "id"); id && *id) {
-        bool labelable = inWordList(LabelableElements, name) || name.find('-') != std::string::npos;
+        bool labelable = labelableElement(name) || name.find('-') != std::string::npos;
         if (e.tag == GUMBO_TAG_INPUT)
             if (const char* type = ruleAttribute(e, "type"))
                 labelable = lowerAsciiCopy(trim(type)) != "hidden";
@@ -350,7 +347,7 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         break;
     }
     // A control inside a label whose for names another element.
-    const bool control = inWordList(LabelableElements, name) &&
+    const bool control = labelableElement(name) &&
                          !(e.tag == GUMBO_TAG_INPUT && ruleAttribute(e, "type") &&
                            lowerAsciiCopy(trim(ruleAttribute(e, "type"))) == "hidden");
     if (control && labelsWithFor > 0)

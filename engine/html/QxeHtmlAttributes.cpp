@@ -2,6 +2,7 @@
 // references, required attributes. Looked up by attribute name through a map built once.
 #include "QxeHtmlAttributes.h"
 
+#include "QxeHtmlRows.h"
 #include "QxeText.h"
 
 #include <unordered_map>
@@ -62,7 +63,7 @@ constexpr ValueRule ValueRules[] = {
      "allow-popups-to-escape-sandbox allow-presentation allow-same-origin allow-scripts allow-top-navigation "
      "allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols", 0},
     {"*", "lang", Syntax::Language, nullptr, 0},
-    {"a area link", "hreflang", Syntax::Language, nullptr, 0},
+    {"a link", "hreflang", Syntax::Language, nullptr, 0},
     {"*", "popover", Syntax::Enumerated, " auto manual hint", 0},
     {"img link script", "fetchpriority", Syntax::Enumerated, "high low auto", 0},
     {"*", "dir", Syntax::Enumerated, "ltr rtl auto", 0},
@@ -108,6 +109,7 @@ constexpr ValueRule ValueRules[] = {
     {"template", "shadowrootdelegatesfocus", Syntax::Boolean, nullptr, 0},
     {"template", "shadowrootclonable", Syntax::Boolean, nullptr, 0},
     {"template", "shadowrootserializable", Syntax::Boolean, nullptr, 0},
+    {"template", "shadowrootcustomelementregistry", Syntax::Boolean, nullptr, 0},
     {"*", "itemscope", Syntax::Boolean, nullptr, 0},
     {"iframe", "allowfullscreen", Syntax::Boolean, nullptr, 0},
     {"script", "async", Syntax::Boolean, nullptr, 0},
@@ -135,7 +137,7 @@ constexpr ValueRule ValueRules[] = {
 constexpr IdReference IdReferences[] = {
     {"label", "for", false, ""},
     {"input", "list", false, "datalist"},
-    {"button input object output select textarea fieldset img", "form", false, "form"},
+    {"button input object output select textarea fieldset", "form", false, "form"},
     {"*", "aria-activedescendant", false, ""},
     {"td th", "headers", true, "th"},
     {"button input", "popovertarget", false, ""},
@@ -171,6 +173,16 @@ bool valueHasRule(std::string_view element, std::string_view attribute)
 std::span<const RequiredAttribute> requiredAttributes()
 {
     return RequiredAttributes;
+}
+
+std::span<const ValueRule> valueRuleRows()
+{
+    return ValueRules;
+}
+
+std::span<const IdReference> idReferenceRows()
+{
+    return IdReferences;
 }
 
 }  // namespace qxe

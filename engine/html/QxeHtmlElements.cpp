@@ -1,9 +1,11 @@
-// The elements of the HTML standard's index, one row each, sorted by name (binary search), and its
-// global attributes. An element's categories are the bits the checks ask about; its attributes are
+// The elements of the HTML standard's index, one row for each name of qxehtmlnames.h in its order
+// (binary search). An element's categories are the bits the checks ask about; its attributes are
 // those its own definition lists; `parents` is set where the element may be a child of a few
 // elements only (list items, table parts, a caption, a legend ...).
 #include "QxeHtmlElements.h"
 
+#include "QxeNameLists.h"
+#include "QxeHtmlRows.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -161,6 +163,7 @@ constexpr HtmlElement HtmlElements[] = {
     {"search", Flow, "", nullptr},
     {"section", Flow, "", nullptr},
     {"select", K, "autocomplete disabled form multiple name required size", nullptr},
+    {"selectedcontent", K, "", nullptr},   // a copy of the selected option, inside a select's button
     {"slot", Transparent, "name", nullptr},
     {"small", Phrasing, "", nullptr},
     {"source", Void, "type media src srcset sizes width height", "picture video audio"},
@@ -176,7 +179,9 @@ constexpr HtmlElement HtmlElements[] = {
     {"tbody", NoText | K, "", "table"},
     {"td", SiblingElement | K, "colspan rowspan headers", "tr"},
     {"template", ListChild | DlChild | K,
-     "shadowrootmode shadowrootdelegatesfocus shadowrootclonable shadowrootserializable", nullptr},
+     "shadowrootmode shadowrootdelegatesfocus shadowrootclonable shadowrootserializable "
+     "shadowrootcustomelementregistry",
+     nullptr},
     {"textarea", Raw | K,
      "autocomplete cols dirname disabled form maxlength minlength name placeholder readonly required rows wrap",
      nullptr},
@@ -197,36 +202,22 @@ constexpr HtmlElement HtmlElements[] = {
     {"xmp", Raw, ParsedOnly, nullptr},
 };
 
-// The global attributes, sorted. Names a browser feature outside the standard adds to every
-// element are among them where pages use them widely, and RDFa's (about, content, datatype,
-// inlist, prefix, property, rel, resource, rev, typeof, vocab), which HTML leaves to RDFa itself
-// (rev on a and link is still obsolete).
-constexpr std::string_view GlobalAttributes[] = {
-    "about", "accesskey", "autocapitalize", "autocorrect", "autofocus", "class", "content", "contenteditable",
-    "datatype", "dir", "draggable", "enterkeyhint", "exportparts", "hidden", "id", "inert", "inlist", "inputmode",
-    "is", "itemid", "itemprop", "itemref", "itemscope", "itemtype", "lang", "nonce", "part", "popover", "prefix",
-    "property", "rel", "resource", "rev", "role", "slot", "spellcheck", "style", "tabindex", "title", "translate",
-    "typeof", "virtualkeyboardpolicy", "vocab", "writingsuggestions", "xml:lang", "xmlns",
-};
-
-// The event handlers every element takes, sorted: the standard's, and those of pointer and touch
-// events. The window's own (onafterprint ...) are body's.
-constexpr std::string_view EventHandlers[] = {
-    "onabort", "onauxclick", "onbeforeinput", "onbeforematch", "onbeforetoggle", "onblur", "oncancel",
-    "oncanplay", "oncanplaythrough", "onchange", "onclick", "onclose", "oncommand", "oncontextlost",
-    "oncontextmenu", "oncontextrestored", "oncopy", "oncuechange", "oncut", "ondblclick", "ondrag", "ondragend",
-    "ondragenter", "ondragleave", "ondragover", "ondragstart", "ondrop", "ondurationchange", "onemptied",
-    "onended", "onerror", "onfocus", "onformdata", "ongotpointercapture", "oninput", "oninvalid", "onkeydown",
-    "onkeypress", "onkeyup", "onload", "onloadeddata", "onloadedmetadata", "onloadstart", "onlostpointercapture",
-    "onmousedown", "onmouseenter", "onmouseleave", "onmousemove", "onmouseout", "onmouseover", "onmouseup",
-    "onpaste", "onpause", "onplay", "onplaying", "onpointercancel", "onpointerdown", "onpointerenter",
-    "onpointerleave", "onpointermove", "onpointerout", "onpointerover", "onpointerup", "onprogress",
-    "onratechange", "onreset", "onresize", "onscroll", "onscrollend", "onsecuritypolicyviolation", "onseeked",
-    "onseeking", "onselect", "onselectionchange", "onselectstart", "onslotchange", "onstalled", "onsubmit",
-    "onsuspend", "ontimeupdate", "ontoggle", "ontouchcancel", "ontouchend", "ontouchmove", "ontouchstart",
-    "onvolumechange", "onwaiting", "onwebkitanimationend", "onwebkitanimationiteration",
-    "onwebkitanimationstart", "onwebkittransitionend", "onwheel",
-};
+// Every name of qxehtmlnames.h has its row, in the list's order, the obsolete ones no element of
+// HTML; a row names only HTML's attributes (body its window's event handlers) and elements.
+constexpr bool rowsAreTheNames()
+{
+    if (std::size(HtmlElements) != std::size(names::Elements))
+        return false;
+    for (size_t i = 0; i < std::size(HtmlElements); ++i) {
+        const HtmlElement& row = HtmlElements[i];
+        if (row.name != names::Elements[i].name ||
+            bool(row.flags & KnownElement) != (names::Elements[i].status == names::Status::Current) ||
+            !names::attributesAll(row.attributes) || !names::elementsAll(row.parents ? row.parents : ""))
+            return false;
+    }
+    return true;
+}
+static_assert(rowsAreTheNames(), "one row for each element of qxehtmlnames.h, naming only its names");
 
 template <typename Row, size_t N, typename Key>
 constexpr bool sortedBy(const Row (&rows)[N], Key key)
@@ -235,9 +226,6 @@ constexpr bool sortedBy(const Row (&rows)[N], Key key)
 }
 static_assert(sortedBy(HtmlElements, [](const HtmlElement& e) { return std::string_view(e.name); }),
               "elements are looked up by binary search");
-static_assert(sortedBy(GlobalAttributes, [](std::string_view n) { return n; }) &&
-                  sortedBy(EventHandlers, [](std::string_view n) { return n; }),
-              "global attributes are looked up by binary search");
 
 // A name of the custom data attributes: "data-" and at least one character, none an ASCII upper
 // case letter (the parser lowers them) nor one XML names refuse.
@@ -282,11 +270,36 @@ uint32_t htmlElementFlags(std::string_view name)
 
 bool globalAttribute(std::string_view a)
 {
-    if (std::binary_search(std::begin(GlobalAttributes), std::end(GlobalAttributes), a))
+    if (names::in(names::GlobalAttributes, a))
         return true;
     if (a.starts_with("aria-"))
         return a.size() > 5;
-    return dataAttribute(a) || (a.starts_with("on") && std::binary_search(std::begin(EventHandlers), std::end(EventHandlers), a));
+    return dataAttribute(a) || (a.starts_with("on") && names::in(names::EventHandlers, a));
+}
+
+bool elementTakes(std::string_view element, std::string_view attribute)
+{
+    const HtmlElement* row = htmlElement(element);
+    if (globalAttribute(attribute))
+        return true;
+    if (!row || !(row->flags & KnownElement))
+        return false;
+    return std::string_view(row->attributes) == "*" || inWordList(row->attributes, attribute);
+}
+
+bool inputType(std::string_view type)
+{
+    return names::in(names::InputTypes, type);
+}
+
+bool labelableElement(std::string_view name)
+{
+    return names::in(names::LabelableElements, name);
+}
+
+std::span<const HtmlElement> htmlElementRows()
+{
+    return HtmlElements;
 }
 
 }  // namespace qxe

@@ -43,5 +43,14 @@ const char* requiredChildren(std::string_view element);
 // Whether `attribute` (lower case) is one every HTML element takes: the global attributes, the
 // event handlers, data-* and aria-* names.
 bool globalAttribute(std::string_view attribute);
+// Whether the element `element` takes `attribute` (both lower case) by the standard's tables: a
+// global attribute, or one its row names (embed takes any; an obsolete element, whose attributes
+// are not judged one by one, takes none this way).
+bool elementTakes(std::string_view element, std::string_view attribute);
+// Whether `type` (lower case) is a state of an input's type attribute.
+bool inputType(std::string_view type);
+// Whether a label may name the element `name` (lower case; an input unless it is hidden). Custom
+// elements may be form-associated too, which the markup does not tell.
+bool labelableElement(std::string_view name);
 
 }  // namespace qxe

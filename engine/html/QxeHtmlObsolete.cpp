@@ -2,6 +2,7 @@
 // element, and each obsolete attribute with the elements it is obsolete on. Looked up by binary
 // search in the rows sorted by name once.
 #include "QxeHtmlObsolete.h"
+#include "QxeHtmlRows.h"
 
 #include "QxeText.h"
 
@@ -13,11 +14,6 @@ namespace qxe {
 namespace {
 
 constexpr const char* UseCss = "Use CSS instead.";
-
-struct ObsoleteElement {
-    const char* name;
-    const char* advice;
-};
 
 constexpr ObsoleteElement ObsoleteElements[] = {
     {"acronym", "Use the \"abbr\" element instead."},
@@ -49,13 +45,6 @@ constexpr ObsoleteElement ObsoleteElements[] = {
     {"strike", "Use the \"del\" element where it marks an edit, the \"s\" element otherwise."},
     {"tt", "Use the \"code\", \"kbd\", \"samp\" or \"var\" element, or CSS, instead."},
     {"xmp", "Use the \"pre\" and \"code\" elements instead, escaping \"<\" and \"&\"."},
-};
-
-struct ObsoleteAttribute {
-    const char* name;
-    const char* elements;
-    const char* advice;
-    const char* conforming = nullptr;   // the one value that is obsolete but conforming (ASCII case ignored)
 };
 
 constexpr const char* DataBinding = "Populate the page with script instead.";
@@ -170,6 +159,16 @@ const char* obsoleteAttributeAdvice(std::string_view element, std::string_view a
         if (inWordList(it->elements, element))
             return it->conforming && lowerAsciiCopy(value) == it->conforming ? nullptr : it->advice;
     return nullptr;
+}
+
+std::span<const ObsoleteElement> obsoleteElementRows()
+{
+    return ObsoleteElements;
+}
+
+std::span<const ObsoleteAttribute> obsoleteAttributeRows()
+{
+    return ObsoleteAttributes;
 }
 
 }  // namespace qxe

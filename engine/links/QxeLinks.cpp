@@ -7,6 +7,8 @@
 // CookiesPerDomain cookies per domain and CookiesInAll in all are kept, the least recently set going
 // first, so that a hostile site can neither fill memory nor make each request slow.
 #include "QxeEngine.h"
+#include "QxeHtmlElements.h"
+#include "QxeNameLists.h"
 
 #include "QxeText.h"
 
@@ -610,34 +612,31 @@ const char16_t* colourValue(std::u16string_view name)
     return nullptr;
 }
 
+namespace {
+
+// An element's name in lower case ASCII, as the standard's tables key it ("" for any other).
+std::string htmlName(std::u16string_view name)
+{
+    std::string out;
+    for (char16_t c : name) {
+        if (c > 0x7f)
+            return std::string();
+        out += char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    return out;
+}
+
+}  // namespace
+
 bool isVoidElement(std::u16string_view name)
 {
-    for (const char16_t* e : {u"area", u"base", u"basefont", u"br", u"col", u"embed", u"frame", u"hr", u"img",
-                              u"input", u"isindex", u"keygen", u"link", u"meta", u"param", u"source", u"track", u"wbr"})
-        if (iequals(name, e))
-            return true;
-    return false;
+    return htmlElementFlags(htmlName(name)) & VoidElement;
 }
 
 bool isKnownElement(std::u16string_view name)
 {
-    static const char16_t* const elements[] = {
-        u"a", u"abbr", u"acronym", u"address", u"applet", u"area", u"article", u"aside", u"audio", u"b", u"base",
-        u"basefont", u"bdi", u"bdo", u"big", u"blockquote", u"body", u"br", u"button", u"canvas", u"caption",
-        u"center", u"cite", u"code", u"col", u"colgroup", u"data", u"datalist", u"dd", u"del", u"details", u"dfn",
-        u"dialog", u"dir", u"div", u"dl", u"dt", u"em", u"embed", u"fieldset", u"figcaption", u"figure", u"font",
-        u"footer", u"form", u"frame", u"frameset", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"head", u"header",
-        u"hgroup", u"hr", u"html", u"i", u"iframe", u"img", u"input", u"ins", u"isindex", u"kbd", u"keygen",
-        u"label", u"legend", u"li", u"link", u"main", u"map", u"mark", u"menu", u"meta", u"meter", u"nav",
-        u"noframes", u"noscript", u"object", u"ol", u"optgroup", u"option", u"output", u"p", u"param", u"picture",
-        u"pre", u"progress", u"q", u"rp", u"rt", u"ruby", u"s", u"samp", u"script", u"search", u"section",
-        u"select", u"slot", u"small", u"source", u"span", u"strike", u"strong", u"style", u"sub", u"summary",
-        u"sup", u"table", u"tbody", u"td", u"template", u"textarea", u"tfoot", u"th", u"thead", u"time",
-        u"title", u"tr", u"track", u"tt", u"u", u"ul", u"var", u"video", u"wbr"};
-    for (const char16_t* e : elements)
-        if (iequals(name, e))
-            return true;
-    return false;
+    const names::Element* e = names::element(htmlName(name));
+    return e && e->status != names::Status::Obsolete;
 }
 
 }  // namespace qxe

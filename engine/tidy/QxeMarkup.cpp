@@ -2,6 +2,7 @@
 // start- and end-tag counts, and the spelling check of a document's text.
 #include "QxeEngine.h"
 
+#include "QxeNameLists.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -328,12 +329,17 @@ bool isFrameworkAttribute(std::u16string_view name)
     return !iequals(prefix, u"xml") && !iequals(prefix, u"xlink") && !iequals(prefix, u"xmlns");
 }
 
-// HTML's names that are no longer in the language, which old pages still write in capitals.
+// HTML's names that are no longer in the language (the standard's obsolete elements, and older
+// browsers' and drafts' names it does not list), and the foreign roots, which old pages still
+// write in capitals.
 bool isFormerHtmlElement(std::u16string_view name)
 {
-    for (const char16_t* e : {u"bgsound", u"blink", u"image", u"ilayer", u"layer", u"listing", u"marquee", u"menuitem",
-                              u"multicol", u"nextid", u"nobr", u"noembed", u"nolayer", u"plaintext", u"rb", u"rtc",
-                              u"spacer", u"xmp", u"svg", u"math"})
+    std::string lower;
+    for (char16_t c : name)
+        lower += c < 0x80 ? char(c >= u'A' && c <= u'Z' ? c + 32 : c) : '?';
+    if (names::anElement(lower))
+        return true;
+    for (const char16_t* e : {u"image", u"ilayer", u"layer", u"nolayer", u"svg", u"math"})
         if (iequals(name, e))
             return true;
     return false;

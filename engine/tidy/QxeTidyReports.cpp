@@ -4,7 +4,9 @@
 #include "QxeTidyReports.h"
 
 #include "QxeHtmlAttributes.h"
+#include "QxeHtmlElements.h"
 #include "QxeHtmlObsolete.h"
+#include "QxeNameLists.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -182,36 +184,11 @@ bool conformanceError(uint32_t code)
 
 namespace {
 
-// Names of the current HTML standard that libtidy 5.6 does not know: elements it is told of, and
-// attributes whose "proprietary attribute" finding is dropped. An attribute listed for "*" is a
-// global one.
-struct ModernAttributes {
-    const char* elements;
-    const char* names;
-};
-constexpr ModernAttributes ModernAttributeList[] = {
-    {"*", "autocapitalize autocorrect enterkeyhint exportparts inert inputmode is itemid itemprop itemref "
-          "itemscope itemtype nonce part popover slot virtualkeyboardpolicy writingsuggestions"},
-    {"input", "alpha colorspace dirname list minlength popovertarget popovertargetaction"},
-    {"textarea", "autocomplete dirname minlength"},
-    {"select", "autocomplete"},
-    {"source", "height sizes width"},
-    {"button", "command commandfor popovertarget popovertargetaction"},
-    {"a area", "ping referrerpolicy"},
-    {"img", "decoding fetchpriority loading referrerpolicy"},
-    {"iframe", "allow loading referrerpolicy"},
-    {"video", "disablepictureinpicture disableremoteplayback muted playsinline"},
-    {"audio", "disableremoteplayback muted"},
-    {"template", "shadowrootclonable shadowrootdelegatesfocus shadowrootmode shadowrootserializable"},
-    {"script", "blocking fetchpriority integrity nomodule referrerpolicy"},
-    {"link", "as blocking color fetchpriority imagesizes imagesrcset integrity referrerpolicy"},
-    {"style", "blocking"},
-    {"details", "name"},
-    {"dialog", "closedby"},
-    {"form", "rel"},
-    {"slot", "name"},
-    {"data", "value"},
-};
+// The elements libtidy is told of are HTML's; its "proprietary attribute" findings are dropped for
+// every attribute the standard's tables give the element (elementTakes): the built tree judges
+// attributes itself.
+static_assert(names::elementsAll(ModernBlockElements) && names::elementsAll(ModernInlineElements),
+              "libtidy is told only of HTML's elements");
 
 // The element of a finding's text ("<input> proprietary attribute ..."), lower case.
 std::string elementOf(std::string_view text)
@@ -261,10 +238,7 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
         const std::string element = elementOf(text), attribute = quotedOf(text, 0);
         if (attribute.starts_with("aria-") || attribute.starts_with("data-"))
             return true;
-        for (const ModernAttributes& m : ModernAttributeList)
-            if ((std::string_view(m.elements) == "*" || inWordList(m.elements, element)) && inWordList(m.names, attribute))
-                return true;
-        return false;
+        return elementTakes(element, attribute);
     }
     case BAD_ATTRIBUTE_VALUE: {
         // Dialog forms.

@@ -117,7 +117,7 @@ bool conformanceError(uint32_t code);
 
 // Elements of the current HTML standard libtidy 5.6 does not know, told to it as new tags.
 constexpr const char* ModernBlockElements = "search";
-constexpr const char* ModernInlineElements = "data slot";
+constexpr const char* ModernInlineElements = "data selectedcontent slot";
 
 bool validModernHtml(uint32_t code, std::string_view text, bool customElements);
 bool judgedOnTheBuiltTree(uint32_t code, std::string_view text);

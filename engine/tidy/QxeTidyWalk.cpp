@@ -257,6 +257,10 @@ void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId pare
             haveDescription = true;
             description = collapseSpaces(attr(node, "content"));
         }
+        if (!haveRobots && iequals(trim(attr(node, "name")), u"robots")) {
+            haveRobots = true;
+            robots = collapseSpaces(attr(node, "content"));
+        }
         break;
     default:
         break;
@@ -312,6 +316,8 @@ void Walk::store()
         r.variables.push_back(Variable{u"documenttitletext", false, {title}, {}});
     if (haveDescription)
         r.variables.push_back(Variable{u"metadesctext", false, {description}, {}});
+    if (haveRobots)
+        r.variables.push_back(Variable{u"metarobotstext", false, {robots}, {}});
 }
 
 }  // namespace qxe::tidyrun

@@ -33,8 +33,8 @@ struct Walk {
     Result& r;
     Links links;
     ColumnCursor cursor{src};
-    std::u16string baseHref, title, description;
-    bool haveBase = false, haveTitle = false, haveDescription = false;
+    std::u16string baseHref, title, description, robots;
+    bool haveBase = false, haveTitle = false, haveDescription = false, haveRobots = false;
     std::vector<int64_t> uses = std::vector<int64_t>(N_TIDY_TAGS, 0);  // known elements by tag id
     std::vector<const char*> useNames = std::vector<const char*>(N_TIDY_TAGS, nullptr);
     // What the walk finds that libtidy does not say (ids, places and texts, UTF-8).

@@ -13,6 +13,7 @@
 #include <QAction>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -150,6 +151,45 @@ void KyEditLineCommands::EditDuplicateLineClick()
     view->SendScintilla(QsciScintillaBase::SCI_LINEDUPLICATE);
 }
 
+void KyEditLineCommands::EditToggleCommentClick()
+{
+    if (!ready()) return;
+    KyEditView* view = context.frame.focusedEditView();
+    if (!view) view = context.parts.activeEdit;
+    KyEditDocument* document = view ? view->editDocument() : nullptr;
+    if (!document || !writable(view)) return;
+    int64_t start = 0, end = 0;
+    if (view->hasSelection()) {
+        view->selectionOffsets(start, end);
+    } else {
+        const int64_t line = document->lineFromOffset(view->cursorOffset());
+        start = document->lineStart(line);
+        end = start + document->lineLength(line);
+    }
+    const std::u16string text = document->textRange(start, end);
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    size_t first = 0, last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    const std::u16string_view body(text.data() + first, last - first);
+    constexpr std::u16string_view Open = u"<!--", Close = u"-->";
+    std::u16string replacement;
+    if (body.size() >= Open.size() + Close.size() && body.starts_with(Open) && body.ends_with(Close)) {
+        std::u16string_view inner = body.substr(Open.size(), body.size() - Open.size() - Close.size());
+        if (!inner.empty() && inner.front() == u' ') inner.remove_prefix(1);
+        if (!inner.empty() && inner.back() == u' ') inner.remove_suffix(1);
+        replacement = inner;
+    } else {
+        replacement = u"<!-- " + std::u16string(body) + u" -->";
+    }
+    const int64_t from = start + static_cast<int64_t>(first);
+    document->beginCompound();
+    document->deleteRange(from, static_cast<int64_t>(body.size()));
+    document->insertText(from, replacement);
+    document->endCompound();
+    view->setSelectionOffsets(from, from + static_cast<int64_t>(replacement.size()));
+}
+
 void KyEditLineCommands::lineCommand(EditorCommand command)
 {
     if (!ready()) return;
@@ -198,4 +238,5 @@ void KyEditLineCommands::registerCommands(KyFormCommands& commands)
     commands.handle(u"EditorPopupWhitespaceAtLineEndsClick",
                     [this](QAction* sender) { EditorPopupWhitespaceAtLineEndsClick(sender); });
     commands.handle(u"EditDuplicateLineClick", [this](QAction*) { EditDuplicateLineClick(); });
+    commands.handle(u"EditToggleCommentClick", [this](QAction*) { EditToggleCommentClick(); });
 }

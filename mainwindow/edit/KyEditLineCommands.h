@@ -37,6 +37,10 @@ public:
     void UnindentBtnClick();
     void EditorPopupWhitespaceAtLineEndsClick(QAction* sender);
     void EditDuplicateLineClick();
+    // Ctrl+/: the selection (else the caret's line), its surrounding blanks left out, goes into an
+    // HTML comment, or out of the one it is: "<!-- text -->" and "text" turn into each other. One
+    // undo step; the result stays selected.
+    void EditToggleCommentClick();
 
 private:
     // True when the window may run a command now.

@@ -184,12 +184,12 @@ int KyFileFeature::checkForFileTimeChange(unsigned int flags, unsigned int* io)
     bool reloaded = false;
     if (choice == Choice::Keep) {
         // The file's new time is taken over, so that the same change is not reported again.
-        changed->setFileTime(changed->path.c_str());
+        changed->takeOverFileTime(changed->path.c_str());
     } else if (choice == Choice::Reload) {
         word |= CheckIoReloaded;
         const int outcome = reloadFile(changed, selectedFirst ? ReloadValidateSelected : 0u);
         // "Don't Reload" of a modified document keeps its text; this change is not asked about again.
-        if (outcome == ReloadDeclined) changed->setFileTime(changed->path.c_str());
+        if (outcome == ReloadDeclined) changed->takeOverFileTime(changed->path.c_str());
         reloaded = outcome == ReloadDone;
         result = CheckReloadedIt;
     }

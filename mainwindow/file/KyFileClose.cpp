@@ -149,7 +149,7 @@ void KyFileFeature::closeFileTab_Finish(QTabBar* tabControl, fileinfoclass* docu
     if (flags & CloseInLoop) deleteFlags |= 0x2;
     if (flags & CloseNoPreview) deleteFlags |= 0x4;
     if (flags & CloseQuiet) deleteFlags |= 0x1000;
-    discardRestoredCopy(document);
+    discardRecoveryCopy(document);
     // The Open Documents window's row goes with its record (sorting it reads every row's record).
     fileinfoclass::updateOpenDocuments(document, 2);
     tabinfoclass::deleteTab(window.tabRecords(), document,

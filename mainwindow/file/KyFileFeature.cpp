@@ -5,6 +5,7 @@
 
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
+#include "KyRecoveryWriter.h"
 #include "KyFileWatch.h"
 #include "KyFormCommands.h"
 #include "KyOpenDocumentsWindow.h"

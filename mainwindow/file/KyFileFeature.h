@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "KyCodePage.h"
+#include "KyRecoveryCopies.h"
 #include "KyFileWindow.h"
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
@@ -37,6 +38,8 @@ class AddNewFileTabArgsClass;
 class KyFileWatch;
 class KyOpenDocumentsWindow;
 class KyShellPanels;
+class KyRecoveryWriter;
+class QTimer;
 class QAction;
 class QMenu;
 class KyDocumentTabBar;
@@ -439,19 +442,36 @@ public:
     std::unique_ptr<StringArrayStore> lastOpenFilesSaved;
 
     // ---- recovery copies (KyFileRecovery.cpp) ----
-    // A stop signal cannot ask whether to save: the text of every changed document (Untitled ones
-    // too) goes to a recovery copy in the application-data folder's "Recovery" folder
-    // (KyRecoveryCopies.h); the documents and their files stay as they are. The number written.
+    // The text of every changed document (Untitled ones too) is kept in a recovery copy in the
+    // application-data folder's "Recovery" folder (KyRecoveryCopies.h): in the background, within
+    // RecoveryTickMs of an edit (writeRecoveryCopiesInBackground, on the feature's timer), and at
+    // once on a stop signal, which cannot ask whether to save (writeRecoveryCopies: the number
+    // written). The documents and their files stay as they are.
+    static constexpr int RecoveryTickMs = 5000;
     int writeRecoveryCopies();
-    // At the start: each copy is offered (restore into its document, discard, or keep for later).
-    // A restored copy replaces the text of its reopened file (or of a new Untitled document) as one
-    // undoable edit, so that the document is changed and unsaved: its file is never written unasked.
+    // Hands a snapshot of each changed document whose copy is behind to the writer's thread; the
+    // number handed over. A failed write says so once in the status bar, until one succeeds again.
+    int writeRecoveryCopiesInBackground();
+    // Returns once the copies handed over are written and their reports heard.
+    void waitForRecoveryCopies();
+    // At the start: each copy left by an editor that ended unsaved is offered (restore into its
+    // document, discard, or keep for later). A restored copy replaces the text of its reopened file
+    // (or of a new Untitled document) as one undoable edit, so that the document is changed and
+    // unsaved: its file is never written unasked. The copy becomes the document's own.
     void offerRecoveryCopies();
     // The copies' folder; empty without an application-data folder.
     static std::u16string recoveryFolder();
-    // A restored copy is kept until its document is saved or the user closes it: a crash before
-    // that offers it again. Not while a stop signal ends the editor (its own copy then replaces it).
-    void discardRestoredCopy(fileinfoclass* document);
+    // A document's copy goes when it is saved or the user closes it. Not while a stop signal ends
+    // the editor: its copies are what the next start offers.
+    void discardRecoveryCopy(fileinfoclass* document);
+
+private:
+    void startRecoveryCopies();
+    std::unique_ptr<KyRecoveryCopies::Session> recoverySession;
+    std::unique_ptr<KyRecoveryWriter> recoveryWriter;
+    QPointer<QTimer> recoveryTimer;
+    bool recoveryFailureShown = false;
+    int recoveryWritesPending = 0;
 
 private:
     int saveFileTab_Normal(fileinfoclass* document);

@@ -1,20 +1,29 @@
-// Recovery copies of changed documents: written when a stop signal ends the editor, offered at the
-// next start.
+// Recovery copies of changed documents: kept up to date in the background while the editor runs,
+// written at once when a stop signal ends it, offered at the next start.
 #include "GlobalConfigClass.h"
+#include "KyConsole.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
 #include "StrStore.h"
 
+#include "KyClockService.h"
 #include "KyEditDocument.h"
 #include "KyRecoveryCopies.h"
+#include "KyRecoveryWriter.h"
 #include "fileinfoclass.h"
 
 #include "AddNewFileTabArgsClass.h"
 #include "KyFileFeature.h"
+#include "KyStatusBar.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,6 +31,28 @@ namespace {
 std::u16string text(const StrStore& s)
 {
     return std::u16string(s.c_str(), s.getLength());
+}
+
+// A snapshot that holds the keys for a while (a document of many megabytes) is taken less often:
+// no sooner than this many times its own time later, and never later than a copy must be.
+constexpr int64_t SnapshotSpacing = 100;
+constexpr int64_t LongestSpacingMs = 20000;
+
+std::u16string originalOf(const fileinfoclass* document)
+{
+    // A web document has no file of its own here: it comes back as an Untitled one.
+    return document->localFile ? text(document->path) : std::u16string();
+}
+
+codepage_t codePageOf(const fileinfoclass* document)
+{
+    return document->sourceCodePage >= 0 ? document->sourceCodePage : document->codePage;
+}
+
+bool needsCopy(const fileinfoclass* document)
+{
+    return document && document->editDoc && document->editDoc->isModified()
+           && (!document->recoverySlot || document->textChanges != document->copiedChanges);
 }
 
 }  // namespace
@@ -33,39 +64,119 @@ std::u16string KyFileFeature::recoveryFolder()
     return KyRecoveryCopies::folderIn(text(global->appDataFolder));
 }
 
+void KyFileFeature::startRecoveryCopies()
+{
+    if (recoveryWriter) return;
+    const std::u16string folder = recoveryFolder();
+    if (folder.empty()) return;
+    recoverySession = std::make_unique<KyRecoveryCopies::Session>(folder);
+    recoveryWriter = std::make_unique<KyRecoveryWriter>(folder, &context.frame.mainWindow());
+    recoveryTimer = new QTimer(&context.frame.mainWindow());
+    recoveryTimer->setInterval(RecoveryTickMs);
+    QObject::connect(recoveryTimer, &QTimer::timeout, recoveryTimer, [this] { writeRecoveryCopiesInBackground(); });
+    recoveryTimer->start();
+}
+
+int KyFileFeature::writeRecoveryCopiesInBackground()
+{
+    if (isShuttingDown() || stoppedBySignal) return 0;
+    startRecoveryCopies();
+    if (!recoveryWriter) return 0;
+    const int64_t now = KyClockService::current().milliseconds();
+    int handed = 0;
+    PointerArrayManagerT<fileinfoclass>& documents = context.frame.openDocuments();
+    for (size_t i = 0; i < documents.size(); ++i) {
+        fileinfoclass* document = documents.at(i);
+        // Back at its saved text (reloaded, undone to the save point): the copy has nothing to keep.
+        if (document && document->recoverySlot && document->editDoc && !document->editDoc->isModified()) {
+            discardRecoveryCopy(document);
+            continue;
+        }
+        if (!needsCopy(document) || document->copyWriting || now < document->copyNotBefore) continue;
+        if (!document->recoverySlot) document->recoverySlot = KyRecoveryWriter::slotOf({});
+        const auto started = std::chrono::steady_clock::now();
+        auto snapshot = std::make_shared<const KyRecoveryCopies::Snapshot>(KyRecoveryCopies::snapshot(
+            document->editDoc, originalOf(document), codePageOf(document), document->sourceBom,
+            recoverySession ? recoverySession->name() : std::u16string()));
+        const int64_t took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        document->copyNotBefore = now + std::min(took * SnapshotSpacing, LongestSpacingMs);
+        document->copiedChanges = document->textChanges;
+        document->copyWriting = true;
+        ++recoveryWritesPending;
+        recoveryWriter->write(document->recoverySlot, std::move(snapshot),
+                              [this, live = std::weak_ptr<fileinfoclass*>(document->liveToken)](bool written, int error) {
+                                  --recoveryWritesPending;
+                                  const std::shared_ptr<fileinfoclass*> record = live.lock();
+                                  if (record) (*record)->copyWriting = false;
+                                  if (written) {
+                                      recoveryFailureShown = false;
+                                      return;
+                                  }
+                                  // Tried again at a later tick; the document itself is left alone.
+                                  if (record) (*record)->copiedChanges = 0;
+                                  if (recoveryFailureShown || isShuttingDown()) return;
+                                  recoveryFailureShown = true;
+                                  const std::u16string message =
+                                      u"Recovery copies cannot be written to \"" + recoveryFolder() + u"\": "
+                                      + KyConsole::errorText(static_cast<unsigned long>(error))
+                                      + u". The documents are unchanged; save them to keep your changes.";
+                                  context.frame.setStatusBarText(message.c_str(), KyStatusBar::Red);
+                              });
+        ++handed;
+    }
+    return handed;
+}
+
+void KyFileFeature::waitForRecoveryCopies()
+{
+    if (!recoveryWriter) return;
+    recoveryWriter->waitIdle();
+    // The reports come as queued calls to the window.
+    while (recoveryWritesPending > 0)
+        QCoreApplication::sendPostedEvents(&context.frame.mainWindow());
+}
+
 int KyFileFeature::writeRecoveryCopies()
 {
-    const std::u16string folder = recoveryFolder();
-    if (folder.empty()) return 0;
+    startRecoveryCopies();
+    if (!recoveryWriter) return 0;
     int written = 0;
     PointerArrayManagerT<fileinfoclass>& documents = context.frame.openDocuments();
     for (size_t i = 0; i < documents.size(); ++i) {
         fileinfoclass* document = documents.at(i);
         if (!document || !document->editDoc || !document->editDoc->isModified()) continue;
-        // A web document has no file of its own here: it comes back as an Untitled one.
-        const std::u16string original = document->localFile ? text(document->path) : std::u16string();
-        const codepage_t codePage = document->sourceCodePage >= 0 ? document->sourceCodePage : document->codePage;
-        if (!KyRecoveryCopies::write(folder, document->editDoc, original, codePage, document->sourceBom)) continue;
+        if (!document->recoverySlot) document->recoverySlot = KyRecoveryWriter::slotOf({});
+        // Written again even when the background copy is up to date: one more whole write is cheap
+        // next to a doubt about a copy still on its way.
+        const KyRecoveryCopies::Snapshot snapshot =
+            KyRecoveryCopies::snapshot(document->editDoc, originalOf(document), codePageOf(document),
+                                       document->sourceBom, recoverySession ? recoverySession->name() : std::u16string());
+        if (!recoveryWriter->writeNow(document->recoverySlot, snapshot)) continue;
+        document->copiedChanges = document->textChanges;
         ++written;
-        // The new copy holds the restored text and what was typed since: one offer at the next start.
-        discardRestoredCopy(document);
     }
     stoppedBySignal = true;
     return written;
 }
 
-void KyFileFeature::discardRestoredCopy(fileinfoclass* document)
+void KyFileFeature::discardRecoveryCopy(fileinfoclass* document)
 {
-    if (!document || document->restoredCopy.infoFile.empty() || stoppedBySignal) return;
-    KyRecoveryCopies::discard(document->restoredCopy);
-    document->restoredCopy = KyRecoveryCopies::Copy();
+    if (!document || !document->recoverySlot || stoppedBySignal) return;
+    if (recoveryWriter)
+        recoveryWriter->discard(document->recoverySlot);
+    else
+        KyRecoveryCopies::discardStem(document->recoverySlot->stem);
+    document->recoverySlot.reset();
+    document->copiedChanges = 0;
 }
 
 void KyFileFeature::offerRecoveryCopies()
 {
     const std::u16string folder = recoveryFolder();
     if (folder.empty()) return;
-    for (const KyRecoveryCopies::Copy& copy : KyRecoveryCopies::list(folder)) {
+    // From now on the changed documents are kept in copies of their own.
+    startRecoveryCopies();
+    for (KyRecoveryCopies::Copy copy : KyRecoveryCopies::list(folder, KyRecoveryCopies::Which::OnlyLeft)) {
         if (isShuttingDown()) return;
         const std::u16string name = copy.original.empty() ? u"an Untitled document" : u"\"" + copy.original + u"\"";
         const std::u16string message =
@@ -124,8 +235,12 @@ void KyFileFeature::offerRecoveryCopies()
         edit->deleteRange(0, edit->length());
         edit->insertText(0, KyWide::fromUtf8(utf8));
         edit->endCompound();
-        // Kept until the document is saved or closed: a crash before that loses nothing.
-        discardRestoredCopy(document);
-        document->restoredCopy = copy;
+        // Kept until the document is saved or closed: a crash before that loses nothing. The copy
+        // is now this editor's to keep up to date, offered to no other editor while it runs.
+        discardRecoveryCopy(document);
+        startRecoveryCopies();
+        if (recoverySession) KyRecoveryCopies::adopt(copy, recoverySession->name());
+        document->recoverySlot = KyRecoveryWriter::slotOf(KyRecoveryCopies::stemOf(copy));
+        document->copiedChanges = document->textChanges;
     }
 }

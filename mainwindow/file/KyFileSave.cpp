@@ -103,8 +103,16 @@ bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
     KyTDInfo info;
     // No links: the name is the file's, shown as it is.
     info.flags = KyTDInfo::CommandLinks | KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
-    int answerDeclared = -1;
+    int answerDeclared = -1, answerReread = -1;
     int nextButton = 100;
+    if (check.misread) {
+        // The file's bytes are already in the declared encoding: read in it, the text keeps every
+        // byte, while a conversion would encode it a second time.
+        const std::u16string caption = u"Reopen in the declared encoding (\"" + declared
+                                       + u"\"): its bytes are valid \"" + declared + u"\" and stay as they are";
+        info.addButton_Custom(caption.c_str());
+        answerReread = nextButton++;
+    }
     if (check.declaredFits) {
         const std::u16string caption = u"Save in the declared encoding (\"" + declared + u"\")";
         info.addButton_Custom(caption.c_str());
@@ -118,10 +126,23 @@ bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
     const std::u16string keep = u"Keep the current encoding (\"" + current + u"\")";
     info.addButton_Custom(keep.c_str());
     const int answerKeep = nextButton;
-    info.defaultButton = answerDeclared >= 0 ? answerDeclared : answerKeep;
+    // Enter never changes the file's bytes behind the user's back: a misread text is read again,
+    // else the declared encoding converts a text it can hold.
+    info.defaultButton = answerReread >= 0 ? answerReread : answerDeclared >= 0 ? answerDeclared : answerKeep;
     const int answer =
         KyTaskDialogMBW(owner, message.c_str(), u"Quillmark: Encoding Declaration", MB_ICONWARNING | MB_SETFOREGROUND,
                         u"Save in the encoding the document declares?", &info);
+    if (answer == answerReread) {
+        // One undo step: Undo shows the text as it was read before.
+        KyEditDocument* edit = document->editDoc;
+        edit->beginCompound();
+        edit->deleteRange(0, edit->length());
+        edit->insertText(0, check.declaredText);
+        edit->endCompound();
+        const bool mark = document->sourceBom && FileStore::isUnicodeCodePage(check.declared);
+        document->setCodePageEx(check.declared, mark, 0);
+        return true;
+    }
     if (answer == answerDeclared) {
         const bool mark = document->sourceBom && FileStore::isUnicodeCodePage(check.declared);
         document->setCodePageEx(check.declared, mark, 0);
@@ -186,7 +207,9 @@ int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, con
     int result = 0;
     if (!skip) {
         if (!(flags & (SaveAsk | SaveNoDiskCheck | SaveCopy)) && document->localFile
-            && KyPath::fileExists(document->path.c_str()) && document->hasFileTimeChangedEx(fileinfoclass::FileCheckNow) == 1) {
+            && KyPath::fileExists(document->path.c_str())
+            // A change kept by "No" at the reload question is still on disk only: asked again here.
+            && (document->hasFileTimeChangedEx(fileinfoclass::FileCheckNow) == 1 || document->changedSinceRead())) {
             StrStore name;
             document->getFilename2(name, 1);
             const std::u16string question = text(name)
@@ -194,6 +217,8 @@ int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, con
                                               u"overwrite the changes on disk?";
             KyTDInfo info;
             info.flags = KyTDInfo::LinksActive | KyTDInfo::SaveButtons | KyTDInfo::NoCancel;
+            // Enter keeps the file on disk: overwriting it is the choice that loses work.
+            info.defaultButton = 101;
             const int answer =
                 KyTaskDialogMBW(&context.frame.mainWindow(), question.c_str(), u"Quillmark: Overwrite Changes?",
                                 MB_ICONWARNING | MB_SETFOREGROUND, u"Overwrite changes on disk?", &info);
@@ -251,7 +276,7 @@ int KyFileFeature::saveFileTab_Normal(fileinfoclass* document)
     setFileSaved(document);
     if (isModified(document)) document->setSaved(true);
     recordRecentCodePage(document->path.c_str(), document->sourceCodePage);
-    discardRestoredCopy(document);
+    discardRecoveryCopy(document);
     document->state &= ~fileinfoclass::FIS_UNTITLED_PLACEHOLDER;
     document->getFilename(name, 1);
     StrStore status(u"Saved \"");
@@ -432,7 +457,7 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
         const bool written = inner >= 0 || inner == -2;
         if (written) {
             updateAllReopenLists(document->path.c_str(), document->sourceCodePage, false);
-            discardRestoredCopy(document);
+            discardRecoveryCopy(document);
         } else {
             // Nothing was written under the new name: the document keeps its old one (an Untitled
             // one stays Untitled) and the failure goes to the caller, so that a close stops.

@@ -123,6 +123,9 @@ const KyMenuRow menuBarRows[] = {
     {"MainViewSubmenu", u"ViewRefreshMainWindow", u"Refresh Main Window"},
     {"MainViewSubmenu", u"ViewPreviousDocument", u"&Previous Document", "Ctrl+Shift+Tab", Sep},
     {"MainViewSubmenu", u"ViewNextDocument", u"Ne&xt Document", "Ctrl+Tab"},
+    // The tab keys of other editors and browsers.
+    {"MainViewSubmenu", u"ViewPreviousDocumentPageUp", u"Previous Document", "Ctrl+PgUp", Hid, u"ViewPreviousDocumentClick"},
+    {"MainViewSubmenu", u"ViewNextDocumentPageDown", u"Next Document", "Ctrl+PgDown", Hid, u"ViewNextDocumentClick"},
     {"MainViewSubmenu", u"ViewFirstDocument", u"Fi&rst Document"},
     {"MainViewSubmenu", u"ViewLastDocument", u"&Last Document", "", 0, u"LastTabBtnClick"},
     {"MainViewSubmenu", u"ViewPreviousMessage", u"Previ&ous Message", "Alt+Up", Sep},
@@ -216,6 +219,7 @@ const KyMenuRow menuBarRows[] = {
     {"TagsMenu", u"TagsBreak", u"br", "Alt+B"},
     {"TagsMenu", u"TagsBreakAndNewline", u"br+Ne&wline", "Ctrl+Enter"},
     {"TagsMenu", u"TagsComment", u"<!-- -->", "Alt+M"},
+    {"TagsMenu", u"TagsToggleComment", u"Toggle Comment", "Ctrl+/", 0, u"EditToggleCommentClick"},
     {"TagsMenu", u"TagsHorizontalRule", u"hr", "Alt+R"},
     {"TagsMenu", u"TagsParagraph", u"p", "Alt+P"},
     {"TagsInsertTimeDateSubmenu", u"TagsDateTimeDate", u"Date Only"},

@@ -4,6 +4,7 @@
 #include "KyWindowMessageSettings.h"
 #include "QMVEditorLinks.h"
 #include "QMVStartup.h"
+#include "ShutdownFunction.h"
 #include "fileinfoclass.h"
 #include "prgclass.h"
 
@@ -81,7 +82,13 @@ void TQMVQEForm::quitOnStopSignals(int descriptor)
         if (features.file) file().writeRecoveryCopies();
         // A question open (a modal box, another event loop) would hold the close until answered:
         // with the work kept, the editor ends now, as its close would leave the files.
-        if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+        const bool waiting = QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1;
+        // The open dialogs end as Cancel ends them before any setting is written: the start-up
+        // tip keeps its place among the tips.
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(other); dialog && dialog->isVisible()) dialog->reject();
+        if (waiting) {
+            ShutdownKeepSettings();
             KySaveScratchPads(true);
             PointerArrayManagerT<fileinfoclass>& documents = openDocuments();
             for (size_t i = 0; i < documents.size(); ++i)

@@ -116,14 +116,27 @@ void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int 
         if (!hasEndTag) continue;
         const std::u16string text = (flags & EndTagAfterSlash) ? name + u">" : u"</" + name + u">";
         KyInsertHTMLTextEx(context, text.c_str(), u"", nullptr, 0);
+        if (flags & EndTagAfterSlash) typeOver = TypeOver{view->editDocument(), view->cursorOffset(), text};
         recordRepeatLast(sender);
         return;
     }
     context.frame.setStatusBarText(NoOpenElement, KyStatusBar::Red | KyStatusBar::Beep);
 }
 
-void KyTagsFeature::LMDEdit1BeforeCommand(KyEditView& view, EditorCommand& command, char16_t&, bool& allow)
+void KyTagsFeature::LMDEdit1BeforeCommand(KyEditView& view, EditorCommand& command, char16_t& arg, bool& allow)
 {
+    if (!typeOver.rest.empty()) {
+        // The completed end tag's next character, typed where the caret stands after it: taken as
+        // typed over. Anything else ends the typing over.
+        const bool over = command == sedChar && arg == typeOver.rest.front() && !view.hasSelection()
+                          && view.editDocument() == typeOver.document && view.cursorOffset() == typeOver.at;
+        if (over) {
+            typeOver.rest.erase(0, 1);
+            allow = false;
+            return;
+        }
+        typeOver = TypeOver();
+    }
     if (!view.hasSelection()) return;
     // "To the previous indent" speaks of one line: a selection over lines is indented as a block.
     int64_t from = 0, to = 0;
@@ -180,7 +193,10 @@ void KyTagsFeature::LMDEdit1AfterCommand(KyEditView& view, EditorCommand command
     switch (command) {
     case sedMove:
     case sedCopy:
-    case sedSelectAll: typedChars.clear(); return;
+    case sedSelectAll:
+        typedChars.clear();
+        typeOver = TypeOver();
+        return;
     case sedChar:
         if (arg == 0) break;
         if (arg == u'/' && KyTagSettings::autoCompleteEndTags() && context.frame.focusedEditView() == &view

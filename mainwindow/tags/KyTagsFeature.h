@@ -99,5 +99,12 @@ private:
     bool toolbarInPlace = false;  // the toolbar just made took its inserter's stand-in
     bool repeatTipShown = false;  // offered once while the window lives (once per run)
     std::u16string typedChars;
+    // The rest of an end tag the editor completed after "</": typed at its place, those characters
+    // are typed over instead of in again ("</p>" stays "</p>" when the user types "p>" on).
+    struct TypeOver {
+        const KyEditDocument* document = nullptr;
+        int64_t at = -1;       // the caret's offset after the completion, and after each typed-over character
+        std::u16string rest;   // the completion's characters still to be typed over
+    } typeOver;
     PointerArrayManagerT<etcclass> endTags{true};
 };

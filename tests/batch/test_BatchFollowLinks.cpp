@@ -154,10 +154,11 @@ TEST_F(BatchFollowLinks, LinksBecomeTargetsOnceWithTheDepthTheyCanStillGo)
 TEST_F(BatchFollowLinks, TheMasterListHoldsEachLinkOnceForEveryTarget)
 {
     BatchLinkList one, two;
-    one.add(StrStore(u"file:///x/b.html"), StrStore(u"a href"), 0, 1, 1);
-    one.add(StrStore(u"file:///x/a.html"), StrStore(u"a href"), 0, 2, 1);
-    one.add(StrStore(u"file:///x/b.html"), StrStore(u"img src"), 0, 3, 1);
-    two.add(StrStore(u"file:///x/a.html"), StrStore(u"a href"), 0, 1, 1);
+    constexpr uint32_t checked = BatchLinkRecord::FlagToChecker;
+    one.add(StrStore(u"file:///x/b.html"), StrStore(u"a href"), checked, 1, 1);
+    one.add(StrStore(u"file:///x/a.html"), StrStore(u"a href"), checked, 2, 1);
+    one.add(StrStore(u"file:///x/b.html"), StrStore(u"img src"), checked, 3, 1);
+    two.add(StrStore(u"file:///x/a.html"), StrStore(u"a href"), checked, 1, 1);
     BatchMasterLinks master;
     master.merge(one);
     master.merge(two);
@@ -191,6 +192,45 @@ TEST_F(BatchFollowLinks, CheckOnlyAndExcludePatternsChooseTheLinksToCheck)
         BatchLinkRecord record = link(c.link);
         EXPECT_EQ(job->canLinkCheck(record), c.check);
         EXPECT_EQ((record.flags & BatchLinkRecord::FlagToChecker) != 0, c.check);
+    }
+}
+
+// Each link is in one count of the summary row, so that they add up: a mailto: link, never handed
+// to the checker, is excluded, not also not checked; it is listed with the links not checked when
+// those are listed.
+TEST_F(BatchFollowLinks, AMailtoLinkIsExcludedOnceAndListedWithTheLinksNotChecked)
+{
+    const struct {
+        uint32_t rows;
+        const char* summary;
+        bool mailtoListed;
+    } cases[] = {
+        {BatchWizClass::FlagLinksOK, "2 links extracted; 0 bad, 0 warning, 1 good, 0 not checked, 1 excluded, 1 in this link report", false},
+        {BatchWizClass::FlagLinksOK | BatchWizClass::FlagLinksNotChecked,
+         "2 links extracted; 0 bad, 0 warning, 1 good, 0 not checked, 1 excluded, 2 in this link report", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        job->optionFlags = c.rows | BatchWizClass::FlagAlwaysLinkReport;
+        job->linkCheckOn = true;
+        BatchWizTargetClass* page = addTarget(w("/site/mail" + std::to_string(c.rows) + ".html").c_str(), 0x8);
+        ASSERT_TRUE(page);
+        page->links = new BatchLinkList;
+        page->links->add(StrStore(u"mailto:someone@example.org"), StrStore(u"a href"), BatchLinkRecord::FlagNoAddress, 1, 1)
+            .statusType = BatchLinkRecord::StatusNotChecked;
+        page->links->add(StrStore(u"file:///site/ok.html"), StrStore(u"a href"), BatchLinkRecord::FlagToChecker, 2, 1)
+            .statusType = BatchLinkRecord::StatusOK;
+        page->links->count();
+        page->report_Link();
+        ASSERT_TRUE(page->reportText);
+        std::string text;
+        for (size_t i = 0; i < page->reportText->getLineCount(); ++i)
+            text += u8(*page->reportText->lines.at(i));
+        EXPECT_NE(text.find(c.summary), std::string::npos) << text;
+        EXPECT_EQ(text.find("<td>mailto:someone@example.org</td>") != std::string::npos
+                      || text.find(">mailto:someone@example.org</a></td>") != std::string::npos,
+                  c.mailtoListed)
+            << text;
     }
 }
 
@@ -235,7 +275,7 @@ TEST_F(BatchFollowLinks, TheLinkTableListsTheChosenStatusesWithItsSummaryRow)
               std::string::npos);
     EXPECT_NE(text.find("<td class=\"linkordercell\">5</td><td class=\"linkloc\">9:2</td>"), std::string::npos);
     EXPECT_NE(text.find("<td class=\"bytes\">120</td>"), std::string::npos);
-    EXPECT_NE(text.find("<tr><td class=\"linksummary\" colspan=\"8\">5 links extracted; 2 bad, 0 warning, 2 good, "
+    EXPECT_NE(text.find("<tr><td class=\"linksummary\" colspan=\"8\">5 links extracted; 2 bad, 0 warning, 1 good, "
                         "1 not checked, 1 excluded, 3 in this link report</td></tr>"),
               std::string::npos);
     // The same link twice in one page is one master row counted twice.
@@ -288,7 +328,9 @@ TEST_F(BatchFollowLinks, TheLinkCheckPhaseWaitsForTheCheckerThenCountsEveryTarge
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Link checking 100.0% complete [4<>4]..."), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Finished link checking in 2.40 seconds."), 1);
     EXPECT_EQ(page->badLinkCount, 1);
-    EXPECT_EQ(page->links->intOptions[BatchLinkList::OptionNotChecked], 1);
+    // The mailto: link was never the checker's: excluded, not "not checked".
+    EXPECT_EQ(page->links->intOptions[BatchLinkList::OptionNotChecked], 0);
+    EXPECT_EQ(page->links->intOptions[BatchLinkList::OptionExcluded], 1);
     EXPECT_EQ(job->badLinkTotal, 1);
     EXPECT_EQ(job->controlWord.load() & KyBatchWizardWindow::ControlLinkCheckPhase, 0u);
 

@@ -7,6 +7,8 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -135,8 +137,15 @@ TEST_F(FurtherReports, TheReportHasTheLinesStillWaitingForTheWindowWhenItIsCompi
         job->reports_Compile_All();
         done = true;
     });
-    while (!done)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!done) {
+        // The compiling thread waits for the window's thread for ever: fail by name instead.
+        ADD_FAILURE() << "the reports were never compiled";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
     control.join();
 
     const std::string report = page("out_imsgs.html");

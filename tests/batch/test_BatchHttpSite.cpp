@@ -3,8 +3,10 @@
 // hooks deciding what the engine's cookie store sends and keeps.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "../engine/LinkTestServer.h"
 #include "BatchEngineSupport.h"
 #include "BatchHttpClientPool.h"
 #include "BatchHttpSupport.h"
@@ -163,6 +165,7 @@ TEST_F(BatchHttpSite, EveryFailedDownloadIsCountedAndListedWithItsReason)
     BatchWizClass::of(program->batchOptions)->urlDownloadTimeout = 10;
     site.page("/good.html", SitePage::html(simplePage("Good")));
     site.page("/gone.html", SitePage::answer(410, "gone"));
+    site.page("/nowhere.html", SitePage::answer(302, simplePage("Nowhere")));
     const std::string refused = "http://127.0.0.1:1/closed.html";
     const struct {
         std::string url;
@@ -170,20 +173,22 @@ TEST_F(BatchHttpSite, EveryFailedDownloadIsCountedAndListedWithItsReason)
     } failures[] = {
         {site.url8("/missing.html"), "404 Not Found"},
         {site.url8("/gone.html"), "410 Failed"},
+        {site.url8("/nowhere.html"), "302 Found: The server redirects without naming where to."},
         {refused, "Failed to connect to 127.0.0.1 port 1"},  // libcurl's own text
     };
     ASSERT_NE(addUrlTarget(window.targets, site.url("/good.html")), nullptr);
     for (const auto& f : failures) ASSERT_NE(addUrlTarget(window.targets, w(f.url)), nullptr);
     startRun(window);
     ASSERT_TRUE(waitForRun());
-    EXPECT_EQ(window.count("1 target validated, 3 not processed, "), 1);
+    EXPECT_EQ(window.count("1 target validated, 4 not processed, "), 1);
+    EXPECT_EQ(window.count("Validating: \"" + site.url8("/nowhere.html") + "\""), 0);
     const std::string report = reportText();
     EXPECT_NE(report.find("1 document in "), std::string::npos) << report;
     EXPECT_NE(report.find("<a href=\"#targetsnotprocessed\">Targets not processed</a></td><td "
-                          "class=\"grandtotaldata2\" colspan=\"3\">3 targets</td>"),
+                          "class=\"grandtotaldata2\" colspan=\"3\">4 targets</td>"),
               std::string::npos)
         << report;
-    const size_t list = report.find("Targets that could not be processed (3)");
+    const size_t list = report.find("Targets that could not be processed (4)");
     ASSERT_NE(list, std::string::npos) << report;
     const std::string listed = report.substr(list, report.find("</ul>", list) - list);
     for (const auto& f : failures)
@@ -341,45 +346,113 @@ TEST_F(BatchHttpSite, AFollowedPageServedAsATypeNotToFollowIsNotValidated)
     }
 }
 
-// One page, one answer: a link to a page the run downloaded within its URL time limit takes that
-// answer, though the link checker's own (shorter) limit passed; a link to a page the run did not
-// download says which time limit it hit.
-TEST_F(BatchHttpSite, ALinkToAPageTheRunDownloadedTakesTheRunsAnswer)
+// A style sheet a followed page uses is downloaded and checked with the page, though the list of
+// extensions to follow lacks css and its media type is no page's.
+TEST_F(BatchHttpSite, AFollowedPagesStyleSheetIsCheckedWhateverTheExtensionsToFollow)
 {
-    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 400);
     BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
-    // Every link listed in the page's link table.
-    o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagAlwaysLinkReport | BatchWizClass::FlagLinksOK
-                 | BatchWizClass::FlagLinksBad | BatchWizClass::FlagLinksWarning;
-    const std::string links = "<p><a href=\"slow.html\">slow</a> <a href=\"other.html\">other</a></p>";
+    o.followLinksExtensions.setString(u"htm,html");
     std::string index = simplePage("Index");
-    index.replace(index.find("<p>Index</p>"), 12, links);
+    index.replace(index.find("</head>"), 0, "<link rel=\"stylesheet\" href=\"site.css\">");
+    index.replace(index.find("<p>Index</p>"), 12, "<p><a href=\"notes.txt\">notes</a></p>");
     site.page("/index.html", SitePage::html(index));
-    site.page("/slow.html", SitePage::html(simplePage("Slow")).late(1200));
-    site.page("/other.html", SitePage::html(simplePage("Other")).late(1200));
-    ASSERT_NE(addUrlTarget(window.targets, site.url("/index.html")), nullptr);
-    ASSERT_NE(addUrlTarget(window.targets, site.url("/slow.html")), nullptr);
+    site.page("/site.css", SitePage::html("p { color: navy }\n").typed("text/css"));
+    site.page("/notes.txt", SitePage::html("notes\n").typed("text/plain"));
+    BatchWizTargetClass* first = addUrlTarget(window.targets, site.url("/index.html"));
+    ASSERT_NE(first, nullptr);
+    first->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, BatchWizTargetClass::TargetFlagDefaultLimitTo);
     startRun(window);
     ASSERT_TRUE(waitForRun());
-    EXPECT_EQ(window.count("Validating: \"" + site.url8("/slow.html") + "\""), 1);
-    const std::string report = reportText();
-    const auto row = [&](const std::string& url) {
-        const size_t at = report.find("<td><a href=\"" + url + "\"");
-        if (at == std::string::npos) return std::string();
-        return report.substr(at, report.find("</tr>", at) - at);
+    EXPECT_EQ(window.count("Validating: \"" + site.url8("/site.css") + "\""), 1);
+    EXPECT_EQ(site.count("/notes.txt"), 0) << "a link of another kind still goes by the list";
+    EXPECT_EQ(window.count("*** A problem occurred"), 0);
+}
+
+// One link, one verdict: the link checker judges every link of a page alike whether the page was
+// read from a file or downloaded, and whether or not the run downloaded the linked page itself
+// (with its longer URL time limit); the verdicts are the checker's own.
+TEST_F(BatchHttpSite, ALinkGetsTheCheckersVerdictInAFolderRunAndInAURLRun)
+{
+    enginetest::LinkTestServer faults{0, "../engine/link_server.py"};
+    ASSERT_TRUE(faults.ok());
+    QXESetInteger(configuration, QXEConfigIntFastResponseMs, 300);
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 1500);
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    o.flags40 |= BatchWizClass::FlagLinkChecking | BatchWizClass::FlagAlwaysLinkReport | BatchWizClass::FlagLinksOK
+                 | BatchWizClass::FlagLinksBad | BatchWizClass::FlagLinksWarning;
+    const struct {
+        std::string path;
+        bool runTarget;        // the URL run downloads it as a target of its own
+        const char* cls;       // the status's class in the link table
+        const char* status;    // the status text (its start)
+        const char* comment;   // in the row, or empty
+    } links[] = {
+        {"/good/1", true, "oklinkstatus", "200 OK", ""},
+        {"/missing/1", true, "badlinkstatus", "404 Not Found", ""},
+        {"/slow/4000/1", true, "badlinkstatus", "Timed out", "That is the link checker's time limit"},
+        {"/slow/4000/2", false, "badlinkstatus", "Timed out", "That is the link checker's time limit"},
+        {"/slow/700/1", true, "warninglinkstatus", "200 OK", "Slow answer: "},
+        {"/nowhere/1", true, "badlinkstatus", "302 Found", "The server redirects without naming where to."},
+        {"/loop/1", false, "badlinkstatus", "Redirect loop", ""},
     };
-    const std::string slow = row(site.url8("/slow.html"));
-    ASSERT_FALSE(slow.empty()) << report;
-    EXPECT_NE(slow.find("200 OK"), std::string::npos) << slow;
-    EXPECT_NE(slow.find("The answer of this run's download of the page"), std::string::npos) << slow;
-    EXPECT_EQ(slow.find("Timed out"), std::string::npos) << slow;
-    const std::string other = row(site.url8("/other.html"));
-    ASSERT_FALSE(other.empty()) << report;
-    EXPECT_NE(other.find("Timed out"), std::string::npos) << other;
-    EXPECT_NE(other.find("That is the link checker's time limit (Validator Engine Options); the run waits up to 60 s "
-                         "only for the URL targets it downloads."),
+    // A link no page may name as a live link (its port is out of range): bad, and written as text.
+    const std::string unlinkable = "http://127.0.0.1:99999/x";
+    std::string list = "<ul>\n";
+    for (const auto& l : links) list += "<li><a href=\"" + u8(faults.url(l.path)) + "\">" + l.path + "</a></li>\n";
+    list += "<li><a href=\"" + unlinkable + "\">out of range</a></li>\n</ul>";
+    std::string index = simplePage("Index");
+    index.replace(index.find("<p>Index</p>"), 12, list);
+    site.page("/index.html", SitePage::html(index));
+    writeFile(temp("index.html"), index);
+    // Each link's row in the link table of the run's report.
+    const auto rows = [&] {
+        const std::string report = reportText();
+        std::map<std::string, std::string> out;
+        for (const auto& l : links) {
+            const std::string url = u8(faults.url(l.path));
+            const size_t at = report.find("<td><a href=\"" + url + "\"");
+            out[l.path] = at == std::string::npos ? std::string() : report.substr(at, report.find("</tr>", at) - at);
+        }
+        return out;
+    };
+    const auto verdict = [](const std::string& row) {
+        const size_t at = row.find("<span class=\"linkstatus ");
+        return at == std::string::npos ? std::string() : row.substr(at, row.find("</span>", at) - at);
+    };
+
+    addFiles(window, {temp("index.html")});
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    const std::map<std::string, std::string> byFile = rows();
+    const std::string fileReport = reportText();
+    EXPECT_EQ(fileReport.find("href=\"" + unlinkable), std::string::npos);
+    EXPECT_NE(fileReport.find("<td>" + unlinkable + "</td><td><span class=\"linkstatus badlinkstatus\">"),
               std::string::npos)
-        << other;
+        << fileReport;
+    for (const auto& entry : std::filesystem::directory_iterator(temp("")))
+        if (entry.path().filename().string().rfind("batchreport", 0) == 0) std::filesystem::remove(entry.path());
+
+    window.targets.clear();
+    ASSERT_NE(addUrlTarget(window.targets, site.url("/index.html")), nullptr);
+    for (const auto& l : links)
+        if (l.runTarget) ASSERT_NE(addUrlTarget(window.targets, faults.url(l.path)), nullptr);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(window.count("Validating: \"" + u8(faults.url("/nowhere/1")) + "\""), 0);
+    EXPECT_EQ(window.count("Validating: \"" + u8(faults.url("/slow/4000/1")) + "\""), 1);
+    const std::map<std::string, std::string> byUrl = rows();
+
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.path);
+        const std::string file = byFile.at(l.path), url = byUrl.at(l.path);
+        ASSERT_FALSE(file.empty());
+        ASSERT_FALSE(url.empty());
+        EXPECT_EQ(verdict(url), verdict(file)) << url << "\n" << file;
+        EXPECT_EQ(verdict(file).rfind(std::string("<span class=\"linkstatus ") + l.cls + "\">" + l.status, 0), 0u) << file;
+        EXPECT_NE(file.find(l.comment), std::string::npos) << file;
+        EXPECT_NE(url.find(l.comment), std::string::npos) << url;
+        EXPECT_EQ(url.find("The answer of this run's download"), std::string::npos) << url;
+    }
 }
 
 }  // namespace

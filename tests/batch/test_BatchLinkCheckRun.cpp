@@ -265,7 +265,8 @@ TEST_F(BatchLinkCheckRun, TheEnginesOwnCheckerChecksTheRunsLinksOnDisk)
 
 // The list option "Don't crawl and validate "a" links with rel="nofollow"": the engine marks such
 // links (rel is a token list) and the run neither follows nor validates their pages, while their
-// links are still checked; without the option they are followed as any other.
+// links are still checked; without the option they are followed as any other. The option beside it
+// does the same for every link of a page whose robots meta says "nofollow".
 TEST_F(BatchLinkCheckRun, TheListsNofollowOptionKeepsRelNofollowPagesOutOfTheCrawl)
 {
     KySetBatchLinkChecker(nullptr);
@@ -275,17 +276,26 @@ TEST_F(BatchLinkCheckRun, TheListsNofollowOptionKeepsRelNofollowPagesOutOfTheCra
                "</p></body></html>\n";
     };
     writeFile(temp("nf/index.html"), page("index", "<a href=\"a.html\">a</a> <a rel=\"nofollow\" href=\"nf.html\">nf</a> "
-                                                   "<a rel=\"external NoFollow\" href=\"nf2.html\">nf2</a>"));
-    for (const char* name : {"a", "nf", "nf2"})
+                                                   "<a rel=\"external NoFollow\" href=\"nf2.html\">nf2</a> "
+                                                   "<a href=\"robots.html\">robots</a>"));
+    for (const char* name : {"a", "nf", "nf2", "deep"})
         writeFile(temp("nf/") + name + ".html", page(name, "x"));
+    // A page whose robots meta asks that its links be not followed.
+    std::string robots = page("robots", "<a href=\"deep.html\">deep</a>");
+    robots.replace(robots.find("</head>"), 0, "<meta name=\"robots\" content=\"noindex, NoFollow\">");
+    writeFile(temp("nf/robots.html"), robots);
     BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagMultiplePages;
     BatchWizClass::of(program->batchOptions)->setString(w(temp("nf.html")).c_str(), BatchWizClass::SetReportFile);
     const struct {
         int32_t optionflags;
         std::vector<std::string> validated;
     } cases[] = {
-        {batchwizclass2::NoCrawlNoFollow | batchwizclass2::IgnoreQueryStrings, {"a.html", "index.html"}},
-        {batchwizclass2::IgnoreQueryStrings, {"a.html", "index.html", "nf.html", "nf2.html"}},
+        {batchwizclass2::NoCrawlNoFollow | batchwizclass2::IgnoreQueryStrings,
+         {"a.html", "deep.html", "index.html", "robots.html"}},
+        {batchwizclass2::NoCrawlRobotsNoFollow | batchwizclass2::IgnoreQueryStrings,
+         {"a.html", "index.html", "nf.html", "nf2.html", "robots.html"}},
+        {batchwizclass2::NoCrawlNoFollow | batchwizclass2::NoCrawlRobotsNoFollow, {"a.html", "index.html", "robots.html"}},
+        {batchwizclass2::IgnoreQueryStrings, {"a.html", "deep.html", "index.html", "nf.html", "nf2.html", "robots.html"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.optionflags);

@@ -3,6 +3,7 @@
 // a run stopped while its links are checked says which were; pages without a title are
 // not duplicates; each run asks about its links afresh; the report is announced as written.
 #include <filesystem>
+#include <regex>
 
 #include <algorithm>
 #include <cstdio>
@@ -186,8 +187,8 @@ TEST_F(ReportTruth, TheReportIsAnnouncedAsWrittenAndADesktopThatCannotShowItIsNo
             EXPECT_FALSE(window.lineFlags[i] & BatchWizardJobClass::LineError) << lines[i];
         }
     }
-    // The one error of the run is the sandbox's missing style sheet.
-    EXPECT_EQ(window.count("Error messages: 1 (out of 2 important messages)"), 1);
+    // A clean run has no error: the internal style sheet's note is none.
+    EXPECT_EQ(window.count("Error messages: 0 (out of 1 important message)"), 1);
 }
 
 // Where the desktop has no program for the report, the editor's own browser shows it.
@@ -224,6 +225,43 @@ TEST_F(ReportTruth, AFailedRunLeavesNoEmptyReportAtItsName)
     ASSERT_TRUE(waitForRun());
     EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html")));
     EXPECT_FALSE(std::filesystem::exists(temp("batchreport.html.~check")));
+}
+
+// A run stopped early names every target it knew and did not process, and counts them: the
+// documents processed and the targets not processed add up to the list.
+TEST_F(ReportTruth, AStoppedRunNamesAndCountsEveryTargetItDidNotProcess)
+{
+    const std::string site = temp("many");
+    std::filesystem::create_directories(site);
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i)
+        files.push_back(page(site, "p" + std::to_string(i) + ".html", "<p>" + std::to_string(i) + "</p>"));
+    StoppingWindow stopping;
+    stopping.configuration = configuration;
+    stopping.holdJob = true;
+    stopping.stopAt = "Validating: ";
+    for (const std::string& f : files)
+        BatchWizardJobClass::addTarget(nullptr, &stopping.targets, w(f).c_str(), 0x8 | BatchWizardJobClass::AddNoWindow);
+    startRun(stopping);
+    ASSERT_TRUE(waitForRun());
+    stopping.held.reset();
+    const std::string report = readFile(temp("batchreport.html"));
+    const std::regex processed(R"(Total documents processed</td><td class="grandtotaldata2" colspan="3">(\d+) document)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, processed)) << report;
+    const int done = std::stoi(m[1]);
+    ASSERT_LT(done, 12) << "the run was not stopped early";
+    const int missing = 12 - done;
+    EXPECT_NE(report.find("<a href=\"#targetsnotprocessed\">Targets not processed</a></td><td class=\"grandtotaldata2\" "
+                          "colspan=\"3\">" + std::to_string(missing) + (missing == 1 ? " target" : " targets")),
+              std::string::npos)
+        << report;
+    const std::string listed = section(report, "Targets that could not be processed (" + std::to_string(missing) + ")");
+    ASSERT_FALSE(listed.empty()) << report;
+    int named = 0;
+    for (const std::string& f : files)
+        if (listed.find(f + ": The run was stopped before this target was processed.") != std::string::npos) ++named;
+    EXPECT_EQ(named, missing) << listed;
 }
 
 // The references of style sheets are checked as a browser would fetch them: a missing picture named
@@ -325,6 +363,11 @@ TEST_F(ReportTruth, AStoppedLinkCheckReportsWhatWasCheckedAndListsTheRestAsNotCh
         << report;
     EXPECT_NE(report.find("<a href=\"#docswithuncheckedlinks\">Links not all checked</a></td><td "
                           "class=\"grandtotaldata1\">1</td>"),
+              std::string::npos)
+        << report;
+    // The page waiting for its link is not among the clean ones of the grand totals either.
+    EXPECT_NE(report.find("<a href=\"#docswithnoerrorsorwarnings\">No errors or warnings</a></td><td "
+                          "class=\"grandtotaldata1\">2</td><td class=\"grandtotaldata1\">66.7%</td>"),
               std::string::npos)
         << report;
     const std::string clean = section(report, "3. Documents with no errors or warnings");

@@ -36,6 +36,15 @@ protected:
         addTarget("/site/ok.html", 0, 0);
         addTarget("https://example.org/page?x=1&y=<2>", 0, 2);
         addTarget("/site/&amp;.html", 1, 0);
+        addTarget(Unlinkable, 0, 1);
+    }
+    // A URL no page may link to (its port is out of range): the report names it as text.
+    static constexpr const char* Unlinkable = "http://127.0.0.1:99999/";
+    void expectNamedAsText(const std::string& name)
+    {
+        const std::string text = page(name);
+        EXPECT_EQ(text.find(std::string("href=\"") + Unlinkable), std::string::npos) << name;
+        EXPECT_NE(text.find(std::string(">") + Unlinkable + "</a></h3>"), std::string::npos) << name;
     }
 };
 
@@ -49,6 +58,7 @@ TEST_F(ReportValidity, AOneFileReportIsValid)
     addDocuments();
     job->reports_Compile_All();
     expectValid("one.html");
+    expectNamedAsText("one.html");
 }
 
 TEST_F(ReportValidity, EveryFileOfAReportWithAnExternalStyleSheetIsValid)

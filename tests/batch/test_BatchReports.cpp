@@ -607,6 +607,7 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
         std::string source;
         bool external;
         std::string line;
+        bool error = false;  // counted among the run's error messages
     };
     BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagVerbose;
     setReportFile("out.html");
@@ -617,8 +618,8 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
          {Case{"", false, "No external CSS file specified. " + fallBack},
           Case{unshipped, false, "No style sheet at \"" + unshipped + "\". Using the internal default CSS."},
           Case{temp("gone.css"), false,
-               "External CSS file \"" + temp("gone.css") + "\" cannot be accessed. Does it exist? " + fallBack},
-          Case{dir, false, "External CSS file \"" + dir + "\" cannot be accessed. Does it exist? " + fallBack},
+               "External CSS file \"" + temp("gone.css") + "\" cannot be accessed. Does it exist? " + fallBack, true},
+          Case{dir, false, "External CSS file \"" + dir + "\" cannot be accessed. Does it exist? " + fallBack, true},
           Case{file("out.css"), true,
                "Not copying external CSS file \"" + file("out.css")
                    + "\" to itself but still using this external stylesheet."}}) {
@@ -630,8 +631,17 @@ TEST_F(Reports, WithoutAUsableStyleSheetTheReportUsesItsOwn)
         if (c.external) {
             EXPECT_EQ(u8(job->cssFilename), "out.css");
         }
-        const std::vector<std::string> got = lines();
+        std::vector<std::string> got;
+        bool error = false;
+        {
+            std::lock_guard lock(job->progressMutex);
+            job->progress_DrainCache([&](const ProgressCacheClass& line) {
+                got.push_back(u8(line.text));
+                error = error || (line.flags & BatchWizardJobClass::LineError);
+            });
+        }
         EXPECT_EQ(got, std::vector<std::string>{c.line});
+        EXPECT_EQ(error, c.error);
     }
     EXPECT_EQ(page("out.css"), "body { color: red; }\n");
 }

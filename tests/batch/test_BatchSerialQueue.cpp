@@ -39,7 +39,10 @@ TEST(BatchSerialQueue, AHandOverWaitsWhileTheLimitOfItemsWait)
     std::atomic<bool> open{false};
     std::atomic<int> worked{0};
     BatchSerialQueue<int> queue(2, [&](int&) {
-        while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Bounded, so that a failure before the opening cannot hold the queue's end for ever.
+        const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!open.load() && std::chrono::steady_clock::now() < latest)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++worked;
     });
     std::atomic<int> handed{0};

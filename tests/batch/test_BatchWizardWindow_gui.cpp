@@ -15,6 +15,7 @@
 #include "KyBatchWizardProgram.h"
 #include "KyCommandWord.h"
 #include "KyFakeServices.h"
+#include "KyHelpPages.h"
 #include "KyMainWindowRoles.h"
 #include "batchwizclass2.h"
 #include "QXEBinding.h"
@@ -199,9 +200,10 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     std::vector<std::string> errorStyled;
     for (int i = 0; i < form->LMDBatchProgressEdit->lineCount(); ++i)
         if (form->LMDBatchProgressEdit->lineStyle(i) == KyBatchProgressView::StyleError) errorStyled.push_back(all[i]);
-    // The pages' problems are in the report; the one error line of this run is the style sheet's.
-    EXPECT_EQ(errorStyled, std::vector<std::string>{
-                               "No external CSS file specified. Falling back to using the internal default CSS instead."});
+    // The pages' problems are in the report; the internal style sheet's note is no error line, so a
+    // clean run counts none.
+    EXPECT_EQ(errorStyled, std::vector<std::string>{}) << joined(all);
+    EXPECT_EQ(countLines("Error messages: "), countLines("Error messages: 0 "));
     EXPECT_EQ(countLines("*** Processing aborted"), 0);
 
     // The caption showed the progress and came back.
@@ -232,6 +234,47 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     EXPECT_FALSE(enabled("FileStopProcessing"));
     EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
     EXPECT_EQ(form->PlayBtn->text().toStdString(), "Start");
+}
+
+// A report the desktop's program does not open (a browser that refuses to start) goes to the
+// editor's own browser; without that browser the user is told why, instead of seeing nothing.
+TEST_F(BatchWizardWindow, ReopenLastReportFallsBackToTheEditorsBrowserWhenTheDesktopFails)
+{
+    const std::string report = temp("report.html");
+    writeFile(report, "<p>report</p>");
+    BatchWizClass* current = BatchWizClass::current();
+    ASSERT_NE(current, nullptr);
+    launcher.answer = false;
+    std::vector<std::u16string> shown;
+    const struct {
+        const char* name;
+        bool browser;
+    } cases[] = {{"the editor's browser", true}, {"no browser", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        sandbox.boxes.boxes.clear();
+        if (c.browser)
+            KySetHelpPageShower([&](const std::u16string& address) {
+                shown.push_back(address);
+                return true;
+            });
+        else
+            KySetHelpPageShower(nullptr);
+        current->lastReportFile.setString(w(report).c_str());
+        form->FileReopenLastReportClick();
+        EXPECT_EQ(launcher.opened, std::vector<std::u16string>{w(report)}) << "the desktop was not asked first";
+        launcher.opened.clear();
+        if (c.browser) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(u8(shown[0]), "file://" + report);
+            EXPECT_TRUE(sandbox.boxes.boxes.empty());
+        } else {
+            ASSERT_EQ(sandbox.boxes.boxes.size(), 1u) << "nothing shown and nothing said";
+            EXPECT_NE(u8(sandbox.boxes.boxes[0].text).find("could not be shown"), std::string::npos);
+        }
+    }
+    KySetHelpPageShower(nullptr);
 }
 
 // A run over open documents validates the editor's texts as they were when it started: a saved

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -37,8 +40,15 @@ TEST(WindowThreadCalls, APostedCallRunsLaterOnTheWindowThreadInItsOrder)
     EXPECT_TRUE(ran.empty());
     // A blocking call queued after them runs after them.
     std::thread blocking([&] { KyRunOnWindowThread([&] { ran.push_back(4); }); });
-    while (ran.size() < 4)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ran.size() < 4 && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (ran.size() < 4) {
+        // The blocking call can never return now: fail by name rather than wait for it.
+        ADD_FAILURE() << "the blocking call queued for the window's thread never ran";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
     blocking.join();
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(onWindowThread, (std::vector<bool>{true, true, true}));

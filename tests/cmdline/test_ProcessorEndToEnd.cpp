@@ -329,7 +329,11 @@ TEST_F(EndToEnd, HelpPrintsTheUsageToStandardOutput)
     EXPECT_EQ(o.out.rfind("The Quillmark Orvane 22.0300 Command Line Processor may be called in the following ways:", 0),
               0u)
         << o.out;
-    EXPECT_NE(o.out.find("\nqmvcmd -F <filename>\n"), std::string::npos);
+    // Every command and option the README shows in its examples.
+    for (const char* line : {"\nqmvcmd -F <filename>\n", "\nqmvcmd \"-E(stdout)\" <document>\n", "\nqmvcmd -R1 <document>\n",
+                             "\nqmvcmd -R2 \"-E(stdout)\" <document>\n", "\nqmvcmd -W <URL>\n", "\nqmvcmd -Q\n",
+                             "\nqmvcmd -O <filename>\n"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line;
     EXPECT_EQ(o.err, "");
 }
 
@@ -556,8 +560,8 @@ TEST_F(NamedFiles, LostStandardOutputIsAFailureWithAMessage)
     } table[] = {
         {{"-R2", "-E(stdout)", fixture("invalid.html")}, 254, lost},
         {{"-E(stdout)", fixture("invalid.html")}, 2, lost},
-        {{"-R2", "-outputfile", "/dev/stdout", fixture("invalid.html")}, 254,
-         "Cannot write the results file \"/dev/stdout\"."},
+        {{"-R2", "-outputfile", "/proc/self/fd/1", fixture("invalid.html")}, 254,
+         "Cannot write the results file \"/proc/self/fd/1\"."},
         // The command file goes on after the failing line and succeeds; the run does not.
         {{"-F", commands}, 2, lost},
     };
@@ -571,11 +575,12 @@ TEST_F(NamedFiles, LostStandardOutputIsAFailureWithAMessage)
 TEST_F(NamedFiles, StandardOutputNamedAsResultsFileIsWrittenWhereItGoes)
 {
     const std::string expected = report();
-    // Standard output is a regular file here: the results go into it through the descriptor.
-    const EndToEndOutcome o = qmvcmd({"-R2", "-outputfile", "/dev/stdout", fixture("invalid.html")});
+    // Standard output is a private regular file here: the results go into it through the
+    // descriptor. The name is the process's own one of its descriptor, never the machine's
+    // /dev/stdout: a save that replaced the name instead would fail here, and harm nothing.
+    const EndToEndOutcome o = qmvcmd({"-R2", "-outputfile", "/proc/self/fd/1", fixture("invalid.html")});
     EXPECT_EQ(o.status, InvalidErrors) << o.err;
     EXPECT_EQ(o.out, expected);
-    EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout"));
 }
 
 TEST_F(EndToEnd, ADeeplyNestedDocumentExitsWithItsOneError)

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
@@ -268,8 +269,9 @@ TEST(WindowHelpersGui, FileDialogTypes)
 
 TEST(WindowHelpersGui, FileDialogStartsAtThePath)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm-dialog-start";
-    std::filesystem::create_directories(folder);
+    const QTemporaryDir temporary;  // a private name: checkouts testing at once never meet
+    ASSERT_TRUE(temporary.isValid());
+    const std::filesystem::path folder = temporary.path().toStdString();
     std::ofstream(folder / "page.html") << "x";
     const QString dir = QString::fromStdString(folder.string());
 
@@ -285,7 +287,6 @@ TEST(WindowHelpersGui, FileDialogStartsAtThePath)
     KyStuff::KyInitializeDialog(&keep, StrStore(u16(dir + "/page.html").c_str()), 0x2);
     EXPECT_EQ(keep.directory().absolutePath(), dir);
     EXPECT_NE(keep.selectedFiles().value(0), dir + "/page.html");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(WindowHelpersGui, StylesSwitchThePalette)

@@ -170,4 +170,38 @@ TEST(WindowPlacement, ResolvedBoundsFollowTheFlags)
     EXPECT_EQ(b.height, 200);
 }
 
+// A size kept from a larger screen comes back cut to this one, frame included, and then wholly on
+// it: the 1280x1000 screen's 1152x900 window on a 1280x800 one (a title bar of 30, borders of 2).
+TEST(WindowPlacement, ASizeFromALargerScreenIsCutToThisOneFrameIncluded)
+{
+    const KyRect small{0, 0, 1280, 800};
+    const struct {
+        const char* name;
+        int left, top, width, height;
+        unsigned int flags;
+        int frameWidth, frameHeight;
+        int expectLeft, expectTop, expectWidth, expectHeight;
+    } cases[] = {
+        {"taller, with a frame", 64, 40, 1152, 900, 0, 4, 32, 64, 0, 1152, 800 - 32},
+        {"taller and wider", 0, 0, 1600, 1200, 0, 4, 32, 0, 0, 1280 - 4, 800 - 32},
+        {"no frame known yet", 64, 40, 1152, 900, 0, 0, 0, 64, 0, 1152, 800},
+        {"size only", 64, 40, 1152, 900, KyStuff::BoundsSizeOnly, 4, 32, 50, 60, 1152, 800 - 32},
+        {"fits: kept", 64, 40, 1000, 700, 0, 4, 32, 64, 40, 1000, 700},
+    };
+    const KyRect current{50, 60, 50 + 300, 60 + 200};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KyFormBounds b = KyStuff::resolveFormBounds(current, &c.left, &c.top, &c.width, &c.height, c.flags,
+                                                          96, small, c.frameWidth, c.frameHeight);
+        EXPECT_EQ(b.width, c.expectWidth);
+        EXPECT_EQ(b.height, c.expectHeight);
+        EXPECT_EQ(b.left, c.expectLeft);
+        EXPECT_EQ(b.top, c.expectTop);
+        if (b.setPosition) {
+            EXPECT_LE(b.top + b.height + c.frameHeight, small.bottom);
+            EXPECT_LE(b.left + b.width + c.frameWidth, small.right);
+        }
+    }
+}
+
 }  // namespace

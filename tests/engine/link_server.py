@@ -10,6 +10,7 @@ Paths (the last part is free, to make links distinct):
   /missing/x         404
   /redirect/<k>/x    301 k times, then /good/x
   /temporary/x       302 to /good/x
+  /nowhere/x         302 without a Location
   /elsewhere/x       302 to http://localhost:<port>/auth/x (another origin)
   /loop/x            301 to itself
   /tofile/x          302 to file:///etc/passwd
@@ -103,6 +104,8 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(301, headers=[("Location", target)])
         elif kind == "temporary":
             self.answer(302, headers=[("Location", "/good/" + "/".join(parts[1:]))])
+        elif kind == "nowhere":
+            self.answer(302)
         elif kind == "elsewhere":
             # the same server under another host name: another origin
             port = self.server.server_address[1]

@@ -560,6 +560,63 @@ TEST_F(Conformance, APageOfForgottenLinkEndsIsCheckedOnTheTreeBrowsersBuild)
 // its line. The floor is known-misses.txt, the pages the engine does not judge so yet: a page that
 // fails and is not listed fails the test, and so does a listed page that now passes, so that the
 // list only shrinks.
+namespace {
+
+// The names a fault page's error must name to have caught it: the attribute its rule is about
+// where the case's name says it (a value made wrong, an obsolete or misplaced attribute), the
+// element of an obsolete element's page, else any element or attribute written on the fault's line.
+std::set<std::string> ruleNames(const std::string& id, const std::string& faultLine)
+{
+    const std::string kind = id.substr(0, id.find('/')), row = id.substr(id.find('/') + 1);
+    const size_t on = row.find("_on_");
+    if (kind.starts_with("value-")) {
+        // "element_attribute=value", an input's "input_type=email_attribute=value": the last name
+        // before an "=" that the fault's line writes as an attribute.
+        std::string last;
+        for (size_t eq = row.find('='); eq != std::string::npos; eq = row.find('=', eq + 1)) {
+            const size_t from = row.rfind('_', eq);
+            const std::string name = from == std::string::npos ? std::string() : row.substr(from + 1, eq - from - 1);
+            const size_t written = faultLine.find(" " + name);
+            const size_t after = written + name.size() + 1;
+            if (!name.empty() && written != std::string::npos && after < faultLine.size() &&
+                std::string_view("= >/").find(faultLine[after]) != std::string_view::npos)
+                last = name;
+        }
+        if (!last.empty())
+            return {last};
+    }
+    if ((kind.starts_with("obsolete-attribute") || kind == "attribute-elsewhere" || kind == "input-type") &&
+        on != std::string::npos)
+        return {row.substr(0, on)};
+    if (kind.starts_with("obsolete-element"))
+        return {row};
+    std::set<std::string> names;
+    for (size_t at = 0; at < faultLine.size(); ++at) {
+        const char c = faultLine[at];
+        if (c != '<' && c != ' ' && c != '/')
+            continue;
+        size_t end = at + 1;
+        while (end < faultLine.size() && (isalnum(static_cast<unsigned char>(faultLine[end])) || faultLine[end] == '-' ||
+                                          faultLine[end] == ':'))
+            ++end;
+        std::string name = faultLine.substr(at + 1, end - at - 1);
+        for (char& ch : name)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (!name.empty())
+            names.insert(name);
+    }
+    return names;
+}
+
+bool namesOneOf(const std::string& text, const std::set<std::string>& names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return text.find("\"" + n + "\"") != std::string::npos || text.find("<" + n + ">") != std::string::npos;
+    });
+}
+
+}  // namespace
+
 TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
 {
     struct Case {
@@ -580,11 +637,15 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
     for (const std::string& name : fixturesIn("modern"))
         cases.push_back({"modern/" + name, 0, readFile(fixture("modern/" + name))});
     ASSERT_GE(cases.size(), 1000u);
-    std::map<std::string, std::string> known;
-    std::istringstream list(readFile(fixture("generated/known-misses.txt")));
-    for (std::string line; std::getline(list, line);)
-        if (!line.empty() && line[0] != '#')
-            known[line.substr(0, line.find('\t'))] = line;
+    // Misses not mended yet, and the pages the engine judges otherwise than the Nu checker on
+    // purpose (with the reasons).
+    std::map<std::string, std::string> known, departs;
+    for (auto [file, into] : {std::pair{"generated/known-misses.txt", &known}, std::pair{"generated/departures.txt", &departs}}) {
+        std::istringstream list(readFile(fixture(file)));
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty() && line[0] != '#')
+                (*into)[line.substr(0, line.find('\t'))] = line;
+    }
     std::set<std::string> ids;
     for (const Case& c : cases) {
         ids.insert(c.id);
@@ -595,11 +656,16 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
         // One fault of a value is said once, though libtidy, the attribute table and the rules
         // between elements could each judge it: two errors at a line naming one attribute say it twice.
         std::set<std::pair<int64_t, std::string>> named;
+        std::string faultLine;
+        std::istringstream lines(c.text);
+        for (int64_t n = 1; c.line && n <= c.line && std::getline(lines, faultLine); ++n) {
+        }
+        const std::set<std::string> rule = c.line ? ruleNames(c.id, faultLine) : std::set<std::string>{};
         for (const Msg& m : readMessages(results))
             if (m.type == QXETypeError) {
                 errors << "\n  " << m;
-                atLine = atLine || m.line == c.line;
                 const std::string text = KyWide::toUtf8(m.text);
+                atLine = atLine || (m.line == c.line && namesOneOf(text, rule));
                 const size_t at = text.find("attribute \"");
                 if (at != std::string::npos) {
                     EXPECT_TRUE(named.emplace(m.line, text.substr(at, text.find('"', at + 11) - at)).second)
@@ -607,15 +673,22 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
                 }
             }
         const bool right = c.line ? atLine : errors.str().empty();
-        if (!right && !known.count(c.id))
-            ADD_FAILURE() << c.id << ": " << (c.line ? "no error at line " + std::to_string(c.line) : "errors on a valid page")
+        if (!right && !known.count(c.id) && !departs.count(c.id))
+            ADD_FAILURE() << c.id << ": "
+                          << (c.line ? "no error naming " + *rule.begin() + (rule.size() > 1 ? " or the like" : "") +
+                                           " at line " + std::to_string(c.line)
+                                     : "errors on a valid page")
                           << errors.str();
         if (right && known.count(c.id))
             ADD_FAILURE() << c.id << " is judged right now: remove its line from known-misses.txt";
+        if (right && departs.count(c.id))
+            ADD_FAILURE() << c.id << " is judged as the Nu checker does now: remove its line from departures.txt";
         QXEFreeHandle(results, QXEFreeOne);
     }
     for (const auto& [id, line] : known)
         EXPECT_TRUE(ids.count(id)) << "a known miss of no page: " << line;
+    for (const auto& [id, line] : departs)
+        EXPECT_TRUE(ids.count(id)) << "a departure of no page: " << line;
 }
 
 namespace {

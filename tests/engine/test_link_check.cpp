@@ -443,8 +443,11 @@ TEST_F(LinkCheck, StopEndsTheThreadsBeforeTheirAnswersAndLeavesTheRestUnchecked)
     }
     ASSERT_GE(startLinkCheck(configuration), 0);
     EXPECT_EQ(QXEGetInteger3EZ(QXEGlobalIntLinkThreads), 5) << "16002 counts the running threads";
-    while (server.requests().size() < 2)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.requests().size() < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the first two requests never came";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // The answers take ten seconds: threads that end before them were ended by the stop.
     ASSERT_EQ(QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1), 0);
     ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(8)));
@@ -469,8 +472,11 @@ TEST_F(LinkCheck, AStoppedCheckNeverComesBackNorHoldsUpTheNextPage)
         ASSERT_GE(handOver(stopped.back()), 0);
     }
     ASSERT_GE(startLinkCheck(configuration), 0);
-    while (silent.requests().size() < 2)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (silent.requests().size() < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the first two requests never came";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_EQ(QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1), 0);
     ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(5)));
     const size_t askedBeforeStop = silent.requests().size();
@@ -571,6 +577,46 @@ TEST_F(LinkCheck, AHostOfTheUsersTakesTheConnectionsSetForIt)
     for (const char16_t* bad : {u"127.0.0.1 ten", u"127.0.0.1", u"127.0.0.1 0", u"127.0.0.1 65", u"http://a/ 3"})
         EXPECT_EQ(QXESetStringW(configuration, QXEConfigTextLinkHostConnections, bad), QXEFailBadId) << u8(bad);
     EXPECT_EQ(u8(QXEGetStringW(configuration, QXEConfigTextLinkHostConnections)), "localhost 10");
+}
+
+// A line of the user's connections that the checker cannot use, read from a configuration's file
+// (where nothing refused it), is said once in the link-check job's result, as the options page says
+// it; a good one says nothing.
+TEST_F(LinkCheck, ABadConnectionsLineOfAConfigurationFileIsSaidOnce)
+{
+    const struct {
+        const char* line;
+        std::vector<std::u16string> said;
+    } cases[] = {
+        {"127.0.0.1 4", {}},
+        {"127.0.0.1:18401 65",
+         {u"The connections to your own hosts are not used: \"127.0.0.1:18401 65\" is not a host and a number of "
+          u"connections from 1 to 64."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        const int64_t wizard = QXEGetNewHandle(QXEKindBatchWizardConfiguration);
+        const std::string veo = dir.write("options.veo", "# Validator engine settings 1\ntext." +
+                                                             std::to_string(QXEConfigTextLinkHostConnections) + "=" +
+                                                             c.line + "\n");
+        QXESetStringW(wizard, QXEConfigTextName, u"QXEBatchWizard");
+        QXESetStringW(wizard, QXEConfigTextOptionsFile, u16(veo).c_str());
+        ASSERT_EQ(QXEHTMLConfiguration(0, wizard, QXEConfigOpLoad), 0);
+        ASSERT_GE(handOver(server.url("/good/connections")), 0);
+        const int64_t results = startLinkCheck(wizard);
+        ASSERT_GE(results, 0);
+        std::vector<std::u16string> said;
+        for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i) {
+            EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageType, i), QXETypeWarning);
+            said.push_back(u16(QXEGetString2W(results, QXEMessageText, i)));
+        }
+        EXPECT_EQ(said, c.said);
+        QXEFreeHandle(results, QXEFreeOne);
+        ASSERT_TRUE(waitForLinkThreads());
+        EXPECT_EQ(linkStatus(server.url("/good/connections")).category, QXELinkGood);
+        QXEFreeHandle(wizard, QXEFreeOne);
+    }
 }
 
 // A numeric address is looked up without the machine's name service, which may not know even

@@ -14,6 +14,13 @@ using namespace enginetest;
 
 namespace {
 
+#ifdef QXE_TIDY_PROGRAM
+constexpr const char* TidyProgram = QXE_TIDY_PROGRAM;
+#else
+// The comparisons with the tidy program skip, saying why.
+constexpr const char* TidyProgram = "";
+#endif
+
 class Validation : public ValidatorTest {};
 
 // The character (UTF-16 units from 1) that libtidy's column (tabs expanded to 8, one column per
@@ -95,7 +102,7 @@ std::vector<Msg> tidyPartOf(int64_t results)
 // lines 3; in line order (stable, as the engine sorts).
 std::vector<Msg> tidyReference(const std::string& path, bool attributeNames = false)
 {
-    const std::string out = tidyDiagnostics(QXE_TIDY_PROGRAM, path);
+    const std::string out = tidyDiagnostics(TidyProgram, path);
     const auto lines = fileLines(path);
     static const std::regex pattern(R"(^line (\d+) column (\d+) - (Error|Warning|Info): (.*)$)");
     std::vector<Msg> msgs;
@@ -148,9 +155,9 @@ const char* const Fixtures[] = {"basic.html", "xhtml.html", "clean.html", "wide.
 
 }  // namespace
 
-#ifdef QXE_TIDY_PROGRAM
 TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 {
+    if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     for (const char* name : Fixtures) {
         SCOPED_TRACE(name);
         const std::string path = fixture(std::string("tidy-messages/") + name);
@@ -171,13 +178,12 @@ TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
         QXEFreeHandle(results, QXEFreeOne);
     }
 }
-#endif
 
-#ifdef QXE_TIDY_PROGRAM
 // Minified pages come as one long line: many messages on one line, from libtidy's passes one after
 // the other (each going along the line again), with tabs and characters outside the BMP before them.
 TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
 {
+    if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     TempDir dir;
     for (const char* name : {"basic.html", "wide.html", "many-errors.html"}) {
         SCOPED_TRACE(name);
@@ -192,14 +198,13 @@ TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
         QXEFreeHandle(results, QXEFreeOne);
     }
 }
-#endif
 
-#ifdef QXE_TIDY_PROGRAM
 // An element with very many attributes reaches libtidy a slice at a time: the messages are still
 // libtidy's for the whole tag (repeats across slices, joined styles, valueless and wide values),
 // at the tag, and the places after it stay right. Within one tag the order may differ.
 TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
 {
+    if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     std::string tag = "<p";
     for (int i = 0; i < 700; ++i) {
         if (i % 97 == 5)
@@ -258,7 +263,6 @@ TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
     EXPECT_EQ(extra, std::vector<Msg>());
     QXEFreeHandle(results, QXEFreeOne);
 }
-#endif
 
 TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
 {
@@ -557,14 +561,14 @@ TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
     };
     EXPECT_EQ(ours, expected);
     EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntCodePage), 1252);
-#ifdef QXE_TIDY_PROGRAM
-    // The tidy program warns once for each place too.
-    const std::string tidy = tidyDiagnostics(QXE_TIDY_PROGRAM, path);
-    size_t warned = 0;
-    for (size_t at = tidy.find("invalid UTF-8"); at != std::string::npos; at = tidy.find("invalid UTF-8", at + 1))
-        ++warned;
-    EXPECT_EQ(warned, 4u) << tidy;
-#endif
+    // The tidy program warns once for each place too (where it is installed).
+    if (*TidyProgram) {
+        const std::string tidy = tidyDiagnostics(TidyProgram, path);
+        size_t warned = 0;
+        for (size_t at = tidy.find("invalid UTF-8"); at != std::string::npos; at = tidy.find("invalid UTF-8", at + 1))
+            ++warned;
+        EXPECT_EQ(warned, 4u) << tidy;
+    }
 
     // Without a declaration such bytes are still not UTF-8, the encoding of HTML; many places are counted.
     const std::string undeclared = dir.write("undeclared.html", "<!DOCTYPE html>\n<title>Caf\xE9</title>\n<p>x\n");

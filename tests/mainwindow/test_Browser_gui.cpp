@@ -21,6 +21,7 @@
 #include "KyWebEngineView.h"
 #include "TKyTipForm.h"
 
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -41,8 +42,9 @@ const QString Extensions = QString::fromStdU16String(R::DefaultPreviewExtensions
 
 TEST(BrowserRules, WhatCanBePreviewed)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm_browser_rules_dir";
-    std::filesystem::create_directories(folder);
+    const QTemporaryDir temporary;  // a private name: checkouts testing at once never meet
+    ASSERT_TRUE(temporary.isValid());
+    const std::filesystem::path folder = temporary.path().toStdString();
     struct Case {
         QString target;
         bool previewed;
@@ -76,7 +78,6 @@ TEST(BrowserRules, WhatCanBePreviewed)
         EXPECT_EQ(R::canPreviewDocument(Extensions, d.extension, d.localFile), d.previewed)
             << d.extension.toStdString() << " local " << d.localFile;
     EXPECT_TRUE(R::extensionListed(QStringLiteral("htm, html ,php"), QStringLiteral("html")));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(BrowserRules, ScriptAnswersBecomePageSource)

@@ -10,6 +10,8 @@
 #include "KyEditView.h"
 #include "KyException.h"
 #include "KyFakeServices.h"
+#include "KyFile.h"
+#include "KyFileOps.h"
 #include "KyRecoveryCopies.h"
 #include "KyRegistryExW.h"
 #include "KyStopSignals.h"
@@ -27,10 +29,14 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace coretest;
 
@@ -645,6 +651,212 @@ TEST_F(Closing, ARestoredCopyStaysUntilItsDocumentIsSavedOrClosed)
     byName("c.html")->editDoc->insertText(0, u"more ");
     EXPECT_EQ(form->file().writeRecoveryCopies(), 1);
     EXPECT_EQ(left(), std::vector<std::string>{"more restored c.html"});
+}
+
+// ---- recovery copies while the editor runs ----
+
+// The copies' texts by original ("" for an Untitled document), in copy order.
+std::vector<std::pair<std::string, std::string>> copiesIn(const std::u16string& folder,
+                                                          KyRecoveryCopies::Which which = KyRecoveryCopies::Which::All)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const KyRecoveryCopies::Copy& copy : KyRecoveryCopies::list(folder, which)) {
+        std::string text;
+        EXPECT_TRUE(KyRecoveryCopies::readText(copy, text));
+        out.emplace_back(u8(copy.original), text);
+    }
+    return out;
+}
+
+// Every changed document, an Untitled one too, is copied in the background by the window's own
+// timer, and again after more typing; the files stay as they were, and a second editor would not
+// be offered the copies of a running one. A save or a close by the user ends a document's copy.
+TEST_F(Closing, ChangedDocumentsAreCopiedInTheBackgroundUntilSavedOrClosed)
+{
+    const std::u16string recovery = KyFileFeature::recoveryFolder();
+    fileinfoclass* a = open("a.html");
+    open("b.html");
+    type(a);
+    press(Qt::Key_N, Qt::ControlModifier);
+    fileinfoclass* untitled = form->getActiveFileInfoClassPtr();
+    ASSERT_NE(untitled, nullptr);
+    untitled->editDoc->insertText(0, u"untitled notes");
+    form->file().offerRecoveryCopies();  // as at the start: nothing to offer, the copies begin
+
+    using Copies = std::vector<std::pair<std::string, std::string>>;
+    const Copies first{{path("a.html"), "<!-- typed -->" + fixture("a.html")}, {"", "untitled notes"}};
+    // The timer's own ticks; the limit is ten times what a copy may take.
+    ASSERT_TRUE(mwtest::runUntil([&] { return copiesIn(recovery) == first; }, 10 * KyFileFeature::RecoveryTickMs))
+        << "no copies within the time";
+    EXPECT_EQ(readFile(path("a.html")), fixture("a.html"));
+    EXPECT_TRUE(copiesIn(recovery, KyRecoveryCopies::Which::OnlyLeft).empty()) << "offered while this editor runs";
+
+    a->editDoc->insertText(0, u"more ");
+    const Copies second{{path("a.html"), "more <!-- typed -->" + fixture("a.html")}, {"", "untitled notes"}};
+    ASSERT_TRUE(mwtest::runUntil([&] { return copiesIn(recovery) == second; }, 10 * KyFileFeature::RecoveryTickMs))
+        << "the copy did not follow the typing";
+
+    ASSERT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), 0);
+    // A copy being written when the save came goes right after that write.
+    form->file().waitForRecoveryCopies();
+    EXPECT_EQ(copiesIn(recovery), (Copies{{"", "untitled notes"}}));
+    sandbox.boxes.answer(DontSave);
+    ASSERT_EQ(form->file().closeFileTab(nullptr, untitled, 0), 0);
+    EXPECT_TRUE(copiesIn(recovery).empty());
+    // Nothing is written for documents without changes.
+    EXPECT_EQ(form->file().writeRecoveryCopiesInBackground(), 0);
+}
+
+// Each copy is handed to a thread of its own: the window's call only takes the snapshot, and the
+// copy of a large document (50 MB) arrives whole. Undone back to its saved text, it goes again.
+TEST_F(Closing, ALargeDocumentIsCopiedWholeOffTheWindowsThread)
+{
+    const std::u16string recovery = KyFileFeature::recoveryFolder();
+    fileinfoclass* a = open("a.html");
+    std::string big;
+    big.reserve(50u << 20);
+    while (big.size() < (50u << 20))
+        big += "<p>line " + std::to_string(big.size()) + " of a large page, na\xC3\xAFve \xE2\x80\x94</p>\n";
+    a->editDoc->setUtf8(big.data(), big.size());
+    a->editDoc->setModified(false);
+    a->editDoc->insertText(0, u"X");
+    form->file().offerRecoveryCopies();
+    ASSERT_EQ(form->file().writeRecoveryCopiesInBackground(), 1);
+    EXPECT_TRUE(a->copyWriting) << "written on the window's thread";
+    form->file().waitForRecoveryCopies();
+    EXPECT_FALSE(a->copyWriting);
+    const auto copies = copiesIn(recovery);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].second == "X" + big) << "the copy is not the text";
+
+    a->editDoc->send(QsciScintillaBase::SCI_UNDO);
+    ASSERT_FALSE(a->editDoc->isModified());
+    form->file().writeRecoveryCopiesInBackground();
+    EXPECT_TRUE(copiesIn(recovery).empty()) << "a copy of the saved text";
+}
+
+// A copy that cannot be written (its folder is a file: read-only or gone; a full disk) says so
+// once in the status bar, asks nothing, and leaves the document and its file alone; once copies
+// can be written again they are, and a later failure is told again.
+TEST_F(Closing, ACopyThatCannotBeWrittenSaysSoOnceAndTouchesNothing)
+{
+    const std::u16string recovery = KyFileFeature::recoveryFolder();
+    const std::filesystem::path folder = u8(recovery);
+    form->file().offerRecoveryCopies();
+    fileinfoclass* a = open("a.html");
+    const struct {
+        const char* name;
+        std::function<void()> breakIt, mendIt;
+    } cases[] = {
+        {"a file in the folder's place",
+         [&] {
+             std::filesystem::remove_all(folder);
+             std::ofstream(folder) << "not a folder";
+         },
+         [&] { std::filesystem::remove(folder); }},
+        {"a full disk", [] { KyFile::setWriteFailureAfter(0, ENOSPC); }, [] { KyFile::setWriteFailureAfter(-1, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        type(a);
+        const std::u16string text = a->editDoc->text();
+        const std::string onDisk = readFile(path("a.html"));
+        c.breakIt();
+        form->file().writeRecoveryCopiesInBackground();
+        form->file().waitForRecoveryCopies();
+        const QString status = form->HTMLStatusBar->panelText(3);
+        EXPECT_TRUE(status.contains(QStringLiteral("Recovery copies cannot be written to"))) << status.toStdString();
+        // Told once: the next failing tick leaves the status bar to others.
+        form->setStatusBarText(u"something else", KyStatusBar::Red);  // a red text is never held back
+        a->editDoc->insertText(0, u"!");
+        form->file().writeRecoveryCopiesInBackground();
+        form->file().waitForRecoveryCopies();
+        EXPECT_TRUE(form->HTMLStatusBar->panelText(3).contains(QStringLiteral("something else")));
+        EXPECT_EQ(a->editDoc->text(), u"!" + text);
+        EXPECT_TRUE(a->editDoc->isModified());
+        EXPECT_EQ(readFile(path("a.html")), onDisk);
+        EXPECT_TRUE(sandbox.boxes.boxes.empty()) << "a question from a timer";
+
+        c.mendIt();
+        form->file().writeRecoveryCopiesInBackground();
+        form->file().waitForRecoveryCopies();
+        EXPECT_EQ(copiesIn(recovery).size(), 1u);
+        ASSERT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), 0);
+        EXPECT_TRUE(copiesIn(recovery).empty());
+    }
+}
+
+// Copies kept by an editor that still runs (its session's lock held) are not offered; those of one
+// that ended without a word (a crash, kill -9: its lock file left, nobody holding it) are.
+TEST_F(Closing, TheStartOffersTheCopiesOfAnEditorThatEndedAndNotThoseOfARunningOne)
+{
+    const std::u16string recovery = KyFileFeature::recoveryFolder();
+    ASSERT_TRUE(KyFileOps::createPrivateFolders(recovery.c_str()));
+    std::u16string runningLock;
+    const int running = KyFileOps::holdNewLockFile(recovery.c_str(), u"session-", runningLock);
+    ASSERT_GE(running, 0);
+    const std::u16string endedLock = recovery + u"/session-ended";
+    std::ofstream(u8(endedLock)).flush();
+    const auto copyOf = [&](const std::string& name, const std::u16string& lock) {
+        KyEditDocument document;
+        document.setText(u"kept by " + KyWide::fromUtf8(name));
+        std::u16string stem;
+        const std::u16string session = lock.substr(lock.rfind(u'/') + 1);
+        ASSERT_TRUE(KyRecoveryCopies::writeInto(
+            recovery, stem,
+            KyRecoveryCopies::snapshot(&document, KyWide::fromUtf8(path(name)), KyCodePage::CP_UTF8, false, session)));
+    };
+    copyOf("a.html", endedLock);
+    copyOf("b.html", runningLock);
+    sandbox.boxes.answer(Save);
+    form->file().offerRecoveryCopies();
+    ASSERT_EQ(sandbox.boxes.boxes.size(), 1u) << "a running editor's copy was offered";
+    EXPECT_NE(boxText(0).find(path("a.html")), std::string::npos);
+    ASSERT_NE(byName("a.html"), nullptr);
+    EXPECT_EQ(u8(byName("a.html")->editDoc->text()), "kept by a.html");
+    EXPECT_EQ(byName("b.html"), nullptr);
+    // The restored copy is this editor's now: not offered to another while it runs.
+    const std::vector<KyRecoveryCopies::Copy> left = KyRecoveryCopies::list(recovery, KyRecoveryCopies::Which::OnlyLeft);
+    EXPECT_TRUE(left.empty()) << left.size();
+    KyFileOps::closeLockFile(running, runningLock.c_str());
+    ASSERT_EQ(KyRecoveryCopies::list(recovery, KyRecoveryCopies::Which::OnlyLeft).size(), 1u) << "b.html's, now ended";
+}
+
+// A session's start clears what editors that ended without a word left in the folder: their
+// lock files and the temporary files of copies they were writing, once a minute old and not held;
+// a running editor's lock and a writer's file at work stay.
+TEST_F(Closing, ASessionClearsTheLockAndPartFilesOfEditorsThatEnded)
+{
+    const std::filesystem::path folder = sandbox.sandbox.root / "copies";
+    std::filesystem::create_directories(folder);
+    std::u16string heldName;
+    const int held = KyFileOps::holdNewLockFile(KyWide::fromUtf8(folder.string()).c_str(), u"session-", heldName);
+    ASSERT_GE(held, 0);
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(folder / name) << "x";
+        if (old)
+            std::filesystem::last_write_time(folder / name,
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    };
+    make("session-dead01", true);
+    make(".3.text.qmpart-abcdef", true);
+    make(".4.info.qmsave-abcdef", true);
+    make("session-fresh1", false);
+    make("5.text", true);
+    std::filesystem::last_write_time(u8(heldName), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    {
+        KyRecoveryCopies::Session session(KyWide::fromUtf8(folder.string()));
+        ASSERT_TRUE(session.held());
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string() != u8(session.name())) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const std::string heldFile = std::filesystem::path(u8(heldName)).filename().string();
+        std::vector<std::string> expected{"5.text", heldFile, "session-fresh1"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+    }
+    KyFileOps::closeLockFile(held, heldName.c_str());
 }
 
 // ---- Close Complete ----

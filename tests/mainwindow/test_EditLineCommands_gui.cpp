@@ -328,6 +328,34 @@ TEST_F(EditLineCommands, EveryToolRefusesAReadOnlyDocument)
     EXPECT_EQ(u8(text()), u8(original));
 }
 
+// Ctrl+/ puts the selection, else the caret's line, into an HTML comment and takes it out again;
+// the blanks around the text stay outside, and each toggle is one undo step.
+TEST_F(EditLineCommands, CtrlSlashTogglesAnHtmlCommentOnTheSelectionOrTheLine)
+{
+    const struct {
+        const char* name;
+        const char16_t* text;
+        int from, to;  // from == to: the caret only
+        const char16_t* result;
+    } cases[] = {
+        {"the caret's line", u"<p>a</p>\n  <p>b</p>  \n<p>c</p>", 12, 12, u"<p>a</p>\n  <!-- <p>b</p> -->  \n<p>c</p>"},
+        {"a commented line", u"<p>a</p>\n  <!-- <p>b</p> -->\n", 14, 14, u"<p>a</p>\n  <p>b</p>\n"},
+        {"a selection", u"one two three", 4, 7, u"one <!-- two --> three"},
+        {"a selected comment", u"one <!--two--> three", 4, 14, u"one two three"},
+        {"lines selected", u"<p>a</p>\n<p>b</p>\n", 0, 17, u"<!-- <p>a</p>\n<p>b</p> -->\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KyEditView* view = open(c.text);
+        ASSERT_NE(view, nullptr);
+        select(view, c.from, c.to);
+        QTest::keyClick(view, Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_EQ(u8(text()), u8(c.result));
+        document->editDoc->send(QsciScintillaBase::SCI_UNDO);
+        EXPECT_EQ(u8(text()), u8(c.text)) << "not one undo step";
+    }
+}
+
 }  // namespace
 
 QM_GUI_TEST_MAIN()

@@ -6,12 +6,14 @@
 #include "../core/DialogWaiter.h"
 #include "SaveTestSupport.h"
 
+#include "AddNewFileTabArgsClass.h"
 #include "KyTaskDialogQt.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <QApplication>
 #include <QCommandLinkButton>
@@ -262,6 +264,42 @@ TEST_F(Save, AFileChangedOnDiskIsAskedAboutOnCtrlSOnly)
     sandbox.boxes.answer(100);
     EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), 0);
     EXPECT_EQ(readFile(work / "a.html").substr(0, 3), "QS<");
+}
+
+// A change the user chose not to reload ("&No" at the reload question, Enter there) is still only
+// on disk: Ctrl+S asks again, and Enter there keeps the file on disk.
+TEST_F(Save, AChangeKeptAtTheReloadQuestionIsAskedAboutAgainAtTheSaveAndEnterKeepsIt)
+{
+    const struct {
+        const char* name;
+        std::optional<int> answer;  // at the overwrite question; unset: Enter
+        bool overwritten;
+    } cases[] = {{"enter", std::nullopt, false}, {"dont-save", 101, false}, {"save", 100, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("kept-") + c.name + ".html";
+        writeBytes(work / name, "<p>mine</p>\n");
+        fileinfoclass* a = open(name);
+        ASSERT_NE(a, nullptr);
+        type("Q");
+        const std::string outside = "<p>mine</p>\n<p>appended by another program</p>\n";
+        writeBytes(work / name, outside);
+        a->lastFileCheck = 0;
+        sandbox.boxes.boxes.clear();
+        form->file().checkForFileTimeChange(0, nullptr);  // Enter at "Reload document?": No
+        ASSERT_NE(box("Reload document?"), nullptr);
+        EXPECT_EQ(box("Reload document?")->defaultButton, 101);
+        EXPECT_TRUE(a->editDoc->isModified());
+
+        if (c.answer) sandbox.boxes.answer(*c.answer);
+        const int result = form->file().saveFileTab(nullptr, a, nullptr, 0);
+        const KyMessageBoxContent* asked = box("Overwrite changes on disk?");
+        ASSERT_NE(asked, nullptr) << "the outside change is written over without a word";
+        EXPECT_EQ(asked->defaultButton, 101) << "Enter would overwrite the file on disk";
+        EXPECT_EQ(result, c.overwritten ? 0 : 1);
+        EXPECT_EQ(readFile(work / name), c.overwritten ? std::string("Q<p>mine</p>\n") : outside);
+        form->file().closeFileTab(nullptr, a, KyFileFeature::CloseWithoutAsking);
+    }
 }
 
 // ---- names ----
@@ -726,6 +764,69 @@ TEST_F(Save, ASaveWhoseBytesContradictTheDeclarationAsksFirstAndEachAnswerKeepsT
             form->file().closeFileTab(nullptr, again, KyFileFeature::CloseWithoutAsking);
         }
     }
+}
+
+// A UTF-8 page opened as windows-1252 shows its bytes one by one ("naÃ¯ve"); its meta says utf-8.
+// The bytes are valid UTF-8: the question offers to read them as such, and Enter keeps every byte
+// (a conversion would encode them twice: C3 AF becoming C3 83 C2 AF).
+TEST_F(Save, AUtf8PageOpenedAsWindows1252IsReadAgainOnEnterAndKeepsItsBytes)
+{
+    const std::string body = "na\xC3\xAFve \xE2\x80\x94 caf\xC3\xA9";
+    const struct {
+        const char* name;
+        std::optional<int> answer;  // unset: Enter
+        std::string bytes;          // on disk afterwards
+        codepage_t codePage;        // the document's afterwards
+    } cases[] = {
+        {"enter", std::nullopt, "Q" + page("utf-8", body), 65001},
+        {"reopen", 100, "Q" + page("utf-8", body), 65001},
+        {"keep", 102, "Q" + page("utf-8", body), 1252},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("misread-") + c.name + ".html";
+        writeBytes(work / name, page("utf-8", body));
+        AddNewFileTabArgsClass request;
+        const std::u16string path = u16(work / name);
+        request.set_filename(StrStore(path.c_str()));
+        request.codepage = 1252;
+        request.codepageChosen = true;
+        ASSERT_EQ(form->file().addNewFileTab(request), 0);
+        fileinfoclass* a = request.addedfic();
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->sourceCodePage, 1252);
+        ASSERT_NE(a->editDoc->text().find(u"na\u00C3\u00AFve"), std::u16string::npos);
+        type("Q");
+        sandbox.boxes.boxes.clear();
+        if (c.answer) sandbox.boxes.answer(*c.answer);
+        EXPECT_EQ(form->file().saveFileTab(nullptr, a, nullptr, 0), 0);
+        const KyMessageBoxContent* asked = box(DeclarationQuestion);
+        ASSERT_NE(asked, nullptr);
+        ASSERT_EQ(asked->buttons.size(), 4u);
+        EXPECT_EQ(u8(asked->buttons[0].caption),
+                  "Reopen in the declared encoding (\"utf-8\"): its bytes are valid \"utf-8\" and stay as they are");
+        EXPECT_EQ(asked->defaultButton, asked->buttons[0].id);
+        EXPECT_EQ(u8(asked->buttons[1].caption), "Save in the declared encoding (\"utf-8\")");
+        EXPECT_EQ(readFile(work / name), c.bytes);
+        EXPECT_EQ(a->sourceCodePage, c.codePage);
+        if (c.codePage == 65001) {
+            EXPECT_NE(a->editDoc->text().find(u"na\u00EFve \u2014 caf\u00E9"), std::u16string::npos);
+        }
+        form->file().closeFileTab(nullptr, a, KyFileFeature::CloseWithoutAsking);
+    }
+
+    // A UTF-8 page whose meta was changed to windows-1252 is no misreading: its text fits the
+    // declaration, which stays the offer Enter takes.
+    writeBytes(work / "redeclared.html", page("utf-8", body));
+    fileinfoclass* r = open("redeclared.html");
+    ASSERT_NE(r, nullptr);
+    redeclare(r, u"utf-8", u"windows-1252");
+    sandbox.boxes.boxes.clear();
+    EXPECT_EQ(form->file().saveFileTab(nullptr, r, nullptr, 0), 0);
+    const KyMessageBoxContent* asked = box(DeclarationQuestion);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(u8(asked->buttons[0].caption), "Save in the declared encoding (\"windows-1252\")");
+    EXPECT_EQ(readFile(work / "redeclared.html"), page("windows-1252", "na\xEFve \x97 caf\xE9"));
 }
 
 // A declaration that cannot hold the text is never offered: only the current encoding or no save.

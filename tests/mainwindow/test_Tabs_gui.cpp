@@ -1,5 +1,5 @@
 // The main window's document tabs as a user meets them: the documents of the last run come back in
-// both panes, Ctrl+Tab and Ctrl+Shift+Tab cycle and wrap, typing marks tab, caption and status bar
+// both panes, Ctrl+Tab and Ctrl+Shift+Tab (and Ctrl+PgDn, Ctrl+PgUp) cycle and wrap, typing marks tab, caption and status bar
 // until undo returns to the save point, Ctrl+N adds an Untitled document, a middle click closes an
 // unchanged document and keeps a changed one, and an emptied pane gets its placeholder again. Then
 // the selection's answers: already selected (page switch only), refused while disabled or nested,
@@ -60,7 +60,12 @@ TEST_F(Tabs, CycleMarkNewAndCloseWithTheMouse)
                  {Qt::Key_Tab, Qt::ControlModifier, 0},
                  {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
                  {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
-                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1}};
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+                 // The tab keys of other editors: Ctrl+PgDn on, Ctrl+PgUp back, both wrapping.
+                 {Qt::Key_PageDown, Qt::ControlModifier, 0},
+                 {Qt::Key_PageDown, Qt::ControlModifier, 1},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 0},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 1}};
     for (const Step& step : steps) {
         QTest::keyClick(form->LMDEdit1, step.key, step.modifiers);
         EXPECT_EQ(tabs(1)->currentIndex(), step.index);

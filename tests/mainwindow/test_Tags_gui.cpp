@@ -530,6 +530,33 @@ TEST_F(Tags, EndTagsCompleteTheOpenElement)
     run(u"TagsInsertAutoEndTag");
     EXPECT_NE(status().find("The caret cannot be in a tag when auto-inserting end tags."), std::string::npos);
 
+    // The whole end tag typed on after the completion types over it, as editors that close tags do;
+    // typed elsewhere, or after another key, it is typed as ever.
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* result;
+    } overCases[] = {
+        {"whole", "</div>", "<div>x</div>"},
+        {"name only", "</div", "<div>x</div>"},
+        {"then more", "</div> y", "<div>x</div> y"},
+        {"another name", "</p>", "<div>x</div>p>"},
+    };
+    for (const auto& c : overCases) {
+        SCOPED_TRACE(c.name);
+        document->editDoc->setText(u"<div>x");
+        view->setCursorOffsetRaw(6);
+        typeText(view, QString::fromUtf8(c.typed));
+        EXPECT_EQ(u8(text()), c.result);
+    }
+    document->editDoc->setText(u"<div>x");
+    view->setCursorOffsetRaw(6);
+    typeText(view, "</");
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Right);
+    typeText(view, "d");
+    EXPECT_EQ(u8(text()), "<div>x</div>d") << "a movement ends the typing over";
+
     // A movement between "<" and "/" forgets the "<".
     document->editDoc->setText(u"<div>");
     view->setCursorOffsetRaw(5);

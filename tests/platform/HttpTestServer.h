@@ -101,6 +101,10 @@ protected:
             config.setPrivateKey(QSslKey(k.readAll(), QSsl::Rsa));
             config.setPeerVerifyMode(QSslSocket::VerifyNone);
             tls->setSslConfiguration(config);
+            // Qt ends a handshake that takes more than 5 s: on a loaded machine the client's
+            // handshake (and its wait for this thread) can take that long, and the test would
+            // meet a reset instead of the server's answer. A hang guard only.
+            tls->setHandshakeTimeout(HandshakeLimitMs);
             server = std::move(tls);
         }
         server->listen(QHostAddress::LocalHost, 0);
@@ -112,11 +116,13 @@ protected:
     }
 
 private:
+    static constexpr int HandshakeLimitMs = 120000;
+
     void serve(QTcpSocket* socket)
     {
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+        const auto read = [this, socket, buffer] {
             buffer->append(socket->readAll());
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0) return;
@@ -138,7 +144,11 @@ private:
                 seen.push_back(request);
             }
             answer(socket, handler(request));
-        });
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, read);
+        // A TLS connection is handed over once its handshake is done: the request may have come
+        // with the handshake's last bytes, its readyRead gone before anything listened.
+        if (socket->bytesAvailable() > 0) read();
     }
 
     void answer(QTcpSocket* socket, const Answer& a)

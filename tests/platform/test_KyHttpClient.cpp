@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -156,6 +157,39 @@ TEST_F(HttpClient, RedirectChainKeepsOnlyTheLastAnswerAndReportsEachHop)
     EXPECT_FALSE(seen[0].hasHeader("Cookie")) << "the client keeps no cookies of its own";
     EXPECT_EQ(seen[1].header("Cookie"), "s=1");
     EXPECT_FALSE(seen[2].hasHeader("Cookie"));
+}
+
+// Every redirect status is followed, for GET and for POST; a POST stays one (with its body) only
+// through 307 and 308, as browsers do.
+TEST_F(HttpClient, EveryRedirectStatusIsFollowedAndOnlyTemporaryAndPermanentKeepThePost)
+{
+    Server server([](const httptest::Request& q) {
+        if (q.path.startsWith("/moved/")) {
+            const int status = q.path.mid(7).toInt();
+            return Answer{status, "Moved", {{"Location", "/final"}}, "hop"};
+        }
+        return Answer{200, "OK", {}, q.method + " " + q.body};
+    });
+    const struct {
+        int status;
+        const char* post;  // what a POST of "a=1" arrives as
+    } cases[] = {{301, "GET "}, {302, "GET "}, {303, "GET "}, {307, "POST a=1"}, {308, "POST a=1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::u16string url = server.url("/moved/" + std::to_string(c.status));
+        const KyHttp::Response got = httptest::exchange(get(url));
+        ASSERT_EQ(got.error, KyHttp::Error::None) << httpU8(got.errorText);
+        EXPECT_EQ(got.status, 200);
+        EXPECT_EQ(got.body, "GET ");
+        EXPECT_EQ(httpU8(got.finalUrl), httpU8(server.url("/final")));
+        KyHttp::Request post = get(url);
+        post.method = "POST";
+        post.body = "a=1";
+        const KyHttp::Response posted = httptest::exchange(post);
+        ASSERT_EQ(posted.error, KyHttp::Error::None) << httpU8(posted.errorText);
+        EXPECT_EQ(posted.status, 200);
+        EXPECT_EQ(posted.body, c.post);
+    }
 }
 
 TEST_F(HttpClient, RedirectsItRefusesOrCannotFollowEndTheRequest)
@@ -481,7 +515,9 @@ TEST_F(HttpClient, ASecondTransferCannotStartWhileOneRuns)
     EXPECT_TRUE(transfer.running());
     EXPECT_FALSE(transfer.start(get(server.url("/")), {}, nullptr));
     transfer.abort();
-    while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended) << "the aborted transfer's done never ran";
     EXPECT_EQ(result.error, KyHttp::Error::Aborted);
     EXPECT_FALSE(transfer.running());
 }
