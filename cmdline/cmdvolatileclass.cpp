@@ -61,6 +61,7 @@ void cmdvolatileclass::setDefaults(unsigned int flags)
     if (!(flags & DefaultsAfterNotification))
         jobFlag1 = true;
     outputFile.reset();
+    validationMode.reset();
     notifyBit80 = false;
     delete notificationText;
     notificationText = nullptr;
@@ -150,7 +151,9 @@ void DisplayMessage(unsigned int flags)
     text << p << u" -L or -U <HTML document>\n\nTo validate and write the messages to standard output:\n";
     text << p << u" \"-E(stdout)\" <document>\n\nTo make the exit status the number of errors (-R1) or of errors and "
                  u"warnings (-R2), before the command:\n";
-    text << p << u" -R1 <document>\n" << p << u" -R2 \"-E(stdout)\" <document>\n\nTo open a web page in the editor:\n";
+    text << p << u" -R1 <document>\n" << p << u" -R2 \"-E(stdout)\" <document>\n\nTo validate in one of the engine's "
+                 u"validation modes, by number or by name (0 Full, 1 Errors and warnings, 2 Errors only, 3 Accessibility):\n";
+    text << p << u" -mode 3 <document>\n" << p << u" -mode \"Errors only\" <document>\n\nTo open a web page in the editor:\n";
     text << p << u" -W <URL>\n\nTo end the running editor (and wait until it has gone):\n";
     text << p << u" -Q\n\nSeveral documents may follow a command that takes one; each is run in "
                  u"turn.\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "

@@ -4,6 +4,7 @@
 // then checked against tables of the standard's content models, required attributes and
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
+#include "QxeA11y.h"
 #include "QxeTreeCheck.h"
 
 #include "QxeConformanceForeign.h"
@@ -364,7 +365,7 @@ size_t missingTitleAt(const GumboNode* document)
 
 }  // namespace
 
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility)
 {
     Conformance c;
     const size_t depth = naiveDepth(utf8, size_t(depthLimit));
@@ -395,6 +396,8 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
     if (const size_t at = missingTitleAt(output->document); at != std::string_view::npos)
         c.findings.push_back({at, QXEMessageIdMissingTitle,
                               "Element \"head\" is missing a required instance of child element \"title\"."});
+    if (accessibility)
+        checkAccessibility(*output->document, utf8, c.findings);
     return c;  // the arena frees the tree
 }
 

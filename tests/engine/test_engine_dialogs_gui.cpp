@@ -88,7 +88,7 @@ protected:
 TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
 {
     // libtidy's messages only: the engine's own findings (a missing title) stay with its group off.
-    const std::string page = "<title>t</title>\n<p>one\n";
+    const std::string page = "<html lang=\"en\"><title>t</title>\n<p>one\n";  // nothing of accessibility
     const int64_t before = messages(page);
     ASSERT_GT(before, 0);
     WhenShown ok("QxeValidatorOptionsDialog", [](QWidget* dialog) {
