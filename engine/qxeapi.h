@@ -411,7 +411,8 @@ enum QXEEngineMessageId {
     QXEMessageIdObsolete = 10019,      /* an element or attribute the standard makes obsolete */
     QXEMessageIdUnknownElement = 10020, /* an element HTML does not have (not a custom element) */
     QXEMessageIdUnknownAttribute = 10021, /* an attribute its element does not take */
-    QXEMessageIdRedundantRole = 10022  /* a role an element has of itself (a warning) */
+    QXEMessageIdRedundantRole = 10022, /* a role an element has of itself (a warning) */
+    QXEMessageIdStyleSheet = 10040     /* a fault of a style sheet, a style element or a style attribute */
 };
 
 enum QXEMessageTypeValue {

@@ -4,6 +4,7 @@
 
 #include "QxeCodePages.h"
 #include "QxeCssLinks.h"
+#include "QxeCssRun.h"
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
@@ -34,7 +35,6 @@ bool isTool(int32_t type)
 std::u16string notAvailableText(int32_t type)
 {
     switch (type) {
-    case QXEJobTypeCss: return u"Style sheet (CSS) checking is not available in this validator engine.";
     case QXEJobTypeJavaScript: return u"JavaScript checking is not available in this validator engine.";
     case QXEJobTypeJson: case QXEJobTypeJsonVariant: case QXEJobTypeJsonLines: case QXEJobTypeNdjson:
         return u"JSON checking is not available in this validator engine.";
@@ -1037,21 +1037,23 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
         }
     } else {
-        // A style sheet is not checked here, but its references are the links a link check asks
-        // about, as a page's are.
+        // A style sheet is checked as CSS; its references are the links a link check asks about,
+        // as a page's are.
         if (type == QXEJobTypeCss) {
             Source src;
-            if (loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared)) {
+            if (!loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared)) {
+                if (asked != QXEJobTypeLinksOnly)
+                    return fail(error);
+            } else {
                 if (r.baseForLinks.empty())
                     r.baseForLinks = fileUrlFromPath(r.name);
                 for (Variable& v : cssLinkVariables(fromUtf8(src.utf8)))
                     r.variables.push_back(std::move(v));
+                if (asked != QXEJobTypeLinksOnly)
+                    styleSheetMessages(settings, data, src, r.messages);
             }
             error.clear();
-        }
-        // The CSS group switched off says nothing about style sheets; a links-only job asked for
-        // no check.
-        if (asked != QXEJobTypeLinksOnly && (type != QXEJobTypeCss || (settings.flag(QXEConfigWordCSS) & QXEConfigGroupOn))) {
+        } else if (asked != QXEJobTypeLinksOnly) {
             Message m;
             m.type = QXETypeMessage;
             m.text = notAvailableText(type);

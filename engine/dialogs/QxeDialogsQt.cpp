@@ -168,7 +168,7 @@ struct Group {
 const Group Groups[] = {
     {QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, "Enable HTML Tidy messages", nullptr},
     {QXEConfigWordAccessibility, QXEConfigAccessibilityOn, "Enable accessibility checking", nullptr},
-    {QXEConfigWordCSS, QXEConfigGroupOn, "Enable CSS checking", "this engine does not check style sheets"},
+    {QXEConfigWordCSS, QXEConfigGroupOn, "Enable CSS checking", nullptr},
     {QXEConfigWordExtended, QXEConfigExtendedOn, "Enable extended messages", "this engine has no extended messages"},
     {QXEConfigWordNsgmls, QXEConfigGroupOn, "Enable nsgmls messages", "this engine has no SGML parser"},
     {QXEConfigWordPHP, QXEConfigGroupOn, "Enable PHP syntax messages", "this engine does not check PHP"},

@@ -9,6 +9,7 @@
 #include "QxeConformanceForeign.h"
 #include "QxeHtmlElements.h"
 #include "QxeText.h"
+#include "qxeapi.h"
 #include "QxeTidyArena.h"
 
 #include <gumbo.h>
@@ -350,6 +351,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
         return c;
     }
     treecheck::Checker checker(utf8, c.findings, c.foreignTags);
+    checker.styles = &c.styles;
     if (!checker.walk(output->document, depthLimit, c.tooDeepAt)) {
         c.findings.clear();
         c.foreignTags.clear();

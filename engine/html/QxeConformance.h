@@ -19,6 +19,14 @@ struct ConformanceFinding {
     std::string text;
 };
 
+// A style sheet inside the page: a style element's text or a style attribute's value (its
+// character references resolved), and the byte offset where it begins in the text parsed.
+struct PageStyle {
+    size_t offset;
+    std::string text;
+    bool attribute;
+};
+
 struct Conformance {
     std::vector<ConformanceFinding> findings;  // in no particular order
     // Byte offset of the start tag at which the built tree first nests deeper than the limit
@@ -27,6 +35,7 @@ struct Conformance {
     // The SVG and MathML elements of the page: where their start tags are, and their names in lower
     // case, in the order of the page.
     std::vector<std::pair<size_t, std::string>> foreignTags;
+    std::vector<PageStyle> styles;  // in the order of the page
     // false: the markup nests so deep, even as browsers close what they close, that it was not
     // parsed (the caller's own guard refuses it).
     bool parsed = true;

@@ -4,6 +4,7 @@
 
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceValues.h"
+#include "QxeCssPageStyles.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlObsolete.h"
 #include "QxeValueSyntaxes.h"
@@ -166,6 +167,8 @@ void Checker::element(GumboNode* node, const std::string& name)
             add(at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
     }
     attributes(e, name, row, at);
+    if (styles)
+        collectPageStyles(*node, name, text, *styles);
     ruleTables.element(*node, name, at);
     if (name == "dl")
         definitionList(e);

@@ -54,6 +54,7 @@ public:
     // End tags of formatting elements that close nothing ("<p>two</b></p>"): the parser ignores
     // them, and gumbo does not record that as an error.
     void strayFormattingEndTags();
+    std::vector<PageStyle>* styles = nullptr;  // where the page's style sheets go
 
 private:
     struct Pending {

@@ -3,6 +3,7 @@
 
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
+#include "QxeCssRun.h"
 #include "QxeDepthGuard.h"
 #include "QxeText.h"
 #include "QxeTidyOwnMessages.h"
@@ -372,8 +373,10 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
         if (finished && rc >= 0) {
             doctypeMessage(s, mode, src, extras);
             tagSyntaxMessages(s, mode, src, extras);
-            if (tree)
+            if (tree) {
                 treeMessages(s, mode, src, *tree, extras);
+                pageStyleMessages(s, mode, src, *tree, extras);
+            }
             const std::vector<size_t> bytes = findingBytes(src, walk.findings);
             for (size_t i = 0; i < walk.findings.size(); ++i) {
                 const Walk::Finding& f = walk.findings[i];
@@ -472,6 +475,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             tidyrun::doctypeMessage(s, mode, src, extras);
             tidyrun::tagSyntaxMessages(s, mode, src, extras);
             tidyrun::treeMessages(s, mode, src, *tree, extras);
+            pageStyleMessages(s, mode, src, *tree, extras);
             tidyrun::makeMessages(s, mode, src, tidyrun::Collected(), std::move(extras), tree, r);
         }
     }

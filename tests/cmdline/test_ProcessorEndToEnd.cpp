@@ -135,8 +135,8 @@ TEST_F(EndToEnd, AValidDocument)
     EXPECT_EQ(o.err, "");
 }
 
-// A style sheet, a script or JSON named on the command line is not checked as HTML: the one
-// message the editor gives for it, and no error.
+// A script or JSON named on the command line is not checked as HTML: the one message the editor
+// gives for it, and no error.
 TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
 {
     const struct {
@@ -144,7 +144,6 @@ TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
         const char* content;
         const char* message;
     } cases[] = {
-        {"site.css", "body { color: red }\n", "Message: Style sheet (CSS) checking is not available in this validator engine.\n"},
         {"app.js", "let x = 1;\n", "Message: JavaScript checking is not available in this validator engine.\n"},
         {"data.json", "{\"a\": 1}\n", "Message: JSON checking is not available in this validator engine.\n"},
     };
@@ -153,6 +152,30 @@ TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
         const EndToEndOutcome o = qmvcmd({"-R2", "-E(stdout)", user.dir.write(c.name, c.content)});
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.out, c.message);
+    }
+}
+
+// A style sheet named on the command line is checked as CSS: one report line a message, as for
+// HTML, and the errors in the exit status.
+TEST_F(EndToEnd, AStyleSheetIsCheckedAsCss)
+{
+    const struct {
+        const char* content;
+        int status;
+        const char* report;
+    } cases[] = {
+        {"body { color: red }\n@container (width > 30em) { a { inset: anchor(--x top) auto; } }\n", 0, ""},
+        {"a {\n  color: blu;\n  colr: red;\n}\n", 2,
+         "Error in line 2 at character 10: \"blu\" does not fit the value of \"color\" (\"blu\"): its syntax is <color>.\n"
+         "Error in line 3 at character 3: \"colr\" is not a CSS property.\n"},
+        {"a { -webkit-transition: none }\n", 0,
+         "Warning in line 1 at character 5: \"-webkit-transition\" is a vendor-prefixed property of WebKit and Blink (Safari, Chrome); the standard property is \"transition\".\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("site.css", c.content)});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, c.report);
     }
 }
 

@@ -545,7 +545,7 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
 
     const int64_t job = QXEGetNewHandle(QXEKindJob);
     QXESetInteger(job, QXEJobIntType, QXEJobTypeCss);
-    QXESetStringW(job, QXEJobTextAppendLines, u"p { color: red }");
+    QXESetStringW(job, QXEJobTextAppendLines, u"p { colr: red }");
     EXPECT_EQ(QXEGetIntegerEZ(QXERunJob(0, config, job, 0), QXEResultIntMessages), 1);
     QXESetFlag(config, QXEConfigWordCSS, QXEConfigGroupOn, 0);
     EXPECT_EQ(QXEGetIntegerEZ(QXERunJob(0, config, job, 0), QXEResultIntMessages), 0);

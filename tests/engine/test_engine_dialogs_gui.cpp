@@ -104,18 +104,23 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
         QWidget* logging = tabs->widget(3);
         EXPECT_NE(logging->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordLogging)), nullptr);
         // What this engine has no checks for is shown off and disabled, with the reason.
-        for (int32_t word : {QXEConfigWordCSS, QXEConfigWordPHP, QXEConfigWordJSLint, QXEConfigWordSEO}) {
+        for (int32_t word : {QXEConfigWordPHP, QXEConfigWordJSLint, QXEConfigWordSEO}) {
             auto* group = dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(word));
             ASSERT_NE(group, nullptr) << word;
             EXPECT_FALSE(group->isEnabled()) << word;
             EXPECT_FALSE(group->isChecked()) << word;
             EXPECT_TRUE(group->text().contains(QStringLiteral("(not available: this engine "))) << group->text().toStdString();
         }
-        EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordAccessibility))->isEnabled());
+        for (int32_t word : {QXEConfigWordAccessibility, QXEConfigWordCSS}) {
+            auto* group = dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(word));
+            EXPECT_TRUE(group->isEnabled()) << word;
+            EXPECT_TRUE(group->isChecked()) << word << ": on by default";
+        }
         tidy->setChecked(false);
         dialog->findChild<QSpinBox*>(QStringLiteral("int%1").arg(QXEConfigIntSlowResponseMs))->setValue(3000);
         click(button(dialog, QDialogButtonBox::Ok));
     });
+    QXESetFlag(config, QXEConfigWordPHP, QXEConfigGroupOn, 1);
     EXPECT_EQ(QXEOpenValidatorOptions(0, config, QXEOptionsLinkCheckingPage), 1);
     EXPECT_EQ(ok.seen, 1);
     EXPECT_EQ(QXEGetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), 0);
@@ -124,7 +129,7 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
     const std::string saved = readFile(file);
     EXPECT_NE(saved.find("flag.1029=0\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("int.4018=3000\n"), std::string::npos) << saved;
-    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordCSS, QXEConfigGroupOn), 1) << "a disabled group's setting is kept";
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordPHP, QXEConfigGroupOn), 1) << "a disabled group's setting is kept";
 
     WhenShown cancel("QxeValidatorOptionsDialog", [](QWidget* dialog) {
         dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordTidyMessages))->setChecked(true);

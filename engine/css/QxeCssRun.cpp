@@ -1,0 +1,109 @@
+// Style sheets in the engine's runs: .css documents, and the style sheets inside a page.
+#include "QxeCssRun.h"
+
+#include "QxeCss.h"
+#include "QxeFiles.h"
+#include "QxeText.h"
+
+#include <algorithm>
+
+namespace qxe {
+
+namespace {
+
+// How many errors a check may still report, and what a message must be to be kept.
+struct CssFilter {
+    const Settings& s;
+    int32_t mode;
+    int64_t errorsLeft;
+
+    bool keep(const css::CssMessage& c, Message& m)
+    {
+        if (auto it = s.idEnabled.find(QXEMessageIdStyleSheet); it != s.idEnabled.end() && it->second == 0)
+            return false;
+        m.type = c.error ? QXETypeError : QXETypeWarning;
+        if (auto it = s.typeOverride.find(QXEMessageIdStyleSheet);
+            it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+            m.type = it->second;
+        if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) || (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
+            return false;
+        if (m.type == QXETypeError && errorsLeft-- <= 0)
+            return false;
+        m.id = QXEMessageIdStyleSheet;
+        m.flags = QXEMessageStyle;
+        m.line = c.line;
+        m.character = c.column;
+        m.text = fromUtf8(c.text);
+        m.category = fromUtf8(c.category);
+        if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
+            return false;
+        return true;
+    }
+};
+
+void append(CssFilter& filter, const std::vector<css::CssMessage>& found, std::vector<Message>& out)
+{
+    for (const css::CssMessage& c : found) {
+        Message m;
+        if (filter.keep(c, m))
+            out.push_back(std::move(m));
+    }
+}
+
+size_t messageLimit(const Settings& s)
+{
+    return size_t(std::clamp<int64_t>(s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors), 0, 1000000)) * 4 + 64;
+}
+
+}  // namespace
+
+bool cssCheckingOn(const Settings& s)
+{
+    return (s.flag(QXEConfigWordCSS) & QXEConfigGroupOn) != 0;
+}
+
+void styleSheetMessages(const Settings& s, const JobData& job, const Source& src, std::vector<Message>& out)
+{
+    if (!cssCheckingOn(s))
+        return;
+    CssFilter filter{s, int32_t(job.integer(QXEJobIntMode, QXEModeFull)),
+                     std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
+    // A sheet's encoding is its own (its byte-order mark, @charset, else UTF-8): its bytes are
+    // checked as they are.
+    std::string bytes;
+    const bool raw = src.fromFile && readFileBytes(src.path, bytes);
+    append(filter, css::checkStyleSheet(raw ? std::string_view(bytes) : std::string_view(src.utf8), {}, messageLimit(s)), out);
+}
+
+void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out)
+{
+    if (!cssCheckingOn(s) || tree.styles.empty())
+        return;
+    CssFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
+    // The styles come in the order of the page: the line and character of each are counted on
+    // from the one before.
+    int64_t line = 0;
+    size_t lineStart = 0, walked = 0;
+    int32_t units = 0;
+    for (const PageStyle& style : tree.styles) {
+        const size_t at = std::min(style.offset, src.utf8.size());
+        const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+        const int64_t l = int64_t(next - src.lineStarts.begin());
+        if (l <= 0)
+            continue;
+        if (l != line || at < walked) {
+            line = l;
+            lineStart = *(next - 1);
+            walked = lineStart;
+            units = 0;
+        }
+        for (; walked < at; ++walked)
+            if ((static_cast<unsigned char>(src.utf8[walked]) & 0xC0) != 0x80)
+                units += static_cast<unsigned char>(src.utf8[walked]) >= 0xF0 ? 2 : 1;
+        const css::CssPlace place{line, units + 1};
+        const size_t limit = messageLimit(s);
+        append(filter, style.attribute ? css::checkStyleAttribute(style.text, place, limit) : css::checkStyleSheet(style.text, place, limit), out);
+    }
+}
+
+}  // namespace qxe

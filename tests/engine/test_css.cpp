@@ -1,0 +1,356 @@
+// The style sheet checker on its own: tokens and their places, the parser's faults, values against
+// the definitions' grammars, the rules beside them, vendor prefixes and hacks, sheets no real
+// reader finishes, and the modern sheets of the fixtures that must give no message.
+#include "QxeCss.h"
+#include "QxeCssGrammar.h"
+#include "QxeCssTables.h"
+#include "QxeCssTokens.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace qxe::css;
+
+namespace {
+
+std::string all(const std::vector<CssMessage>& found)
+{
+    std::string out;
+    for (const CssMessage& m : found)
+        out += std::to_string(m.line) + ":" + std::to_string(m.column) + (m.error ? " error: " : " warning: ") + m.text + "\n";
+    return out;
+}
+
+size_t errors(const std::vector<CssMessage>& found)
+{
+    return size_t(std::count_if(found.begin(), found.end(), [](const CssMessage& m) { return m.error; }));
+}
+
+std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// ---- tokens ----
+
+TEST(CssTokens, EachTokenKeepsItsKindTextAndPlace)
+{
+    const struct {
+        const char* sheet;
+        TokenType type;
+        const char* value;
+        int64_t line;
+        int32_t column;
+    } cases[] = {
+        {"  color", TokenType::Ident, "color", 1, 3},
+        {"/* c */ --x", TokenType::Ident, "--x", 1, 9},
+        {"\r\n\r\n@media", TokenType::AtKeyword, "media", 3, 1},
+        {"\f#id", TokenType::Hash, "id", 2, 1},
+        {"\\31 0px", TokenType::Ident, "10px", 1, 1},
+        {"12.5e1px", TokenType::Dimension, "px", 1, 1},
+        {"url( a b.png )", TokenType::BadUrl, "a", 1, 1},
+        {"url(  x.png  )", TokenType::Url, "x.png", 1, 1},
+        {"'a\\\nb'", TokenType::String, "ab", 1, 1},
+        {"\xF0\x9F\x98\x80 a", TokenType::Ident, "\xF0\x9F\x98\x80", 1, 1},
+        {"rgb(", TokenType::Function, "rgb", 1, 1},
+        {"<!--", TokenType::Cdo, "", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        Tokenizer tz(c.sheet);
+        Token t = tz.next();
+        if (t.type == TokenType::Whitespace)
+            t = tz.next();
+        EXPECT_EQ(int(t.type), int(c.type));
+        EXPECT_EQ(t.value, c.value);
+        EXPECT_EQ(t.line, c.line);
+        EXPECT_EQ(t.column, c.column);
+    }
+}
+
+// Characters beyond the Basic Multilingual Plane count two UTF-16 units, as the editor counts them.
+TEST(CssTokens, ColumnsCountUtf16Units)
+{
+    Tokenizer tz("\"\xF0\x9F\x98\x80\" b");
+    (void)tz.next();
+    (void)tz.next();
+    EXPECT_EQ(tz.next().column, 6);
+}
+
+TEST(CssTokens, FaultsAreSaidWhereTheyStand)
+{
+    const struct {
+        std::string sheet;
+        TokenFault::Kind kind;
+        int64_t line;
+        int32_t column;
+    } cases[] = {
+        {"a {}\n  /* open", TokenFault::UnclosedComment, 2, 3},
+        {std::string("a { b: c\0d }", 12), TokenFault::NulCharacter, 1, 9},
+        {"a { content: \"x\xFF\" }", TokenFault::NotUtf8, 1, 16},
+        {"a { content: 'x\n}", TokenFault::UnclosedString, 1, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        Tokenizer tz(c.sheet);
+        while (tz.next().type != TokenType::Eof) {
+        }
+        ASSERT_FALSE(tz.faults.empty());
+        EXPECT_EQ(tz.faults[0].kind, c.kind);
+        EXPECT_EQ(tz.faults[0].line, c.line);
+        EXPECT_EQ(tz.faults[0].column, c.column);
+    }
+}
+
+// ---- values ----
+
+// The value-definition syntax's combinators and multipliers, each on a grammar of its own.
+TEST(CssValues, TheGrammarsCombinatorsAndMultipliers)
+{
+    const struct {
+        const char* grammar;
+        const char* value;
+        bool valid;
+    } cases[] = {
+        {"a | b", "b", true},           {"a | b", "c", false},
+        {"a || b", "b a", true},        {"a || b", "a a", false},
+        {"a && b", "b a", true},        {"a && b", "a", false},
+        {"a [ b | c ]?", "a", true},    {"a [ b | c ]?", "a c", true},
+        {"a*", "", true},               {"a+", "", false},
+        {"<length>#", "1px, 2px,3px", true}, {"<length>#", "1px 2px", false},
+        {"<length>{2,3}", "1px 2px", true},  {"<length>{2,3}", "1px 2px 3px 4px", false},
+        {"<length>#{2}", "1px, 2px", true},  {"<integer [1,inf]>", "0", false},
+        {"<number [0,1]>", "0.5", true},     {"<number [0,1]>", "1.5", false},
+        {"<time [0s,inf]>", "-1s", false},   {"<length-percentage>", "calc(100% - 1px)", true},
+        {"<length>", "calc(1px + 1s)", false}, {"<length>", "calc(1px+1px)", false},
+        {"<length>", "calc(2 * 3px)", true},  {"<angle>", "calc(1turn / 4)", true},
+        {"<number>", "calc(10px / 5px)", true}, {"<length>", "min(1px, 2em, 3vw)", true},
+        {"<color>", "rebeccapurple", true},  {"<color>", "#12345", false},
+        {"<color>", "rgb(1 2 3 / 50%)", true}, {"<color>", "rgba(1,2,3,4,5)", false},
+        {"a , <length>?", "a", true},        {"<'margin'>", "1px auto", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.grammar) + " : " + c.value);
+        std::vector<Token> tokens;
+        Tokenizer tz(c.value);
+        std::vector<size_t> open;
+        for (Token t = tz.next(); t.type != TokenType::Eof; t = tz.next()) {
+            t.match = tokens.size();
+            tokens.push_back(t);
+            if (t.type == TokenType::Function || t.type == TokenType::OpenParen)
+                open.push_back(tokens.size() - 1);
+            else if (t.type == TokenType::CloseParen && !open.empty()) {
+                tokens[open.back()].match = tokens.size() - 1;
+                open.pop_back();
+            }
+        }
+        const ValueVerdict v = matchValue(compileGrammar(c.grammar), tokens, 0, tokens.size(), c.value);
+        EXPECT_EQ(v.verdict == Verdict::Valid, c.valid) << int(v.verdict);
+    }
+}
+
+// ---- one fault at a time ----
+
+// One fault in an otherwise valid sheet: found at its line, with a message saying what it is.
+TEST(CssFaults, OneFaultIsFoundAtItsLine)
+{
+    const struct {
+        const char* sheet;
+        int64_t line;
+        const char* says;
+    } cases[] = {
+        {"a { color: red }\nb { color: blu }", 2, "\"blu\" does not fit the value of \"color\""},
+        {"a {\n  colr: red;\n}", 2, "\"colr\" is not a CSS property"},
+        {"a {\n  border-radius: 1px 2px 3px 4px 5px;\n}", 2, "\"5px\""},
+        {"a {\n  opacity: 0.9 important;\n}", 2, "\"important\""},
+        {"a {\n  width: 10;\n}", 2, "\"10\""},
+        {"a {\n  gap: -1rem;\n}", 2, "negative"},
+        {"a {\n  border-bottom: none none;\n}", 2, "\"none\""},
+        {"a {\n  color: red !imporant;\n}", 2, "\"!imporant\" is not \"!important\""},
+        {"a {\n  width: calc(100%-10px);\n}", 2, "needs a space on each side"},
+        {"a {\n  width: calc(1px + 1s);\n}", 2, "adds a time to a length"},
+        {"p {}\na:hovr { color: red }", 2, "\":hovr\" is not a known pseudo-class"},
+        {"p {}\na::befor { color: red }", 2, "pseudo-element"},
+        {"p {}\na > > b { color: red }", 2, "Two combinators in a row"},
+        {"p {}\n.a, { color: red }", 2, "An empty selector"},
+        {"p {}\n.1col { color: red }", 2, "cannot begin with a digit"},
+        {"p {}\na[href=a b] { color: red }", 2, "a value with spaces needs quotes"},
+        {"p {}\n@media screen and (min-width: 10px) or print { a { color: red } }", 2, "\"or\" is not allowed here"},
+        {"p {}\n@media (width: 10s) { a { color: red } }", 2, "\"width\" does not take"},
+        {"p {}\n@mdia screen { a { color: red } }", 2, "\"@mdia\" is not a CSS at-rule"},
+        {"p {}\n@import \"late.css\";", 2, "\"@import\" must come before"},
+        {"p {}\n@namespace svg url(x);", 2, "\"@namespace\" must come before"},
+        {"p {}\n@charset \"utf-8\";", 2, "\"@charset\" is only read as the very first thing"},
+        {"p {}\n@layer a b;", 2, "layer names"},
+        {"p {}\n@property --x { syntax: '<length>'; }", 2, "\"inherits\""},
+        {"p {}\n@font-face { font-family: x; src: url(x); colour: red; }", 2, "not a descriptor of \"@font-face\""},
+        {"p {}\n@keyframes k { 150% { color: red } }", 2, "Not a keyframe selector"},
+        {"p {}\n@container (inline-size > 10s) { a { color: red } }", 2, "does not take"},
+        {"p {}\n@supports (display: grid) and { a { color: red } }", 2, "needs a condition after it"},
+        {"p {}\na { b { color: red } ; font-weight: bold; }\n}", 3, "A } that closes no block"},
+        {"a { color: red }\nb { color: rgb(1, 2, 3; }\nc { color: blue }", 2, "is not closed before the }"},
+        // Neither reference finds these five.
+        {"a { color: red }\n/* a comment never closed\nb { color: blue }", 2, "the rest of the sheet is swallowed"},
+        {"a {\n  transition-duration: 1s, -2s;\n}", 2, "negative"},
+        {"a {\n  grid-template-areas: \"a b\" \"c\";\n}", 2, "every row must have as many"},
+        {"a {}\n@keyframes k {\n  to { color: red !important; }\n}", 3, "\"!important\" in a keyframe"},
+        {"@font-face {\n  font-family: x; src: url(x);\n  unicode-range: U+7F-00;\n}", 3, "descending range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const std::vector<CssMessage> found = checkStyleSheet(c.sheet);
+        ASSERT_FALSE(found.empty());
+        const bool said = std::any_of(found.begin(), found.end(), [&](const CssMessage& m) {
+            return m.error && m.line == c.line && m.text.find(c.says) != std::string::npos;
+        });
+        EXPECT_TRUE(said) << all(found);
+    }
+}
+
+TEST(CssFaults, TheGridAreaThatIsNoRectangle)
+{
+    const auto found = checkStyleSheet("a { grid-template-areas: \"a a\" \"a b\"; }");
+    EXPECT_NE(all(found).find("\"a\" is not a rectangle"), std::string::npos) << all(found);
+}
+
+// A style attribute holds declarations only.
+TEST(CssFaults, AStyleAttributeHoldsDeclarations)
+{
+    EXPECT_EQ(all(checkStyleAttribute("color: red; margin: 0 auto")), "");
+    EXPECT_EQ(all(checkStyleAttribute("color: blu", {4, 20})).substr(0, 5), "4:27 ");
+    EXPECT_NE(all(checkStyleAttribute("@media print { a {} }")).find("only declarations"), std::string::npos);
+}
+
+// ---- vendor prefixes and old hacks ----
+
+TEST(CssVendors, PrefixesAndHacksAreOneWarningNamingThemNeverAnError)
+{
+    const struct {
+        const char* sheet;
+        const char* names;
+    } cases[] = {
+        {"a { -webkit-box-shadow: 0 0 1px red; }", "WebKit"},
+        {"a { -moz-appearance: none; }", "Firefox"},
+        {"a { -ms-filter: \"progid:DXImageTransform.Microsoft.Alpha(Opacity=50)\"; }", "Internet Explorer"},
+        {"a { display: -webkit-box; }", "vendor-prefixed value"},
+        {"a { background: -webkit-linear-gradient(top, red, blue); }", "vendor-prefixed value"},
+        {"a { color: red\\9; }", "Internet Explorer 8"},
+        {"a { *zoom: 1; }", "Internet Explorer 7"},
+        {"a { _height: 1px; }", "Internet Explorer 6"},
+        {"a { behavior: url(x.htc); }", "old Internet Explorer"},
+        {"a { filter: alpha(opacity=50); }", "old Internet Explorer"},
+        {"a { width: expression(document.body.clientWidth); }", "expression()"},
+        {"a::-webkit-scrollbar { width: 0; }", "vendor-prefixed pseudo-element"},
+        {"@-webkit-keyframes k { from { opacity: 0 } }", "vendor-prefixed at-rule"},
+        {"@media (-webkit-min-device-pixel-ratio: 2) { a { color: red } }", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const auto found = checkStyleSheet(c.sheet);
+        EXPECT_EQ(errors(found), 0u) << all(found);
+        EXPECT_LE(found.size(), 1u) << all(found);
+        if (*c.names) {
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_NE(found[0].text.find(c.names), std::string::npos) << found[0].text;
+        }
+    }
+}
+
+TEST(CssWarnings, QueriesThatNeverMatchAreWarnings)
+{
+    for (const char* sheet : {"@media (min-widht: 1px) { a { color: red } }", "@media tv { a { color: red } }",
+                              "@media (unknown stuff) { a { color: red } }"}) {
+        SCOPED_TRACE(sheet);
+        const auto found = checkStyleSheet(sheet);
+        ASSERT_EQ(found.size(), 1u) << all(found);
+        EXPECT_FALSE(found[0].error);
+    }
+}
+
+// ---- sheets no reader finishes ----
+
+// Each sheet is checked in bounded time and stack (the guard is ten times what a slow machine needs).
+TEST(CssBadInput, BadSheetsGetAClearMessageAndBoundedWork)
+{
+    std::string big;
+    big.reserve(52u << 20);
+    while (big.size() < (50u << 20))
+        big += ".a-rule > b:hover, #x { color: rgb(1 2 3 / 50%); margin: calc(1px + 2%) auto; }\n";
+    const struct {
+        const char* name;
+        std::string sheet;
+        const char* says;  // in the first message; empty: none expected
+    } cases[] = {
+        {"50 MB", big, ""},
+        {"100,000 nested blocks", std::string(100000, '{'), "A { } block without a selector"},
+        {"100,000 nested rules", "a {" + std::string(100000, '{') + std::string(100000, '}') + "}", "A { } block without a selector"},
+        {"100,000 nested parentheses", "a { width: " + std::string(100000, '(') + " }", "is never closed"},
+        {"100,000 nested functions", "a { width: " + [] { std::string s; for (int i = 0; i < 100000; ++i) s += "calc("; return s; }() + "1px }", "is never closed"},
+        {"100,000 nested :is()", [] { std::string s; for (int i = 0; i < 100000; ++i) s += ":is("; return s + "a" + std::string(100000, ')') + " {}"; }(), "nested too deeply"},
+        {"NUL", std::string("a { color: re\0d }", 17), "NUL"},
+        {"bad UTF-8", "a { content: \"\xC3\x28\" }", "not UTF-8"},
+        {"@charset against the bytes", "@charset \"iso-8859-1\";\na { content: \"\xC3\xA9\" }", "the sheet's bytes are UTF-8"},
+        {"@charset UTF-8 against the bytes", "@charset \"utf-8\";\na { content: \"\xE9\" }", "not UTF-8"},
+        {"one line, minified", [] { std::string s; for (int i = 0; i < 100000; ++i) s += "a{color:red}"; return s + "b{color:blu}"; }(), "\"blu\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = std::async(std::launch::async, [&c] {
+            // A thread's stack of 8 MB, as the engine's threads have: deep input must not need more.
+            return checkStyleSheet(c.sheet, {}, 50);
+        });
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "hangs";
+        const auto found = run.get();
+        if (!*c.says) {
+            EXPECT_EQ(all(found), "");
+            continue;
+        }
+        ASSERT_FALSE(found.empty());
+        EXPECT_NE(all(found).find(c.says), std::string::npos) << all(found).substr(0, 2000);
+    }
+}
+
+// ---- valid modern sheets ----
+
+TEST(CssValid, ModernSheetsGiveNoMessage)
+{
+    const std::filesystem::path folder = std::filesystem::path(QM_TEST_DATA) / "fixtures/css/valid";
+    size_t sheets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(all(checkStyleSheet(readFile(entry.path()))), "");
+        ++sheets;
+    }
+    EXPECT_GE(sheets, 40u);
+}
+
+// ---- the tables ----
+
+TEST(CssTables, TheGeneratedTablesAreSortedForTheirSearches)
+{
+    auto sorted = [](const Definition* t, size_t n) {
+        return std::is_sorted(t, t + n, [](const Definition& a, const Definition& b) { return a.name < b.name; });
+    };
+    EXPECT_TRUE(sorted(Properties, PropertiesCount));
+    EXPECT_TRUE(sorted(Types, TypesCount));
+    EXPECT_TRUE(sorted(Functions, FunctionsCount));
+    EXPECT_TRUE(sorted(Descriptors, DescriptorsCount));
+    EXPECT_TRUE(std::is_sorted(PseudoNames, PseudoNames + PseudoNamesCount));
+    EXPECT_GT(PropertiesCount, 500u);
+    // Every property's grammar compiles and names only what it can resolve or knows it cannot.
+    for (size_t i = 0; i < PropertiesCount; ++i)
+        EXPECT_NE(propertyGrammar(Properties[i].name), nullptr) << Properties[i].name;
+}
