@@ -401,7 +401,7 @@ bool runEachDocument(QWidget* owner, cmdvolatileclass& state, char16_t letter, c
                      const std::vector<StrStore>& documents)
 {
     const int32_t xValue = state.xValue, vValue = state.vValue;
-    const StrStore outputFile(state.outputFile), bwoFile(state.bwoFile);
+    const StrStore outputFile(state.outputFile), bwoFile(state.bwoFile), validationMode(state.validationMode);
     state.headDocuments = true;
     bool all = true;
     for (const StrStore& document : documents) {
@@ -409,6 +409,7 @@ bool runEachDocument(QWidget* owner, cmdvolatileclass& state, char16_t letter, c
         state.vValue = vValue;
         state.outputFile = outputFile;
         state.bwoFile = bwoFile;
+        state.validationMode = validationMode;
         state.errorRecord.reset();
         state.setUpFailed = false;
         const size_t reportedBefore = state.errorsReported;
@@ -472,7 +473,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     }
 
     static const StrStore letters(u"RrVvXx");
-    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u""};
+    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u"mode", u""};
     for (;;) {
         StrStore option;
         if (line.extractDashLetter(option, letters, StrStore::DashSkipBlanks | StrStore::DashDigitFollows)) {
@@ -498,6 +499,8 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
                 state.veoFile = value;
             } else if (name.matchNoCase(u"bwofile")) {
                 state.bwoFile = value;
+            } else if (name.matchNoCase(u"mode")) {
+                state.validationMode = value;
             } else if (name.matchNoCase(u"msgwindow")) {
                 StrStore*& slot = fileLine ? state.msgWindowLine : state.msgWindowProcess;
                 if (!slot)

@@ -1,6 +1,9 @@
 // Validation and tool jobs of the processor.
 #include "QMVCmdJobs.h"
 
+#include <algorithm>
+#include <string>
+
 #include "FileStore.h"
 #include "KyConsole.h"
 #include "KyErrorNumbers.h"
@@ -81,6 +84,33 @@ void headResults(cmdvolatileclass& state)
     heading += KyPath::toBytes(std::u16string(state.documentArgument.c_str(), state.documentArgument.length));
     heading += " <==\n";
     KyConsole::writeStandardOutput(heading);
+}
+
+// The engine's validation mode that `text` names: its number, or its name as the engine gives it
+// (the editor's mode menu lists those names; case is ignored); -1 when there is none.
+int32_t validationModeNamed(int64_t configuration, const StrStore& text)
+{
+    const int64_t count = QXEGetIntegerEZ(configuration, QXEConfigIntModeCount);
+    const std::u16string t(text.c_str());
+    if (!t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        const int64_t n = t.size() > 6 ? -1 : KyWide::toLong(t.c_str());
+        return n >= 0 && n < count ? int32_t(n) : -1;
+    }
+    const int64_t named = QXEGetInteger4EZW(configuration, QXENameModeIndex, t.c_str());
+    return named >= 0 && named < count ? int32_t(named) : -1;
+}
+
+// "Unknown validation mode "x": give a number from 0 to 3 or a name: Full, ..."
+std::u16string unknownModeText(int64_t configuration, const StrStore& text)
+{
+    const int64_t count = QXEGetIntegerEZ(configuration, QXEConfigIntModeCount);
+    std::u16string names;
+    for (int64_t i = 0; i < count; ++i) {
+        const char16_t* name = QXEGetString2W(configuration, QXEConfigModeName, i);
+        names += (i ? u", \"" : u"\"") + std::u16string(name ? name : u"") + u"\"";
+    }
+    return u"Unknown validation mode \"" + std::u16string(text.c_str()) + u"\": give a number from 0 to " +
+           KyWide::fromUtf8(std::to_string(count > 0 ? count - 1 : 0)) + u" or a mode's name (" + names + u").";
 }
 
 }  // namespace
@@ -239,6 +269,15 @@ bool runArgs_Validate(QWidget* owner)
         set.pair(QXEJobPairCSet, QXEJobPairCValue, state.pair512_1024);
     if (state.xValue != -1)
         set.pair(QXEJobPairXSet, QXEJobPairXValue, state.xValue);
+    if (state.validationMode.length) {
+        const int32_t mode = validationModeNamed(state.configurationHandle, state.validationMode);
+        if (mode < 0) {
+            state.setJobError(-1);
+            state.errorRecord.add(KyErr::TextOnly, unknownModeText(state.configurationHandle, state.validationMode).c_str());
+            return false;
+        }
+        set.integer(QXEJobIntMode, mode);
+    }
     if (set.failed)
         return false;
     output.setJobParams(job);

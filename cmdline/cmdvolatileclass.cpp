@@ -61,6 +61,7 @@ void cmdvolatileclass::setDefaults(unsigned int flags)
     if (!(flags & DefaultsAfterNotification))
         jobFlag1 = true;
     outputFile.reset();
+    validationMode.reset();
     notifyBit80 = false;
     delete notificationText;
     notificationText = nullptr;
@@ -147,7 +148,9 @@ void DisplayMessage(unsigned int flags)
     text << p << u" -S <HTML document>\n\nTo use the template tool on the HTML document:\n";
     text << p << u" -T <HTML document>\n\nTo use the convert text file format tool on the text document:\n";
     text << p << u" -C <text document>\n\nTo use the lowercase or uppercase tool on the HTML document:\n";
-    text << p << u" -L or -U <HTML document>\n\nSeveral documents may follow a command that takes one; each is run in "
+    text << p << u" -L or -U <HTML document>\n\nTo validate in one of the engine's validation modes, by number or by "
+                 u"name (0 Full, 1 Errors and warnings, 2 Errors only, 3 Accessibility):\n";
+    text << p << u" -mode 3 <document>\n" << p << u" -mode \"Errors only\" <document>\n\nSeveral documents may follow a command that takes one; each is run in "
                  u"turn.\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "
                  u"and -4. See the documentation for more options such as -outputfile, -veofile, and -v0.";
     constexpr const char16_t* Footer = u"See the documentation for more detailed information.";

@@ -45,6 +45,7 @@ public:
     StrStore outputFile;   // -outputfile
     StrStore veoFile;      // -veofile: engine options file, used by the first job that takes it
     StrStore bwoFile;      // -bwofile
+    StrStore validationMode;   // -mode: an engine validation mode by number or name; empty: the configuration's
     bool configurationLoaded = false;
     int64_t configurationHandle = -1;   // QXEKindCommandLineConfiguration
     bool inCommandFile = false;

@@ -412,7 +412,8 @@ enum QXEEngineMessageId {
     QXEMessageIdUnknownElement = 10020, /* an element HTML does not have (not a custom element) */
     QXEMessageIdUnknownAttribute = 10021, /* an attribute its element does not take */
     QXEMessageIdRedundantRole = 10022, /* a role an element has of itself (a warning) */
-    QXEMessageIdStyleSheet = 10040     /* a fault of a style sheet, a style element or a style attribute */
+    QXEMessageIdStyleSheet = 10040,    /* a fault of a style sheet, a style element or a style attribute */
+    QXEMessageIdAccessibilityFirst = 10400 /* accessibility findings: this plus the rule's row in a11y/QxeA11yRules.h */
 };
 
 enum QXEMessageTypeValue {

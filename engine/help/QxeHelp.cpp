@@ -2,6 +2,7 @@
 // folder beside the engine library, and handed to the caller's page shower (the editor's browser
 // or the desktop's). The engine opens nothing itself: without a shower nothing is shown.
 #include "QxeHelp.h"
+#include "QxeA11yRules.h"
 
 #include "QxeEngine.h"
 #include "QxeFiles.h"
@@ -137,6 +138,8 @@ std::u16string messageHelpAnchor(int32_t id)
         return u"msg-attributes";
     if (id == QXEMessageIdObsolete || id == QXEMessageIdUnknownElement)
         return u"msg-elements";
+    if (id >= QXEMessageIdAccessibilityFirst && id < QXEMessageIdAccessibilityFirst + int32_t(A11yRule::Count))
+        return u"msg-accessibility";
     if (id <= 0)
         return u"quick-help";
     if (id >= IMG_MISSING_ALT && id < TIDYSTRINGS_LAST)

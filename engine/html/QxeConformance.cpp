@@ -4,6 +4,7 @@
 // then checked against tables of the standard's content models, required attributes and
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
+#include "QxeA11y.h"
 #include "QxeTreeCheck.h"
 
 #include "QxeConformanceForeign.h"
@@ -332,7 +333,7 @@ size_t naiveDepth(std::string_view t, size_t limit)
 
 }  // namespace
 
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility)
 {
     Conformance c;
     const size_t depth = naiveDepth(utf8, size_t(depthLimit));
@@ -360,6 +361,8 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit)
     checker.parseErrors(*output);
     checker.strayFormattingEndTags();
     checker.references();
+    if (accessibility)
+        checkAccessibility(*output->document, utf8, c.findings);
     return c;  // the arena frees the tree
 }
 

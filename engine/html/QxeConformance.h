@@ -12,11 +12,15 @@
 
 namespace qxe {
 
-// One finding: where (a byte offset of the text parsed), the engine's message id, the text.
+// One finding: where (a byte offset of the text parsed), the engine's message id, the text; an
+// accessibility finding also has its type, flags and category (0 and null: an error of no group).
 struct ConformanceFinding {
     size_t offset;
     int32_t id;
     std::string text;
+    int32_t type = 0;
+    uint32_t flags = 0;
+    const char* category = nullptr;
 };
 
 // A style sheet inside the page: a style element's text or a style attribute's value (its
@@ -41,7 +45,8 @@ struct Conformance {
     bool parsed = true;
 };
 
-// Parses `utf8` and checks the tree. Linear in the length of the text; uses no recursion.
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit);
+// Parses `utf8` and checks the tree (and, with `accessibility`, its accessibility). Linear in the
+// length of the text; uses no recursion.
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility = false);
 
 }  // namespace qxe

@@ -1,6 +1,7 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
 #include "QxeEngine.h"
 
+#include "QxeA11y.h"
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
 #include "QxeCssRun.h"
@@ -230,15 +231,15 @@ std::vector<size_t> findingBytes(const Source& src, const std::vector<Walk::Find
 // messages are made or where the markup nests too deep to be built).
 class BuiltTree {
 public:
-    BuiltTree(const Source& src, bool wanted)
+    BuiltTree(const Source& src, bool wanted, bool accessibility)
     {
         if (!wanted)
             return;
         wanted_ = true;
         auto promise = std::make_shared<std::promise<Conformance>>();
-        std::function<void()> work = [promise, &src] {
+        std::function<void()> work = [promise, &src, accessibility] {
             try {
-                promise->set_value(check(src));
+                promise->set_value(check(src, accessibility));
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
@@ -247,10 +248,10 @@ public:
         if (runBeside(work))
             return;
         try {
-            pending_ = std::async(std::launch::async, [&src] { return check(src); });
+            pending_ = std::async(std::launch::async, [&src, accessibility] { return check(src, accessibility); });
         } catch (const std::system_error&) {
             pending_ = std::future<Conformance>();
-            tree_ = check(src);  // no thread to be had
+            tree_ = check(src, accessibility);  // no thread to be had
             ready_ = true;
         }
     }
@@ -275,10 +276,10 @@ public:
 private:
     // The parser compares each attribute of a tag with the tag's earlier ones: it gets crowded
     // tags with their first attributes only, as libtidy does, every byte in its place.
-    static Conformance check(const Source& src)
+    static Conformance check(const Source& src, bool accessibility)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting);
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility);
     }
 
     std::future<Conformance> pending_;
@@ -312,8 +313,6 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
         tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
         // Empty elements are valid (an icon's <span></span>); a check trims nothing.
         tidyOptSetBool(doc, TidyDropEmptyElems, no);
-        if (mode == QXEModeAccessibility)
-            tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
     };
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyStackGuard guard(src.utf8.size());
@@ -461,7 +460,9 @@ bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16
 // stack sized for its depth.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
-    tidyrun::BuiltTree built(src, withMessages);
+    const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
+    tidyrun::BuiltTree built(src, withMessages,
+                             withMessages && accessibilityChecked(mode, s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn));
     const size_t at = runTidyWork(src.utf8, [&] { tidyrun::checkHtml(s, job, src, built, r, withMessages); });
     if (at != std::string_view::npos) {
         tidyrun::Walk(nullptr, src, r).store();  // the named variables, empty
@@ -469,7 +470,6 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         if (withMessages && (!tree || tree->tooDeepAt != std::string_view::npos)) {
             r.messages.push_back(tidyrun::tooDeepMessage(src, tree ? tree->tooDeepAt : at));
         } else if (withMessages) {
-            const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
             std::vector<Message> extras;
             tidyrun::encodingMessages(s, mode, src, extras);
             tidyrun::doctypeMessage(s, mode, src, extras);

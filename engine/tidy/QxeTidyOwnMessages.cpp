@@ -62,12 +62,12 @@ std::u16string hexBytes(std::string_view bytes)
 // One of the engine's own findings as a message: an error unless a message option retypes it,
 // left out when disabled or when the mode drops its type.
 void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
-                   std::u16string text, std::vector<Message>& out)
+                   std::u16string text, std::vector<Message>& out, int32_t type)
 {
     if (auto it = s.idEnabled.find(id); it != s.idEnabled.end() && it->second == 0)
         return;
     Message m;
-    m.type = id == QXEMessageIdRedundantRole ? QXETypeWarning : QXETypeError;  // allowed, only not needed
+    m.type = type ? type : id == QXEMessageIdRedundantRole ? QXETypeWarning : QXETypeError;  // allowed, only not needed
     if (auto it = s.typeOverride.find(id);
         it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
         m.type = it->second;
@@ -422,9 +422,15 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
         p.units = units;
         p.span = spanAt(src.lineBytes(line), at - start);
     }
-    for (size_t i = 0; i < n; ++i)
-        addOwnMessage(s, mode, tree.findings[i].id, places[i].line, places[i].units + 1, places[i].span,
-                      fromUtf8(tree.findings[i].text), out);
+    for (size_t i = 0; i < n; ++i) {
+        const ConformanceFinding& f = tree.findings[i];
+        const size_t before = out.size();
+        addOwnMessage(s, mode, f.id, places[i].line, places[i].units + 1, places[i].span, fromUtf8(f.text), out, f.type);
+        if (out.size() > before && f.flags) {
+            out.back().flags = f.flags;
+            out.back().category = fromUtf8(f.category);
+        }
+    }
 }
 
 }  // namespace qxe::tidyrun

@@ -15,10 +15,10 @@ namespace qxe::tidyrun {
 Message tooDeepMessage(const Source& src, size_t at);
 std::u16string tooDeepForTidy();
 
-// One of the engine's own findings as a message: an error unless a message option retypes it,
-// left out when disabled or when the mode drops its type.
+// One of the engine's own findings as a message: an error (or `type`, when given) unless a message
+// option retypes it, left out when disabled or when the mode drops its type.
 void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
-                   std::u16string text, std::vector<Message>& out);
+                   std::u16string text, std::vector<Message>& out, int32_t type = 0);
 
 // Bytes that are no character of the page's encoding, declarations contradicted or unknown, an
 // encoding other than UTF-8, NUL characters.

@@ -16,8 +16,8 @@ using namespace batchtest;
 
 namespace {
 
-// Errors and warnings of each page of a folder by the HTML standard, from the folder's
-// counts.expected ("name errors warnings" a line).
+// Errors and warnings of each page of a folder by the HTML standard and WCAG (the accessibility
+// group is on by default), from the folder's counts.expected ("name errors warnings" a line).
 std::map<std::string, std::pair<long long, long long>> expectedCounts(const std::string& folder)
 {
     std::map<std::string, std::pair<long long, long long>> out;
@@ -79,8 +79,10 @@ protected:
     FakeWindow window;
 };
 
-// errors.html: a p start and end tag in a table, an img without alt, font; warnings.html: no
-// doctype, no title, an a whose id and name differ, and a warning for emphasis in emphasis.
+// errors.html: a p start and end tag in a table, an img without alt, font, and as failures of
+// accessibility no lang and the img's missing text alternative; warnings.html: no doctype, no
+// title, an a whose id and name differ, no lang, no title for accessibility, and a warning for
+// emphasis in emphasis.
 TEST_F(BatchRunValidate, EachDocumentsCountsAreItsVerdictsAndAddUpToTheRunTotals)
 {
     const std::string folder = fixture("validation-counts");
@@ -143,6 +145,30 @@ TEST_F(BatchRunValidate, EachDocumentsCountsAreItsVerdictsAndAddUpToTheRunTotals
     EXPECT_EQ(at("Link checking and following links"), -1);
     // The job's engine handles are all freed.
     EXPECT_EQ(QXEGetNumberOfHandles(), 1);
+}
+
+// A valid page whose only faults are of accessibility: a field without a label (a failure, an
+// error) and a positive tabindex (advice, a warning) are counted and listed in its report.
+TEST_F(BatchRunValidate, AccessibilityFindingsAreCountedAndReported)
+{
+    const std::string path = temp("form.html");
+    writeFile(path, "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Form</title></head>\n<body>\n<main>\n"
+                    "<h1>Order</h1>\n<form action=\"/order\"><input name=\"qty\"> <button tabindex=\"2\">Order</button></form>\n"
+                    "</main>\n</body>\n</html>\n");
+    addFile(path);
+    startRun(window);
+    ASSERT_TRUE(waitForRun());
+    const BatchWizTargetClass* t = listTarget(path);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->errorCount, 1);
+    EXPECT_EQ(t->warningCount, 1);
+    EXPECT_EQ(window.held->errorTotal, 1);
+    EXPECT_EQ(window.held->warningTotal, 1);
+    std::string report;
+    for (const auto& entry : std::filesystem::directory_iterator(temp("")))
+        if (entry.path().filename().string().rfind("batchreport", 0) == 0) report += readFile(entry.path());
+    EXPECT_NE(report.find("[WCAG 2.2 A, 4.1.2; F68]"), std::string::npos);
+    EXPECT_NE(report.find("[WCAG 2.2 A, 2.4.3; F44]"), std::string::npos);
 }
 
 TEST_F(BatchRunValidate, AURLTargetThatCannotBeFetchedGivesItsLineAndFollowingLinksGoesOn)

@@ -349,7 +349,7 @@ TEST_F(TargetProcess, ACleanDocumentGetsNoReportWhenReportsAreOnlyForProblems)
 {
     BatchWizClass::of(program->batchOptions)->setMessageVerbosity(3);  // maximum
     job->optionFlags |= 0x8;
-    const std::string clean = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n";
+    const std::string clean = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n";
     BatchWizTargetClass& good = target("good.html", clean);
     BatchWizTargetClass& bad = target("bad.html", "<p>text\n");
     ASSERT_EQ(good.go_Validate(), 0);
@@ -372,7 +372,7 @@ TEST_F(TargetProcess, ACleanDocumentGetsNoReportWhenReportsAreOnlyForProblems)
 TEST_F(TargetProcess, CountsOfProcessedTargetsGoIntoTheRunTotals)
 {
     BatchWizTargetClass& good =
-        target("good.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
+        target("good.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n");
     BatchWizTargetClass& bad = target("bad.html", "<p>text <b>bold <b>bolder</b></b>\n<x-y>\n");
     BatchWizTargetClass& worse = target("worse.html", "<p>text\n<table><p></table>\n");
     for (BatchWizTargetClass* t : {&good, &bad, &worse})

@@ -166,7 +166,7 @@ protected:
     int run(const std::u16string& line) { return wWinMain(line, u"qmvcmd " + line, u"qmvcmd"); }
     int run(const std::string& line) { return run(u16(line)); }
 
-    std::string doc(const std::string& name, const std::string& html = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n")
+    std::string doc(const std::string& name, const std::string& html = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n")
     {
         return user.dir.write(name, html);
     }

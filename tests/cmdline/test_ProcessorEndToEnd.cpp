@@ -89,9 +89,10 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// The report of invalid.html (invalid.expected beside it): the errors of the tree browsers build
-// and libtidy's findings, by line and character.
-constexpr int InvalidErrors = 10;
+// The report of invalid.html (invalid.expected beside it): the errors of the tree browsers build,
+// libtidy's findings and the accessibility failure of its image without a text alternative, by
+// line and character.
+constexpr int InvalidErrors = 11;
 
 std::vector<std::string> invalidReport(const std::string& expectedFile)
 {
@@ -311,7 +312,7 @@ TEST_F(EndToEnd, SeveralDocumentsAreEachValidatedAndHeadedByTheirNames)
         sum += alone.status;
         expected += (expected.empty() ? "==> " : "\n==> ") + page + " <==\n" + alone.out;
     }
-    ASSERT_EQ(sum, InvalidErrors + 1);
+    ASSERT_EQ(sum, InvalidErrors + 2) << "one.html's image lacks alt: an error of the markup and of accessibility";
 
     std::vector<std::string> arguments{"-R1", "-E(stdout)"};
     arguments.insert(arguments.end(), pages.begin(), pages.end());

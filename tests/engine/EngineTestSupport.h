@@ -132,6 +132,9 @@ protected:
         ASSERT_TRUE(engine.ok()) << KyDynLib::lastError();
         configuration = QXEGetNewHandle(QXEKindCommandLineConfiguration);
         ASSERT_GE(configuration, 0);
+        // The markup's verdicts are compared without the accessibility group (on by default), which
+        // its own tests switch on; the accessibility mode reports it whatever the group.
+        ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 0), 0);
     }
     ConfigFolder config;
     BoundEngine engine{engineFileIn(QXE_ENGINE_DIR)};

@@ -234,8 +234,9 @@ TEST_F(EngineApi, AJobOptionsFileMustBeReadable)
 {
     const int64_t job = QXEGetNewHandle(QXEKindJob);
     EXPECT_LT(QXESetStringW(job, QXEJobTextOptionsFile, u"/no/such/options.veo"), 0);
-    const std::string veo =
-        folder.dir.write("job.veo", "# Validator engine settings 1\nint." + std::to_string(QXEConfigIntMaxErrors) + "=1\n");
+    const std::string veo = folder.dir.write("job.veo", "# Validator engine settings 1\nint." +
+                                                            std::to_string(QXEConfigIntMaxErrors) + "=1\nflag." +
+                                                            std::to_string(QXEConfigWordAccessibility) + "=0\n");
     EXPECT_EQ(QXESetStringW(job, QXEJobTextOptionsFile, u16(veo).c_str()), 0);
     // Its values apply to that job: at most one error is reported.
     QXESetStringW(job, QXEJobTextAppendLines, u"<p class=\"a\" class=\"b\"><b title=\"c\" title=\"d\">x</b></p>");
@@ -519,8 +520,8 @@ TEST_F(EngineApi, TheEnginesFilesAreNamedWhereTheUserNamedNone)
 
 }
 
-// A message group switched off drops its messages; with logging on every validation adds a line
-// to the log file.
+// A message group switched off drops its messages (the accessibility mode reports its own group
+// whatever the switch); with logging on every validation adds a line to the log file.
 TEST_F(EngineApi, MessageGroupsAndTheLog)
 {
     const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
@@ -529,14 +530,16 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
         const int64_t results = validateFile(config, folder.dir.write("page.html", "<p>one<img src=a.png>\n"), mode);
         std::pair<int64_t, int64_t> out{QXEGetIntegerEZ(results, QXEResultIntMessages), 0};
         for (int64_t i = 1; i <= out.first; ++i)
-            if (u16(QXEGetString2W(results, QXEMessageCategory, i)) == u"Accessibility") ++out.second;
+            if (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) ++out.second;
         return out;
     };
     const auto all = counts(QXEModeAccessibility);
     ASSERT_GT(all.second, 0) << "accessibility messages";
     ASSERT_GT(all.first, all.second) << "and libtidy's others";
+    EXPECT_EQ(counts(QXEModeFull), all) << "the full mode with the group on";
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 0);
-    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.first - all.second, int64_t(0)));
+    EXPECT_EQ(counts(QXEModeFull), std::make_pair(all.first - all.second, int64_t(0)));
+    EXPECT_EQ(counts(QXEModeAccessibility), all);
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1);
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 0);
     // The engine's own finding (the img's missing alt) stays.
@@ -551,6 +554,7 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
     EXPECT_EQ(QXEGetIntegerEZ(QXERunJob(0, config, job, 0), QXEResultIntMessages), 0);
 
     const std::string log = folder.dir.file("Validation.log");
+    QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 0);  // the markup's errors are counted
     validateFile(config, page);
     EXPECT_FALSE(std::filesystem::exists(log)) << "logging is off by default";
     QXESetFlag(config, QXEConfigWordLogging, QXEConfigLoggingOn, 1);
@@ -813,11 +817,10 @@ TEST_F(EngineApi, QuickHelpExplainsTheGroupOfEachMessage)
         if (text.find("not UTF-8") != std::string::npos || text.find("entity") != std::string::npos) {
             EXPECT_EQ(group, "msg-characters") << text;
         }
-        if (text.find("DOCTYPE") != std::string::npos || text.find("title") != std::string::npos) {
-            EXPECT_EQ(group, "msg-document") << text;
-        }
         if (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) {
             EXPECT_EQ(group, "msg-accessibility") << text;
+        } else if (text.find("DOCTYPE") != std::string::npos || text.find("title") != std::string::npos) {
+            EXPECT_EQ(group, "msg-document") << text;
         }
     }
     EXPECT_GE(groups.size(), 5u) << testing::PrintToString(groups);

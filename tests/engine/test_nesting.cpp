@@ -131,9 +131,14 @@ TEST_F(DeepDocuments, WithinTheLimitAreCheckedEvenFromAThreadWithASmallStack)
     }));
     for (int64_t r : results) {
         ASSERT_GE(r, 0);
-        // The body ends with 6,000 divs open: one parse error.
-        EXPECT_EQ(QXEGetIntegerEZ(r, QXEResultIntErrors), 1);
-        EXPECT_EQ(u16(QXEGetString2W(r, QXEMessageText, 1)), u"End tag \"body\" seen, but there were open elements.");
+        // The body ends with 6,000 divs open: one parse error (beside the page's accessibility).
+        std::vector<std::u16string> errors;
+        for (int64_t i = 1; i <= QXEGetIntegerEZ(r, QXEResultIntMessages); ++i)
+            if (QXEGetInteger2EZ(r, QXEMessageType, i) == QXETypeError &&
+                !(QXEGetInteger2EZ(r, QXEMessageFlags, i) & QXEMessageAccessibility))
+                errors.push_back(u16(QXEGetString2W(r, QXEMessageText, i)));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], u"End tag \"body\" seen, but there were open elements.");
     }
 }
 

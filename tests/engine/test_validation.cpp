@@ -417,12 +417,13 @@ TEST_F(Validation, ModesFilterTheMessages)
         const int64_t results = validateFile(configuration, path, c.mode);
         EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), c.messages) << "mode " << c.mode;
     }
-    // Accessibility adds checks marked as such (flag and category "Accessibility").
+    // Accessibility adds checks marked as such (flag, and the category of the rule: an image without
+    // a text alternative).
     const int64_t access = validateFile(configuration, fixture("tidy-messages/basic.html"), QXEModeAccessibility);
     bool found = false;
     for (int64_t i = 1; i <= QXEGetIntegerEZ(access, QXEResultIntMessages); ++i)
         if (QXEGetInteger2EZ(access, QXEMessageFlags, i) == QXEMessageAccessibility &&
-            u16(QXEGetString2W(access, QXEMessageCategory, i)) == u"Accessibility")
+            u16(QXEGetString2W(access, QXEMessageCategory, i)) == u"Text Alternatives")
             found = true;
     EXPECT_TRUE(found);
     const int64_t job = QXEGetNewHandle(QXEKindJob);

@@ -1,0 +1,339 @@
+// The accessibility checks of one page's tree: the walk, and the rules of language, images, forms,
+// names, the head's metadata, focus, structure and media.
+#include "QxeA11y.h"
+#include "QxeA11yChecker.h"
+#include "QxeA11yContrast.h"
+#include "QxeA11yDom.h"
+
+#include "qxeapi.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qxe {
+
+namespace {
+
+// Roles of widgets that must be named, beyond those of the elements checked on their own.
+constexpr std::string_view NamedWidgetRoles =
+    "checkbox combobox listbox menuitem menuitemcheckbox menuitemradio meter option progressbar radio "
+    "scrollbar searchbox slider spinbutton switch tab textbox tree treegrid treeitem";
+
+constexpr std::string_view ImageExtensions = "apng avif bmp gif ico jpeg jpg png svg tif tiff webp";
+
+// A language tag's primary subtag is two or three letters (private "x-" and grandfathered "i-" aside).
+bool languageTag(std::string_view v)
+{
+    v = trimmedHtml(v);
+    const size_t dash = std::min(v.find('-'), v.size());
+    const std::string primary = lowerAsciiCopy(v.substr(0, dash));
+    if ((primary == "x" || primary == "i") && dash < v.size())
+        return true;
+    return (primary.size() == 2 || primary.size() == 3) &&
+           std::all_of(primary.begin(), primary.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// "photo_01.JPG", "images/logo.png": an alt text that is the image's file name.
+bool fileName(std::string_view alt)
+{
+    alt = trimmedHtml(alt);
+    const size_t dot = alt.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || alt.find(' ') != std::string_view::npos)
+        return false;
+    return inWordList(ImageExtensions, lowerAsciiCopy(alt.substr(dot + 1)));
+}
+
+}  // namespace
+
+bool accessibilityChecked(int32_t mode, bool groupOn)
+{
+    return mode == QXEModeAccessibility || (mode == QXEModeFull && groupOn);
+}
+
+void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out)
+{
+    A11yChecker(text, out).run(document);
+    checkContrast(document, text, out);
+}
+
+size_t A11yChecker::tagOffset(const GumboNode& n) const
+{
+    return qxe::tagOffset(n, text);
+}
+
+void A11yChecker::run(const GumboNode& document)
+{
+    page.collect(document);
+    duplicates = std::any_of(page.idCounts.begin(), page.idCounts.end(), [](const auto& c) { return c.second > 1; });
+    struct Open {
+        const GumboNode* node;
+        unsigned next;
+        bool ariaHidden, hidden;
+    };
+    std::vector<Open> stack{{&document, 0, false, false}};
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        const GumboNode& n = *top.node;
+        const GumboVector& children = n.type == GUMBO_NODE_DOCUMENT ? n.v.document.children : n.v.element.children;
+        if (top.next >= children.length) {
+            ariaHidden -= top.ariaHidden;
+            hidden -= top.hidden;
+            stack.pop_back();
+            continue;
+        }
+        const auto& child = *static_cast<const GumboNode*>(children.data[top.next++]);
+        if (!isElement(child))
+            continue;
+        const bool childAriaHidden = attrIs(child, "aria-hidden", "true");
+        const bool childHidden = hiddenElement(child) && !childAriaHidden;
+        ariaHidden += childAriaHidden;
+        hidden += childHidden;
+        if (child.v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
+            element(child);
+        else
+            foreign(child);
+        stack.push_back({&child, 0, childAriaHidden, childHidden});
+    }
+    finish(document);
+}
+
+void A11yChecker::element(const GumboNode& n)
+{
+    const GumboTag tag = n.v.element.tag;
+    const std::string role = explicitRole(n);
+    language(n, tag);
+    meta(n);
+    focus(n);
+    references(n);
+    if (tag == GUMBO_TAG_HEAD)
+        head = &n;
+    else if (tag == GUMBO_TAG_BODY) {
+        body = &n;
+        if (attrIs(n, "aria-hidden", "true"))
+            add(A11yRule::AriaHiddenBody, n);
+    } else if (tag == GUMBO_TAG_TITLE && !titled) {
+        const GumboVector& c = n.v.element.children;
+        for (unsigned i = 0; i < c.length && !titled; ++i) {
+            const auto& t = *static_cast<const GumboNode*>(c.data[i]);
+            titled = t.type == GUMBO_NODE_TEXT && !trimmedHtml(t.v.text.text).empty();
+        }
+    }
+    if (hidden || ariaHidden)
+        return;  // what nobody perceives needs no name
+    images(n, tag);
+    forms(n, tag);
+    names(n, tag, role);
+    structure(n, tag, role);
+    media(n, tag);
+}
+
+// SVG and MathML: an SVG image's name, and focus inside hidden content.
+void A11yChecker::foreign(const GumboNode& n)
+{
+    focus(n);
+    references(n);
+    if (hidden || ariaHidden)
+        return;
+    if (n.v.element.tag_namespace == GUMBO_NAMESPACE_SVG && n.v.element.tag == GUMBO_TAG_SVG &&
+        explicitRole(n) == "img" && empty(n))
+        add(A11yRule::SvgImageName, n);
+}
+
+void A11yChecker::language(const GumboNode& n, GumboTag tag)
+{
+    const char* lang = attr(n, "lang");
+    if (!lang)
+        lang = attr(n, "xml:lang");
+    if (tag == GUMBO_TAG_HTML) {
+        if (!lang || trimmedHtml(lang).empty())
+            out.push_back(a11yFinding(A11yRule::HtmlLangMissing, n.v.element.original_tag.data ? tagOffset(n) : 0));
+        else if (!languageTag(lang))
+            add(A11yRule::HtmlLangInvalid, n, trimmedHtml(lang));
+    } else if (lang && !trimmedHtml(lang).empty() && !languageTag(lang)) {
+        add(A11yRule::ElementLangInvalid, n, trimmedHtml(lang));
+    }
+}
+
+void A11yChecker::images(const GumboNode& n, GumboTag tag)
+{
+    if (tag == GUMBO_TAG_IMG) {
+        const char* alt = attr(n, "alt");
+        const std::string role = explicitRole(n);
+        if (!alt && role != "presentation" && role != "none" && empty(n))
+            add(A11yRule::ImageAlt, n);
+        else if (alt && fileName(alt))
+            add(A11yRule::ImageAltFileName, n, trimmedHtml(alt));
+        if (hasAttr(n, "ismap"))
+            add(A11yRule::ServerSideImageMap, n);
+    } else if (tag == GUMBO_TAG_INPUT && attrIs(n, "type", "image") && empty(n)) {
+        add(A11yRule::InputImageAlt, n);
+    } else if (tag == GUMBO_TAG_AREA && hasAttr(n, "href") && empty(n)) {
+        add(A11yRule::AreaAlt, n);
+    } else if (tag == GUMBO_TAG_OBJECT && empty(n)) {
+        std::string fallback;
+        const GumboVector& c = n.v.element.children;
+        for (unsigned i = 0; i < c.length && fallback.empty(); ++i)
+            if (static_cast<const GumboNode*>(c.data[i])->type == GUMBO_NODE_TEXT ||
+                isElement(*static_cast<const GumboNode*>(c.data[i])))
+                fallback = "x";
+        if (fallback.empty())
+            add(A11yRule::ObjectAlt, n);
+    } else if (tag != GUMBO_TAG_SVG && explicitRole(n) == "img" && empty(n)) {
+        add(A11yRule::RoleImageName, n);
+    }
+    if (tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_INPUT)
+        if (const char* alt = attr(n, "alt"); alt && tag == GUMBO_TAG_INPUT && fileName(alt))
+            add(A11yRule::ImageAltFileName, n, trimmedHtml(alt));
+}
+
+void A11yChecker::forms(const GumboNode& n, GumboTag tag)
+{
+    std::string kind;
+    if (tag == GUMBO_TAG_INPUT) {
+        const char* type = attr(n, "type");
+        kind = lowerAsciiCopy(trimmedHtml(type ? type : "text"));
+        if (inWordList("button submit reset image hidden", kind))
+            return;
+        kind = "input type=\"" + kind + "\"";
+    } else if (tag == GUMBO_TAG_TEXTAREA) {
+        kind = "textarea";
+    } else if (tag != GUMBO_TAG_SELECT) {
+        return;
+    }
+    const A11yName name = accessibleName(n, page);
+    if (name.text.empty())
+        add(tag == GUMBO_TAG_SELECT ? A11yRule::SelectName : A11yRule::FormLabel, n, kind);
+    else if (name.from == NameFrom::Placeholder)
+        add(A11yRule::PlaceholderOnlyLabel, n, kind);
+}
+
+void A11yChecker::names(const GumboNode& n, GumboTag tag, const std::string& role)
+{
+    const bool inputButton = tag == GUMBO_TAG_INPUT && inWordList("button submit reset", lowerAsciiCopy(trimmedHtml(attr(n, "type") ? attr(n, "type") : "")));
+    if ((tag == GUMBO_TAG_BUTTON && (role.empty() || role == "button")) || inputButton || role == "button") {
+        if (empty(n))
+            add(A11yRule::ButtonName, n);
+    } else if ((tag == GUMBO_TAG_A && hasAttr(n, "href") && role.empty()) || role == "link") {
+        if (empty(n))
+            add(A11yRule::LinkName, n);
+    } else if (tag == GUMBO_TAG_SUMMARY && role.empty()) {
+        if (empty(n))
+            add(A11yRule::SummaryName, n);
+    } else if (inWordList(NamedWidgetRoles, role) && !inWordList("input select textarea", elementName(n))) {
+        if (empty(n))
+            add(A11yRule::WidgetName, n, role);
+    }
+    if (tag == GUMBO_TAG_IFRAME || tag == GUMBO_TAG_FRAME) {
+        if (role != "presentation" && role != "none" && empty(n))
+            add(A11yRule::FrameTitle, n, tag == GUMBO_TAG_IFRAME ? "iframe" : "frame");
+    } else if ((tag == GUMBO_TAG_UNKNOWN && role.empty() && elementName(n) == "dialog") || role == "dialog" || role == "alertdialog") {
+        if (empty(n))
+            add(A11yRule::DialogName, n);
+    }
+}
+
+void A11yChecker::meta(const GumboNode& n)
+{
+    if (n.v.element.tag != GUMBO_TAG_META || !attr(n, "content"))
+        return;
+    const std::string content = lowerAsciiCopy(attr(n, "content"));
+    if (attrIs(n, "name", "viewport")) {
+        const auto value = [&content](std::string_view key) -> std::string {
+            const size_t at = content.find(key);
+            if (at == std::string::npos)
+                return "-";
+            size_t from = content.find_first_not_of(" =", at + key.size());
+            const size_t to = content.find_first_of(" ,;", from);
+            return from == std::string::npos ? std::string() : content.substr(from, to == std::string::npos ? to : to - from);
+        };
+        const std::string scalable = value("user-scalable"), maximum = value("maximum-scale");
+        if (scalable == "no" || scalable == "0")
+            add(A11yRule::ViewportNoZoom, n, "user-scalable=" + scalable);
+        else if (maximum != "-" && !maximum.empty() && std::strtod(maximum.c_str(), nullptr) < 2.0)
+            add(A11yRule::ViewportNoZoom, n, "maximum-scale=" + maximum);
+    } else if (attrIs(n, "http-equiv", "refresh")) {
+        const std::string_view c = trimmedHtml(content);
+        size_t digits = 0;
+        while (digits < c.size() && c[digits] >= '0' && c[digits] <= '9')
+            ++digits;
+        const long delay = digits ? std::strtol(std::string(c.substr(0, digits)).c_str(), nullptr, 10) : 0;
+        if (delay <= 0 || delay > 72000)  // longer than 20 hours is no time limit (2.2.1's exception)
+            return;
+        const size_t separator = c.find_first_of(";,", digits);
+        const bool redirect = separator != std::string_view::npos && !trimmedHtml(c.substr(separator + 1)).empty();
+        add(redirect ? A11yRule::MetaRefreshRedirect : A11yRule::MetaRefreshReload, n, std::to_string(delay));
+    }
+}
+
+void A11yChecker::focus(const GumboNode& n)
+{
+    constexpr long NoIndex = -1;
+    if (const long tabindex = tabindexOf(n, NoIndex); tabindex > 0)
+        add(A11yRule::PositiveTabindex, n, std::to_string(tabindex));
+    if (ariaHidden && n.v.element.tag != GUMBO_TAG_BODY && !hidden && inFocusOrder(n))
+        add(A11yRule::AriaHiddenFocus, n, elementName(n) + " element");
+}
+
+void A11yChecker::media(const GumboNode& n, GumboTag tag)
+{
+    if (tag == GUMBO_TAG_MARQUEE || elementName(n) == "blink") {
+        add(A11yRule::MovingText, n, elementName(n));
+        return;
+    }
+    if (tag != GUMBO_TAG_VIDEO || hasAttr(n, "muted"))
+        return;
+    const GumboVector& c = n.v.element.children;
+    for (unsigned i = 0; i < c.length; ++i) {
+        const auto& track = *static_cast<const GumboNode*>(c.data[i]);
+        if (isHtmlElement(track, GUMBO_TAG_TRACK) && attrIs(track, "kind", "captions"))
+            return;
+    }
+    add(A11yRule::VideoCaptions, n);
+}
+
+// Ids named by labels and ARIA attributes, and the second element of each id given twice.
+void A11yChecker::references(const GumboNode& n)
+{
+    if (const char* id = attr(n, "id"); id && *id) {
+        const auto count = page.idCounts.find(id);
+        if (count != page.idCounts.end() && count->second > 1 && page.ids.at(id) != &n)
+            repeated.emplace(id, &n);
+    }
+    if (!duplicates)
+        return;
+    for (const char* name : {"aria-labelledby", "aria-describedby", "aria-controls", "aria-owns",
+                             "aria-activedescendant", "aria-errormessage", "aria-details", "for"}) {
+        const char* v = attr(n, name);
+        if (!v || (name[0] == 'f' && !isHtmlElement(n, GUMBO_TAG_LABEL)))
+            continue;
+        const std::string_view list = v;
+        for (size_t i = 0; i < list.size();) {
+            while (i < list.size() && isHtmlSpace(list[i]))
+                ++i;
+            size_t k = i;
+            while (k < list.size() && !isHtmlSpace(list[k]))
+                ++k;
+            if (k > i)
+                referenced.insert(list.substr(i, k - i));
+            i = k;
+        }
+    }
+}
+
+void A11yChecker::finish(const GumboNode& document)
+{
+    if (!titled)
+        out.push_back(a11yFinding(A11yRule::DocumentTitle, head && head->v.element.original_tag.data ? tagOffset(*head) : 0));
+    for (const auto& [id, second] : repeated)
+        if (referenced.count(id))
+            add(A11yRule::DuplicateIdReferenced, *second, id);
+    // A page that marks its header, navigation or footer as landmarks leads to everything but its
+    // main content (a page of no landmarks at all is read from the top).
+    if (body && body->v.element.original_tag.data && mains.empty() && landmarks > 0)
+        add(A11yRule::NoMainLandmark, *body);
+    if (mains.size() > 1)
+        add(A11yRule::MainLandmarkTwice, *mains[1]);
+    (void)document;
+}
+
+}  // namespace qxe

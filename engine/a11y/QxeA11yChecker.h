@@ -1,0 +1,60 @@
+// The walk of the accessibility checks: one pass over the built tree, each element given to the
+// rules that concern it, and what needs the whole page decided at the end.
+#pragma once
+
+#include "QxeA11yName.h"
+#include "QxeA11yRules.h"
+
+#include <gumbo.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qxe {
+
+class A11yChecker {
+public:
+    A11yChecker(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
+    void run(const GumboNode& document);
+
+private:
+    void add(A11yRule rule, const GumboNode& at, std::string_view detail = {})
+    {
+        out.push_back(a11yFinding(rule, tagOffset(at), detail));
+    }
+    size_t tagOffset(const GumboNode& n) const;
+    void element(const GumboNode& n);
+    void foreign(const GumboNode& n);
+    void language(const GumboNode& n, GumboTag tag);
+    void images(const GumboNode& n, GumboTag tag);
+    void forms(const GumboNode& n, GumboTag tag);
+    void names(const GumboNode& n, GumboTag tag, const std::string& role);
+    void meta(const GumboNode& n);
+    void focus(const GumboNode& n);
+    void structure(const GumboNode& n, GumboTag tag, const std::string& role);
+    void list(const GumboNode& n);
+    void table(const GumboNode& n);
+    void media(const GumboNode& n, GumboTag tag);
+    void references(const GumboNode& n);
+    void finish(const GumboNode& document);
+    bool empty(const GumboNode& n) const { return accessibleName(n, page).text.empty(); }
+
+    std::string_view text;
+    std::vector<ConformanceFinding>& out;
+    A11yPage page;
+    int ariaHidden = 0;  // open elements with aria-hidden="true"
+    int hidden = 0;      // open elements hidden from everyone
+    bool titled = false;
+    bool duplicates = false;  // some id is given to more than one element
+    const GumboNode* head = nullptr;
+    const GumboNode* body = nullptr;
+    std::vector<const GumboNode*> mains;
+    int landmarks = 0;  // banner, navigation, contentinfo, complementary and search landmarks
+    std::unordered_set<std::string_view> referenced;                  // ids labels and ARIA attributes name
+    std::unordered_map<std::string_view, const GumboNode*> repeated;  // an id's second element
+};
+
+}  // namespace qxe

@@ -1,0 +1,421 @@
+// Text contrast from the page's own styles: the rules of its <style> sheets whose selectors the tree
+// decides, and style attributes, cascaded by importance, specificity and order; colours inherited,
+// backgrounds painted over the ones below. Layout (positioning, overlap) is not known: text is taken
+// to lie on its ancestors' backgrounds. Each pair of colours that fails is said once, at its first
+// text, with how many more texts have it.
+#include "QxeA11yContrast.h"
+
+#include "QxeA11yColours.h"
+#include "QxeA11yDom.h"
+#include "QxeA11yRules.h"
+#include "QxeA11yStyles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+namespace qxe {
+
+namespace {
+
+constexpr double DefaultFontPx = 16;
+
+struct KeptRule {
+    Selector selector;
+    std::vector<StyleDeclaration> declarations;
+    unsigned order;
+};
+
+// What an element's text is drawn with.
+struct Paint {
+    std::optional<Colour> colour;      // none: not known
+    std::optional<Colour> background;  // opaque; none: not known (an image, var())
+    double fontPx = DefaultFontPx;
+    bool bold = false;
+    bool ownColours = false;           // colour and background both set by the element's style attribute
+    bool undecided = false;            // a rule the tree does not decide may set its colours
+};
+
+struct Failing {
+    size_t at;
+    unsigned count;
+    double ratio, needed;
+};
+
+class ContrastCheck {
+public:
+    ContrastCheck(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
+    void run(const GumboNode& document);
+
+private:
+    bool gather(const GumboNode& document);
+    void keep(const StyleRule& rule, unsigned order, size_t at);
+    Paint paint(const GumboNode& n, const Paint& parent);
+    void cascade(const GumboNode& n, std::vector<const StyleDeclaration*>& winners) const;
+    void apply(const StyleDeclaration& d, const Paint& parent, Paint& p, size_t at);
+    void judge(const GumboNode& n, const Paint& p);
+    void undecided(size_t at, const char* why)
+    {
+        if (!undecidedWhy)
+            undecidedAt = at, undecidedWhy = why;
+    }
+
+    std::string_view text;
+    std::vector<ConformanceFinding>& out;
+    std::vector<KeptRule> rules;
+    std::unordered_map<std::string, std::vector<size_t>> byId, byClass, byType;
+    std::vector<size_t> anyElement;
+    std::vector<Selector> undecidedSubjects;  // of rules setting colours where the tree cannot tell
+    bool linkedSheets = false, ownStyles = false;
+    size_t undecidedAt = 0, linkAt = 0;
+    const char* undecidedWhy = nullptr;
+    std::map<std::pair<std::string, std::string>, Failing> failing;
+};
+
+bool noLetters(std::string_view t)
+{
+    return std::none_of(t.begin(), t.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+    });
+}
+
+bool relevant(std::string_view style)
+{
+    const std::string s = lowerAsciiCopy(style);
+    return s.find("color") != std::string::npos || s.find("background") != std::string::npos;
+}
+
+// The sheets of <style> elements and whether any element has a style attribute that matters.
+bool ContrastCheck::gather(const GumboNode& document)
+{
+    std::vector<const GumboNode*> todo{&document};
+    unsigned order = 0;
+    while (!todo.empty()) {
+        const GumboNode& n = *todo.back();
+        todo.pop_back();
+        const GumboVector& c = n.type == GUMBO_NODE_DOCUMENT ? n.v.document.children : n.v.element.children;
+        for (unsigned i = c.length; i-- > 0;)
+            if (isElement(*static_cast<const GumboNode*>(c.data[i])) && static_cast<const GumboNode*>(c.data[i])->type != GUMBO_NODE_TEMPLATE)
+                todo.push_back(static_cast<const GumboNode*>(c.data[i]));
+        if (n.type == GUMBO_NODE_DOCUMENT)
+            continue;
+        if (const char* s = attr(n, "style"); s && relevant(s))
+            ownStyles = true;
+        if (isHtmlElement(n, GUMBO_TAG_LINK) && attr(n, "rel") && inWordList(lowerAsciiCopy(attr(n, "rel")), "stylesheet") &&
+            !attrIs(n, "media", "print") && !linkedSheets) {
+            linkedSheets = true;
+            linkAt = qxe::tagOffset(n, text);
+        }
+        if (!isHtmlElement(n, GUMBO_TAG_STYLE) || attrIs(n, "media", "print") || !n.v.element.children.length)
+            continue;
+        const auto& t = *static_cast<const GumboNode*>(n.v.element.children.data[0]);
+        if (t.type != GUMBO_NODE_TEXT)
+            continue;
+        for (StyleRule& rule : readStyleRules(t.v.text.text))
+            keep(rule, order++, qxe::tagOffset(n, text));
+    }
+    return ownStyles || !rules.empty() || linkedSheets || undecidedWhy;
+}
+
+void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
+{
+    const Selector selector = parseSelector(rule.selector);
+    if (selector.state)
+        return;  // a user's action changes these colours; the resting state is judged
+    const bool colours = std::any_of(rule.declarations.begin(), rule.declarations.end(), [](const StyleDeclaration& d) {
+        return d.property != "font-size" && d.property != "font-weight";
+    });
+    if (!selector.decided || rule.conditional) {
+        Selector subject = selector.decided ? selector : looseSubject(rule.selector);
+        if (colours && subject.decided) {
+            undecided(at, rule.conditional ? "colours that depend on the screen (@media)"
+                                            : "colours set by selectors the tree alone does not decide");
+            undecidedSubjects.push_back(std::move(subject));
+        }
+        return;
+    }
+    const size_t index = rules.size();
+    rules.push_back({selector, rule.declarations, order});
+    const Selector::Compound& subject = selector.compounds.back();
+    if (!subject.ids.empty())
+        byId[subject.ids.front()].push_back(index);
+    else if (!subject.classes.empty())
+        byClass[subject.classes.front()].push_back(index);
+    else if (!subject.type.empty())
+        byType[subject.type].push_back(index);
+    else
+        anyElement.push_back(index);
+}
+
+
+// The declaration that wins for each property: !important first, then a style attribute, then
+// specificity, then the later rule.
+void ContrastCheck::cascade(const GumboNode& n, std::vector<const StyleDeclaration*>& winners) const
+{
+    struct Candidate {
+        const StyleDeclaration* d;
+        unsigned rank[4];  // important, inline, specificity, order
+    };
+    std::vector<Candidate> all;
+    const auto fromRules = [&](const std::vector<size_t>& list) {
+        for (const size_t i : list)
+            if (selectorMatches(rules[i].selector, n))
+                for (const StyleDeclaration& d : rules[i].declarations)
+                    all.push_back({&d, {d.important, 0, rules[i].selector.specificity, rules[i].order}});
+    };
+    if (!rules.empty()) {
+        if (const char* id = attr(n, "id"); id && !byId.empty())
+            if (const auto it = byId.find(id); it != byId.end())
+                fromRules(it->second);
+        if (const char* cls = attr(n, "class"); cls && !byClass.empty()) {
+            const std::string_view v = cls;
+            for (size_t i = 0; i < v.size();) {
+                while (i < v.size() && isHtmlSpace(v[i]))
+                    ++i;
+                size_t k = i;
+                while (k < v.size() && !isHtmlSpace(v[k]))
+                    ++k;
+                if (k > i)
+                    if (const auto it = byClass.find(std::string(v.substr(i, k - i))); it != byClass.end())
+                        fromRules(it->second);
+                i = k;
+            }
+        }
+        if (n.v.element.tag != GUMBO_TAG_UNKNOWN)
+            if (const auto it = byType.find(gumbo_normalized_tagname(n.v.element.tag)); it != byType.end())
+                fromRules(it->second);
+        fromRules(anyElement);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+        return std::lexicographical_compare(a.rank, a.rank + 4, b.rank, b.rank + 4);
+    });
+    winners.clear();
+    for (const Candidate& c : all)
+        winners.push_back(c.d);
+}
+
+std::optional<double> fontSize(std::string_view v, double parent)
+{
+    const std::string s = lowerAsciiCopy(trimmedHtml(v));
+    static const std::pair<const char*, double> Keywords[] = {
+        {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16}, {"large", 18}, {"x-large", 24}, {"xx-large", 32}};
+    for (const auto& [k, px] : Keywords)
+        if (s == k)
+            return px;
+    if (s == "smaller")
+        return parent / 1.2;
+    if (s == "larger")
+        return parent * 1.2;
+    char* end = nullptr;
+    const double x = std::strtod(s.c_str(), &end);
+    const std::string_view unit = end;
+    if (end == s.c_str())
+        return std::nullopt;
+    if (unit == "px")
+        return x;
+    if (unit == "pt")
+        return x * 4 / 3;
+    if (unit == "em")
+        return x * parent;
+    if (unit == "rem")
+        return x * DefaultFontPx;
+    if (unit == "%")
+        return x * parent / 100;
+    return std::nullopt;
+}
+
+// The colour in a background shorthand, `background` unknown when it paints an image.
+void backgroundValue(std::string_view v, std::optional<Colour>& colour, bool& image)
+{
+    const std::string s = lowerAsciiCopy(v);
+    image = s.find("url(") != std::string::npos || s.find("gradient(") != std::string::npos;
+    colour.reset();
+    int parens = 0;
+    size_t from = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        const char c = i < s.size() ? s[i] : ' ';
+        parens += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (parens == 0 && (isHtmlSpace(c) || c == ',' || c == '/')) {
+            if (i > from)
+                if (const auto parsed = parseColour(std::string_view(s).substr(from, i - from)))
+                    colour = parsed;
+            from = i + 1;
+        }
+    }
+}
+
+void ContrastCheck::apply(const StyleDeclaration& d, const Paint& parent, Paint& p, size_t at)
+{
+    const std::string value = lowerAsciiCopy(d.value);
+    if (value == "inherit" || value == "unset" || value == "initial" || value == "revert") {
+        if (d.property == "color")
+            p.colour = value == "initial" ? Colour{0, 0, 0, 1} : parent.colour;
+        return;
+    }
+    const bool variable = value.find("var(") != std::string::npos;
+    if (d.property == "color") {
+        p.colour = value == "currentcolor" ? parent.colour : parseColour(value);
+        if (!p.colour && variable)
+            undecided(at, "colours given by custom properties (var())");
+    } else if (d.property == "background-color" || d.property == "background") {
+        std::optional<Colour> c;
+        bool image = false;
+        if (d.property == "background")
+            backgroundValue(value, c, image);
+        else
+            c = value == "currentcolor" ? p.colour : parseColour(value);
+        if (image || (!c && variable)) {
+            undecided(at, image ? "text over background images" : "colours given by custom properties (var())");
+            p.background.reset();
+        } else if (c) {
+            p.background = parent.background ? std::optional<Colour>(over(*c, *parent.background)) : std::nullopt;
+        } else if (value != "none") {
+            p.background.reset();  // a system colour or a value not read
+        }
+    } else if (d.property == "background-image") {
+        if (value != "none") {
+            undecided(at, "text over background images");
+            p.background.reset();
+        }
+    } else if (d.property == "font-size") {
+        if (const auto px = fontSize(value, parent.fontPx))
+            p.fontPx = *px;
+    } else if (d.property == "font-weight") {
+        p.bold = value == "bold" || value == "bolder" || std::strtol(value.c_str(), nullptr, 10) >= 700;
+    }
+}
+
+// The element's defaults as browsers draw them, then its cascaded declarations.
+Paint ContrastCheck::paint(const GumboNode& n, const Paint& parent)
+{
+    Paint p = parent;
+    p.ownColours = false;
+    for (size_t i = 0; i < undecidedSubjects.size() && !p.undecided; ++i)
+        p.undecided = selectorMatches(undecidedSubjects[i], n);
+    const GumboTag tag = n.v.element.tag;
+    static constexpr double HeadingEm[] = {2, 1.5, 1.17, 1, 0.83, 0.67};
+    if (tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6) {
+        p.fontPx = parent.fontPx * HeadingEm[tag - GUMBO_TAG_H1];
+        p.bold = true;
+    } else if (tag == GUMBO_TAG_B || tag == GUMBO_TAG_STRONG || tag == GUMBO_TAG_TH) {
+        p.bold = true;
+    } else if (tag == GUMBO_TAG_SMALL) {
+        p.fontPx = parent.fontPx / 1.2;
+    } else if (tag == GUMBO_TAG_A && hasAttr(n, "href")) {
+        p.colour = Colour{0, 0, 0xee, 1};
+    } else if (tag == GUMBO_TAG_BUTTON || tag == GUMBO_TAG_INPUT || tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_TEXTAREA) {
+        p.colour = Colour{0, 0, 0, 1};
+        p.background = tag == GUMBO_TAG_BUTTON ? Colour{0xef, 0xef, 0xef, 1} : Colour{0xff, 0xff, 0xff, 1};
+        p.fontPx = 13.33;
+    }
+    std::vector<const StyleDeclaration*> winners;
+    cascade(n, winners);
+    const size_t at = qxe::tagOffset(n, text);
+    const auto applyAll = [&](const std::vector<StyleDeclaration>* inlineDecls, bool important) {
+        for (const StyleDeclaration* d : winners)
+            if (d->important == important)
+                apply(*d, parent, p, at);
+        if (inlineDecls)
+            for (const StyleDeclaration& d : *inlineDecls)
+                if (d.important == important)
+                    apply(d, parent, p, at);
+    };
+    std::vector<StyleDeclaration> inlineDecls;
+    if (const char* style = attr(n, "style"))
+        inlineDecls = readDeclarations(style);
+    applyAll(&inlineDecls, false);
+    applyAll(&inlineDecls, true);
+    const auto sets = [&](const char* property) {
+        return std::any_of(inlineDecls.begin(), inlineDecls.end(), [&](const StyleDeclaration& d) { return d.property == property; });
+    };
+    p.ownColours = sets("color") && (sets("background-color") || sets("background")) && p.colour && p.background;
+    return p;
+}
+
+void ContrastCheck::judge(const GumboNode& n, const Paint& p)
+{
+    if (!p.colour || !p.background || ((linkedSheets || p.undecided) && !p.ownColours))
+        return;
+    const GumboVector& c = n.v.element.children;
+    bool texted = false;
+    for (unsigned i = 0; i < c.length && !texted; ++i) {
+        const auto& t = *static_cast<const GumboNode*>(c.data[i]);
+        texted = t.type == GUMBO_NODE_TEXT && !noLetters(t.v.text.text);
+    }
+    if (!texted)
+        return;
+    const Colour fg = over(*p.colour, *p.background);
+    const double ratio = contrastRatio(fg, *p.background);
+    const bool large = p.fontPx >= 24 || (p.bold && p.fontPx >= 18.66);
+    const double needed = large ? 3.0 : 4.5;
+    if (ratio + 1e-9 >= needed)
+        return;
+    const auto key = std::make_pair(colourText(fg), colourText(*p.background) + (large ? "L" : ""));
+    auto [it, fresh] = failing.try_emplace(key, Failing{qxe::tagOffset(n, text), 0, ratio, needed});
+    ++it->second.count;
+}
+
+void ContrastCheck::run(const GumboNode& document)
+{
+    if (!gather(document))
+        return;
+    struct Open {
+        const GumboNode* node;
+        unsigned next;
+        Paint paint;
+        bool skip;
+    };
+    Paint root;
+    root.colour = Colour{0, 0, 0, 1};
+    root.background = Colour{255, 255, 255, 1};
+    std::vector<Open> stack{{&document, 0, root, false}};
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        const GumboVector& c = top.node->type == GUMBO_NODE_DOCUMENT ? top.node->v.document.children : top.node->v.element.children;
+        if (top.next >= c.length) {
+            stack.pop_back();
+            continue;
+        }
+        const auto& child = *static_cast<const GumboNode*>(c.data[top.next++]);
+        if (!isElement(child) || child.v.element.tag_namespace != GUMBO_NAMESPACE_HTML || hiddenElement(child))
+            continue;
+        const GumboTag tag = child.v.element.tag;
+        if (tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_SELECT || tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_TEXTAREA)
+            continue;
+        const bool skip = top.skip || hasAttr(child, "disabled");  // inactive controls need no contrast
+        Paint p = paint(child, top.paint);
+        if (!skip)
+            judge(child, p);
+        stack.push_back({&child, 0, std::move(p), skip});
+    }
+    std::vector<std::pair<size_t, std::string>> said;
+    for (const auto& [colours, f] : failing) {
+        char ratio[64];
+        std::snprintf(ratio, sizeof ratio, "%.2f:1 (%s on %s), below %.1f:1", double(long(f.ratio * 100)) / 100,
+                      colours.first.c_str(), colours.second.substr(0, 7).c_str(), f.needed);
+        std::string detail = ratio;
+        if (f.count > 1)
+            detail += "; " + std::to_string(f.count - 1) + (f.count == 2 ? " more text has" : " more texts have") + " these colours";
+        said.emplace_back(f.at, detail);
+    }
+    std::sort(said.begin(), said.end());
+    for (const auto& [at, detail] : said)
+        out.push_back(a11yFinding(A11yRule::LowContrast, at, detail));
+    // A page whose colours all come from linked sheets has nothing of its own to judge; one that
+    // sets colours itself beside linked sheets is judged only where its style attributes decide.
+    if (undecidedWhy)
+        out.push_back(a11yFinding(A11yRule::ContrastUndecided, undecidedAt, undecidedWhy));
+    else if (linkedSheets && (ownStyles || !rules.empty()))
+        out.push_back(a11yFinding(A11yRule::ContrastUndecided, linkAt, "the page's linked style sheets were not read"));
+}
+
+}  // namespace
+
+void checkContrast(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out)
+{
+    ContrastCheck(text, out).run(document);
+}
+
+}  // namespace qxe

@@ -1,0 +1,146 @@
+// The accessibility rules as a table: what each finds, the success criterion of WCAG 2.2 it serves
+// and the technique or failure that describes the fault. A fault that fails a criterion is an
+// error; advice (a best practice) is a warning; what could not be decided is a comment.
+#include "QxeA11yRules.h"
+
+#include "qxeapi.h"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace qxe {
+
+namespace {
+
+using enum A11yRule;
+using enum A11yLevel;
+
+constexpr A11yRuleRow Rows[] = {
+    {HtmlLangMissing, Failure, "html-has-lang", "Language", "A, 3.1.1", "H57",
+     "The html element has no lang attribute: assistive technology cannot tell the page's language."},
+    {HtmlLangInvalid, Failure, "html-lang-valid", "Language", "A, 3.1.1", "H57",
+     "The lang attribute of the html element, \"%s\", names no language."},
+    {ElementLangInvalid, Failure, "valid-lang", "Language", "AA, 3.1.2", "H58",
+     "The lang attribute \"%s\" names no language."},
+    {DocumentTitle, Failure, "document-title", "Navigation", "A, 2.4.2", "H25",
+     "The page has no title that names it."},
+    {ImageAlt, Failure, "image-alt", "Text Alternatives", "A, 1.1.1", "F65",
+     "The image has no text alternative: give it an alt attribute (alt=\"\" when it is only decoration)."},
+    {ImageAltFileName, Failure, "image-alt-file-name", "Text Alternatives", "A, 1.1.1", "F30",
+     "The text alternative \"%s\" is a file name, not a description of the image."},
+    {InputImageAlt, Failure, "input-image-alt", "Text Alternatives", "A, 1.1.1", "H36",
+     "The image button has no text alternative: its alt attribute should say what it does."},
+    {AreaAlt, Failure, "area-alt", "Text Alternatives", "A, 1.1.1", "H24",
+     "The image map's area has no text alternative: its alt attribute should say where the link goes."},
+    {ObjectAlt, Failure, "object-alt", "Text Alternatives", "A, 1.1.1", "H53",
+     "The object has no text alternative (an aria-label, a title or a fallback text)."},
+    {SvgImageName, Failure, "svg-img-alt", "Text Alternatives", "A, 1.1.1", "ARIA6",
+     "The SVG image (role=\"img\") has no accessible name: give it a <title>, an aria-label or aria-labelledby."},
+    {RoleImageName, Failure, "role-img-alt", "Text Alternatives", "A, 1.1.1", "ARIA6",
+     "The element with role=\"img\" has no accessible name: give it an aria-label or aria-labelledby."},
+    {ServerSideImageMap, Failure, "server-side-image-map", "Keyboard", "A, 2.1.1", "",
+     "A server-side image map (ismap) cannot be used from the keyboard: use a client-side map (usemap) or links."},
+    {FormLabel, Failure, "label", "Forms", "A, 4.1.2", "F68",
+     "The form field (%s) has no label: give it a <label>, aria-label or aria-labelledby."},
+    {SelectName, Failure, "select-name", "Forms", "A, 4.1.2", "F68",
+     "The select element has no label: give it a <label>, aria-label or aria-labelledby."},
+    {PlaceholderOnlyLabel, Failure, "placeholder-label", "Forms", "A, 3.3.2", "H44",
+     "The form field (%s) is labelled only by its placeholder, which goes when the user types: give it a <label>."},
+    {ButtonName, Failure, "button-name", "Names and Roles", "A, 4.1.2", "F68",
+     "The button has no accessible name: give it text content, an aria-label or a text alternative for its image."},
+    {LinkName, Failure, "link-name", "Names and Roles", "A, 2.4.4", "F89",
+     "The link has no accessible name: give it text content, an aria-label or a text alternative for its image."},
+    {SummaryName, Failure, "summary-name", "Names and Roles", "A, 4.1.2", "F68",
+     "The summary element has no accessible name: give it text content or an aria-label."},
+    {WidgetName, Failure, "aria-widget-name", "Names and Roles", "A, 4.1.2", "ARIA14",
+     "The element with role=\"%s\" has no accessible name: give it text content, an aria-label or aria-labelledby."},
+    {FrameTitle, Failure, "frame-title", "Names and Roles", "A, 4.1.2", "H64",
+     "The %s has no title that says what it holds."},
+    {DialogName, Advice, "aria-dialog-name", "Names and Roles", "A, 4.1.2", "ARIA16",
+     "The dialog has no accessible name: give it aria-labelledby naming its heading, or an aria-label."},
+    {ViewportNoZoom, Failure, "meta-viewport", "Sensory and Visual Cues", "AA, 1.4.4", "",
+     "The viewport stops users from zooming (%s): let them zoom to at least 200 %%."},
+    {MetaRefreshReload, Failure, "meta-refresh", "Time and Media", "A, 2.2.1", "F41",
+     "The page reloads itself after %s seconds, which users cannot stop or extend."},
+    {MetaRefreshRedirect, Failure, "meta-refresh", "Time and Media", "A, 2.2.1", "F40",
+     "The page goes to another address after %s seconds, which users cannot stop or extend: redirect on the server."},
+    {PositiveTabindex, Advice, "tabindex", "Keyboard", "A, 2.4.3", "F44",
+     "A tabindex above 0 (%s) takes the element out of the page's focus order: use 0 or -1 and order the markup."},
+    {AriaHiddenFocus, Failure, "aria-hidden-focus", "Names and Roles", "A, 4.1.2", "",
+     "The %s can take the keyboard focus inside content hidden from assistive technology (aria-hidden=\"true\")."},
+    {AriaHiddenBody, Failure, "aria-hidden-body", "Names and Roles", "A, 4.1.2", "",
+     "aria-hidden=\"true\" on the body hides the whole page from assistive technology."},
+    {EmptyHeading, Advice, "empty-heading", "Structure", "AA, 2.4.6", "G130",
+     "The heading is empty: give it text, or remove it."},
+    {ListItemOutsideList, Failure, "listitem", "Structure", "A, 1.3.1", "H48",
+     "The list item is not in a list (ul, ol or menu)."},
+    {ListHoldsOther, Failure, "list", "Structure", "A, 1.3.1", "H48",
+     "The list holds a <%s> element: a ul or ol may hold only li elements (and script or template)."},
+    {ComplexTableHeaders, Failure, "th-has-scope", "Tables", "A, 1.3.1", "H63",
+     "The table has header cells in more than one row or column, and this th says neither its scope nor is named by headers."},
+    {EmptyTableHeader, Advice, "empty-table-header", "Tables", "A, 1.3.1", "H51",
+     "The table header cell is empty: give it text that names its row or column."},
+    {VideoCaptions, Failure, "video-caption", "Time and Media", "A, 1.2.2", "H95",
+     "The video has no captions track (<track kind=\"captions\">)."},
+    {DuplicateIdReferenced, Failure, "duplicate-id-aria", "Names and Roles", "A, 4.1.2", "F77",
+     "The id \"%s\" is given to more than one element and is named by a label or an ARIA attribute: which element is meant cannot be told."},
+    {MovingText, Failure, "marquee", "Time and Media", "A, 2.2.2", "F16",
+     "The %s element moves its text, and users cannot pause it."},
+    {NoMainLandmark, Advice, "landmark-one-main", "Structure", "A, 1.3.1", "ARIA11",
+     "The page marks its header, navigation or footer as landmarks but has no main landmark (<main> or role=\"main\") that leads to its content."},
+    {MainLandmarkTwice, Advice, "landmark-no-duplicate-main", "Structure", "A, 1.3.1", "ARIA11",
+     "The page has more than one main landmark."},
+    {LowContrast, Failure, "color-contrast", "Colour", "AA, 1.4.3", "G18",
+     "The text's contrast with its background is %s."},
+    {ContrastUndecided, Note, "color-contrast-undecided", "Colour", "AA, 1.4.3", "G18",
+     "The contrast of some text was not checked: %s."},
+};
+
+static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");
+
+constexpr bool inRuleOrder()
+{
+    for (size_t i = 0; i < std::size(Rows); ++i)
+        if (size_t(Rows[i].rule) != i)
+            return false;
+    return true;
+}
+static_assert(inRuleOrder(), "the rows are in the rules' order");
+
+}  // namespace
+
+const A11yRuleRow& a11yRuleRow(A11yRule rule)
+{
+    return Rows[size_t(rule)];
+}
+
+ConformanceFinding a11yFinding(A11yRule rule, size_t at, std::string_view detail)
+{
+    const A11yRuleRow& row = a11yRuleRow(rule);
+    std::string text;
+    for (const char* c = row.text; *c; ++c) {
+        if (c[0] == '%' && c[1] == 's') {
+            text.append(detail);
+            ++c;
+        } else if (c[0] == '%' && c[1] == '%') {
+            text += '%';
+            ++c;
+        } else {
+            text += *c;
+        }
+    }
+    text += " [WCAG 2.2 ";
+    text += row.criterion;
+    if (*row.technique) {
+        text += "; ";
+        text += row.technique;
+    }
+    text += ']';
+    ConformanceFinding f{at, int32_t(QXEMessageIdAccessibilityFirst + int32_t(rule)), std::move(text)};
+    f.type = row.level == Failure ? QXETypeError : row.level == Advice ? QXETypeWarning : QXETypeComment;
+    f.flags = QXEMessageAccessibility;
+    f.category = row.category;
+    return f;
+}
+
+}  // namespace qxe

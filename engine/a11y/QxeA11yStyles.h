@@ -1,0 +1,58 @@
+// The page's own style rules as far as contrast needs them: the declarations of colours, the
+// background and the font's size and weight, from <style> sheets and style attributes. A narrow
+// reader of its own; the selectors it keeps are those the tree alone decides.
+#pragma once
+
+#include <gumbo.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qxe {
+
+struct StyleDeclaration {
+    std::string property;  // lower case: color, background-color, background, background-image, font-size, font-weight
+    std::string value;
+    bool important = false;
+};
+
+struct StyleRule {
+    std::string selector;  // one complex selector (a list is split into rules)
+    std::vector<StyleDeclaration> declarations;
+    bool conditional = false;  // inside @media, @supports or @container
+};
+
+// The declarations of a block ("color: red; background: #fff !important") that contrast reads.
+std::vector<StyleDeclaration> readDeclarations(std::string_view block);
+
+// The rules of a style sheet that declare something contrast reads, in order. @media print and
+// at-rules without style rules (@font-face, @keyframes ...) are left out.
+std::vector<StyleRule> readStyleRules(std::string_view sheet);
+
+// A selector the tree decides: compounds of a type, #id, .class, [attribute] and [attribute=value]
+// joined by descendant and child combinators. `state` is set for one that differs only by a user's
+// action (:hover, :focus, :active, :visited ...), which the page's resting state never matches.
+struct Selector {
+    struct Compound {
+        std::string type;  // lower case; empty for any
+        std::vector<std::string> ids, classes;
+        std::vector<std::pair<std::string, std::string>> attributes;  // name, value ("\x01" for any)
+        bool root = false;
+        bool child = false;  // joined to the compound before by ">"
+    };
+    std::vector<Compound> compounds;
+    unsigned specificity = 0;  // ids x 65536 + classes x 256 + types
+    bool decided = false;
+    bool state = false;
+};
+
+Selector parseSelector(std::string_view text);
+
+// The part of a selector's subject the tree decides (its type, ids and classes, without pseudo-classes,
+// attributes and what the combinators join): an element it does not match is not the selector's
+// subject. Not decided (decided false) for a subject that is a pseudo-element (generated text).
+Selector looseSubject(std::string_view text);
+bool selectorMatches(const Selector& s, const GumboNode& element);
+
+}  // namespace qxe

@@ -1,0 +1,331 @@
+// Accessibility by WCAG 2.2 through the real engine: one-fault pages, each found at its fault with
+// the criterion it fails; valid uses and accessible app pages that must give nothing; the modes
+// and the group that report them; and accessible names computed on the built tree itself.
+#include "EngineTestSupport.h"
+#include "QxeA11yName.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace enginetest;
+
+namespace {
+
+class Accessibility : public ValidatorTest {};
+
+struct Finding {
+    int64_t type, line;
+    std::string text, category;
+};
+
+// The accessibility messages of a page validated from memory.
+std::vector<Finding> accessibilityOf(int64_t configuration, const std::string& text, int32_t mode = QXEModeAccessibility)
+{
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
+    EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    QXEFreeHandle(job, QXEFreeOne);
+    EXPECT_GE(results, 0);
+    std::vector<Finding> out;
+    for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
+        if (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility)
+            out.push_back({QXEGetInteger2EZ(results, QXEMessageType, i), QXEGetInteger2EZ(results, QXEMessageLine, i),
+                           u8(QXEGetString2W(results, QXEMessageText, i)), u8(QXEGetString2W(results, QXEMessageCategory, i))});
+    QXEFreeHandle(results, QXEFreeOne);
+    return out;
+}
+
+std::string listed(const std::vector<Finding>& findings)
+{
+    std::string text;
+    for (const Finding& f : findings)
+        text += std::to_string(f.line) + " (" + std::to_string(f.type) + "): " + f.text + "\n";
+    return text;
+}
+
+// A page that is accessible but for what a case puts in it: the html start tag, a line in the head
+// (title given unless `title` is false), a line in the body's main landmark (or in the body alone).
+struct Page {
+    const char* html = "<html lang=\"en\">";
+    const char* head = "";
+    const char* body = "<p>Text</p>";
+    bool title = true;
+    bool main = true;
+    const char* bodyTag = "<body>";
+};
+
+struct Built {
+    std::string text;
+    int64_t htmlLine, headLine, bodyLine, bodyTagLine;
+};
+
+Built build(const Page& p)
+{
+    std::string t = "<!DOCTYPE html>\n" + std::string(p.html) + "\n<head>\n<meta charset=\"utf-8\">\n";
+    if (p.title)
+        t += "<title>One fault</title>\n";
+    const auto line = [&t] { return int64_t(std::count(t.begin(), t.end(), '\n')) + 1; };
+    const int64_t headLine = line();
+    t += std::string(p.head) + "\n</head>\n";
+    const int64_t bodyTagLine = line();
+    t += std::string(p.bodyTag) + "\n" + (p.main ? "<main>\n<h1>Page</h1>\n" : "<h1>Page</h1>\n");
+    const int64_t bodyLine = line();
+    t += std::string(p.body) + "\n" + (p.main ? "</main>\n" : "") + "</body>\n</html>\n";
+    return {t, 2, headLine, bodyLine, bodyTagLine};
+}
+
+enum Where { Html, Head, BodyTag, Body };
+
+struct Fault {
+    Page page;
+    Where where;
+    const char* says;  // the criterion and technique the message names
+    int64_t type = QXETypeError;
+};
+
+TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
+{
+    const Fault faults[] = {
+        {{.html = "<html>"}, Html, "3.1.1; H57"},
+        {{.html = "<html lang=\"english\">"}, Html, "3.1.1; H57"},
+        {{.body = "<p lang=\"en_GB-x\">Colour</p>"}, Body, "3.1.2; H58"},
+        {{.title = false}, Head, "2.4.2; H25"},
+        {{.head = "<title> </title>", .title = false}, Head, "2.4.2; H25"},
+        {{.body = "<img src=\"cat.png\">"}, Body, "1.1.1; F65"},
+        {{.body = "<img src=\"cat.png\" alt=\"DSC_0042.JPG\">"}, Body, "1.1.1; F30"},
+        {{.body = "<form><input type=\"image\" src=\"go.png\"></form>"}, Body, "1.1.1; H36"},
+        {{.body = "<img src=\"m.png\" alt=\"Floors\" usemap=\"#m\"><map name=\"m\"><area shape=\"rect\" coords=\"0,0,9,9\" href=\"a.html\"></map>"}, Body, "1.1.1; H24"},
+        {{.body = "<object data=\"clip.swf\" type=\"application/x-shockwave-flash\"></object>"}, Body, "1.1.1; H53"},
+        {{.body = "<svg role=\"img\" width=\"9\" height=\"9\"><circle cx=\"4\" cy=\"4\" r=\"4\"/></svg>"}, Body, "1.1.1; ARIA6"},
+        {{.body = "<div role=\"img\" class=\"stars\"></div>"}, Body, "1.1.1; ARIA6"},
+        {{.body = "<a href=\"map.cgi\"><img src=\"m.png\" alt=\"Site map\" ismap></a>"}, Body, "2.1.1]"},
+        {{.body = "<form><input type=\"text\" name=\"city\"></form>"}, Body, "4.1.2; F68"},
+        {{.body = "<form><textarea name=\"note\"></textarea></form>"}, Body, "4.1.2; F68"},
+        {{.body = "<form><select name=\"size\"><option>S</option></select></form>"}, Body, "4.1.2; F68"},
+        {{.body = "<form><input type=\"email\" placeholder=\"Email\"></form>"}, Body, "3.3.2; H44"},
+        {{.body = "<button type=\"button\"></button>"}, Body, "4.1.2; F68"},
+        {{.body = "<button type=\"button\"><svg aria-hidden=\"true\" width=\"9\" height=\"9\"></svg></button>"}, Body, "4.1.2; F68"},
+        {{.body = "<input type=\"button\">"}, Body, "4.1.2; F68"},
+        {{.body = "<div role=\"button\" tabindex=\"0\"></div>"}, Body, "4.1.2; F68"},
+        {{.body = "<a href=\"/home\"><img src=\"home.png\" alt=\"\"></a>"}, Body, "2.4.4; F89"},
+        {{.body = "<a href=\"/next\"> </a>"}, Body, "2.4.4; F89"},
+        {{.body = "<details><summary></summary><p>More</p></details>"}, Body, "4.1.2; F68"},
+        {{.body = "<div role=\"checkbox\" aria-checked=\"false\" tabindex=\"0\"></div>"}, Body, "4.1.2; ARIA14"},
+        {{.body = "<div role=\"tablist\"><button role=\"tab\" aria-selected=\"true\"></button></div>"}, Body, "4.1.2; ARIA14"},
+        {{.body = "<iframe src=\"map.html\"></iframe>"}, Body, "4.1.2; H64"},
+        {{.body = "<div role=\"dialog\"><p>Saved.</p><button>OK</button></div>"}, Body, "4.1.2; ARIA16", QXETypeWarning},
+        {{.head = "<meta name=\"viewport\" content=\"width=device-width, user-scalable=no\">"}, Head, "1.4.4]"},
+        {{.head = "<meta name=\"viewport\" content=\"width=device-width, maximum-scale=1.0\">"}, Head, "1.4.4]"},
+        {{.head = "<meta http-equiv=\"refresh\" content=\"30\">"}, Head, "2.2.1; F41"},
+        {{.head = "<meta http-equiv=\"refresh\" content=\"5; url=next.html\">"}, Head, "2.2.1; F40"},
+        {{.body = "<p><a href=\"/a\" tabindex=\"3\">First</a></p>"}, Body, "2.4.3; F44", QXETypeWarning},
+        {{.body = "<div aria-hidden=\"true\"><a href=\"/help\">Help</a></div>"}, Body, "4.1.2]"},
+        {{.body = "<p aria-hidden=\"true\" tabindex=\"0\">Focusable</p>"}, Body, "4.1.2]"},
+        {{.bodyTag = "<body aria-hidden=\"true\">"}, BodyTag, "4.1.2]"},
+        {{.body = "<h2></h2>"}, Body, "2.4.6; G130", QXETypeWarning},
+        {{.body = "<h2><img src=\"x.png\" alt=\"\"></h2>"}, Body, "2.4.6; G130", QXETypeWarning},
+        {{.body = "<div><li>Stray item</li></div>"}, Body, "1.3.1; H48"},
+        {{.body = "<ul><li>One</li><div>Two</div></ul>"}, Body, "1.3.1; H48"},
+        {{.body = "<table><tr><th>Region</th><th>Q1</th></tr><tr><th>North</th><td>1</td></tr></table>"}, Body, "1.3.1; H63"},
+        {{.body = "<table><tr><th>Name</th><th></th></tr><tr><td>Ann</td><td>x</td></tr></table>"}, Body, "1.3.1; H51", QXETypeWarning},
+        {{.body = "<video controls src=\"tour.mp4\"></video>"}, Body, "1.2.2; H95"},
+        {{.body = "<video controls src=\"tour.mp4\"><track kind=\"subtitles\" src=\"t.vtt\" srclang=\"fr\"></video>"}, Body, "1.2.2; H95"},
+        {{.body = "<label for=\"q\">Query</label><input id=\"q\"><input id=\"q\" aria-label=\"Other\">"}, Body, "4.1.2; F77"},
+        {{.body = "<marquee>News</marquee>"}, Body, "2.2.2; F16"},
+        {{.body = "<nav><a href=\"/\">Home</a></nav><p>Text</p>", .main = false}, BodyTag, "1.3.1; ARIA11", QXETypeWarning},
+        {{.body = "<main><p>Second</p></main>"}, Body, "1.3.1; ARIA11", QXETypeWarning},
+        {{.body = "<p style=\"color: #999\">Faint</p>"}, Body, "1.4.3; G18"},
+        {{.head = "<style>.note { color: #bbbbbb }</style>", .body = "<p class=\"note\">Faint</p>"}, Body, "1.4.3; G18"},
+        {{.head = "<style>main .panel > p { color: #767676 }</style>", .body = "<div class=\"panel\" style=\"background: #f0f0f0\"><p>Grey on grey</p></div>"}, Body, "1.4.3; G18"},
+        {{.body = "<div style=\"background-color: #333\"><span style=\"color: #555\">Dark</span></div>"}, Body, "1.4.3; G18"},
+        {{.body = "<p style=\"color: rgba(0, 0, 0, 0.3)\">Thin</p>"}, Body, "1.4.3; G18"},
+        {{.body = "<h1 style=\"color: #aaa\">Large but too light</h1>"}, Body, "1.4.3; G18"},
+        {{.head = "<style>body { background: #222 }</style>", .body = "<p><a href=\"/x\">Default link colour</a></p>"}, Body, "1.4.3; G18"},
+        {{.head = "<style>p:nth-child(2) { color: #777 }</style>"}, Head, "1.4.3; G18", QXETypeComment},
+        {{.head = "<style>.hero { background: url(hero.jpg); color: #fff }</style>", .body = "<div class=\"hero\"><p>Welcome</p></div>"},
+         Body, "1.4.3; G18", QXETypeComment},
+    };
+    for (const Fault& f : faults) {
+        const Built b = build(f.page);
+        SCOPED_TRACE(b.text);
+        const int64_t at = f.where == Html ? b.htmlLine : f.where == Head ? b.headLine : f.where == BodyTag ? b.bodyTagLine : b.bodyLine;
+        const std::vector<Finding> found = accessibilityOf(configuration, b.text);
+        ASSERT_FALSE(found.empty());
+        const bool named = std::any_of(found.begin(), found.end(), [&](const Finding& m) {
+            return m.text.find(f.says) != std::string::npos && m.type == f.type && !m.category.empty() &&
+                   m.text.find("[WCAG 2.2 ") != std::string::npos;
+        });
+        EXPECT_TRUE(named) << f.says << "\n" << listed(found);
+        for (const Finding& m : found)
+            EXPECT_LE(std::abs(m.line - at), 2) << "all that is said is of the fault\n" << listed(found);
+    }
+}
+
+TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
+{
+    const Page uses[] = {
+        {.body = "<img src=\"rule.png\" alt=\"\">"},  // decorative (H67)
+        {.body = "<img src=\"rule.png\" role=\"presentation\"><img src=\"s.png\" aria-label=\"Signal\">"},
+        {.body = "<img src=\"a.png\" alt=\"Photo of the harbour.jpg at dawn\">"},
+        {.body = "<form><label>City <input name=\"city\"></label><label for=\"z\">Zip</label><input id=\"z\"></form>"},
+        {.body = "<form><input type=\"search\" aria-label=\"Search\" placeholder=\"Search\"><input title=\"Name\"></form>"},
+        {.body = "<form><input type=\"submit\"><input type=\"reset\"><input type=\"hidden\" name=\"t\" value=\"1\"></form>"},
+        {.body = "<p id=\"l\">Volume</p><div role=\"slider\" aria-labelledby=\"l\" tabindex=\"0\" aria-valuenow=\"3\"></div>"},
+        {.body = "<button type=\"button\"><img src=\"x.svg\" alt=\"Close\"></button><a href=\"/\" title=\"Home\"><svg aria-hidden=\"true\" width=\"9\" height=\"9\"></svg></a>"},
+        {.body = "<svg role=\"img\" aria-label=\"Rising sales\" width=\"9\" height=\"9\"></svg><svg width=\"9\" height=\"9\" aria-hidden=\"true\"></svg>"},
+        {.body = "<div aria-hidden=\"true\"><a href=\"/x\" tabindex=\"-1\">Copy</a><button disabled>Off</button></div>"},
+        {.body = "<div hidden><button></button><img src=\"x.png\"></div>"},
+        {.body = "<table><tr><td>One cell</td></tr></table><table role=\"presentation\"><tr><th></th><td>x</td></tr></table>"},
+        {.body = "<table><tr><th>Name</th><th>Age</th></tr><tr><td>Ann</td><td>30</td></tr></table>"},
+        {.body = "<table><tr><td></td><th scope=\"col\">Q1</th></tr><tr><th scope=\"row\">North</th><td>1</td></tr></table>"},
+        {.body = "<video autoplay muted loop src=\"bg.mp4\"></video><video controls src=\"t.mp4\"><track kind=\"captions\" src=\"t.vtt\" srclang=\"en\"></video>"},
+        {.head = "<meta http-equiv=\"refresh\" content=\"0; url=/new\"><meta name=\"viewport\" content=\"width=device-width, maximum-scale=2\">"},
+        {.body = "<ul role=\"tablist\"><li role=\"tab\" aria-selected=\"true\">One</li></ul><ol><li>A</li><script></script></ol>"},
+        {.body = "<p><a href=\"/a\" tabindex=\"0\">A</a> <span tabindex=\"-1\">B</span></p>"},
+        {.body = "<h2 aria-label=\"Summary\"><svg aria-hidden=\"true\" width=\"9\" height=\"9\"></svg></h2>"},
+        {.body = "<p lang=\"\">Unknown</p><p lang=\"x-klingon\">Qapla'</p><p lang=\"zh-Hant-TW\">x</p>"},
+        {.head = "<style>p { color: #595959 } .big { font-size: 24px; color: #888 } a:hover { color: #ccc }</style>",
+         .body = "<p>Dark enough</p><p class=\"big\">Large text needs 3:1</p><p><a href=\"/\">Link</a></p>"},
+        {.head = "<style>.dark { background: #111; color: #eee } .dark a { color: #9cf }</style>",
+         .body = "<div class=\"dark\"><p>Light on dark <a href=\"/\">and a link</a></p><button>Default button</button></div>"},
+        {.body = "<p style=\"color: #777; background: #fff\" hidden>Hidden</p><button disabled style=\"color: #ccc\">Off</button>"},
+        {.head = "<link rel=\"stylesheet\" href=\"site.css\">", .body = "<p class=\"muted\">Colours from the linked sheet</p>"},
+        {.body = "<p>A page of no landmarks is read from its top</p>", .main = false},
+    };
+    for (const Page& p : uses) {
+        const Built b = build(p);
+        SCOPED_TRACE(b.text);
+        EXPECT_EQ(listed(accessibilityOf(configuration, b.text)), "");
+    }
+}
+
+// Accessible pages of the kinds applications are made of (forms, dialogs, tabs, menus, icon
+// toolbars, tables, media) are valid and accessible: no message at all, accessibility included.
+TEST_F(Accessibility, AccessibleAppPagesGiveNoMessage)
+{
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1), 0);
+    size_t pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fixture("a11y/clean"))) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++pages;
+        for (const int32_t mode : {QXEModeFull, QXEModeAccessibility}) {
+            const int64_t results = validateFile(configuration, entry.path().string(), mode);
+            ASSERT_GE(results, 0);
+            std::string said;
+            for (const Msg& m : readMessages(results))
+                said += std::to_string(m.line) + ": " + KyWide::toUtf8(m.text) + "\n";
+            EXPECT_EQ(said, "");
+            QXEFreeHandle(results, QXEFreeOne);
+        }
+    }
+    EXPECT_GT(pages, 0u);
+}
+
+// The accessibility mode reports the accessibility checks whatever the group; the full mode when
+// the group is on; the modes of errors (and warnings) never.
+TEST_F(Accessibility, TheModesAndTheGroupDecideWhetherTheyAreReported)
+{
+    const std::string page = build({.body = "<img src=\"cat.png\">"}).text;
+    const struct {
+        int32_t mode;
+        bool group, reported;
+    } cases[] = {
+        {QXEModeAccessibility, true, true}, {QXEModeAccessibility, false, true}, {QXEModeFull, true, true},
+        {QXEModeFull, false, false},        {QXEModeErrorsOnly, true, false},    {QXEModeErrorsWarnings, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.group ? " group on" : " group off"));
+        ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, c.group ? 1 : 0), 0);
+        const std::vector<Finding> found = accessibilityOf(configuration, page, c.mode);
+        EXPECT_EQ(!found.empty(), c.reported) << listed(found);
+    }
+}
+
+// Several texts of one failing pair of colours are one message that counts them; colours the page
+// sets where the tree cannot decide them are said once, however many rules do so.
+TEST_F(Accessibility, ContrastIsSaidOncePerPairOfColoursAndOncePerPageWhenUndecided)
+{
+    const Built b = build({.head = "<style>.a:first-child { color: #777 } .b ~ span { color: #888 } .faint { color: #aaa }</style>",
+                           .body = "<p class=\"faint\">One</p>\n<p class=\"faint\">Two</p>\n<p class=\"faint\">Three</p>"});
+    const std::vector<Finding> found = accessibilityOf(configuration, b.text);
+    ASSERT_EQ(found.size(), 2u) << listed(found);
+    EXPECT_EQ(found[0].type, QXETypeComment);
+    EXPECT_NE(found[0].text.find("selectors the tree alone does not decide"), std::string::npos);
+    EXPECT_EQ(found[1].line, b.bodyLine);
+    EXPECT_NE(found[1].text.find("2.32:1 (#aaaaaa on #ffffff), below 4.5:1; 2 more texts have these colours"), std::string::npos)
+        << found[1].text;
+}
+
+// ---- Accessible names, computed on the tree the parser builds ----
+
+struct NameCase {
+    const char* html;  // the element named has id="t"
+    const char* name;
+    qxe::NameFrom from;
+};
+
+std::pair<std::string, qxe::NameFrom> nameOf(const std::string& html)
+{
+    GumboOutput* output = gumbo_parse(html.c_str());
+    qxe::A11yPage page;
+    page.collect(*output->document);
+    const auto it = page.ids.find("t");
+    std::pair<std::string, qxe::NameFrom> out{"(no element t)", qxe::NameFrom::None};
+    if (it != page.ids.end()) {
+        const qxe::A11yName n = qxe::accessibleName(*it->second, page);
+        out = {n.text, n.from};
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return out;
+}
+
+TEST(AccessibleName, FollowsTheNameComputationStepByStep)
+{
+    using enum qxe::NameFrom;
+    const NameCase cases[] = {
+        {"<button id=t>Save</button>", "Save", Contents},
+        {"<button id=t aria-label=\"Close\">&times;</button>", "Close", AriaLabel},
+        {"<button id=t aria-label=\"  \">Go</button>", "Go", Contents},
+        {"<span id=a>Billing</span><span id=b>address</span><input id=t aria-labelledby=\"a b\" aria-label=x>", "Billing address", LabelledBy},
+        {"<button id=t aria-labelledby=h>x</button><p id=h hidden>Hidden label</p>", "Hidden label", LabelledBy},
+        {"<button id=t aria-labelledby=t>Self</button>", "Self", LabelledBy},
+        {"<label for=t>Email</label><input id=t>", "Email", Label},
+        {"<label>Name <input id=t value=Ann></label>", "Name", Label},
+        {"<label for=t>Size</label><select id=t><option>S</option></select>", "Size", Label},
+        {"<label for=t>Qty <input value=3></label><input id=t>", "Qty 3", Label},
+        {"<input id=t title=Search placeholder=Find>", "Search", Title},
+        {"<input id=t placeholder=Find>", "Find", Placeholder},
+        {"<input id=t type=submit>", "Submit", Default},
+        {"<input id=t type=reset value=Clear>", "Clear", Value},
+        {"<input id=t type=button>", "", None},
+        {"<input id=t type=image src=go.png alt=Go>", "Go", Alt},
+        {"<img id=t src=a.png alt=\"A cat\">", "A cat", Alt},
+        {"<img id=t src=a.png alt=\"\" title=Decoration>", "", Alt},
+        {"<a id=t href=x><img src=i.png alt=Home></a>", "Home", Contents},
+        {"<a id=t href=x><img src=i.png alt=\"\"></a>", "", None},
+        {"<a id=t href=x>Read <span style=\"display: none\">more</span><span aria-hidden=true>!</span></a>", "Read", Contents},
+        {"<a id=t href=x>Next<svg aria-hidden=true></svg></a>", "Next", Contents},
+        {"<button id=t><span hidden>gone</span>Ok</button>", "Ok", Contents},
+        {"<h2 id=t>Title <em>here</em></h2>", "Title here", Contents},
+        {"<ul><li><a id=t href=x>One<br>Two</a></li></ul>", "One Two", Contents},
+        {"<div id=t>Text</div>", "", None},
+        {"<div id=t role=button>Press</div>", "Press", Contents},
+        {"<svg id=t role=img><title>Chart</title><circle r=1></circle></svg>", "Chart", Caption},
+        {"<fieldset id=t><legend>Plan</legend></fieldset>", "Plan", Caption},
+        {"<table id=t><caption>Sales</caption><tr><td>1</td></tr></table>", "Sales", Caption},
+        {"<figure id=t><img src=a.png alt=x><figcaption>Harbour</figcaption></figure>", "Harbour", Caption},
+        {"<iframe id=t src=m.html title=\"Office map\"></iframe>", "Office map", Title},
+        {"<button id=t title=Help></button>", "Help", Title},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto [name, from] = nameOf(c.html);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(int(from), int(c.from));
+    }
+}
+
+}  // namespace
