@@ -675,9 +675,16 @@ bool Matcher::match(const Node* n, size_t p, size_t end, Cont k)
         if (p >= end)
             return false;
         const Token& x = t_[p];
+        // A bracket of the grammar is a block's opener or closer: the block's tokens follow in turn.
         const bool ok = n->name == "," ? x.type == TokenType::Comma
                         : n->name == ";" ? x.type == TokenType::Semicolon
                         : n->name == ":" ? x.type == TokenType::Colon
+                        : n->name == "[" ? x.type == TokenType::OpenSquare
+                        : n->name == "]" ? x.type == TokenType::CloseSquare
+                        : n->name == "(" ? x.type == TokenType::OpenParen
+                        : n->name == ")" ? x.type == TokenType::CloseParen
+                        : n->name == "{" ? x.type == TokenType::OpenCurly
+                        : n->name == "}" ? x.type == TokenType::CloseCurly
                         : x.type == TokenType::Delim && n->name.size() == 1 && x.delim == char32_t(n->name[0]);
         return ok && took(p, p + 1, k);
     }

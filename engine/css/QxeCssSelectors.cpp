@@ -81,7 +81,7 @@ public:
         for (size_t p = b;; p = afterValue(t_, p)) {
             if (p >= e || t_[p].type == TokenType::Comma) {
                 if (skipSpace(t_, from, p) == p) {
-                    r_.error(p < e ? t_[p] : t_[std::max(b, p) - (p > b ? 1 : 0)],
+                    r_.error(t_[std::min(p < e ? p : (p > b ? p - 1 : p), t_.size() - 1)],
                              p < e ? "An empty selector before this comma." : "An empty selector at the end of the list.");
                     ok = false;
                 } else if (!complex(from, p, place)) {
@@ -98,7 +98,7 @@ public:
 private:
     bool fail(size_t at, std::string text)
     {
-        r_.error(t_[at], std::move(text));
+        r_.error(t_[std::min(at, t_.size() - 1)], std::move(text));
         return false;
     }
 
@@ -207,7 +207,7 @@ private:
 
     size_t failAt(size_t at, std::string text)
     {
-        r_.error(t_[at], std::move(text));
+        r_.error(t_[std::min(at, t_.size() - 1)], std::move(text));
         return SIZE_MAX;
     }
 

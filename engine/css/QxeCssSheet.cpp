@@ -143,6 +143,10 @@ private:
                 closeOpen();
                 return Stop::Eof;
             }
+            // <!-- and --> between a style sheet's rules are passed over (old pages hid sheets so).
+            if (first && (t.type == TokenType::Cdo || t.type == TokenType::Cdc) && frames_.size() == 1 &&
+                frames_.back().body == Body::Sheet)
+                continue;
             if (first && t.type != TokenType::Whitespace) {
                 first = false;
                 atRule = t.type == TokenType::AtKeyword;

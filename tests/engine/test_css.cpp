@@ -220,6 +220,13 @@ TEST(CssFaults, OneFaultIsFoundAtItsLine)
     }
 }
 
+// Markup comment delimiters around a style element's sheet are passed over between rules only.
+TEST(CssFaults, MarkupCommentDelimitersBetweenRulesArePassedOver)
+{
+    EXPECT_EQ(all(checkStyleSheet("<!--\na { color: red }\n-->\n")), "");
+    EXPECT_NE(all(checkStyleSheet("a { color: red }\n@media print { <!-- b { color: red } }")), "");
+}
+
 TEST(CssFaults, TheGridAreaThatIsNoRectangle)
 {
     const auto found = checkStyleSheet("a { grid-template-areas: \"a a\" \"a b\"; }");

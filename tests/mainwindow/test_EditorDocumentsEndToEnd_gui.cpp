@@ -38,9 +38,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <malloc.h>
 
@@ -577,6 +577,52 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
               "Main (" + std::to_string(QXEGetIntegerEZ(page->results, QXEResultIntMessages)) + ")");
     EXPECT_LT(QXEGetIntegerEZ(page->results, QXEResultIntMessages), all);
     EXPECT_TRUE(sandbox.boxes.boxes.empty());
+}
+
+// F6 on a page whose style element and style attribute have faults: the Styles tab lists them
+// under their categories, and a click on one puts the caret on its line.
+TEST_F(EndToEnd, TheStylesTabListsThePagesCssMessagesAndJumpsToThem)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    start({"styled.html"});
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    program->interfaceRecord->setDefaultJobSubtype(0);
+    fileinfoclass* page = byName("styled.html");
+    ASSERT_NE(page, nullptr);
+    press(Qt::Key_F6);
+    ASSERT_GE(page->results, 0);
+    KyResultsViews& views = form->resultsWindow->views;
+    views.pageControl->setCurrentIndex(views.tabIndex(KyResultsViews::StylesSheet));
+    QTreeWidget* tree = views.styleTree;
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::pair<int64_t, QTreeWidgetItem*>> rows;  // the messages' lines and their rows
+    for (int c = 0; c < tree->topLevelItemCount(); ++c) {
+        QTreeWidgetItem* category = tree->topLevelItem(c);
+        EXPECT_NE(category->text(0).indexOf(QStringLiteral("Properties and values")), -1) << category->text(0).toStdString();
+        for (int i = 0; i < category->childCount(); ++i) {
+            const auto* m = static_cast<const msginfoclass*>(category->child(i)->data(0, KyResultsViews::RoleData).value<void*>());
+            ASSERT_NE(m, nullptr);
+            EXPECT_NE(m->flags & msginfoclass::FlagStyle, 0u);
+            rows.emplace_back(m->line, category->child(i));
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u) << "colr in the style element, 10 px in the style attribute";
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    EXPECT_EQ(rows[0].first, 7);
+    EXPECT_EQ(rows[1].first, 12);
+    auto caretLine = [&] {
+        int line = 0, index = 0;
+        form->LMDEdit1->getCursorPosition(&line, &index);
+        return line + 1;
+    };
+    for (const auto& [line, item] : rows) {
+        tree->expandItem(item->parent());
+        tree->scrollToItem(item);
+        KyFakeClock clock(KyClockService::current().milliseconds());
+        clock.advance(KyResultsFeature::JumpRepeatMs + 1);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        EXPECT_EQ(caretLine(), line);
+    }
 }
 
 TEST_F(EndToEnd, AClickOnADocumentStructureLineMovesTheCaretToItsElement)
