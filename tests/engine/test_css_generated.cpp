@@ -1,0 +1,83 @@
+// The fixed sample of generated sheets (scripts/bench-css --write-sample): every property's valid
+// value and its faults, every selector and at-rule form whole and broken, in .css files, style
+// elements and style attributes, judged through the engine library as the specifications say.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace enginetest;
+
+namespace {
+
+class CssGenerated : public ValidatorTest {
+protected:
+    TempDir dir;
+};
+
+struct Sheet {
+    std::string id, ext;
+    int64_t line;  // of the fault, from 1; 0 for a valid sheet
+    std::string text;
+};
+
+std::vector<Sheet> readSheets(const std::string& path)
+{
+    std::vector<Sheet> sheets;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("=== ", 0) == 0) {
+            std::istringstream head(line.substr(4));
+            Sheet s;
+            head >> s.id >> s.ext >> s.line;
+            sheets.push_back(s);
+        } else if (!sheets.empty()) {
+            sheets.back().text += line + "\n";
+        }
+    }
+    return sheets;
+}
+
+}  // namespace
+
+TEST_F(CssGenerated, GeneratedSheetsAreJudgedAsTheSpecificationsSay)
+{
+    const std::vector<Sheet> sheets = readSheets(fixture("css-generated/sheets.txt"));
+    ASSERT_GE(sheets.size(), 1000u);
+    std::map<std::string, std::string> known;
+    std::istringstream list(readFile(fixture("css-generated/known-misses.txt")));
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#')
+            known[line.substr(0, line.find('\t'))] = line;
+    std::set<std::string> ids;
+    int n = 0;
+    for (const Sheet& s : sheets) {
+        ids.insert(s.id);
+        const int64_t results = validateFile(configuration, dir.write("s" + std::to_string(n++) + "." + s.ext, s.text),
+                                             QXEModeErrorsOnly);
+        ASSERT_GT(results, 0) << s.id;
+        std::ostringstream errors;
+        bool near = false;
+        for (const Msg& m : readMessages(results))
+            if (m.type == QXETypeError) {
+                errors << "\n  " << m;
+                near = near || std::llabs(m.line - s.line) <= 1;
+            }
+        QXEFreeHandle(results, QXEFreeOne);
+        const bool right = s.line ? near : errors.str().empty();
+        if (!right && !known.count(s.id))
+            ADD_FAILURE() << s.id << ": "
+                          << (s.line ? "no error within a line of line " + std::to_string(s.line) : "errors on a valid sheet")
+                          << errors.str();
+        if (right && known.count(s.id))
+            ADD_FAILURE() << s.id << " is judged right now: remove its line from known-misses.txt";
+    }
+    for (const auto& [id, line] : known)
+        EXPECT_TRUE(ids.count(id)) << "a known miss of no sheet: " << line;
+}
