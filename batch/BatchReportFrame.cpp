@@ -179,15 +179,7 @@ StrStore& appendTargetHref(StrStore& out, const KyStuff::StringBase& target)
 
 bool isLinkable(const KyStuff::StringBase& address)
 {
-    if (address.length && address.buffer[0] == u'/') return true;
-    KyURL url;
-    if (!url.parse(address.c_str(), nullptr)) return false;
-    // The parser keeps a port as its digits, leading zeros taken off.
-    constexpr unsigned long PortMost = 65535;
-    unsigned long port = 0;
-    for (size_t i = 0; url.port && i < url.port->length && port <= PortMost; ++i)
-        port = port * 10 + static_cast<unsigned long>(url.port->buffer[i] - u'0');
-    return port <= PortMost;
+    return KyURL::isLinkable(address.c_str());
 }
 
 }  // namespace KyBatchReportHtml

@@ -74,14 +74,6 @@ Colour opaque(uint32_t rgb)
     return Colour{double((rgb >> 16) & 0xff), double((rgb >> 8) & 0xff), double(rgb & 0xff), 1.0};
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 std::optional<Colour> hexColour(std::string_view v)
 {
     if (v.size() != 3 && v.size() != 4 && v.size() != 6 && v.size() != 8)

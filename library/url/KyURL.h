@@ -76,6 +76,9 @@ public:
     // Resets, converts a Windows path ("C:\..." or "\\server\...") to a file URL, then parses.
     // False for a null text or a failed parse. A base holding any error is not used.
     bool parse(const char16_t* text, const KyURL* base);
+    // An address a page may write as a live link: a path, or a URL read whole with a port a
+    // connection can have (a report page that links "http://127.0.0.1:99999/" is itself invalid).
+    static bool isLinkable(const char16_t* address);
     // The state machine: true = parsed (recoverable errors may be recorded), false = failure with
     // the reason in errors.
     bool parse_Main(const char16_t* text, const KyURL* base);

@@ -346,6 +346,19 @@ long long KyURL::getLinkStartIndex(const KyStuff::StringBase& text, unsigned lon
     return start;
 }
 
+bool KyURL::isLinkable(const char16_t* address)
+{
+    if (address && address[0] == u'/') return true;
+    KyURL url;
+    if (!address || !url.parse(address, nullptr)) return false;
+    // The parser keeps a port as its digits, leading zeros taken off.
+    constexpr unsigned long PortMost = 65535;
+    unsigned long port = 0;
+    for (size_t i = 0; url.port && i < url.port->length && port <= PortMost; ++i)
+        port = port * 10 + static_cast<unsigned long>(url.port->buffer[i] - u'0');
+    return port <= PortMost;
+}
+
 void KyURL::linkLinksEx(StrStore& text, unsigned int flags)
 {
     const bool plain = flags & 4;
@@ -370,7 +383,8 @@ void KyURL::linkLinksEx(StrStore& text, unsigned int flags)
         const char16_t* link = s + start;
         const size_t linkLength = static_cast<size_t>(last - link) + 1;
         const std::u16string_view whole(link, linkLength);
-        if (!KyWide::sameNoCase(whole, u"http://") && !KyWide::sameNoCase(whole, u"https://")) {
+        if (!KyWide::sameNoCase(whole, u"http://") && !KyWide::sameNoCase(whole, u"https://")
+            && isLinkable(std::u16string(whole).c_str())) {
             appendOutside(copied, static_cast<size_t>(start));
             result << u"<a href=\"";
             appendHtmlEscaped(result, link, linkLength, end, plain);

@@ -425,7 +425,8 @@ TEST_F(BatchHttpSite, ALinkGetsTheCheckersVerdictInAFolderRunAndInAURLRun)
     ASSERT_TRUE(waitForRun());
     const std::map<std::string, std::string> byFile = rows();
     const std::string fileReport = reportText();
-    EXPECT_EQ(fileReport.find("href=\"" + unlinkable), std::string::npos);
+    EXPECT_EQ(fileReport.find("href=\"" + unlinkable), std::string::npos)
+        << fileReport.substr(fileReport.find("href=\"" + unlinkable) - std::min<size_t>(fileReport.find("href=\"" + unlinkable), 300), 600);
     EXPECT_NE(fileReport.find("<td>" + unlinkable + "</td><td><span class=\"linkstatus badlinkstatus\">"),
               std::string::npos)
         << fileReport;
@@ -434,8 +435,11 @@ TEST_F(BatchHttpSite, ALinkGetsTheCheckersVerdictInAFolderRunAndInAURLRun)
 
     window.targets.clear();
     ASSERT_NE(addUrlTarget(window.targets, site.url("/index.html")), nullptr);
-    for (const auto& l : links)
-        if (l.runTarget) ASSERT_NE(addUrlTarget(window.targets, faults.url(l.path)), nullptr);
+    for (const auto& l : links) {
+        if (l.runTarget) {
+            ASSERT_NE(addUrlTarget(window.targets, faults.url(l.path)), nullptr);
+        }
+    }
     startRun(window);
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(window.count("Validating: \"" + u8(faults.url("/nowhere/1")) + "\""), 0);

@@ -3,6 +3,7 @@
 // Cancel keeps the options, an options file's numbers are brought into range too; the properties
 // dialog shows the pages of the target's kind, writes only what changed, asks about a doubtful
 // limit-to text, and its changes re-sort the target in the window.
+#include <algorithm>
 #include <cstdlib>
 
 #include "../editor/GuiTestSupport.h"
@@ -14,6 +15,8 @@
 #include "interfaceclass.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -432,7 +435,11 @@ TEST_F(WizardDialogs, TheWindowAndItsDialogsComeBackWhereTheyWereLeft)
     QSize shown;
     options([&](TWizOptForm& dialog) { shown = dialog.size(); }, QDialog::Rejected);
     ASSERT_NE(form->optionsDialog, nullptr);
-    EXPECT_EQ(shown, QSize(form->optionsDialog->minimumWidth() + 40, form->optionsDialog->minimumHeight() + 30));
+    // As far as the screen holds it: a stored size is cut to the screen, never below the minimum.
+    const QSize minimum = form->optionsDialog->minimumSize();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(shown, QSize(std::max(minimum.width(), std::min(minimum.width() + 40, screen.width())),
+                           std::max(minimum.height(), std::min(minimum.height() + 30, screen.height()))));
 
     // The properties dialog keeps its size.
     Target* target = add("/p/a.html", 0x8);

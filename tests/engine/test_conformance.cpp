@@ -569,6 +569,12 @@ std::set<std::string> ruleNames(const std::string& id, const std::string& faultL
 {
     const std::string kind = id.substr(0, id.find('/')), row = id.substr(id.find('/') + 1);
     const size_t on = row.find("_on_");
+    if (kind == "value-css") {
+        // "style=declaration": the style sheet's messages quote the declaration they judge.
+        std::string declaration = row.substr(row.find('=') + 1);
+        std::replace(declaration.begin(), declaration.end(), '_', ' ');
+        return {declaration};
+    }
     if (kind.starts_with("value-")) {
         // "element_attribute=value", an input's "input_type=email_attribute=value": the last name
         // before an "=" that the fault's line writes as an attribute.

@@ -151,6 +151,14 @@ protected:
         program->runtime.startupComplete = 1;
         ASSERT_TRUE(program->runtime.isEngineLoaded());
     }
+    // Tests that count a page's markup messages leave out the accessibility group (on by default),
+    // which has tests of its own.
+    void withoutAccessibilityGroup()
+    {
+        ASSERT_TRUE(program->runtime.isEngineLoaded());
+        ASSERT_EQ(QXESetFlag(program->runtime.getEditorConfiguration(), QXEConfigWordAccessibility,
+                             QXEConfigAccessibilityOn, 0), 0);
+    }
     // Binds the spy's controls to the loaded engine.
     void bindSpy()
     {

@@ -69,6 +69,7 @@ protected:
         form->resize(1000, 800);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        withoutAccessibilityGroup();
         program->runtime.startupComplete = 1;
         settings = program->interfaceRecord;
         ASSERT_NE(settings, nullptr);

@@ -80,6 +80,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         bindSpy();
+        withoutAccessibilityGroup();
         program->runtime.startupComplete = 1;
         settings = program->interfaceRecord;
         settings->setDefaultJobSubtype(0);

@@ -84,6 +84,7 @@ protected:
     {
         MainWindowTest::SetUp();
         showFormWithRealEngine();
+        withoutAccessibilityGroup();
     }
     fileinfoclass* open(const std::string& name, const std::string& text)
     {
@@ -343,8 +344,8 @@ TEST_F(EngineOptionsCommands, TheEnginesFilesAndTheLogOpenAsDocuments)
 // dialogs over the window; a message group switched off there changes the next count.
 TEST_F(EngineOptionsCommands, TheEnginesDialogsOpenAndActOnTheNextValidation)
 {
-    // No doctype and no title: libtidy's findings (an unknown element would be the built tree's).
-    open("page.html", "<p>one</p>\n");
+    // No doctype: libtidy's finding (an unknown element or a missing title would be the built tree's).
+    open("page.html", "<title>t</title>\n<p>one</p>\n");
     const int64_t before = validate();
     ASSERT_GT(before, 0);
     QWidget* parent = nullptr;
