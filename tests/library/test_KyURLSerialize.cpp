@@ -320,6 +320,10 @@ TEST(KyURLLinks, LinksWebAddressesEscaped)
         {u"http:// and https://.", 0, "http:// and https://."},
         {u"http:// and http://a", 0, "http:// and <a href=\"http://a\">http://a</a>"},
         {u"no address here", 0, "no address here"},
+        // An address no connection can have stays text: a report page linking it is invalid.
+        {u"Bad http://127.0.0.1:99999/x here", 0, "Bad http://127.0.0.1:99999/x here"},
+        {u"Port http://h:99999/ <", 4, "Port http://h:99999/ &lt;"},
+        {u"http://h:65535/", 0, "<a href=\"http://h:65535/\">http://h:65535/</a>"},
         // Plain text: everything is escaped, and quotes still end an address.
         {u"Bad \"http://h/a?b=1&c\" in <a> &amp;", 4,
          "Bad &quot;<a href=\"http://h/a?b=1&amp;c\">http://h/a?b=1&amp;c</a>&quot; in &lt;a&gt; &amp;amp;"},
