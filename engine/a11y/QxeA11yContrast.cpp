@@ -173,18 +173,10 @@ void ContrastCheck::cascade(const GumboNode& n, std::vector<const StyleDeclarati
             if (const auto it = byId.find(id); it != byId.end())
                 fromRules(it->second);
         if (const char* cls = attr(n, "class"); cls && !byClass.empty()) {
-            const std::string_view v = cls;
-            for (size_t i = 0; i < v.size();) {
-                while (i < v.size() && isHtmlSpace(v[i]))
-                    ++i;
-                size_t k = i;
-                while (k < v.size() && !isHtmlSpace(v[k]))
-                    ++k;
-                if (k > i)
-                    if (const auto it = byClass.find(std::string(v.substr(i, k - i))); it != byClass.end())
-                        fromRules(it->second);
-                i = k;
-            }
+            eachHtmlToken(cls, [&](std::string_view name) {
+                if (const auto it = byClass.find(std::string(name)); it != byClass.end())
+                    fromRules(it->second);
+            });
         }
         if (n.v.element.tag != GUMBO_TAG_UNKNOWN && !byType.empty())
             if (const auto it = byType.find(int(n.v.element.tag)); it != byType.end())

@@ -99,20 +99,12 @@ bool Namer::labelledBy(const GumboNode& n, A11yName& out, int depth)
     if (!ids)
         return false;
     std::string text;
-    const std::string_view v = ids;
-    for (size_t i = 0; i < v.size();) {
-        while (i < v.size() && isHtmlSpace(v[i]))
-            ++i;
-        size_t k = i;
-        while (k < v.size() && !isHtmlSpace(v[k]))
-            ++k;
-        if (k > i)
-            if (const auto it = page.ids.find(v.substr(i, k - i)); it != page.ids.end()) {
-                appendCollapsed(text, " ");
-                appendCollapsed(text, name(*it->second, nullptr, true, true, depth + 1).text);
-            }
-        i = k;
-    }
+    eachHtmlToken(ids, [&](std::string_view id) {
+        if (const auto it = page.ids.find(id); it != page.ids.end()) {
+            appendCollapsed(text, " ");
+            appendCollapsed(text, name(*it->second, nullptr, true, true, depth + 1).text);
+        }
+    });
     out.text = finished(std::string(trimmedHtml(text)));
     out.from = NameFrom::LabelledBy;
     return !out.text.empty();

@@ -19,21 +19,6 @@ std::string iconSizesFault(std::string_view v);
 // Why an input's accept is not a comma-separated list of file types (empty: it is).
 std::string acceptFault(std::string_view v);
 
-// Calls `each` with each token of `v` that ASCII whitespace separates.
-template <typename F>
-void eachHtmlToken(std::string_view v, F&& each)
-{
-    for (size_t i = 0; i < v.size();) {
-        while (i < v.size() && isHtmlSpace(v[i]))
-            ++i;
-        size_t k = i;
-        while (k < v.size() && !isHtmlSpace(v[k]))
-            ++k;
-        if (k > i)
-            each(v.substr(i, k - i));
-        i = k;
-    }
-}
 
 // `srcset` of img or source; `sizes`: whether the element has a sizes attribute. `widths` tells
 // whether any candidate has a width descriptor.

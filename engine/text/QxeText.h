@@ -58,6 +58,22 @@ inline bool isHtmlSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c =
 inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 inline bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isHtmlSpace(char c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+// Calls `each` with each token of `v` that ASCII whitespace separates.
+template <typename F>
+void eachHtmlToken(std::string_view v, F&& each)
+{
+    for (size_t i = 0; i < v.size();) {
+        while (i < v.size() && isHtmlSpace(v[i]))
+            ++i;
+        size_t k = i;
+        while (k < v.size() && !isHtmlSpace(v[k]))
+            ++k;
+        if (k > i)
+            each(v.substr(i, k - i));
+        i = k;
+    }
+}
 std::u16string lowerAsciiCopy(std::u16string_view s);
 std::string lowerAsciiCopy(std::string_view s);
 // Comparisons that fold ASCII case: the engine's only ones (scripts/check-helper-copies).
