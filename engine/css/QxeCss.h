@@ -1,6 +1,6 @@
 // Style sheets checked: a sheet (a .css file, a style element's text) or a style attribute's
 // declarations, parsed as CSS Syntax Level 3 says (with nesting) and judged on the CSS
-// specifications' definitions: selectors, media queries and the other at-rules' preludes, the
+// CSS modules' definitions: selectors, media queries and the other at-rules' preludes, the
 // order of @charset, @import, @namespace and @layer, every property's and descriptor's value.
 //
 // Messages come in the order of the sheet, each with the line and character (UTF-16 units, from 1)

@@ -1,4 +1,4 @@
-// The at-rules of the current specifications: where each may stand, whether it takes a block and
+// The at-rules of the current CSS modules: where each may stand, whether it takes a block and
 // what it holds, and its prelude.
 #include "QxeCssCheck.h"
 

@@ -37,7 +37,7 @@ constexpr size_t StepLimit = 200000;
 constexpr int MatchDepthLimit = 1000;
 
 // Types the definitions leave to prose, said as grammars, and those whose definition misses what
-// another specification adds (SVG's paint takes colours; circle() a single percentage).
+// another standard adds (SVG's paint takes colours; circle() a single percentage).
 const Definition TypeAliases[] = {
     {"border-style", "<line-style>"},
     {"border-width", "<line-width>"},
