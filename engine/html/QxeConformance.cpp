@@ -81,40 +81,13 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
         const GumboVector* children = top.node->type == GUMBO_NODE_DOCUMENT ? &top.node->v.document.children
                                                                              : &top.node->v.element.children;
         if (top.next >= children->length) {
-            if (top.name == "a")
-                --interactiveA;
-            else if (top.name == "button")
-                --interactiveButton;
-            if (inWordList(Restricting, top.name))
-                --restrictingOpen[top.name];
+            leave(top);
             stack.pop_back();
             continue;
         }
         auto* child = static_cast<GumboNode*>(children->data[top.next++]);
         if (child->type != GUMBO_NODE_ELEMENT && child->type != GUMBO_NODE_TEMPLATE) {
-            if (child->type == GUMBO_NODE_COMMENT && child->v.text.original_text.data) {
-                const size_t from = size_t(child->v.text.original_text.data - text.data());
-                skipped.emplace_back(from, from + child->v.text.original_text.length);
-            }
-            if (child->type == GUMBO_NODE_TEXT && top.node->type != GUMBO_NODE_DOCUMENT &&
-                !inForeign(top.node->v.element) && (top.flags & NoText)) {
-                // At the text itself, not at the line break before it.
-                const std::string_view t(child->v.text.original_text.data, child->v.text.original_text.length);
-                const size_t first = std::min(t.size(), size_t(std::find_if_not(t.begin(), t.end(), [](char c) {
-                                                                   return isHtmlSpace(c);
-                                                               }) - t.begin()));
-                add(size_t(t.data() - text.data()) + first, QXEMessageIdContentModel,
-                    "Text not allowed in element \"" + top.name + "\" in this context.");
-            }
-            if (child->type == GUMBO_NODE_COMMENT && child->v.text.original_text.data) {
-                // "<!--" inside a comment (nested-comment), unless it ends the comment as "<!-->".
-                const std::string_view c(child->v.text.original_text.data, child->v.text.original_text.length);
-                for (size_t k = c.starts_with("<!--") ? c.find("<!--", 4) : std::string_view::npos;
-                     k != std::string_view::npos; k = c.find("<!--", k + 4))
-                    if (k + 4 < c.size() && c[k + 4] != '>')
-                        add(size_t(c.data() - text.data()) + k, QXEMessageIdParseError,
-                            "Saw \"<!--\" within a comment. Probable cause: Nested comment (not allowed).");
-            }
+            textOrComment(top, *child);
             continue;
         }
         if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_TABLE &&
@@ -124,53 +97,106 @@ bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
             tooDeepAt = offsetOf(child->v.element);
             return false;
         }
-        const GumboElement& e = child->v.element;
-        if (e.original_end_tag.length > 0)
-            endTags.push_back(size_t(e.original_end_tag.data - text.data()));
-        for (unsigned i = 0; i < e.attributes.length; ++i) {
-            const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-            if (a->original_value.data && std::string_view(a->original_value.data, a->original_value.length).find("</") !=
-                                              std::string_view::npos) {
-                const size_t from = size_t(a->original_value.data - text.data());
-                skipped.emplace_back(from, from + a->original_value.length);
-            }
-        }
-        std::string tagName = nameOf(e);
-        const uint32_t flags = htmlElementFlags(tagName);
-        if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset && (flags & RawText))
-            skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
-        if (inForeign(e))
-            tagName.clear();
-        stack.push_back({child, std::move(tagName), 0, inForeign(e) ? 0 : flags});
-        const std::string& name = stack.back().name;
-        if (name.empty()) {
-            // SVG and MathML keep their own attributes and content models.
-            if (e.original_tag.length > 0) {
-                checkForeignElement(*child, text, offsetOf(e), out);
-                ruleTables.foreignElement(*child, offsetOf(e));
-                foreignTags.emplace_back(offsetOf(e), lowerAsciiCopy(tagNameAt(e.original_tag.data, e.original_tag.length)));
-                const char* id = attribute(e, "id");   // ids are the document's, whatever the namespace
-                if (id && *id && !ids.emplace(id, std::string()).second)
-                    add(offsetOf(e), QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(id) + "\".");
-            }
-            continue;
-        }
-        // The parser's copies of formatting elements (reopened after a block, or split by a
-        // misnested end tag) have the author's tag, which is checked once, where it is.
-        if (e.original_tag.length > 0 && !(child->parse_flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
-                                                                 GUMBO_INSERTION_ADOPTION_AGENCY_CLONED)))
-            element(child, name);
-        if (name == "a")
-            ++interactiveA;
-        else if (name == "button")
-            ++interactiveButton;
-        if (inWordList(Restricting, name)) {
-            ++restrictingOpen[name];
-            if (name == "label")
-                labelControls = 0;
-        }
+        enter(child);
     }
     return true;
+}
+
+// An element's end in the walk: what it opened for its descendants closes.
+void Checker::leave(const Open& top)
+{
+    if (top.name == "a")
+        --interactiveA;
+    else if (top.name == "button")
+        --interactiveButton;
+    if (inWordList(Restricting, top.name))
+        --restrictingOpen[top.name];
+}
+
+// A child of `top` that is no element: comments are skipped by the end-tag search; text where
+// the element takes none; "<!--" inside a comment (nested-comment), unless it ends the comment
+// as "<!-->".
+void Checker::textOrComment(const Open& top, const GumboNode& child)
+{
+    if (child.type == GUMBO_NODE_COMMENT && child.v.text.original_text.data) {
+        const size_t from = size_t(child.v.text.original_text.data - text.data());
+        skipped.emplace_back(from, from + child.v.text.original_text.length);
+    }
+    if (child.type == GUMBO_NODE_TEXT && top.node->type != GUMBO_NODE_DOCUMENT && !inForeign(top.node->v.element) &&
+        (top.flags & NoText)) {
+        // At the text itself, not at the line break before it.
+        const std::string_view t(child.v.text.original_text.data, child.v.text.original_text.length);
+        const size_t first = std::min(t.size(), size_t(std::find_if_not(t.begin(), t.end(), [](char c) {
+                                                           return isHtmlSpace(c);
+                                                       }) - t.begin()));
+        add(size_t(t.data() - text.data()) + first, QXEMessageIdContentModel,
+            "Text not allowed in element \"" + top.name + "\" in this context.");
+    }
+    if (child.type == GUMBO_NODE_COMMENT && child.v.text.original_text.data) {
+        const std::string_view c(child.v.text.original_text.data, child.v.text.original_text.length);
+        for (size_t k = c.starts_with("<!--") ? c.find("<!--", 4) : std::string_view::npos; k != std::string_view::npos;
+             k = c.find("<!--", k + 4))
+            if (k + 4 < c.size() && c[k + 4] != '>')
+                add(size_t(c.data() - text.data()) + k, QXEMessageIdParseError,
+                    "Saw \"<!--\" within a comment. Probable cause: Nested comment (not allowed).");
+    }
+}
+
+// An element (or a template) the walk enters: pushed on the stack and checked where the author
+// wrote it.
+void Checker::enter(GumboNode* child)
+{
+    const GumboElement& e = child->v.element;
+    if (e.original_end_tag.length > 0)
+        endTags.push_back(size_t(e.original_end_tag.data - text.data()));
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        if (a->original_value.data &&
+            std::string_view(a->original_value.data, a->original_value.length).find("</") != std::string_view::npos) {
+            const size_t from = size_t(a->original_value.data - text.data());
+            skipped.emplace_back(from, from + a->original_value.length);
+        }
+    }
+    std::string tagName = nameOf(e);
+    const uint32_t flags = htmlElementFlags(tagName);
+    if (e.original_tag.length > 0 && e.end_pos.offset > e.start_pos.offset && (flags & RawText))
+        skipped.emplace_back(e.start_pos.offset, e.end_pos.offset);
+    if (inForeign(e))
+        tagName.clear();
+    stack.push_back({child, std::move(tagName), 0, inForeign(e) ? 0 : flags});
+    const std::string& name = stack.back().name;
+    if (name.empty()) {
+        enterForeign(child);
+        return;
+    }
+    // The parser's copies of formatting elements (reopened after a block, or split by a
+    // misnested end tag) have the author's tag, which is checked once, where it is.
+    if (e.original_tag.length > 0 && !(child->parse_flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
+                                                             GUMBO_INSERTION_ADOPTION_AGENCY_CLONED)))
+        element(child, name);
+    if (name == "a")
+        ++interactiveA;
+    else if (name == "button")
+        ++interactiveButton;
+    if (inWordList(Restricting, name)) {
+        ++restrictingOpen[name];
+        if (name == "label")
+            labelControls = 0;
+    }
+}
+
+// SVG and MathML keep their own attributes and content models.
+void Checker::enterForeign(GumboNode* child)
+{
+    const GumboElement& e = child->v.element;
+    if (e.original_tag.length == 0)
+        return;
+    checkForeignElement(*child, text, offsetOf(e), out);
+    ruleTables.foreignElement(*child, offsetOf(e));
+    foreignTags.emplace_back(offsetOf(e), lowerAsciiCopy(tagNameAt(e.original_tag.data, e.original_tag.length)));
+    const char* id = attribute(e, "id");   // ids are the document's, whatever the namespace
+    if (id && *id && !ids.emplace(id, std::string()).second)
+        add(offsetOf(e), QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(id) + "\".");
 }
 
 void Checker::references()

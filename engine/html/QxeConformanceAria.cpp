@@ -578,76 +578,104 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
     }
     if (!roleValue && !ariaAttributes)
         return;  // most elements: nothing to look up
-    std::string role;
-    if (roleValue) {
-        bool known = true;
-        bool any = false;
-        eachHtmlToken(roleValue, [&](std::string_view t) {
-            any = true;
-            known = known && anAriaRole(lowerAsciiCopy(t));
-        });
-        role = firstRole(roleValue);
-        bool allowed = any && known && !role.empty();
-        if (allowed)
-            for (const AllowedRoles& r : AllowedRoleRows)
-                if (name == r.element && rowApplies(r, node)) {
-                    allowed = std::string_view(r.roles) == "*" || inWordList(r.roles, role);
-                    break;
-                }
-        if (!allowed)
-            add(at, QXEMessageIdBadRole,
-                std::string("Bad value \"") + roleValue + "\" for attribute \"role\" on element <" + name + ">.");
-    }
+    const std::string role = roleValue ? checkRole(node, name, roleValue, at) : std::string();
     const char* effective = !role.empty() ? nullptr : implicitRoleOf(node);
     const std::string_view effectiveRole = !role.empty() ? std::string_view(role) : effective ? effective : "";
-    const bool unnamed = !effectiveRole.empty() && inWordList(UnnamedRoles, effectiveRole);
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* attr = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-        const std::string_view attrName = attr->name;
-        if (!attrName.starts_with("aria-"))
-            continue;
-        const auto* a = std::lower_bound(std::begin(AriaAttributes), std::end(AriaAttributes), attrName,
-                                         [](const AriaAttribute& r, std::string_view n) { return r.name < n; });
-        if (a == std::end(AriaAttributes) || attrName != a->name) {
-            add(at, QXEMessageIdContentModel,
-                "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
-                    "\" at this point: it is no ARIA state or property.");
-            continue;
-        }
-        if (const std::string fault = ariaValueFault(*a, attr->value); !fault.empty())
-            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(attr->value, attrName, name, fault));
-        if (unnamed && inWordList(NamingAttributes, attrName))
-            add(at, QXEMessageIdContentModel,
-                "The \"" + std::string(attrName) + "\" attribute must not be specified on any \"" + name +
-                    "\" element unless the element has a \"role\" value other than " +
-                    "\"caption\", \"code\", \"deletion\", \"emphasis\", \"generic\", \"insertion\", \"paragraph\", "
-                    "\"presentation\", \"strong\", \"subscript\", or \"superscript\".");
-        else if (!a->global && e.tag == GUMBO_TAG_SUMMARY && node.parent && node.parent->type == GUMBO_NODE_ELEMENT &&
-                 node.parent->v.element.tag == GUMBO_TAG_DETAILS)
-            // The details element says whether it is open: its summary takes the global states only.
-            add(at, QXEMessageIdContentModel,
-                "The \"" + std::string(attrName) + "\" attribute must not be used on any \"summary\" element that is a "
-                "summary for its parent \"details\" element.");
-        else if (!a->global && !effectiveRole.empty()) {
-            const auto* s = std::find_if(std::begin(SupportedAttributes), std::end(SupportedAttributes),
-                                         [&](const SupportedBy& r) { return attrName == r.attribute; });
-            if (s != std::end(SupportedAttributes) && !inWordList(s->roles, effectiveRole))
-                add(at, QXEMessageIdContentModel,
-                    "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
-                        "\" at this point: its role \"" + std::string(effectiveRole) + "\" does not take it" +
-                        (role.empty() ? " (give the element a role that does)." : "."));
-        }
-        for (const NativeConflict& c : NativeConflicts)
-            if (c.tag == e.tag && (attrName == c.attribute || std::string_view(c.attribute) == "*") &&
-                inWordList(c.types, inputTypeOf(e)))
-                add(at, QXEMessageIdContentModel,
-                    "The \"" + std::string(attrName) + "\" attribute must not be used on an \"" + name +
-                        "\" element which has a \"type\" attribute whose value is \"" + std::string(inputTypeOf(e)) + "\".");
+        if (std::string_view(attr->name).starts_with("aria-"))
+            checkAriaAttribute(node, name, *attr, role, effectiveRole, at);
     }
     if (role.empty())
         return;
-    // The element's own role given again. A header or footer is the page's banner or content
-    // information only outside sections; a section is a region only with a name.
+    checkRedundantRole(node, name, role, at);
+    checkRequiredStates(node, name, role, at);
+    checkRequiredContext(node, role, at);
+}
+
+// The role attribute: known roles, the first of them one the element may take. Its first role.
+std::string ConformanceRules::checkRole(const GumboNode& node, const std::string& name, const char* roleValue, size_t at)
+{
+    bool known = true;
+    bool any = false;
+    eachHtmlToken(roleValue, [&](std::string_view t) {
+        any = true;
+        known = known && anAriaRole(lowerAsciiCopy(t));
+    });
+    std::string role = firstRole(roleValue);
+    bool allowed = any && known && !role.empty();
+    if (allowed)
+        for (const AllowedRoles& r : AllowedRoleRows)
+            if (name == r.element && rowApplies(r, node)) {
+                allowed = std::string_view(r.roles) == "*" || inWordList(r.roles, role);
+                break;
+            }
+    if (!allowed)
+        add(at, QXEMessageIdBadRole,
+            std::string("Bad value \"") + roleValue + "\" for attribute \"role\" on element <" + name + ">.");
+    return role;
+}
+
+// One aria-* attribute: a state or property, its value's type, whether the element's role (given
+// or its own) takes it.
+void ConformanceRules::checkAriaAttribute(const GumboNode& node, const std::string& name, const GumboAttribute& attr,
+                                          const std::string& role, std::string_view effectiveRole, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const std::string_view attrName = attr.name;
+    const auto* a = std::lower_bound(std::begin(AriaAttributes), std::end(AriaAttributes), attrName,
+                                     [](const AriaAttribute& r, std::string_view n) { return r.name < n; });
+    if (a == std::end(AriaAttributes) || attrName != a->name) {
+        add(at, QXEMessageIdContentModel,
+            "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
+                "\" at this point: it is no ARIA state or property.");
+        return;
+    }
+    if (const std::string fault = ariaValueFault(*a, attr.value); !fault.empty())
+        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(attr.value, attrName, name, fault));
+    const bool unnamed = !effectiveRole.empty() && inWordList(UnnamedRoles, effectiveRole);
+    if (unnamed && inWordList(NamingAttributes, attrName))
+        add(at, QXEMessageIdContentModel,
+            "The \"" + std::string(attrName) + "\" attribute must not be specified on any \"" + name +
+                "\" element unless the element has a \"role\" value other than " +
+                "\"caption\", \"code\", \"deletion\", \"emphasis\", \"generic\", \"insertion\", \"paragraph\", "
+                "\"presentation\", \"strong\", \"subscript\", or \"superscript\".");
+    else if (!a->global && e.tag == GUMBO_TAG_SUMMARY && node.parent && node.parent->type == GUMBO_NODE_ELEMENT &&
+             node.parent->v.element.tag == GUMBO_TAG_DETAILS)
+        // The details element says whether it is open: its summary takes the global states only.
+        add(at, QXEMessageIdContentModel,
+            "The \"" + std::string(attrName) + "\" attribute must not be used on any \"summary\" element that is a "
+            "summary for its parent \"details\" element.");
+    else if (!a->global && !effectiveRole.empty()) {
+        const auto* s = std::find_if(std::begin(SupportedAttributes), std::end(SupportedAttributes),
+                                     [&](const SupportedBy& r) { return attrName == r.attribute; });
+        if (s != std::end(SupportedAttributes) && !inWordList(s->roles, effectiveRole))
+            add(at, QXEMessageIdContentModel,
+                "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
+                    "\" at this point: its role \"" + std::string(effectiveRole) + "\" does not take it" +
+                    (role.empty() ? " (give the element a role that does)." : "."));
+    }
+    checkNativeConflicts(e, name, attrName, at);
+}
+
+// An aria-* attribute that says what an input's own type already says.
+void ConformanceRules::checkNativeConflicts(const GumboElement& e, const std::string& name, std::string_view attrName,
+                                            size_t at)
+{
+    for (const NativeConflict& c : NativeConflicts)
+        if (c.tag == e.tag && (attrName == c.attribute || std::string_view(c.attribute) == "*") &&
+            inWordList(c.types, inputTypeOf(e)))
+            add(at, QXEMessageIdContentModel,
+                "The \"" + std::string(attrName) + "\" attribute must not be used on an \"" + name +
+                    "\" element which has a \"type\" attribute whose value is \"" + std::string(inputTypeOf(e)) + "\".");
+}
+
+// The element's own role given again. A header or footer is the page's banner or content
+// information only outside sections; a section is a region only with a name.
+void ConformanceRules::checkRedundantRole(const GumboNode& node, const std::string& name, const std::string& role,
+                                          size_t at)
+{
+    const GumboElement& e = node.v.element;
     const char* own = implicitRoleOf(node);
     bool redundant = own && role == own && role != "generic";
     for (const NativeRole& n : NativeRoles)
@@ -662,6 +690,13 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
     if (redundant)
         add(at, QXEMessageIdRedundantRole,
             "The \"" + role + "\" role is unnecessary for element \"" + name + "\".");
+}
+
+// The states a role requires, unless the element's own semantics give them.
+void ConformanceRules::checkRequiredStates(const GumboNode& node, const std::string& name, const std::string& role,
+                                           size_t at)
+{
+    const GumboElement& e = node.v.element;
     for (const RequiredState& r : RequiredStates) {
         const bool native = inWordList(r.nativeElements, name) &&
                             (!r.nativeTypes || e.tag != GUMBO_TAG_INPUT || inWordList(r.nativeTypes, inputTypeOf(e)));
@@ -670,8 +705,12 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
                 "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\" (its role is \"" + role +
                     "\").");
     }
-    // A role that lives inside another: the nearest ancestor with a role of its own (generic and
-    // presentational ones skipped) must be one of its context.
+}
+
+// A role that lives inside another: the nearest ancestor with a role of its own (generic and
+// presentational ones skipped) must be one of its context.
+void ConformanceRules::checkRequiredContext(const GumboNode& node, const std::string& role, size_t at)
+{
     for (const RequiredContext& r : RequiredContexts) {
         if (!inWordList(r.roles, role))
             continue;

@@ -152,20 +152,43 @@ void Checker::definitionList(const GumboElement& dl)
 std::span<const Checker::ElementRule> Checker::elementRules(std::string_view name)
 {
     static constexpr ElementRule Rules[] = {
+        {"a", Step::Values, &Checker::checkMimeType},
+        {"a", Step::Values, &Checker::checkRel},
+        {"area", Step::Values, &Checker::checkRel},
         {"area", Step::Context, &Checker::checkArea},
         {"base", Step::Counted, &Checker::checkBaseOnce},
         {"col", Step::Context, &Checker::checkCol},
         {"dl", Step::AfterAttributes, &Checker::checkDl},
+        {"embed", Step::Values, &Checker::checkMimeType},
         {"figcaption", Step::AfterPlace, &Checker::checkFigcaption},
+        {"form", Step::Values, &Checker::checkAutocomplete},
+        {"form", Step::Values, &Checker::checkRel},
+        {"img", Step::Values, &Checker::checkSrcsetAndSizes},
         {"img", Step::AfterRequired, &Checker::checkImgAlt},
+        {"input", Step::Values, &Checker::checkInputTypeAttributes},
+        {"input", Step::Values, &Checker::checkInputValues},
+        {"input", Step::Values, &Checker::checkInputImage},
+        {"input", Step::Values, &Checker::checkAutocomplete},
+        {"link", Step::Values, &Checker::checkMimeType},
+        {"link", Step::Values, &Checker::checkRel},
         {"link", Step::Context, &Checker::checkLinkInBody},
         {"main", Step::AfterPlace, &Checker::checkMain},
         {"map", Step::AfterValues, &Checker::checkMapName},
         {"meta", Step::AfterRequired, &Checker::checkMetaContent},
         {"meta", Step::Counted, &Checker::checkMetaCharsetOnce},
+        {"object", Step::Values, &Checker::checkMimeType},
+        {"option", Step::Values, &Checker::checkOptionLabel},
         {"picture", Step::Content, &Checker::checkPicture},
+        {"progress", Step::Values, &Checker::checkProgressValue},
+        {"select", Step::Values, &Checker::checkSelectPlaceholder},
+        {"select", Step::Values, &Checker::checkAutocomplete},
+        {"source", Step::Values, &Checker::checkSrcsetAndSizes},
+        {"source", Step::Values, &Checker::checkMimeType},
         {"source", Step::AfterRequired, &Checker::checkSource},
         {"table", Step::Content, &Checker::checkTable},
+        {"textarea", Step::Values, &Checker::checkTextareaWrap},
+        {"textarea", Step::Values, &Checker::checkAutocomplete},
+        {"time", Step::Values, &Checker::checkTimeText},
         {"title", Step::AfterRequired, &Checker::checkTitleText},
         {"title", Step::Counted, &Checker::checkTitleOnce},
     };
@@ -217,7 +240,7 @@ void Checker::element(GumboNode* node, const std::string& name)
         collectPageStyles(*node, name, text, *styles);
     ruleTables.element(*node, name, x.at);
     runRules(own, Step::AfterAttributes, x);
-    syntaxOfValues(e, name, x.at);
+    runRules(own, Step::Values, x);
     runRules(own, Step::AfterValues, x);
     checkRequiredAttributes(x);
     runRules(own, Step::AfterRequired, x);

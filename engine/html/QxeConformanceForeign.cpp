@@ -327,6 +327,88 @@ bool blank(std::string_view text)
     return true;
 }
 
+// Each attribute one the element takes; xmlns the language's namespace.
+void checkForeignAttributes(const GumboElement& e, const ForeignElement& f, const std::string& written, size_t at,
+                            std::vector<ConformanceFinding>& out)
+{
+    const GumboNamespaceEnum space = e.tag_namespace;
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        if (!allowedAttribute(space, f, *a))
+            out.push_back({at, QXEMessageIdContentModel,
+                           "Attribute \"" + std::string(a->name) + "\" not allowed on element \"" + written +
+                               "\" at this point."});
+        else if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_XMLNS && std::string_view(a->name) == "xmlns") {
+            const char* expected = space == GUMBO_NAMESPACE_SVG ? "http://www.w3.org/2000/svg"
+                                                                : "http://www.w3.org/1998/Math/MathML";
+            if (std::string_view(a->value) != expected)
+                out.push_back({at, QXEMessageIdBadAttributeValue,
+                               "Bad value \"" + std::string(a->value) + "\" for the attribute \"xmlns\" (only \"" +
+                                   expected + "\" permitted here)."});
+        }
+    }
+}
+
+// The element's parent, when the language's table names the parents it may have.
+void checkForeignParent(const GumboNode& node, const ForeignElement& f, const std::string& written, size_t at,
+                        std::vector<ConformanceFinding>& out)
+{
+    const GumboNamespaceEnum space = node.v.element.tag_namespace;
+    if (!f.parents || !node.parent || node.parent->type != GUMBO_NODE_ELEMENT ||
+        node.parent->v.element.tag_namespace != space)
+        return;
+    const std::string parent = writtenNameOf(node.parent->v.element);
+    if (!parent.empty() && lookUp(space, parent) && !inWordList(f.parents, parent))
+        out.push_back({at, QXEMessageIdContentModel,
+                       "Element \"" + written + "\" not allowed as child of element \"" +
+                           std::string(node.parent->v.element.original_tag.data + 1, parent.size()) +
+                           "\" in this context."});
+}
+
+// The content the element holds: text where it takes none, its children, their number.
+void checkForeignContent(const GumboElement& e, const ForeignElement& f, const std::string& written,
+                         std::string_view text, size_t at, std::vector<ConformanceFinding>& out)
+{
+    const GumboNamespaceEnum space = e.tag_namespace;
+    int elements = 0;
+    for (unsigned i = 0; i < e.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+        if (c->type == GUMBO_NODE_TEXT && f.holds != Holds::Text && c->v.text.original_text.data) {
+            const std::string_view t(c->v.text.original_text.data, c->v.text.original_text.length);
+            if (blank(t))
+                continue;
+            size_t from = 0;
+            while (from < t.size() && blank(t.substr(from, 1)))
+                ++from;
+            out.push_back({size_t(t.data() - text.data()) + from, QXEMessageIdContentModel,
+                           "Text not allowed in element \"" + written + "\" in this context."});
+            continue;
+        }
+        if (c->type != GUMBO_NODE_ELEMENT)
+            continue;
+        const GumboElement& ce = c->v.element;
+        ++elements;
+        if (ce.tag_namespace != space || !ce.original_tag.data)
+            continue;  // HTML in a text integration point, or an element the parser made
+        const std::string child = writtenNameOf(ce);
+        bool fits = true;
+        if (f.children)
+            fits = inWordList(f.children, child);
+        else if (f.holds == Holds::Descriptions)
+            fits = space == GUMBO_NAMESPACE_SVG && inWordList(SvgDescriptions, child);
+        if (f.arity > 0 && elements > f.arity)
+            fits = false;
+        if (!fits && lookUp(space, child))
+            out.push_back({size_t(ce.original_tag.data - text.data()), QXEMessageIdContentModel,
+                           "Element \"" + std::string(ce.original_tag.data + 1, child.size()) +
+                               "\" not allowed as child of element \"" + written + "\" in this context."});
+    }
+    if (f.arity > 0 && elements < f.arity)
+        out.push_back({at, QXEMessageIdContentModel,
+                       "Element \"" + written + "\" is missing a required child element (it takes exactly " +
+                           std::to_string(f.arity) + ")."});
+}
+
 }  // namespace
 
 void checkForeignElement(const GumboNode& node, std::string_view text, size_t at, std::vector<ConformanceFinding>& out)
@@ -346,72 +428,10 @@ void checkForeignElement(const GumboNode& node, std::string_view text, size_t at
                            language(space) + " content."});
         return;
     }
-
-    for (unsigned i = 0; i < e.attributes.length; ++i) {
-        const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-        if (!allowedAttribute(space, *f, *a))
-            out.push_back({at, QXEMessageIdContentModel,
-                           "Attribute \"" + std::string(a->name) + "\" not allowed on element \"" + written +
-                               "\" at this point."});
-        else if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_XMLNS && std::string_view(a->name) == "xmlns") {
-            const char* expected = space == GUMBO_NAMESPACE_SVG ? "http://www.w3.org/2000/svg"
-                                                                : "http://www.w3.org/1998/Math/MathML";
-            if (std::string_view(a->value) != expected)
-                out.push_back({at, QXEMessageIdBadAttributeValue,
-                               "Bad value \"" + std::string(a->value) + "\" for the attribute \"xmlns\" (only \"" +
-                                   expected + "\" permitted here)."});
-        }
-    }
-
-    if (f->parents && node.parent && node.parent->type == GUMBO_NODE_ELEMENT &&
-        node.parent->v.element.tag_namespace == space) {
-        const std::string parent = writtenNameOf(node.parent->v.element);
-        if (!parent.empty() && lookUp(space, parent) && !inWordList(f->parents, parent))
-            out.push_back({at, QXEMessageIdContentModel,
-                           "Element \"" + written + "\" not allowed as child of element \"" +
-                               std::string(node.parent->v.element.original_tag.data + 1, parent.size()) +
-                               "\" in this context."});
-    }
-
-    if (f->holds == Holds::Anything)
-        return;
-    int elements = 0;
-    for (unsigned i = 0; i < e.children.length; ++i) {
-        const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
-        if (c->type == GUMBO_NODE_TEXT && f->holds != Holds::Text && c->v.text.original_text.data) {
-            const std::string_view t(c->v.text.original_text.data, c->v.text.original_text.length);
-            if (blank(t))
-                continue;
-            size_t from = 0;
-            while (from < t.size() && blank(t.substr(from, 1)))
-                ++from;
-            out.push_back({size_t(t.data() - text.data()) + from, QXEMessageIdContentModel,
-                           "Text not allowed in element \"" + written + "\" in this context."});
-            continue;
-        }
-        if (c->type != GUMBO_NODE_ELEMENT)
-            continue;
-        const GumboElement& ce = c->v.element;
-        ++elements;
-        if (ce.tag_namespace != space || !ce.original_tag.data)
-            continue;  // HTML in a text integration point, or an element the parser made
-        const std::string child = writtenNameOf(ce);
-        bool fits = true;
-        if (f->children)
-            fits = inWordList(f->children, child);
-        else if (f->holds == Holds::Descriptions)
-            fits = space == GUMBO_NAMESPACE_SVG && inWordList(SvgDescriptions, child);
-        if (f->arity > 0 && elements > f->arity)
-            fits = false;
-        if (!fits && lookUp(space, child))
-            out.push_back({size_t(ce.original_tag.data - text.data()), QXEMessageIdContentModel,
-                           "Element \"" + std::string(ce.original_tag.data + 1, child.size()) +
-                               "\" not allowed as child of element \"" + written + "\" in this context."});
-    }
-    if (f->arity > 0 && elements < f->arity)
-        out.push_back({at, QXEMessageIdContentModel,
-                       "Element \"" + written + "\" is missing a required child element (it takes exactly " +
-                           std::to_string(f->arity) + ")."});
+    checkForeignAttributes(e, *f, written, at, out);
+    checkForeignParent(node, *f, written, at, out);
+    if (f->holds != Holds::Anything)
+        checkForeignContent(e, *f, written, text, at, out);
 }
 
 }  // namespace qxe

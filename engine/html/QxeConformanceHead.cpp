@@ -11,6 +11,7 @@
 #include "QxeUrlParser.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qxe {
 
@@ -225,40 +226,43 @@ std::string scriptDocumentationFault(std::string_view s)
     return std::string();
 }
 
-// Why a script's text is no JSON (RFC 8259) or, for an import map, not of an import map's
-// shape: an object whose members are "imports" and "integrity" (objects of strings) and "scopes"
-// (an object of objects of strings). Empty when it is. Iterative: nesting costs memory only.
-std::string jsonFault(std::string_view s, bool importMap)
-{
+// JSON text (RFC 8259) read one value at a time over a stack of the arrays and objects open
+// (iterative: nesting costs memory only); for an import map, each value's place in its shape.
+class JsonReader {
+public:
+    JsonReader(std::string_view s, bool importMap) : s(s), importMap(importMap) {}
+    // Why the text is no JSON or no import map; empty when it is.
+    std::string fault()
+    {
+        bool wantValue = true;
+        for (;;) {
+            space();
+            if (std::optional<std::string> end = wantValue ? value(wantValue) : afterValue(wantValue))
+                return *end;
+        }
+    }
+
+private:
     enum Kind { Object, Array, String, Other };
     struct Frame {
         bool object;
         std::string_view key;   // the member being read
     };
-    std::vector<Frame> open;
-    size_t i = 0;
-    auto space = [&] {
+    static constexpr const char* Invalid = "The content must be valid JSON.";
+
+    void space()
+    {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
             ++i;
-    };
-    auto string = [&](std::string_view* out) {
+    }
+    bool string(std::string_view* out)
+    {
         const size_t from = ++i;
         while (i < s.size() && s[i] != '"') {
             if (static_cast<unsigned char>(s[i]) < 0x20)
                 return false;
-            if (s[i] == '\\') {
-                ++i;
-                if (i >= s.size())
-                    return false;
-                if (s[i] == 'u') {
-                    for (int k = 1; k <= 4; ++k)
-                        if (i + k >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + k])))
-                            return false;
-                    i += 4;
-                } else if (std::string_view("\"\\/bfnrt").find(s[i]) == std::string_view::npos) {
-                    return false;
-                }
-            }
+            if (s[i] == '\\' && !escape())
+                return false;
             ++i;
         }
         if (i >= s.size())
@@ -267,114 +271,159 @@ std::string jsonFault(std::string_view s, bool importMap)
             *out = s.substr(from, i - from);
         ++i;
         return true;
-    };
+    }
+    // At a backslash: \uXXXX or one of the single-character escapes.
+    bool escape()
+    {
+        ++i;
+        if (i >= s.size())
+            return false;
+        if (s[i] == 'u') {
+            for (int k = 1; k <= 4; ++k)
+                if (i + k >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + k])))
+                    return false;
+            i += 4;
+            return true;
+        }
+        return std::string_view("\"\\/bfnrt").find(s[i]) != std::string_view::npos;
+    }
     // A number: the standard's floating-point number, without leading zeros.
-    auto number = [&] {
+    bool number()
+    {
         const size_t from = i;
         while (i < s.size() && std::string_view("+-.eE0123456789").find(s[i]) != std::string_view::npos)
             ++i;
         const std::string_view n = s.substr(from, i - from);
         const std::string_view whole = n.substr(n.starts_with('-') ? 1 : 0);
         return validFloatingPoint(n) && !(whole.size() > 1 && whole[0] == '0' && whole[1] >= '0' && whole[1] <= '9');
-    };
-    const std::string invalid = "The content must be valid JSON.";
-    // The shape of an import map, at each value as it starts.
-    auto shape = [&](Kind kind) -> std::string {
-        if (!importMap)
-            return std::string();
-        const size_t depth = open.size();
-        const std::string_view top = depth > 0 ? open[0].key : std::string_view();
-        if (depth == 0 && kind != Object)
-            return "The content of an import map must be a JSON object.";
-        if (depth == 1) {
-            if (top != "imports" && top != "scopes" && top != "integrity")
-                return "An import map must be a JSON object with no properties other than \"imports\", \"scopes\", and "
-                       "\"integrity\".";
-            if (kind != Object)
-                return "The value of the \"" + std::string(top) + "\" property of an import map must be a JSON object.";
-        }
-        if (depth == 2 && top != "scopes" && kind != String)
-            return "A specifier map (\"" + std::string(top) + "\") of an import map must only contain string values.";
-        if (depth == 2 && top == "scopes" && kind != Object)
-            return "The value of the \"scopes\" property of an import map must be a JSON object whose values are also "
-                   "JSON objects.";
-        if (depth == 3 && kind != String)
-            return "A specifier map in the \"scopes\" of an import map must only contain string values.";
-        return std::string();
-    };
-    bool wantValue = true;
-    for (;;) {
-        space();
-        if (wantValue) {
-            if (i >= s.size())
-                return invalid;
-            const char c = s[i];
-            const Kind kind = c == '{' ? Object : c == '[' ? Array : c == '"' ? String : Other;
-            if (kind == Object || kind == Array) {
-                if (std::string fault = shape(kind); !fault.empty())
-                    return fault;
-                open.push_back({kind == Object, std::string_view()});
-                ++i;
-                space();
-                const char close = kind == Object ? '}' : ']';
-                if (i < s.size() && s[i] == close) {
-                    open.pop_back();
-                    ++i;
-                    wantValue = false;
-                    continue;
-                }
-                if (kind == Object) {
-                    if (i >= s.size() || s[i] != '"' || !string(&open.back().key))
-                        return invalid;
-                    space();
-                    if (i >= s.size() || s[i] != ':')
-                        return invalid;
-                    ++i;
-                }
-                continue;
-            }
-            bool ok = false;
-            if (kind == String)
-                ok = string(nullptr);
-            else if (c == '-' || (c >= '0' && c <= '9'))
-                ok = number();
-            else
-                for (const std::string_view word : {"true", "false", "null"})
-                    if (s.substr(i, word.size()) == word) {
-                        i += word.size();
-                        ok = true;
-                    }
-            if (!ok)
-                return invalid;
-            if (std::string fault = shape(kind); !fault.empty())
-                return fault;
-            wantValue = false;
-            continue;
-        }
-        if (open.empty())
-            return i == s.size() ? std::string() : invalid;
-        if (i >= s.size())
-            return invalid;
-        Frame& f = open.back();
-        if (s[i] == (f.object ? '}' : ']')) {
-            open.pop_back();
-            ++i;
-            continue;
-        }
-        if (s[i] != ',')
-            return invalid;
-        ++i;
-        if (f.object) {
-            space();
-            if (i >= s.size() || s[i] != '"' || !string(&f.key))
-                return invalid;
-            space();
-            if (i >= s.size() || s[i] != ':')
-                return invalid;
-            ++i;
-        }
-        wantValue = true;
     }
+    bool literal()
+    {
+        bool ok = false;
+        for (const std::string_view word : {"true", "false", "null"})
+            if (s.substr(i, word.size()) == word) {
+                i += word.size();
+                ok = true;
+            }
+        return ok;
+    }
+    // A member's name and its colon.
+    bool memberName(std::string_view& key)
+    {
+        if (i >= s.size() || s[i] != '"' || !string(&key))
+            return false;
+        space();
+        if (i >= s.size() || s[i] != ':')
+            return false;
+        ++i;
+        return true;
+    }
+    std::string shape(Kind kind) const;
+    std::optional<std::string> value(bool& wantValue);
+    std::optional<std::string> open(Kind kind, bool& wantValue);
+    std::optional<std::string> afterValue(bool& wantValue);
+
+    std::string_view s;
+    bool importMap;
+    std::vector<Frame> frames;
+    size_t i = 0;
+};
+
+// The shape of an import map, at each value as it starts: an object whose members are "imports"
+// and "integrity" (objects of strings) and "scopes" (an object of objects of strings).
+std::string JsonReader::shape(Kind kind) const
+{
+    if (!importMap)
+        return std::string();
+    const size_t depth = frames.size();
+    const std::string_view top = depth > 0 ? frames[0].key : std::string_view();
+    if (depth == 0 && kind != Object)
+        return "The content of an import map must be a JSON object.";
+    if (depth == 1) {
+        if (top != "imports" && top != "scopes" && top != "integrity")
+            return "An import map must be a JSON object with no properties other than \"imports\", \"scopes\", and "
+                   "\"integrity\".";
+        if (kind != Object)
+            return "The value of the \"" + std::string(top) + "\" property of an import map must be a JSON object.";
+    }
+    if (depth == 2 && top != "scopes" && kind != String)
+        return "A specifier map (\"" + std::string(top) + "\") of an import map must only contain string values.";
+    if (depth == 2 && top == "scopes" && kind != Object)
+        return "The value of the \"scopes\" property of an import map must be a JSON object whose values are also "
+               "JSON objects.";
+    if (depth == 3 && kind != String)
+        return "A specifier map in the \"scopes\" of an import map must only contain string values.";
+    return std::string();
+}
+
+// A value starts: the reading's end (its fault) or nothing to go on.
+std::optional<std::string> JsonReader::value(bool& wantValue)
+{
+    if (i >= s.size())
+        return Invalid;
+    const char c = s[i];
+    const Kind kind = c == '{' ? Object : c == '[' ? Array : c == '"' ? String : Other;
+    if (kind == Object || kind == Array)
+        return open(kind, wantValue);
+    const bool ok = kind == String ? string(nullptr) : (c == '-' || (c >= '0' && c <= '9')) ? number() : literal();
+    if (!ok)
+        return Invalid;
+    if (std::string fault = shape(kind); !fault.empty())
+        return fault;
+    wantValue = false;
+    return std::nullopt;
+}
+
+// An object or an array opens: empty, or its first member's name read.
+std::optional<std::string> JsonReader::open(Kind kind, bool& wantValue)
+{
+    if (std::string fault = shape(kind); !fault.empty())
+        return fault;
+    frames.push_back({kind == Object, std::string_view()});
+    ++i;
+    space();
+    const char close = kind == Object ? '}' : ']';
+    if (i < s.size() && s[i] == close) {
+        frames.pop_back();
+        ++i;
+        wantValue = false;
+        return std::nullopt;
+    }
+    if (kind == Object && !memberName(frames.back().key))
+        return Invalid;
+    return std::nullopt;
+}
+
+// After a value: the text's end, the open object's or array's end, or a comma and the next.
+std::optional<std::string> JsonReader::afterValue(bool& wantValue)
+{
+    if (frames.empty())
+        return i == s.size() ? std::string() : std::string(Invalid);
+    if (i >= s.size())
+        return Invalid;
+    Frame& f = frames.back();
+    if (s[i] == (f.object ? '}' : ']')) {
+        frames.pop_back();
+        ++i;
+        return std::nullopt;
+    }
+    if (s[i] != ',')
+        return Invalid;
+    ++i;
+    if (f.object) {
+        space();
+        if (!memberName(f.key))
+            return Invalid;
+    }
+    wantValue = true;
+    return std::nullopt;
+}
+
+// Why a script's text is no JSON or, for an import map, not of an import map's shape; empty when
+// it is.
+std::string jsonFault(std::string_view s, bool importMap)
+{
+    return JsonReader(s, importMap).fault();
 }
 
 // A script element's text.
@@ -440,26 +489,34 @@ void ConformanceRules::meta(const GumboElement& e, size_t at)
         add(at, QXEMessageIdContentModel,
             "A \"meta\" element with a \"media\" attribute must have a \"name\" attribute whose value is "
             "\"theme-color\".");
-    if (kindName == "name") {
-        const std::string lower = lowerAsciiCopy(name);
-        if (lower.empty())
-            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(name, "name", "meta", "Must not be empty."));
-        for (const MetaName& n : MetaNames) {
-            if (lower != n.name)
-                continue;
-            if (n.once && !onceNames.insert(lower).second)
-                add(at, QXEMessageIdContentModel,
-                    "A document must not include more than one \"meta\" element with its \"name\" attribute set to "
-                    "the value \"" + lower + "\".");
-            if (n.values && content && !inWordList(n.values, lowerAsciiCopy(trim(content))))
-                add(at, QXEMessageIdBadAttributeValue,
-                    ruleBadValue(content, "content", "meta",
-                                 "The value must be one of: " + std::string(n.values) + "."));
-        }
+    if (kindName == "name")
+        metaName(name, content, at);
+    if (kindName == "http-equiv")
+        metaPragma(ruleAttribute(e, "http-equiv"), content, at);
+}
+
+// A meta name: not empty, some given once a page, some with values of their own.
+void ConformanceRules::metaName(const char* name, const char* content, size_t at)
+{
+    const std::string lower = lowerAsciiCopy(name);
+    if (lower.empty())
+        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(name, "name", "meta", "Must not be empty."));
+    for (const MetaName& n : MetaNames) {
+        if (lower != n.name)
+            continue;
+        if (n.once && !onceNames.insert(lower).second)
+            add(at, QXEMessageIdContentModel,
+                "A document must not include more than one \"meta\" element with its \"name\" attribute set to "
+                "the value \"" + lower + "\".");
+        if (n.values && content && !inWordList(n.values, lowerAsciiCopy(trim(content))))
+            add(at, QXEMessageIdBadAttributeValue,
+                ruleBadValue(content, "content", "meta", "The value must be one of: " + std::string(n.values) + "."));
     }
-    if (kindName != "http-equiv")
-        return;
-    const char* equiv = ruleAttribute(e, "http-equiv");
+}
+
+// An http-equiv pragma: one of the standard's, its content of the pragma's syntax.
+void ConformanceRules::metaPragma(const char* equiv, const char* content, size_t at)
+{
     const std::string pragma = lowerAsciiCopy(trim(equiv));
     const auto* p = std::find_if(std::begin(Pragmas), std::end(Pragmas),
                                  [&](const Pragma& r) { return pragma == r.value; });

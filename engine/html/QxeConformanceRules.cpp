@@ -193,184 +193,258 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
     microdata(node, name, at);
 }
 
+// The rules of single elements, one function each, keyed by tag (sorted by gumbo's tag order:
+// checked when compiling); then the rules any control or link may meet.
 void ConformanceRules::crossElement(const GumboNode& node, const std::string& name, size_t at)
 {
+    struct Rule {
+        GumboTag tag;
+        void (ConformanceRules::*check)(const GumboNode& node, const std::string& name, size_t at);
+    };
+    static constexpr Rule Rules[] = {
+        {GUMBO_TAG_IMG, &ConformanceRules::checkIsmapInLink},
+        {GUMBO_TAG_VIDEO, &ConformanceRules::checkDefaultTracks},
+        {GUMBO_TAG_AUDIO, &ConformanceRules::checkDefaultTracks},
+        {GUMBO_TAG_AREA, &ConformanceRules::checkAreaShape},
+        {GUMBO_TAG_TABLE, &ConformanceRules::checkTableModel},
+        {GUMBO_TAG_LABEL, &ConformanceRules::checkLabelFor},
+        {GUMBO_TAG_INPUT, &ConformanceRules::checkInputValue},
+        {GUMBO_TAG_BUTTON, &ConformanceRules::checkSubmitOnlyAttributes},
+        {GUMBO_TAG_SELECT, &ConformanceRules::checkOneSelectedOption},
+        {GUMBO_TAG_PROGRESS, &ConformanceRules::checkProgressMax},
+        {GUMBO_TAG_METER, &ConformanceRules::checkMeterOrder},
+    };
+    static_assert(std::is_sorted(std::begin(Rules), std::end(Rules),
+                                 [](const Rule& a, const Rule& b) { return a.tag < b.tag; }),
+                  "element rules sorted by tag");
+    const GumboTag tag = node.v.element.tag;
+    const auto* rule = std::lower_bound(std::begin(Rules), std::end(Rules), tag,
+                                        [](const Rule& r, GumboTag t) { return r.tag < t; });
+    if (rule != std::end(Rules) && rule->tag == tag)
+        (this->*rule->check)(node, name, at);
+    checkControlInLabelFor(node, name, at);
+    checkLengths(node, name, at);
+    checkLinkOnlyAttributes(node, name, at);
+}
+
+// A label's for names an element judged once the page is read.
+void ConformanceRules::checkLabelFor(const GumboNode& node, const std::string&, size_t at)
+{
+    if (const char* target = ruleAttribute(node.v.element, "for"); target && *target)
+        labelFors.push_back({at, target});
+}
+
+// A server-side image map sits in a link. (A template's contents go elsewhere: taken as inside
+// a link.)
+void ConformanceRules::checkIsmapInLink(const GumboNode& node, const std::string&, size_t at)
+{
+    if (!ruleAttribute(node.v.element, "ismap"))
+        return;
+    bool link = false;
+    for (const GumboNode* p = linksWithHref + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !link; p = p->parent)
+        link = p->type == GUMBO_NODE_TEMPLATE || (p->v.element.tag == GUMBO_TAG_A && ruleAttribute(p->v.element, "href"));
+    if (!link)
+        add(at, QXEMessageIdContentModel,
+            "The \"img\" element with the \"ismap\" attribute set must have an \"a\" ancestor with the "
+            "\"href\" attribute.");
+}
+
+// An audio's or a video's tracks: one default per group of kinds.
+void ConformanceRules::checkDefaultTracks(const GumboNode& node, const std::string&, size_t at)
+{
     const GumboElement& e = node.v.element;
-    switch (e.tag) {
-    case GUMBO_TAG_LABEL:
-        if (const char* target = ruleAttribute(e, "for"); target && *target)
-            labelFors.push_back({at, target});
-        break;
-    case GUMBO_TAG_IMG:
-        if (ruleAttribute(e, "ismap")) {
-            // (A template's contents go elsewhere: taken as inside a link.)
-            bool link = false;
-            for (const GumboNode* p = linksWithHref + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !link; p = p->parent)
-                link = p->type == GUMBO_NODE_TEMPLATE || (p->v.element.tag == GUMBO_TAG_A && ruleAttribute(p->v.element, "href"));
-            if (!link)
+    bool seen[std::size(DefaultTrackGroups)] = {};
+    for (unsigned i = 0; i < e.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+        if (c->type != GUMBO_NODE_ELEMENT || c->v.element.tag != GUMBO_TAG_TRACK || !ruleAttribute(c->v.element, "default"))
+            continue;
+        const char* kindValue = ruleAttribute(c->v.element, "kind");
+        const std::string kind = kindValue ? lowerAsciiCopy(trim(kindValue)) : std::string("subtitles");
+        for (size_t g = 0; g < std::size(DefaultTrackGroups); ++g)
+            if (inWordList(DefaultTrackGroups[g].kinds, kind) && std::exchange(seen[g], true))
+                add(c->v.element.original_tag.data ? size_t(c->v.element.original_tag.data - text.data()) : at,
+                    QXEMessageIdContentModel,
+                    "The \"default\" attribute must not occur on more than one \"track\" element of the same kind "
+                    "within the same \"audio\" or \"video\" element.");
+    }
+}
+
+// A meter's numbers in order (its value is required: the attribute table says so).
+void ConformanceRules::checkMeterOrder(const GumboNode& node, const std::string&, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    if (!ruleAttribute(e, "value"))
+        return;
+    auto numberOf = [&](const char* attr, double& n) {
+        if (const char* v = ruleAttribute(e, attr))
+            return crossNumber(v, n);
+        n = std::string_view(attr) == "max" ? 1.0 : 0.0;
+        return std::string_view(attr) == "max" || std::string_view(attr) == "min";
+    };
+    for (const MeterOrder& o : MeterOrders) {
+        double low = 0, high = 0;
+        if (!numberOf(o.low, low) || !numberOf(o.high, high) || low <= high)
+            continue;
+        const bool defaultMax = std::string_view(o.high) == "max" && !ruleAttribute(e, "max");
+        add(at, QXEMessageIdBadAttributeValue,
+            "The value of the \"" + std::string(o.low) + "\" attribute must be less than or equal to " +
+                (defaultMax ? std::string("one when the \"max\" attribute is absent.")
+                            : "the value of the \"" + std::string(o.high) + "\" attribute."));
+    }
+}
+
+void ConformanceRules::checkProgressMax(const GumboNode& node, const std::string&, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    if (double max = 0; ruleAttribute(e, "max") && crossNumber(ruleAttribute(e, "max"), max) && max <= 0)
+        add(at, QXEMessageIdBadAttributeValue,
+            ruleBadValue(ruleAttribute(e, "max"), "max", "progress", "The maximum must be greater than zero."));
+}
+
+// An area's shape and the coordinates it takes; a link area's alt.
+void ConformanceRules::checkAreaShape(const GumboNode& node, const std::string&, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const char* shapeValue = ruleAttribute(e, "shape");
+    const std::string shapeName = shapeValue ? lowerAsciiCopy(trim(shapeValue)) : std::string("rect");
+    const auto* shape = std::find_if(std::begin(AreaShapes), std::end(AreaShapes),
+                                     [&](const AreaShape& s) { return shapeName == s.shape; });
+    const char* coords = ruleAttribute(e, "coords");
+    if (shape == std::end(AreaShapes))
+        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(shapeValue, "shape", "area", ""));
+    else if (shape->count == 0 && coords)
+        add(at, QXEMessageIdContentModel,
+            "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
+    else if (shape->count > 0 && !coords && shapeValue && ruleAttribute(e, "href"))
+        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"coords\".");
+    else if (shape->count > 0 && coords)
+        if (const std::string fault = coordsFault(coords, *shape); !fault.empty())
+            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(coords, "coords", "area", fault));
+    if (ruleAttribute(e, "href") && !ruleAttribute(e, "alt"))
+        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
+}
+
+void ConformanceRules::checkTableModel(const GumboNode& node, const std::string&, size_t)
+{
+    tableModel(node.v.element);
+}
+
+// A button that does not submit takes none of the attributes that say how.
+void ConformanceRules::checkSubmitOnlyAttributes(const GumboNode& node, const std::string&, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const char* type = ruleAttribute(e, "type");
+    const std::string t = type ? lowerAsciiCopy(trim(type)) : std::string("submit");
+    if (t == "button" || t == "reset")
+        for (unsigned i = 0; i < e.attributes.length; ++i)
+            if (const char* attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
+                inWordList(SubmitOnly, attr))
                 add(at, QXEMessageIdContentModel,
-                    "The \"img\" element with the \"ismap\" attribute set must have an \"a\" ancestor with the "
-                    "\"href\" attribute.");
+                    "Attribute \"" + std::string(attr) + "\" not allowed on element \"button\" of the type \"" + t +
+                        "\": only a submit button submits a form.");
+}
+
+// One selected option at most, unless several may be chosen.
+void ConformanceRules::checkOneSelectedOption(const GumboNode& node, const std::string&, size_t)
+{
+    const GumboElement& e = node.v.element;
+    if (ruleAttribute(e, "multiple"))
+        return;
+    int selected = 0;
+    for (unsigned i = 0; i < e.children.length; ++i) {
+        const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
+        const GumboVector* options = nullptr;
+        if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_OPTGROUP)
+            options = &c->v.element.children;
+        for (unsigned k = 0; k < (options ? options->length : 1); ++k) {
+            const auto* o = options ? static_cast<const GumboNode*>(options->data[k]) : c;
+            if (o->type == GUMBO_NODE_ELEMENT && o->v.element.tag == GUMBO_TAG_OPTION &&
+                ruleAttribute(o->v.element, "selected") && ++selected == 2 && o->v.element.original_tag.data)
+                add(size_t(o->v.element.original_tag.data - text.data()), QXEMessageIdContentModel,
+                    "The \"select\" element cannot have more than one selected \"option\" descendant unless the "
+                    "\"multiple\" attribute is specified.");
         }
-        break;
-    case GUMBO_TAG_AUDIO:
-    case GUMBO_TAG_VIDEO: {
-        bool seen[std::size(DefaultTrackGroups)] = {};
-        for (unsigned i = 0; i < e.children.length; ++i) {
-            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
-            if (c->type != GUMBO_NODE_ELEMENT || c->v.element.tag != GUMBO_TAG_TRACK || !ruleAttribute(c->v.element, "default"))
-                continue;
-            const char* kindValue = ruleAttribute(c->v.element, "kind");
-            const std::string kind = kindValue ? lowerAsciiCopy(trim(kindValue)) : std::string("subtitles");
-            for (size_t g = 0; g < std::size(DefaultTrackGroups); ++g)
-                if (inWordList(DefaultTrackGroups[g].kinds, kind) && std::exchange(seen[g], true))
-                    add(c->v.element.original_tag.data ? size_t(c->v.element.original_tag.data - text.data()) : at,
-                        QXEMessageIdContentModel,
-                        "The \"default\" attribute must not occur on more than one \"track\" element of the same kind "
-                        "within the same \"audio\" or \"video\" element.");
+    }
+}
+
+namespace {
+
+// Why an input's value is not of its type's syntax (url and email; empty: it is).
+std::string inputValueRuleFault(InputValue rule, std::string_view v)
+{
+    if (rule == InputValue::AbsoluteUrl && !absoluteUrl(trim(v)))
+        return "The string \"" + std::string(v) + "\" is not an absolute URL.";
+    if (rule == InputValue::Email && !emailAddress(v))
+        return "\"" + std::string(v) + "\" is not a valid email address.";
+    if (rule == InputValue::EmailList)
+        for (size_t from = 0;;) {
+            const size_t comma = std::min(v.find(',', from), v.size());
+            if (!emailAddress(trim(v.substr(from, comma - from))))
+                return "\"" + std::string(trim(v.substr(from, comma - from))) + "\" is not a valid email address.";
+            if (comma == v.size())
+                break;
+            from = comma + 1;
         }
-        break;
-    }
-    case GUMBO_TAG_METER: {
-        if (!ruleAttribute(e, "value"))
-            break;  // required: the attribute table says so
-        auto numberOf = [&](const char* attr, double& n) {
-            if (const char* v = ruleAttribute(e, attr))
-                return crossNumber(v, n);
-            n = std::string_view(attr) == "max" ? 1.0 : 0.0;
-            return std::string_view(attr) == "max" || std::string_view(attr) == "min";
-        };
-        for (const MeterOrder& o : MeterOrders) {
-            double low = 0, high = 0;
-            if (!numberOf(o.low, low) || !numberOf(o.high, high) || low <= high)
-                continue;
-            const bool defaultMax = std::string_view(o.high) == "max" && !ruleAttribute(e, "max");
-            add(at, QXEMessageIdBadAttributeValue,
-                "The value of the \"" + std::string(o.low) + "\" attribute must be less than or equal to " +
-                    (defaultMax ? std::string("one when the \"max\" attribute is absent.")
-                                : "the value of the \"" + std::string(o.high) + "\" attribute."));
-        }
-        break;
-    }
-    case GUMBO_TAG_PROGRESS:
-        if (double max = 0; ruleAttribute(e, "max") && crossNumber(ruleAttribute(e, "max"), max) && max <= 0)
-            add(at, QXEMessageIdBadAttributeValue,
-                ruleBadValue(ruleAttribute(e, "max"), "max", "progress", "The maximum must be greater than zero."));
-        break;
-    case GUMBO_TAG_AREA: {
-        const char* shapeValue = ruleAttribute(e, "shape");
-        const std::string shapeName = shapeValue ? lowerAsciiCopy(trim(shapeValue)) : std::string("rect");
-        const auto* shape = std::find_if(std::begin(AreaShapes), std::end(AreaShapes),
-                                         [&](const AreaShape& s) { return shapeName == s.shape; });
-        const char* coords = ruleAttribute(e, "coords");
-        if (shape == std::end(AreaShapes))
-            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(shapeValue, "shape", "area", ""));
-        else if (shape->count == 0 && coords)
-            add(at, QXEMessageIdContentModel,
-                "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
-        else if (shape->count > 0 && !coords && shapeValue && ruleAttribute(e, "href"))
-            add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"coords\".");
-        else if (shape->count > 0 && coords)
-            if (const std::string fault = coordsFault(coords, *shape); !fault.empty())
-                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(coords, "coords", "area", fault));
-        if (ruleAttribute(e, "href") && !ruleAttribute(e, "alt"))
-            add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
-        break;
-    }
-    case GUMBO_TAG_TABLE:
-        tableModel(e);
-        break;
-    case GUMBO_TAG_BUTTON: {
-        const char* type = ruleAttribute(e, "type");
-        const std::string t = type ? lowerAsciiCopy(trim(type)) : std::string("submit");
-        if (t == "button" || t == "reset")
-            for (unsigned i = 0; i < e.attributes.length; ++i)
-                if (const char* attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
-                    inWordList(SubmitOnly, attr))
-                    add(at, QXEMessageIdContentModel,
-                        "Attribute \"" + std::string(attr) + "\" not allowed on element \"button\" of the type \"" + t +
-                            "\": only a submit button submits a form.");
-        break;
-    }
-    case GUMBO_TAG_SELECT: {
-        // One selected option at most, unless several may be chosen.
-        if (ruleAttribute(e, "multiple"))
-            break;
-        int selected = 0;
-        for (unsigned i = 0; i < e.children.length; ++i) {
-            const auto* c = static_cast<const GumboNode*>(e.children.data[i]);
-            const GumboVector* options = nullptr;
-            if (c->type == GUMBO_NODE_ELEMENT && c->v.element.tag == GUMBO_TAG_OPTGROUP)
-                options = &c->v.element.children;
-            for (unsigned k = 0; k < (options ? options->length : 1); ++k) {
-                const auto* o = options ? static_cast<const GumboNode*>(options->data[k]) : c;
-                if (o->type == GUMBO_NODE_ELEMENT && o->v.element.tag == GUMBO_TAG_OPTION &&
-                    ruleAttribute(o->v.element, "selected") && ++selected == 2 && o->v.element.original_tag.data)
-                    add(size_t(o->v.element.original_tag.data - text.data()), QXEMessageIdContentModel,
-                        "The \"select\" element cannot have more than one selected \"option\" descendant unless the "
-                        "\"multiple\" attribute is specified.");
-            }
-        }
-        break;
-    }
-    case GUMBO_TAG_INPUT: {
-        const char* value = ruleAttribute(e, "value");
-        const char* type = ruleAttribute(e, "type");
-        if (!value || !*value || !type)
-            break;
-        const std::string t = lowerAsciiCopy(trim(type));
-        const bool multiple = ruleAttribute(e, "multiple") != nullptr;
-        for (const InputValueRule& r : InputValueRules) {
-            if (t != r.type || multiple != r.multiple)
-                continue;
-            std::string fault;
-            const std::string_view v = value;
-            if (r.value == InputValue::AbsoluteUrl && !absoluteUrl(trim(v)))
-                fault = "The string \"" + std::string(v) + "\" is not an absolute URL.";
-            if (r.value == InputValue::Email && !emailAddress(v))
-                fault = "\"" + std::string(v) + "\" is not a valid email address.";
-            if (r.value == InputValue::EmailList)
-                for (size_t from = 0; fault.empty();) {
-                    const size_t comma = std::min(v.find(',', from), v.size());
-                    if (!emailAddress(trim(v.substr(from, comma - from))))
-                        fault = "\"" + std::string(trim(v.substr(from, comma - from))) + "\" is not a valid email address.";
-                    if (comma == v.size())
-                        break;
-                    from = comma + 1;
-                }
-            if (!fault.empty())
+    return std::string();
+}
+
+}  // namespace
+
+void ConformanceRules::checkInputValue(const GumboNode& node, const std::string&, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    const char* value = ruleAttribute(e, "value");
+    const char* type = ruleAttribute(e, "type");
+    if (!value || !*value || !type)
+        return;
+    const std::string t = lowerAsciiCopy(trim(type));
+    const bool multiple = ruleAttribute(e, "multiple") != nullptr;
+    for (const InputValueRule& r : InputValueRules)
+        if (t == r.type && multiple == r.multiple)
+            if (const std::string fault = inputValueRuleFault(r.value, value); !fault.empty())
                 add(at, QXEMessageIdBadAttributeValue, ruleBadValue(value, "value", "input", fault));
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    // A control inside a label whose for names another element.
+}
+
+// A control inside a label whose for names another element.
+void ConformanceRules::checkControlInLabelFor(const GumboNode& node, const std::string& name, size_t at)
+{
+    const GumboElement& e = node.v.element;
     const bool control = labelableElement(name) &&
                          !(e.tag == GUMBO_TAG_INPUT && ruleAttribute(e, "type") &&
                            lowerAsciiCopy(trim(ruleAttribute(e, "type"))) == "hidden");
-    if (control && labelsWithFor > 0)
-        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
-            if (p->v.element.tag == GUMBO_TAG_LABEL) {
-                const char* target = ruleAttribute(p->v.element, "for");
-                const char* id = ruleAttribute(e, "id");
-                if (target && !(id && std::string_view(id) == target))
-                    add(at, QXEMessageIdContentModel,
-                        "Any \"" + name + "\" descendant of a \"label\" element with a \"for\" attribute must have an ID "
-                        "value that matches that \"for\" attribute.");
-                break;
-            }
-    // A text control's lengths: minlength not above maxlength.
-    if (e.tag == GUMBO_TAG_INPUT || e.tag == GUMBO_TAG_TEXTAREA) {
-        const char* maxValue = ruleAttribute(e, "maxlength");
-        const char* minValue = ruleAttribute(e, "minlength");
-        double most = 0, least = 0;
-        if (maxValue && minValue && crossNumber(maxValue, most) && crossNumber(minValue, least) && least > most)
-            add(at, QXEMessageIdBadAttributeValue,
-                "The value of the \"minlength\" attribute must not be greater than the value of the \"maxlength\" "
-                "attribute.");
-    }
+    if (!control || labelsWithFor == 0)
+        return;
+    for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+        if (p->v.element.tag == GUMBO_TAG_LABEL) {
+            const char* target = ruleAttribute(p->v.element, "for");
+            const char* id = ruleAttribute(e, "id");
+            if (target && !(id && std::string_view(id) == target))
+                add(at, QXEMessageIdContentModel,
+                    "Any \"" + name + "\" descendant of a \"label\" element with a \"for\" attribute must have an ID "
+                    "value that matches that \"for\" attribute.");
+            break;
+        }
+}
+
+// A text control's lengths (input, textarea): minlength not above maxlength.
+void ConformanceRules::checkLengths(const GumboNode& node, const std::string&, size_t at)
+{
+    const GumboElement& e = node.v.element;
+    if (e.tag != GUMBO_TAG_INPUT && e.tag != GUMBO_TAG_TEXTAREA)
+        return;
+    const char* maxValue = ruleAttribute(e, "maxlength");
+    const char* minValue = ruleAttribute(e, "minlength");
+    double most = 0, least = 0;
+    if (maxValue && minValue && crossNumber(maxValue, most) && crossNumber(minValue, least) && least > most)
+        add(at, QXEMessageIdBadAttributeValue,
+            "The value of the \"minlength\" attribute must not be greater than the value of the \"maxlength\" "
+            "attribute.");
+}
+
+// The attributes of an a or an area that mean nothing without its href.
+void ConformanceRules::checkLinkOnlyAttributes(const GumboNode& node, const std::string& name, size_t at)
+{
+    const GumboElement& e = node.v.element;
     for (const LinkOnly& l : LinkOnlyAttributes) {
         if (e.tag != l.element || ruleAttribute(e, "href"))
             continue;

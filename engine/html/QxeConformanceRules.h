@@ -47,10 +47,33 @@ private:
     };
     void add(size_t at, int32_t id, std::string message) { out.push_back({at, id, std::move(message)}); }
     void meta(const GumboElement& e, size_t at);
+    void metaName(const char* name, const char* content, size_t at);
+    void metaPragma(const char* equiv, const char* content, size_t at);
     void script(const GumboElement& e, size_t at);
     void link(const GumboElement& e, size_t at);
     void aria(const GumboNode& node, const std::string& name, size_t at);
+    std::string checkRole(const GumboNode& node, const std::string& name, const char* roleValue, size_t at);
+    void checkAriaAttribute(const GumboNode& node, const std::string& name, const GumboAttribute& attr,
+                            const std::string& role, std::string_view effectiveRole, size_t at);
+    void checkNativeConflicts(const GumboElement& e, const std::string& name, std::string_view attrName, size_t at);
+    void checkRedundantRole(const GumboNode& node, const std::string& name, const std::string& role, size_t at);
+    void checkRequiredStates(const GumboNode& node, const std::string& name, const std::string& role, size_t at);
+    void checkRequiredContext(const GumboNode& node, const std::string& role, size_t at);
     void crossElement(const GumboNode& node, const std::string& name, size_t at);
+    // The rules of single elements (crossElement's table) and those any control or link may meet.
+    void checkAreaShape(const GumboNode& node, const std::string& name, size_t at);
+    void checkControlInLabelFor(const GumboNode& node, const std::string& name, size_t at);
+    void checkDefaultTracks(const GumboNode& node, const std::string& name, size_t at);
+    void checkInputValue(const GumboNode& node, const std::string& name, size_t at);
+    void checkIsmapInLink(const GumboNode& node, const std::string& name, size_t at);
+    void checkLabelFor(const GumboNode& node, const std::string& name, size_t at);
+    void checkLengths(const GumboNode& node, const std::string& name, size_t at);
+    void checkLinkOnlyAttributes(const GumboNode& node, const std::string& name, size_t at);
+    void checkMeterOrder(const GumboNode& node, const std::string& name, size_t at);
+    void checkOneSelectedOption(const GumboNode& node, const std::string& name, size_t at);
+    void checkProgressMax(const GumboNode& node, const std::string& name, size_t at);
+    void checkSubmitOnlyAttributes(const GumboNode& node, const std::string& name, size_t at);
+    void checkTableModel(const GumboNode& node, const std::string& name, size_t at);
     void microdata(const GumboNode& node, const std::string& name, size_t at);
     void finishCrossElement();
     void tableModel(const GumboElement& table);

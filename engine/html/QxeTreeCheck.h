@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+namespace qxe {
+struct AttributeRules;
+}
+
 namespace qxe::treecheck {
 
 // The name of a tag as written ("<Foo-Bar x>" or "</foo>"), lower case.
@@ -75,6 +79,12 @@ private:
     }
     void add(size_t offset, int32_t id, std::string message) { out.push_back({offset, id, std::move(message)}); }
     void element(GumboNode* node, const std::string& name);
+    // The walk's steps: an element entered (an SVG or MathML one), text or a comment met, an
+    // element left.
+    void enter(GumboNode* child);
+    void enterForeign(GumboNode* child);
+    void textOrComment(const Open& top, const GumboNode& child);
+    void leave(const Open& top);
 
     // One element as its own rules see it.
     struct ElementAt {
@@ -88,7 +98,7 @@ private:
     };
     // Where among the checks every element gets an element's own rule runs: the findings at one
     // start tag come in this order.
-    enum class Step { AfterAttributes, AfterValues, AfterRequired, AfterPlace, Counted, Content, Context };
+    enum class Step { AfterAttributes, Values, AfterValues, AfterRequired, AfterPlace, Counted, Content, Context };
     struct ElementRule {
         const char* element;
         Step step;
@@ -105,26 +115,43 @@ private:
     void checkRequiredChildren(const ElementAt& x);
     void checkInteractiveDescendant(const ElementAt& x);
     void checkArea(const ElementAt& x);
+    void checkAutocomplete(const ElementAt& x);
     void checkBaseOnce(const ElementAt& x);
     void checkCol(const ElementAt& x);
     void checkDl(const ElementAt& x);
     void checkFigcaption(const ElementAt& x);
     void checkImgAlt(const ElementAt& x);
+    void checkInputImage(const ElementAt& x);
+    void checkInputTypeAttributes(const ElementAt& x);
+    void checkInputValues(const ElementAt& x);
     void checkLinkInBody(const ElementAt& x);
     void checkMain(const ElementAt& x);
     void checkMapName(const ElementAt& x);
     void checkMetaContent(const ElementAt& x);
     void checkMetaCharsetOnce(const ElementAt& x);
+    void checkMimeType(const ElementAt& x);
+    void checkOptionLabel(const ElementAt& x);
     void checkPicture(const ElementAt& x);
+    void checkProgressValue(const ElementAt& x);
+    void checkRel(const ElementAt& x);
+    void checkSelectPlaceholder(const ElementAt& x);
     void checkSource(const ElementAt& x);
+    void checkSrcsetAndSizes(const ElementAt& x);
     void checkTable(const ElementAt& x);
+    void checkTextareaWrap(const ElementAt& x);
+    void checkTimeText(const ElementAt& x);
     void checkTitleText(const ElementAt& x);
     void checkTitleOnce(const ElementAt& x);
     void fosterParented(const GumboVector& siblings, unsigned table);
     void definitionList(const GumboElement& dl);
     void tableParts(const GumboElement& table);
-    void syntaxOfValues(const GumboElement& e, const std::string& name, size_t at);
+    void addBadValue(const ElementAt& x, const char* attr, const char* value, const std::string& fault);
     void attributes(const GumboElement& e, const std::string& name, const HtmlElement* row, size_t at);
+    void checkId(const std::string& name, std::string_view v, size_t at);
+    void checkValueSyntax(const AttributeRules& rules, const std::string& name, std::string_view attr,
+                          std::string_view v, size_t at);
+    void collectIdReferences(const AttributeRules& rules, const std::string& name, std::string_view attr,
+                             std::string_view value, size_t at);
     bool inForeign(const GumboElement& e) const { return e.tag_namespace != GUMBO_NAMESPACE_HTML; }
     const Open* ancestor(size_t up) const { return up < stack.size() ? &stack[stack.size() - 1 - up] : nullptr; }
 

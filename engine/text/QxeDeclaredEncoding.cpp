@@ -209,88 +209,101 @@ EncodingInfo encodingOfCodePage(int32_t codePage)
     return e ? EncodingInfo{e->codePage, e->name} : EncodingInfo{};
 }
 
+namespace {
+
+// The encoding a meta tag's attributes declare, read from `k` (just past "<meta") on, which ends
+// past them; false when it declares none (or, with knownOnly, none known).
+bool declarationOfMeta(std::string_view s, size_t& k, bool knownOnly, DeclaredEncoding& d)
+{
+    std::string name, value;
+    bool httpEquivContentType = false, gotCharset = false;
+    std::string charset, content;
+    size_t valueAt = 0, charsetAt = 0, contentAt = 0;
+    while (nextAttribute(s, k, name, value, &valueAt)) {
+        if (name == "http-equiv")
+            httpEquivContentType = lowerAsciiCopy(value) == "content-type";
+        else if (name == "content" && content.empty()) {
+            content = value;
+            contentAt = valueAt;
+        } else if (name == "charset" && !gotCharset) {
+            gotCharset = true;
+            charset = value;
+            charsetAt = valueAt;
+        }
+    }
+    DeclaredEncoding::From from = DeclaredEncoding::From::None;
+    if (gotCharset) {
+        from = DeclaredEncoding::From::MetaCharset;
+    } else if (httpEquivContentType) {
+        size_t where = 0;
+        charset = charsetOfContent(content, where);
+        charsetAt = contentAt + where;
+        if (!charset.empty())
+            from = DeclaredEncoding::From::HttpEquiv;
+    }
+    const EncodingInfo named = encodingOfLabel(charset);
+    if (from == DeclaredEncoding::From::None || (named.codePage < 0 && knownOnly))
+        return false;
+    d.from = from;
+    d.label = charset;
+    d.labelOffset = charsetAt;
+    d.encoding = named;
+    // A meta element cannot declare UTF-16: its bytes would not have been read.
+    if (d.encoding.codePage == CodePageUtf16LittleEndian || d.encoding.codePage == CodePageUtf16BigEndian
+        || d.encoding.codePage == CodePageUtf32LittleEndian || d.encoding.codePage == CodePageUtf32BigEndian)
+        d.encoding = encodingOfCodePage(CodePageUtf8);
+    return true;
+}
+
+// Past what the prescan skips at `i` (a "<"): a comment, a tag and its attributes, a "<!" or
+// "<?" up to its ">", else the "<" alone; npos when it runs off the end.
+size_t pastSkipped(std::string_view s, size_t i)
+{
+    if (s.substr(i, 4) == "<!--") {
+        const size_t end = s.find("-->", i + 2);
+        return end == std::string_view::npos ? end : end + 3;
+    }
+    if (i + 1 < s.size() && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '/')) {
+        // Another tag: its attributes are skipped as a whole, quoted ">" included.
+        size_t k = i + 1;
+        while (k < s.size() && !isHtmlSpace(s[k]) && s[k] != '>')
+            ++k;
+        std::string name, value;
+        while (nextAttribute(s, k, name, value)) {
+        }
+        return k + 1;
+    }
+    if (i + 1 < s.size() && (s[i + 1] == '!' || s[i + 1] == '?')) {
+        const size_t end = s.find('>', i);
+        return end == std::string_view::npos ? end : end + 1;
+    }
+    return i + 1;
+}
+
+}  // namespace
+
 DeclaredEncoding findMetaDeclaration(std::string_view bytes, size_t window, bool knownOnly)
 {
     DeclaredEncoding d;
     const std::string_view s = bytes.substr(0, window);
     size_t i = 0;
-    std::string name, value;
     while (i < s.size()) {
         const size_t lt = s.find('<', i);
         if (lt == std::string_view::npos)
             break;
         i = lt;
-        if (s.substr(i, 4) == "<!--") {
-            const size_t end = s.find("-->", i + 2);
-            if (end == std::string_view::npos)
-                break;
-            i = end + 3;
+        const bool meta = i + 6 <= s.size() &&
+                          lowerAsciiCopy(s.substr(i + 1, 4)) == "meta" && (isHtmlSpace(s[i + 5]) || s[i + 5] == '/');
+        if (!meta) {
+            i = pastSkipped(s, i);
             continue;
         }
-        const bool meta = i + 6 <= s.size() && lowerAsciiCopy(s.substr(i + 1, 4)) == "meta" &&
-                          (isHtmlSpace(s[i + 5]) || s[i + 5] == '/');
-        if (meta) {
-            size_t k = i + 5;
-            bool httpEquivContentType = false, gotCharset = false;
-            std::string charset, content;
-            size_t valueAt = 0, charsetAt = 0, contentAt = 0;
-            while (nextAttribute(s, k, name, value, &valueAt)) {
-                if (name == "http-equiv")
-                    httpEquivContentType = lowerAsciiCopy(value) == "content-type";
-                else if (name == "content" && content.empty()) {
-                    content = value;
-                    contentAt = valueAt;
-                } else if (name == "charset" && !gotCharset) {
-                    gotCharset = true;
-                    charset = value;
-                    charsetAt = valueAt;
-                }
-            }
-            DeclaredEncoding::From from = DeclaredEncoding::From::None;
-            if (gotCharset) {
-                from = DeclaredEncoding::From::MetaCharset;
-            } else if (httpEquivContentType) {
-                size_t where = 0;
-                charset = charsetOfContent(content, where);
-                charsetAt = contentAt + where;
-                if (!charset.empty())
-                    from = DeclaredEncoding::From::HttpEquiv;
-            }
-            const EncodingInfo named = encodingOfLabel(charset);
-            if (from != DeclaredEncoding::From::None && (named.codePage >= 0 || !knownOnly)) {
-                d.from = from;
-                d.label = charset;
-                d.labelOffset = charsetAt;
-                d.encoding = named;
-                // A meta element cannot declare UTF-16: its bytes would not have been read.
-                if (d.encoding.codePage == CodePageUtf16LittleEndian || d.encoding.codePage == CodePageUtf16BigEndian
-                    || d.encoding.codePage == CodePageUtf32LittleEndian
-                    || d.encoding.codePage == CodePageUtf32BigEndian)
-                    d.encoding = encodingOfCodePage(CodePageUtf8);
-                placeOf(bytes, i, d);
-                return d;
-            }
-            i = k;
-            continue;
+        size_t k = i + 5;
+        if (declarationOfMeta(s, k, knownOnly, d)) {
+            placeOf(bytes, i, d);
+            return d;
         }
-        if (i + 1 < s.size() && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '/')) {
-            // Another tag: its attributes are skipped as a whole, quoted ">" included.
-            size_t k = i + 1;
-            while (k < s.size() && !isHtmlSpace(s[k]) && s[k] != '>')
-                ++k;
-            while (nextAttribute(s, k, name, value)) {
-            }
-            i = k + 1;
-            continue;
-        }
-        if (i + 1 < s.size() && (s[i + 1] == '!' || s[i + 1] == '?')) {
-            const size_t end = s.find('>', i);
-            if (end == std::string_view::npos)
-                break;
-            i = end + 1;
-            continue;
-        }
-        ++i;
+        i = k;
     }
     return d;
 }
