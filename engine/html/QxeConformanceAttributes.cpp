@@ -512,14 +512,18 @@ void Checker::checkAutocomplete(const ElementAt& x)
     }
 }
 
-// The rel of link, a, area and form, and the attributes a link's types ask for.
+// The rel of link, a, area and form.
 void Checker::checkRel(const ElementAt& x)
+{
+    if (const char* rel = attribute(x.e, "rel"))
+        addBadValue(x, "rel", rel, relFault(rel, x.name));
+}
+
+// The attributes a link's types ask for: a preload's as, an alternate style sheet's title.
+void Checker::checkLinkTypeAttributes(const ElementAt& x)
 {
     const char* rel = attribute(x.e, "rel");
     if (!rel)
-        return;
-    addBadValue(x, "rel", rel, relFault(rel, x.name));
-    if (x.name != "link")
         return;
     const std::string words = " " + lowerAsciiCopy(rel) + " ";
     auto has = [&](const char* w) {

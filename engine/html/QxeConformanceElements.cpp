@@ -171,6 +171,7 @@ std::span<const Checker::ElementRule> Checker::elementRules(std::string_view nam
         {"input", Step::Values, &Checker::checkAutocomplete},
         {"link", Step::Values, &Checker::checkMimeType},
         {"link", Step::Values, &Checker::checkRel},
+        {"link", Step::Values, &Checker::checkLinkTypeAttributes},
         {"link", Step::Context, &Checker::checkLinkInBody},
         {"main", Step::AfterPlace, &Checker::checkMain},
         {"map", Step::AfterValues, &Checker::checkMapName},

@@ -125,6 +125,7 @@ private:
     void checkInputTypeAttributes(const ElementAt& x);
     void checkInputValues(const ElementAt& x);
     void checkLinkInBody(const ElementAt& x);
+    void checkLinkTypeAttributes(const ElementAt& x);
     void checkMain(const ElementAt& x);
     void checkMapName(const ElementAt& x);
     void checkMetaContent(const ElementAt& x);
