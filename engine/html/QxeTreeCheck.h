@@ -97,7 +97,8 @@ private:
         bool parentIsTemplate;
     };
     // Where among the checks every element gets an element's own rule runs: the findings at one
-    // start tag come in this order.
+    // start tag come in this order. Values: the values whose syntax is more than a word or a
+    // number, and the attributes they ask for.
     enum class Step { AfterAttributes, Values, AfterValues, AfterRequired, AfterPlace, Counted, Content, Context };
     struct ElementRule {
         const char* element;
