@@ -297,15 +297,15 @@ private:
         const std::string_view whole = n.substr(n.starts_with('-') ? 1 : 0);
         return validFloatingPoint(n) && !(whole.size() > 1 && whole[0] == '0' && whole[1] >= '0' && whole[1] <= '9');
     }
+    // One word only: "truefalse" is no value.
     bool literal()
     {
-        bool ok = false;
         for (const std::string_view word : {"true", "false", "null"})
             if (s.substr(i, word.size()) == word) {
                 i += word.size();
-                ok = true;
+                return true;
             }
-        return ok;
+        return false;
     }
     // A member's name and its colon.
     bool memberName(std::string_view& key)

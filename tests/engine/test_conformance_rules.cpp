@@ -234,6 +234,7 @@ TEST_F(RuleTables, ScriptsFollowTheirKinds)
         {"<script type=\"importmap\">{\"imports\": {}} x</script>", nullptr, "valid JSON"},
         {"<script type=\"importmap\">{\"imports\": {\"a\": \"\\q\"}}</script>", nullptr, "valid JSON"},
         {"<script type=\"importmap\">{\"imports\": {\"a\": 01}}</script>", nullptr, "valid JSON"},
+        {"<script type=\"speculationrules\">{\"prerender\": [truefalse]}</script>", nullptr, "valid JSON"},
         {"<script type=\"importmap\">[]</script>", nullptr, "must be a JSON object"},
         {"<script type=\"importmap\">{\"imports\": {}, \"foo\": {}}</script>", nullptr, "no properties other than"},
         {"<script type=\"importmap\">{\"imports\": []}</script>", nullptr, "\"imports\" property of an import map must be"},
