@@ -295,6 +295,29 @@ TEST_F(ReportTruth, PicturesThatStyleSheetsNameAreCheckedLinks)
     EXPECT_NE(bad.find("index.html</a> (1)"), std::string::npos) << report;
 }
 
+// A folder's style sheet and a page's style attribute are checked as CSS: their messages are each
+// document's errors, counted in the Grand Totals and in the documents' lists.
+TEST_F(ReportTruth, StyleSheetMessagesAreCountedInTheTotals)
+{
+    const std::string site = temp("css-site");
+    std::filesystem::create_directories(site);
+    writeFile(site + "/site.css", "a {\n  color: blu;\n  colr: red;\n}\n");
+    page(site, "styled.html", "<main><p style=\"color: blu\">styled</p></main>");
+    page(site, "plain.html", "<main><p>plain</p></main>");
+    loadList(std::string("<?xml version=\"1.0\"?>\n<qxebatchwizardtargetlist version=\"8\">\n  <target flags=\"")
+             + FolderTargetFlags + "\" target=\"" + site + "\"/>\n</qxebatchwizardtargetlist>\n");
+    const std::string report = run();
+    // Two documents of three with errors, three errors in all.
+    EXPECT_NE(report.find("<a href=\"#docswitherrors\">Errors</a></td><td class=\"grandtotaldata1\">2</td><td "
+                          "class=\"grandtotaldata1\">66.7%</td><td class=\"grandtotaldata1\">3</td>"),
+              std::string::npos)
+        << report;
+    const std::string withErrors = section(report, "1. Documents with errors (2 listed)");
+    EXPECT_NE(withErrors.find("site.css</a> (2)"), std::string::npos) << report;
+    EXPECT_NE(withErrors.find("styled.html</a> (1)"), std::string::npos) << report;
+    EXPECT_EQ(withErrors.find("plain.html"), std::string::npos) << report;
+}
+
 TEST_F(ReportTruth, EachRunAsksAboutItsLinksAgain)
 {
     TestSite site;

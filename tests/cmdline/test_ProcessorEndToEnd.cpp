@@ -157,26 +157,29 @@ TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
 }
 
 // A style sheet named on the command line is checked as CSS: one report line a message, as for
-// HTML, and the errors in the exit status.
+// HTML, and the errors (-R1) or errors and warnings (-R2) in the exit status.
 TEST_F(EndToEnd, AStyleSheetIsCheckedAsCss)
 {
     const struct {
         const char* content;
-        int status;
+        int status;     // -R1
+        int statusR2;
         const char* report;
     } cases[] = {
-        {"body { color: red }\n@container (width > 30em) { a { inset: anchor(--x top) auto; } }\n", 0, ""},
-        {"a {\n  color: blu;\n  colr: red;\n}\n", 2,
+        {"body { color: red }\n@container (width > 30em) { a { inset: anchor(--x top) auto; } }\n", 0, 0, ""},
+        {"a {\n  color: blu;\n  colr: red;\n}\n", 2, 2,
          "Error in line 2 at character 10: \"blu\" does not fit the value of \"color\" (\"blu\"): its syntax is <color>.\n"
          "Error in line 3 at character 3: \"colr\" is not a CSS property.\n"},
-        {"a { -webkit-transition: none }\n", 0,
+        {"a { -webkit-transition: none }\n", 0, 1,
          "Warning in line 1 at character 5: \"-webkit-transition\" is a vendor-prefixed property of WebKit and Blink (Safari, Chrome); the standard property is \"transition\".\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
-        const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", user.dir.write("site.css", c.content)});
+        const std::string sheet = user.dir.write("site.css", c.content);
+        const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", sheet});
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_EQ(o.out, c.report);
+        EXPECT_EQ(qmvcmd({"-R2", "-E(stdout)", sheet}).status, c.statusR2);
     }
 }
 
