@@ -40,15 +40,15 @@ constexpr const char16_t* NeitherText =
 constexpr const char16_t* LoadFailedText = u"LoadFreeDLL(1) failed";
 constexpr const char16_t* OptionsDialogFailedText = u"QXEOpenValidatorOptions() failed";
 constexpr const char16_t* RefusedText =
-    u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted";
+    u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V, -X and -mode are accepted";
 
 FastCGIResponderState* theState = nullptr;
 
 // ---- the command line of a request ----
 
-// Takes the leading -R, -V and -X options off a copy of the line and sets them on the state, as a
-// command line does. True when nothing else is on the line: no command, no file or window option
-// and no document.
+// Takes the leading -R, -V, -X and -mode options off a copy of the line and sets them on the state,
+// as a command line does. True when nothing else is on the line: no command, no file or window
+// option and no document.
 bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine)
 {
     StrStore line(commandLine);
@@ -60,11 +60,20 @@ bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine)
         }
     }
     static const StrStore letters(u"RrVvXx");
-    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u""};
+    // Every named option is looked for, so that one naming a file is seen and refused; only -mode,
+    // which names nothing outside the engine, is taken.
+    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u"mode", u""};
     for (;;) {
         StrStore option;
-        if (!line.extractDashLetter(option, letters, StrStore::DashSkipBlanks | StrStore::DashDigitFollows))
-            break;
+        if (!line.extractDashLetter(option, letters, StrStore::DashSkipBlanks | StrStore::DashDigitFollows)) {
+            StrStore name, value;
+            if (line.extractDashStringOption(name, value, names, StrStore::DashSkipBlanks) != 1)
+                break;
+            if (!name.matchNoCase(u"mode"))
+                return false;
+            state.validationMode = value;
+            continue;
+        }
         const int32_t number = KyWide::toLong(option.c_str() + 2);
         switch (option.buffer[1]) {
         case u'R':
@@ -80,9 +89,6 @@ bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine)
             break;
         }
     }
-    StrStore name, value;
-    if (line.extractDashStringOption(name, value, names, StrStore::DashSkipBlanks) == 1)
-        return false;
     for (size_t i = 0; i < line.length; ++i) {
         if (!KyWide::isSpace(line.buffer[i]))
             return false;

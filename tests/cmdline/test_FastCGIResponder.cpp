@@ -51,7 +51,7 @@ const std::string NeitherError =
     + ": FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
       "supplied\n";
 const std::string OptionsDialogFailed = "QXEOpenValidatorOptions() failed\n";
-const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V and -X are accepted\n";
+const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V, -X and -mode are accepted\n";
 
 // ---- where the build put things ----
 
@@ -405,6 +405,8 @@ TEST_F(Responder, CommandLinesMayCarryValidationOptionsOnly)
                              "-Z5",
                              "-msgwindow other",
                              "-veofile '/tmp/o.txt'",
+                             "-mode 3 -outputfile /tmp/qmv-out.txt",
+                             "-mode 3 /etc/hostname",
                              "https://example.com/"};
     for (const char* line : refused) {
         spy.reset();
@@ -577,6 +579,66 @@ TEST_F(Responder, OptionsOfOneRequestDoNotReachTheNext)
     EXPECT_EQ(xAfterSecondJob, 0u);
     EXPECT_EQ(reply.ends.size(), 2u);
     EXPECT_EQ(state->xValue, -1);
+}
+
+// -mode in COMMANDLINEARGS chooses the engine's validation mode as qmvcmd -mode does: the
+// accessibility failure of an image without alt is in the reply in the full and accessibility
+// modes only, the markup error in every mode; a mode holds for its own request only.
+TEST_F(Responder, ARequestChoosesTheValidationModeByNumberOrName)
+{
+    const std::string page = utf16le(KyWide::fromUtf8(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Page</title></head>\n"
+        "<body>\n<main><h1>Page</h1>\n<img src=\"cat.png\">\n</main>\n</body>\n</html>\n"));
+    const std::u16string altFailure = u"[WCAG 2.2 A, 1.1.1; F65]";
+    const std::u16string markupError = u"<img> lacks \"alt\" attribute";
+    const struct {
+        const char* line;   // nullptr: no COMMANDLINEARGS
+        bool accessibility;
+    } cases[] = {
+        {nullptr, true},   // the full mode, the accessibility group on as it is by default
+        {"-mode 0", true},
+        {"-mode 3", true},
+        {"-R1 -mode Accessibility", true},
+        {"-mode 2", false},
+        {"-mode \"Errors only\" -X1", false},
+        {"-MODE 'errors and warnings'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line ? c.line : "no COMMANDLINEARGS");
+        std::vector<std::pair<std::string, std::string>> params;
+        if (c.line)
+            params.push_back({"COMMANDLINEARGS", c.line});
+        Reply reply = serve(request(1, params, page));
+        EXPECT_EQ(reply.err.count(1), 0u) << reply.err[1];
+        const std::u16string body = reply.body(1);
+        EXPECT_NE(body.find(markupError), std::u16string::npos) << KyWide::toUtf8(body);
+        EXPECT_EQ(body.find(altFailure) != std::u16string::npos, c.accessibility) << KyWide::toUtf8(body);
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    }
+
+    // One connection: the second request, without a mode, is in the default mode again.
+    const size_t before = calls().size();
+    const Reply two = serve(request(1, {{"COMMANDLINEARGS", "-mode 2"}}, page, true) + request(2, {}, page, true));
+    EXPECT_EQ(two.body(1).find(altFailure), std::u16string::npos) << KyWide::toUtf8(two.body(1));
+    EXPECT_NE(two.body(2).find(altFailure), std::u16string::npos) << KyWide::toUtf8(two.body(2));
+    const std::vector<std::string> log = calls();
+    size_t modesSet = 0;
+    for (size_t i = before; i < log.size(); ++i)
+        modesSet += log[i].find(", " + spyArg(QXEJobIntMode) + ", ") != std::string::npos;
+    EXPECT_EQ(modesSet, 1u) << "the first request's mode only";
+    EXPECT_EQ(state->validationMode.length, 0u);
+
+    // A mode the engine does not have: nothing is validated, the modes there are are named.
+    for (const char* line : {"-mode 4", "-mode Fast"}) {
+        SCOPED_TRACE(line);
+        Reply reply = serve(request(1, {{"COMMANDLINEARGS", line}}, page));
+        EXPECT_NE(reply.err[1].find("Unknown validation mode"), std::string::npos) << reply.err[1];
+        EXPECT_NE(reply.err[1].find("\"Full\", \"Errors and warnings\", \"Errors only\", \"Accessibility\""),
+                  std::string::npos)
+            << reply.err[1];
+        EXPECT_EQ(reply.body(1).find(markupError), std::u16string::npos) << "nothing is validated";
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    }
 }
 
 TEST_F(Responder, DescriptorThatIsNoSocketGivesTheStartError)
