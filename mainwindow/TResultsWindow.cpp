@@ -327,6 +327,15 @@ bool TResultsWindow::completeViews()
         // A sheet on show (the one being shown now) shows its view with it, not at the next pass.
         if (views.sheets[sheet]->isVisible()) view->show();
     }
+    // Tab from the tabs goes into the message list of the sheet on show: views placed after the
+    // window was laid out would otherwise come last in the focus chain, out of the keyboard's reach.
+    QWidget* before = views.pageControl;
+    for (QWidget* list : {static_cast<QWidget*>(views.errorsList), static_cast<QWidget*>(views.warningsList),
+                          static_cast<QWidget*>(views.lineList), static_cast<QWidget*>(views.groupedTree),
+                          static_cast<QWidget*>(views.accessibilityTree), static_cast<QWidget*>(views.styleTree)}) {
+        QWidget::setTabOrder(before, list);
+        before = list;
+    }
     own[1] = new KyEditDocument();
     own[2] = new KyEditDocument();
     own[3] = new KyEditDocument();

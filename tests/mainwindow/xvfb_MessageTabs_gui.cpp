@@ -1,10 +1,11 @@
 // The built editor in a real X session (the virtual display of xvfb-run, openbox as its window
 // manager), driven by keys sent with xdotool as a user types them: a page with faults of its style
 // element and style attribute and of its accessibility is validated (F6 in the default mode, Alt+4
-// in Accessibility mode); Alt+Right brings the CSS tab or the Accessibility tab forward, and Next
-// Message (Alt+Down) walks the tab's own messages, each jump putting the caret at its fault.
-// After each jump a marker is typed where the caret is; Ctrl+S writes the page, and the markers'
-// places are the messages' places, in the tab's order.
+// in Accessibility mode); Alt+Right brings the CSS tab or the Accessibility tab forward; Shift+F9,
+// Tab, Down and Enter choose the tab's first message and jump to it, and Next Message (Alt+Down)
+// goes on to the next, each jump putting the caret at its fault. After each jump a marker is
+// typed where the caret is; Ctrl+S writes the page, and the markers' places are the messages'
+// places, in the tab's order.
 //
 // Every wait is for an event: a window appearing (xdotool search --sync), the file's folder
 // changing; the limits only stop a test that went wrong. Keys sent after F6 wait in the display's
@@ -192,12 +193,13 @@ TEST_F(MessageTabsX, EachTabListsThePagesMessagesAndNextMessageJumpsToThem)
         ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
         QStringList steps{QString::fromLatin1(tab.validate)};
         for (int i = 0; i < tab.stepsFromMain; ++i) steps << QStringLiteral("alt+Right");
-        // Nothing is selected yet: the first Next Message takes the tab's first node, a category.
-        steps << QStringLiteral("alt+Down");
+        // Results (w/Keyboard Focus) puts the keys on the tabs; Tab goes into the tab's list, on its
+        // first node (a category); Down is its first message, and Enter jumps to it.
+        steps << QStringLiteral("shift+F9") << QStringLiteral("Tab") << QStringLiteral("Down") << QStringLiteral("Return");
         keys(steps);
         std::vector<std::string> markers;
         for (size_t i = 0; i < tab.lines.size(); ++i) {
-            keys({QStringLiteral("alt+Down")});
+            if (i) keys({QStringLiteral("alt+Down")});
             markers.push_back("@" + std::to_string(i + 1) + "@");
             type(QString::fromStdString(markers.back()));
         }
