@@ -62,8 +62,8 @@ protected:
         return all;
     }
 
-    // Every report page under the folder: no error from the engine's own check, and none from the Nu
-    // checker when it is installed (one start of it for all the pages).
+    // Every report page under the folder: no error from the engine's own check, and no error or
+    // warning from the Nu checker when it is installed (one start of it for all the pages).
     void expectValidPages(const std::string& folder)
     {
         std::vector<std::string> pages;
@@ -80,7 +80,8 @@ protected:
         }
         const std::string jar = nuCheckerJar();
         if (jar.empty()) return;
-        std::string command = "java -jar '" + jar + "' --errors-only";
+        // Its warnings count too.
+        std::string command = "java -jar '" + jar + "' --Werror";
         for (const std::string& page : pages) command += " '" + page + "'";
         const std::string log = temp("vnu.log");
         const int status = std::system((command + " >'" + log + "' 2>&1").c_str());
