@@ -367,6 +367,14 @@ void BatchWizardJobClass::initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads
             pump(*http);
             left -= step;
         }
+        // Stopped while it waited for its retry: never asked again, it stays a target the run did
+        // not get to, and the report names it so.
+        if (stopRequested()) {
+            record->target = nullptr;
+            record->done();
+            target->flags &= ~BatchWizTargetClass::FlagDownloadStarted;
+            args.skip = true;
+        }
     }
 }
 

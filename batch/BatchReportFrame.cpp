@@ -26,7 +26,7 @@ constexpr const char16_t* MakerComment = u"<!-- Quillmark Orvane is made by Brig
 
 // The default style sheet, groups of related rules apart.
 constexpr const char16_t* DefaultStyleSheet =
-    u"<style type=\"text/css\">\n"
+    u"<style>\n"
     u"  body { background-color: white; font-family: arial, helvetica, sans-serif; font-size: small; color: black; }\n"
     u"  a:link:hover, a:visited:hover { color: red; }\n"
     u"  *.reportfooter { text-align: right; }\n"

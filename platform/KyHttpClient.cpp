@@ -29,6 +29,35 @@
 
 namespace KyHttp {
 
+namespace {
+
+// A port in the address that no connection can have (past 65535, or not a number): QUrl drops it
+// and libcurl would ask the scheme's own port of the host instead.
+bool portOutOfRange(const std::u16string& url)
+{
+    const size_t scheme = url.find(u"://");
+    if (scheme == std::u16string::npos) return false;
+    const size_t begin = scheme + 3;
+    const size_t end = url.find_first_of(u"/?#", begin);
+    std::u16string authority = url.substr(begin, end == std::u16string::npos ? std::u16string::npos : end - begin);
+    if (const size_t at = authority.rfind(u'@'); at != std::u16string::npos) authority.erase(0, at + 1);
+    // An IPv6 literal holds colons of its own.
+    const size_t hostEnd = !authority.empty() && authority[0] == u'[' ? authority.find(u']') : 0;
+    if (hostEnd == std::u16string::npos) return false;
+    const size_t colon = authority.find(u':', hostEnd);
+    if (colon == std::u16string::npos) return false;
+    unsigned long value = 0;
+    for (size_t i = colon + 1; i < authority.size(); ++i) {
+        const char16_t c = authority[i];
+        if (c < u'0' || c > u'9') return true;
+        value = value * 10 + static_cast<unsigned long>(c - u'0');
+        if (value > 65535) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 // ---- one exchange ----
 
 struct Transfer::Impl {
@@ -987,7 +1016,7 @@ bool Transfer::start(const Request& request, const Events& events, std::function
     }
     const QString scheme = d.current.scheme().toLower();
     if (!d.current.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || d.current.host().isEmpty()) {
+        || d.current.host().isEmpty() || portOutOfRange(request.url)) {
         d.finish(Error::BadUrl, u"Not an http or https address: " + request.url, CURLE_URL_MALFORMAT);
         return true;
     }

@@ -18,6 +18,8 @@ Paths (the last part is free, to make links distinct):
   /type/x            200 text/plain (a wrong type for a style sheet or an image)
   /nohead/x          HEAD 405; GET 200 image/png
   /auth/x            401 without an Authorization header
+  /status/<code>/x   that status (410, 503, ...) with a small page
+  /reset/x           the connection reset before any answer
   /page-<n>.html      an HTML page with n links to /good/0 .. /good/n-1
   /tomailto/x        302 to mailto:someone@example.com
   /anchors/x         200 text/html with the ids "intro" and "caf\u00e9", an a name="old", and
@@ -29,6 +31,8 @@ Paths (the last part is free, to make links distinct):
 The most requests served at once so far is kept in the log file's name with ".peak" added.
 """
 import argparse
+import socket
+import struct
 import sys
 import threading
 import time
@@ -129,6 +133,13 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, b"<p>welcome</p>")
             else:
                 self.answer(401, headers=[("WWW-Authenticate", 'Basic realm="test"')])
+        elif kind == "status" and len(parts) >= 2:
+            self.answer(int(parts[1]), b"<p>status</p>")
+        elif kind == "reset":
+            # Linger 0: closing sends RST rather than FIN.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close_connection = True
+            self.connection.close()
         elif kind == "tomailto":
             self.answer(302, headers=[("Location", "mailto:someone@example.com")])
         elif kind == "anchors":
