@@ -5,6 +5,7 @@
 #include "QxeCssGrammar.h"
 #include "QxeCssTables.h"
 #include "QxeCssTokens.h"
+#include "../platform/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -292,16 +293,19 @@ TEST(CssWarnings, QueriesThatNeverMatchAreWarnings)
 // Each sheet is checked in bounded time and stack (the guard is ten times what a slow machine needs).
 TEST(CssBadInput, BadSheetsGetAClearMessageAndBoundedWork)
 {
+    // A sanitizer's checks make each byte ten to twenty times slower: there a tenth of the sheet
+    // still shows work that is not linear, within the same guard.
+    const size_t bigSize = (QmTestRealAllocator ? 50u : 5u) << 20;
     std::string big;
-    big.reserve(52u << 20);
-    while (big.size() < (50u << 20))
+    big.reserve(bigSize + (2u << 20));
+    while (big.size() < bigSize)
         big += ".a-rule > b:hover, #x { color: rgb(1 2 3 / 50%); margin: calc(1px + 2%) auto; }\n";
     const struct {
         const char* name;
         std::string sheet;
         const char* says;  // in the first message; empty: none expected
     } cases[] = {
-        {"50 MB", big, ""},
+        {"a large sheet (50 MB; 5 MB under a sanitizer)", big, ""},
         {"100,000 nested blocks", std::string(100000, '{'), "A { } block without a selector"},
         {"100,000 nested rules", "a {" + std::string(100000, '{') + std::string(100000, '}') + "}", "A { } block without a selector"},
         {"100,000 nested parentheses", "a { width: " + std::string(100000, '(') + " }", "is never closed"},
