@@ -649,7 +649,9 @@ TEST_F(HttpClient, AnAnswerThatDripsPastTheTimeLimitSaysItCameTooSlowly)
 {
     hostile::Server server(hostile::Mode::Drip);
     KyHttp::Request r = get(server.url("/page.html"));
-    r.timeoutMs = 700;
+    // The head must arrive within the limit, on a loaded machine and under a sanitizer too (once
+    // 700 ms were not enough there); the body never can: it drips for hours.
+    r.timeoutMs = 4000;
     const KyHttp::Response got = httptest::exchange(r);
     EXPECT_EQ(got.error, KyHttp::Error::Timeout);
     EXPECT_NE(httpU8(got.errorText).find("The server's answer came too slowly"), std::string::npos)
