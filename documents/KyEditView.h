@@ -141,7 +141,7 @@ public:
     void setWrapMode(WrapMode mode) override;
     // The current-line band on or off as the user chose; the view takes it off by itself on a line
     // with a background of its own (paintEvent), and this choice is what it comes back to.
-    void setCaretLineVisible(bool on);
+    void setCaretLineVisible(bool on) override;
     WrapMode wrapMode() const { return wantedWrap; }
     static constexpr int NarrowestWrap = 120;          // pixels of the text area
     static constexpr long LargestWrapped = 8L << 20;   // bytes of the shown text
