@@ -112,19 +112,7 @@ void encodeUtf8Into(std::string& out, std::u16string_view s, bool bytesBack)
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
+        appendUtf8(out, char32_t(cp));
     }
 }
 
@@ -141,6 +129,25 @@ std::string encodeUtf8(std::u16string_view s, bool bytesBack)
 std::u16string fromUtf8(std::string_view s) { return decodeUtf8(s, false); }
 std::string toUtf8(std::u16string_view s) { return encodeUtf8(s, false); }
 void appendUtf8(std::string& out, std::u16string_view s) { encodeUtf8Into(out, s, false); }
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
 std::u16string pathFromBytes(std::string_view s) { return decodeUtf8(s, true); }
 std::string pathBytes(std::u16string_view path) { return encodeUtf8(path, true); }
 
@@ -276,14 +283,14 @@ View trimmedView(View s)
 std::u16string_view trim(std::u16string_view s) { return trimmedView(s); }
 std::string_view trim(std::string_view s) { return trimmedView(s); }
 
-int hexDigit(char c)
+int hexDigit(char32_t c)
 {
     if (c >= '0' && c <= '9')
-        return c - '0';
+        return int(c - '0');
     if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+        return int(c - 'a') + 10;
     if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+        return int(c - 'A') + 10;
     return -1;
 }
 
