@@ -26,6 +26,8 @@ void appendUtf8(std::string& out, std::u16string_view s);  // toUtf8 added to th
 void appendUtf8(std::string& out, char32_t c);             // one code point, as it is
 std::u16string fromLatin1(std::string_view s);
 std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
+// The byte of a UTF-16 unit in Windows-1252 (with latin1, ISO 8859-1); -1 when it has none.
+int singleByteOf(char16_t c, bool latin1);
 bool isValidUtf8(std::string_view s);
 // A text with each line break (CR LF, CR or LF) shown as one "\u21A9": a message quoting a value
 // stays one line in every report.
