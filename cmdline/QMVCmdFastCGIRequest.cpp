@@ -36,19 +36,6 @@ namespace {
 
 // ---- the document on STDIN ----
 
-void appendCodePoint(std::u16string& out, uint32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        out.push_back(u'\uFFFD');
-    } else if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
-}
-
 // The document's bytes as text: by its byte-order mark (UTF-32, UTF-16, UTF-8), else as UTF-16LE,
 // the form in which the engine takes a text from memory. Bytes that do not form a character become
 // U+FFFD.
@@ -72,7 +59,8 @@ void decodeDocument(const unsigned char* p, size_t n, StrStore& out)
         for (; i + 4 <= n; i += 4) {
             const uint32_t cp = little ? (uint32_t(p[i + 3]) << 24 | uint32_t(p[i + 2]) << 16 | uint32_t(p[i + 1]) << 8 | p[i])
                                        : (uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 | uint32_t(p[i + 2]) << 8 | p[i + 3]);
-            appendCodePoint(text, cp);
+            // One that stands for no character reads as U+FFFD.
+            KyWide::appendUtf16(text, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? U'\uFFFD' : char32_t(cp));
         }
         if (i < n)
             text.push_back(u'\uFFFD');

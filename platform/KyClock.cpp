@@ -169,22 +169,6 @@ void tokenize(const std::u16string& format, bool date, const StrftimeExpansions&
     }
 }
 
-std::u16string trimLeft(const std::u16string& s)
-{
-    size_t i = 0;
-    while (i < s.size() && KyWide::isSpace(s[i]))
-        ++i;
-    return s.substr(i);
-}
-
-std::u16string trimRight(const std::u16string& s)
-{
-    size_t n = s.size();
-    while (n > 0 && KyWide::isSpace(s[n - 1]))
-        --n;
-    return s.substr(0, n);
-}
-
 // Literal text in picture form: quoted when it holds letters or quotes, which a picture would
 // otherwise read as elements.
 void appendLiteral(std::u16string& picture, const std::u16string& text)
@@ -420,6 +404,15 @@ std::u16string pictureFromStrftime(const std::u16string& format, bool date, cons
     // The literal text of a stretch between elements: whole when nothing was dropped there, else
     // the part before the first dropped conversion (or after the last one), so that "%e %H:%M %Y"
     // keeps one separator and no stray ":".
+    // KyWide::trimmed on one side: the text from its first non-space on, or up to its last.
+    const auto fromFirstNonSpace = [](const std::u16string& s) {
+        const std::u16string_view t = KyWide::trimmed(s);
+        return t.empty() ? std::u16string() : s.substr(size_t(t.data() - s.data()));
+    };
+    const auto toLastNonSpace = [](const std::u16string& s) {
+        const std::u16string_view t = KyWide::trimmed(s);
+        return t.empty() ? std::u16string() : s.substr(0, size_t(t.data() - s.data()) + t.size());
+    };
     auto stretch = [&](size_t from, size_t to, bool leading, bool trailing) {
         bool anyDropped = false;
         std::u16string before, after;
@@ -438,12 +431,12 @@ std::u16string pictureFromStrftime(const std::u16string& format, bool date, cons
         if (!anyDropped)
             return before;
         if (leading)
-            return trimLeft(after);
+            return fromFirstNonSpace(after);
         if (trailing)
-            return trimRight(before);
-        std::u16string kept = trimRight(before);
+            return toLastNonSpace(before);
+        std::u16string kept = toLastNonSpace(before);
         if (kept.empty())
-            kept = trimLeft(after);
+            kept = fromFirstNonSpace(after);
         return kept.empty() ? std::u16string(u" ") : kept;
     };
 

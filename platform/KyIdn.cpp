@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "KyWide.h"
+
 namespace KyIdn {
 
 namespace {
@@ -34,17 +36,6 @@ bool toCodePoints(std::u16string_view in, std::vector<uint32_t>& out)
         }
     }
     return true;
-}
-
-void appendCodePoint(std::u16string& out, uint32_t cp)
-{
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(char16_t(0xD800 + (cp >> 10)));
-        out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(char16_t(cp));
-    }
 }
 
 bool isLdh(uint32_t c)
@@ -86,7 +77,7 @@ bool nameprep(std::u16string_view domain, std::u16string& out, bool useStd3Ascii
         label.clear();
         while (i < cps.size() && !isDotLike(cps[i])) label.push_back(cps[i++]);
         if (!prepareLabel(label, useStd3AsciiRules, allowUnassigned)) return false;
-        for (uint32_t c : label) appendCodePoint(result, c);
+        for (uint32_t c : label) KyWide::appendUtf16(result, c);
         if (i >= cps.size()) break;
         result.push_back(u'.');
         ++i;

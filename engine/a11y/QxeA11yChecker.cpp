@@ -24,7 +24,7 @@ constexpr std::string_view ImageExtensions = "apng avif bmp gif ico jpeg jpg png
 // A language tag's primary subtag is two or three letters (private "x-" and grandfathered "i-" aside).
 bool languageTag(std::string_view v)
 {
-    v = trimmedHtml(v);
+    v = trim(v);
     const size_t dash = std::min(v.find('-'), v.size());
     const std::string primary = lowerAsciiCopy(v.substr(0, dash));
     if ((primary == "x" || primary == "i") && dash < v.size())
@@ -36,7 +36,7 @@ bool languageTag(std::string_view v)
 // "photo_01.JPG", "images/logo.png": an alt text that is the image's file name.
 bool fileName(std::string_view alt)
 {
-    alt = trimmedHtml(alt);
+    alt = trim(alt);
     const size_t dot = alt.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || alt.find(' ') != std::string_view::npos)
         return false;
@@ -115,7 +115,7 @@ void A11yChecker::element(const GumboNode& n)
         const GumboVector& c = n.v.element.children;
         for (unsigned i = 0; i < c.length && !titled; ++i) {
             const auto& t = *static_cast<const GumboNode*>(c.data[i]);
-            titled = t.type == GUMBO_NODE_TEXT && !trimmedHtml(t.v.text.text).empty();
+            titled = t.type == GUMBO_NODE_TEXT && !trim(t.v.text.text).empty();
         }
     }
     if (hidden || ariaHidden)
@@ -145,12 +145,12 @@ void A11yChecker::language(const GumboNode& n, GumboTag tag)
     if (!lang)
         lang = attr(n, "xml:lang");
     if (tag == GUMBO_TAG_HTML) {
-        if (!lang || trimmedHtml(lang).empty())
+        if (!lang || trim(lang).empty())
             out.push_back(a11yFinding(A11yRule::HtmlLangMissing, n.v.element.original_tag.data ? tagOffset(n) : 0));
         else if (!languageTag(lang))
-            add(A11yRule::HtmlLangInvalid, n, trimmedHtml(lang));
-    } else if (lang && !trimmedHtml(lang).empty() && !languageTag(lang)) {
-        add(A11yRule::ElementLangInvalid, n, trimmedHtml(lang));
+            add(A11yRule::HtmlLangInvalid, n, trim(lang));
+    } else if (lang && !trim(lang).empty() && !languageTag(lang)) {
+        add(A11yRule::ElementLangInvalid, n, trim(lang));
     }
 }
 
@@ -162,7 +162,7 @@ void A11yChecker::images(const GumboNode& n, GumboTag tag)
         if (!alt && role != "presentation" && role != "none" && empty(n))
             add(A11yRule::ImageAlt, n);
         else if (alt && fileName(alt))
-            add(A11yRule::ImageAltFileName, n, trimmedHtml(alt));
+            add(A11yRule::ImageAltFileName, n, trim(alt));
         if (hasAttr(n, "ismap"))
             add(A11yRule::ServerSideImageMap, n);
     } else if (tag == GUMBO_TAG_INPUT && attrIs(n, "type", "image") && empty(n)) {
@@ -183,7 +183,7 @@ void A11yChecker::images(const GumboNode& n, GumboTag tag)
     }
     if (tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_INPUT)
         if (const char* alt = attr(n, "alt"); alt && tag == GUMBO_TAG_INPUT && fileName(alt))
-            add(A11yRule::ImageAltFileName, n, trimmedHtml(alt));
+            add(A11yRule::ImageAltFileName, n, trim(alt));
 }
 
 void A11yChecker::forms(const GumboNode& n, GumboTag tag)
@@ -191,7 +191,7 @@ void A11yChecker::forms(const GumboNode& n, GumboTag tag)
     std::string kind;
     if (tag == GUMBO_TAG_INPUT) {
         const char* type = attr(n, "type");
-        kind = lowerAsciiCopy(trimmedHtml(type ? type : "text"));
+        kind = lowerAsciiCopy(trim(type ? type : "text"));
         if (inWordList("button submit reset image hidden", kind))
             return;
         kind = "input type=\"" + kind + "\"";
@@ -209,7 +209,7 @@ void A11yChecker::forms(const GumboNode& n, GumboTag tag)
 
 void A11yChecker::names(const GumboNode& n, GumboTag tag, const std::string& role)
 {
-    const bool inputButton = tag == GUMBO_TAG_INPUT && inWordList("button submit reset", lowerAsciiCopy(trimmedHtml(attr(n, "type") ? attr(n, "type") : "")));
+    const bool inputButton = tag == GUMBO_TAG_INPUT && inWordList("button submit reset", lowerAsciiCopy(trim(attr(n, "type") ? attr(n, "type") : "")));
     if ((tag == GUMBO_TAG_BUTTON && (role.empty() || role == "button")) || inputButton || role == "button") {
         if (empty(n))
             add(A11yRule::ButtonName, n);
@@ -252,7 +252,7 @@ void A11yChecker::meta(const GumboNode& n)
         else if (maximum != "-" && !maximum.empty() && std::strtod(maximum.c_str(), nullptr) < 2.0)
             add(A11yRule::ViewportNoZoom, n, "maximum-scale=" + maximum);
     } else if (attrIs(n, "http-equiv", "refresh")) {
-        const std::string_view c = trimmedHtml(content);
+        const std::string_view c = trim(content);
         size_t digits = 0;
         while (digits < c.size() && c[digits] >= '0' && c[digits] <= '9')
             ++digits;
@@ -260,7 +260,7 @@ void A11yChecker::meta(const GumboNode& n)
         if (delay <= 0 || delay > 72000)  // longer than 20 hours is no time limit (2.2.1's exception)
             return;
         const size_t separator = c.find_first_of(";,", digits);
-        const bool redirect = separator != std::string_view::npos && !trimmedHtml(c.substr(separator + 1)).empty();
+        const bool redirect = separator != std::string_view::npos && !trim(c.substr(separator + 1)).empty();
         add(redirect ? A11yRule::MetaRefreshRedirect : A11yRule::MetaRefreshReload, n, std::to_string(delay));
     }
 }

@@ -193,7 +193,7 @@ void ContrastCheck::cascade(const GumboNode& n, std::vector<const StyleDeclarati
 
 std::optional<double> fontSize(std::string_view v, double parent)
 {
-    const std::string s = lowerAsciiCopy(trimmedHtml(v));
+    const std::string s = lowerAsciiCopy(trim(v));
     static const std::pair<const char*, double> Keywords[] = {
         {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16}, {"large", 18}, {"x-large", 24}, {"xx-large", 32}};
     for (const auto& [k, px] : Keywords)

@@ -46,20 +46,12 @@ inline const char* attr(const GumboNode& n, const char* name)
 
 inline bool hasAttr(const GumboNode& n, const char* name) { return attr(n, name) != nullptr; }
 
-inline std::string_view trimmedHtml(std::string_view s)
-{
-    while (!s.empty() && isHtmlSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isHtmlSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 // An attribute's value compared without ASCII case and surrounding spaces.
 inline bool attrIs(const GumboNode& n, const char* name, std::string_view value)
 {
     const char* v = attr(n, name);
-    return v && lowerAsciiCopy(trimmedHtml(v)) == value;
+    return v && lowerAsciiCopy(trim(v)) == value;
 }
 
 // The first token of the role attribute, lower case ("" without one).
@@ -68,7 +60,7 @@ inline std::string explicitRole(const GumboNode& n)
     const char* r = attr(n, "role");
     if (!r)
         return std::string();
-    std::string_view v = trimmedHtml(r);
+    std::string_view v = trim(r);
     size_t end = 0;
     while (end < v.size() && !isHtmlSpace(v[end]))
         ++end;
@@ -120,7 +112,7 @@ inline long tabindexOf(const GumboNode& n, long none)
     if (!t)
         return none;
     char* end = nullptr;
-    const std::string_view v = trimmedHtml(t);
+    const std::string_view v = trim(t);
     const std::string s(v);
     const long value = std::strtol(s.c_str(), &end, 10);
     return s.empty() || *end ? none : value;

@@ -105,7 +105,7 @@ bool Namer::labelledBy(const GumboNode& n, A11yName& out, int depth)
             appendCollapsed(text, name(*it->second, nullptr, true, true, depth + 1).text);
         }
     });
-    out.text = finished(std::string(trimmedHtml(text)));
+    out.text = finished(std::string(trim(text)));
     out.from = NameFrom::LabelledBy;
     return !out.text.empty();
 }
@@ -140,14 +140,14 @@ std::string Namer::labels(const GumboNode& control, int depth)
                 break;
             }
     }
-    return finished(std::string(trimmedHtml(text)));
+    return finished(std::string(trim(text)));
 }
 
 bool Namer::native(const GumboNode& n, const std::string& role, A11yName& out, int depth)
 {
     const GumboElement& e = n.v.element;
     const auto take = [&out](std::string text, NameFrom from) {
-        out = A11yName{finished(std::string(trimmedHtml(text))), from};
+        out = A11yName{finished(std::string(trim(text))), from};
         return !out.text.empty();
     };
     if (e.tag_namespace == GUMBO_NAMESPACE_SVG)
@@ -165,7 +165,7 @@ bool Namer::native(const GumboNode& n, const std::string& role, A11yName& out, i
         }
         return false;
     case GUMBO_TAG_INPUT: {
-        const std::string type = lowerAsciiCopy(trimmedHtml(attr(n, "type") ? attr(n, "type") : ""));
+        const std::string type = lowerAsciiCopy(trim(attr(n, "type") ? attr(n, "type") : ""));
         if (type == "image")
             return take(attr(n, "alt") ? attr(n, "alt") : "", NameFrom::Alt);
         if (type == "button" || type == "submit" || type == "reset") {
@@ -204,10 +204,10 @@ A11yName Namer::name(const GumboNode& n, const GumboNode* skip, bool root, bool 
     if (!root && e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_INPUT || e.tag == GUMBO_TAG_TEXTAREA)) {
         const char* type = attr(n, "type");
         if (!type || !inWordList("button submit reset image checkbox radio", lowerAsciiCopy(type)))
-            return A11yName{finished(std::string(trimmedHtml(attr(n, "value") ? attr(n, "value") : ""))), NameFrom::Value};
+            return A11yName{finished(std::string(trim(attr(n, "value") ? attr(n, "value") : ""))), NameFrom::Value};
     }
-    if (const char* label = attr(n, "aria-label"); label && !trimmedHtml(label).empty()) {
-        out.text = finished([&] { std::string s; appendCollapsed(s, trimmedHtml(label)); return s; }());
+    if (const char* label = attr(n, "aria-label"); label && !trim(label).empty()) {
+        out.text = finished([&] { std::string s; appendCollapsed(s, trim(label)); return s; }());
         out.from = NameFrom::AriaLabel;
         return out;
     }
@@ -216,7 +216,7 @@ A11yName Namer::name(const GumboNode& n, const GumboNode* skip, bool root, bool 
         return out;
     out = A11yName{};
     if (!root || inLabelledBy || namedFromContents(role) || (e.tag == GUMBO_TAG_SUMMARY && e.tag_namespace == GUMBO_NAMESPACE_HTML)) {
-        out.text = finished(std::string(trimmedHtml(contents(n, skip, inLabelledBy, depth))));
+        out.text = finished(std::string(trim(contents(n, skip, inLabelledBy, depth))));
         if (!out.text.empty()) {
             out.from = NameFrom::Contents;
             return out;
@@ -224,9 +224,9 @@ A11yName Namer::name(const GumboNode& n, const GumboNode* skip, bool root, bool 
     }
     const bool svg = e.tag_namespace == GUMBO_NAMESPACE_SVG;
     for (const auto& [attribute, from] : {std::pair{"title", NameFrom::Title}, std::pair{"placeholder", NameFrom::Placeholder}})
-        if (const char* t = attr(n, attribute); t && !trimmedHtml(t).empty() && !(svg && from == NameFrom::Placeholder)) {
+        if (const char* t = attr(n, attribute); t && !trim(t).empty() && !(svg && from == NameFrom::Placeholder)) {
             out.text.clear();
-            appendCollapsed(out.text, trimmedHtml(t));
+            appendCollapsed(out.text, trim(t));
             out.text = finished(std::move(out.text));
             out.from = from;
             return out;
@@ -288,7 +288,7 @@ std::string implicitRole(const GumboNode& n)
     case GUMBO_TAG_MAIN: return "main";
     case GUMBO_TAG_UNKNOWN: return elementName(n) == "dialog" ? "dialog" : "";
     case GUMBO_TAG_INPUT: {
-        const std::string type = lowerAsciiCopy(trimmedHtml(attr(n, "type") ? attr(n, "type") : ""));
+        const std::string type = lowerAsciiCopy(trim(attr(n, "type") ? attr(n, "type") : ""));
         if (type == "button" || type == "submit" || type == "reset" || type == "image")
             return "button";
         if (type == "checkbox" || type == "radio")

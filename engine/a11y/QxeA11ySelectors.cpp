@@ -31,7 +31,7 @@ bool attributeAt(std::string_view s, size_t& i, Selector::Compound& c)
     const size_t close = s.find(']', i);
     if (close == std::string_view::npos)
         return false;
-    const std::string_view inside = trimmedHtml(s.substr(i, close - i));
+    const std::string_view inside = trim(s.substr(i, close - i));
     i = close + 1;
     const size_t eq = inside.find('=');
     if (eq == std::string_view::npos) {
@@ -40,10 +40,10 @@ bool attributeAt(std::string_view s, size_t& i, Selector::Compound& c)
     }
     if (eq == 0 || !nameChar(inside[eq - 1]))
         return false;  // ~=, |=, ^= ... are left undecided
-    std::string value(trimmedHtml(inside.substr(eq + 1)));
+    std::string value(trim(inside.substr(eq + 1)));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    c.attributes.emplace_back(lowerAsciiCopy(trimmedHtml(inside.substr(0, eq))), value);
+    c.attributes.emplace_back(lowerAsciiCopy(trim(inside.substr(0, eq))), value);
     return true;
 }
 
@@ -116,7 +116,7 @@ bool compoundMatches(const Selector::Compound& c, const GumboNode& n)
 Selector parseSelector(std::string_view text)
 {
     Selector sel;
-    const std::string_view s = trimmedHtml(text);
+    const std::string_view s = trim(text);
     size_t i = 0;
     bool child = false;
     while (i < s.size()) {
@@ -140,7 +140,7 @@ Selector parseSelector(std::string_view text)
 
 Selector looseSubject(std::string_view text)
 {
-    const std::string_view s = trimmedHtml(text);
+    const std::string_view s = trim(text);
     size_t from = 0;
     int depth = 0;
     for (size_t i = 0; i < s.size(); ++i) {

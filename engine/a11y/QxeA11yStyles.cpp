@@ -53,11 +53,6 @@ size_t blockEnd(std::string_view s, size_t open)
     return s.size();
 }
 
-std::string trimmed(std::string_view s)
-{
-    return std::string(trimmedHtml(s));
-}
-
 void readRules(std::string_view s, bool conditional, std::vector<StyleRule>& out, int depth)
 {
     size_t i = 0;
@@ -65,7 +60,7 @@ void readRules(std::string_view s, bool conditional, std::vector<StyleRule>& out
         const size_t stop = s.find_first_of("{;}", i);
         if (stop == std::string_view::npos)
             return;
-        const std::string prelude = trimmed(s.substr(i, stop - i));
+        const std::string prelude = std::string(trim(s.substr(i, stop - i)));
         if (s[stop] != '{') {
             i = stop + 1;
             continue;
@@ -89,7 +84,7 @@ void readRules(std::string_view s, bool conditional, std::vector<StyleRule>& out
                     const char c = k < prelude.size() ? prelude[k] : ',';
                     parens += c == '(' ? 1 : c == ')' ? -1 : 0;
                     if (c == ',' && parens == 0) {
-                        out.push_back({trimmed(std::string_view(prelude).substr(from, k - from)), declarations, conditional});
+                        out.push_back({std::string(trim(std::string_view(prelude).substr(from, k - from))), declarations, conditional});
                         from = k + 1;
                     }
                 }
@@ -129,13 +124,13 @@ std::vector<StyleDeclaration> readDeclarations(std::string_view block)
         const size_t colon = d.find(':');
         if (colon == std::string_view::npos)
             continue;
-        StyleDeclaration decl{lowerAsciiCopy(trimmedHtml(d.substr(0, colon))), trimmed(d.substr(colon + 1)), false};
+        StyleDeclaration decl{lowerAsciiCopy(trim(d.substr(0, colon))), std::string(trim(d.substr(colon + 1))), false};
         if (!inWordList(ReadProperties, decl.property))
             continue;
         if (const size_t bang = decl.value.rfind('!'); bang != std::string::npos &&
-                                                      lowerAsciiCopy(trimmedHtml(std::string_view(decl.value).substr(bang + 1))) == "important") {
+                                                      lowerAsciiCopy(trim(std::string_view(decl.value).substr(bang + 1))) == "important") {
             decl.important = true;
-            decl.value = trimmed(std::string_view(decl.value).substr(0, bang));
+            decl.value = std::string(trim(std::string_view(decl.value).substr(0, bang)));
         }
         out.push_back(std::move(decl));
     }

@@ -511,20 +511,9 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
         return out;
     }
     if (codePage == CodePageWindows1252 || codePage == CodePageLatin1 || codePage == CodePageDefault) {
-        static const char16_t high[32] = {
-            0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
         for (char16_t c : text) {
-            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (codePage == CodePageLatin1 && c <= 0xFF)) {
-                out.push_back(char(c));
-                continue;
-            }
-            char mapped = '?';
-            for (int k = 0; k < 32 && codePage != CodePageLatin1; ++k)
-                if (high[k] == c)
-                    mapped = char(0x80 + k);
-            out.push_back(mapped);
+            const int byte = singleByteOf(c, codePage == CodePageLatin1);
+            out.push_back(byte < 0 ? '?' : char(byte));
         }
         return out;
     }

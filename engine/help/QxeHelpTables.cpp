@@ -1,8 +1,11 @@
 // The dynamic help's tables: a one-line description of each HTML element and attribute, CSS
 // property, function, pseudo-class, pseudo-element and media feature, ARIA role and attribute.
-// Kept by hand; each table is sorted by name so that a look-up is a binary search.
+// The texts are kept by hand; the keys of HTML's and ARIA's tables are the names of qxehtmlnames.h
+// (checked when compiling), so the help knows no element or ARIA name the engine does not. Each
+// table is sorted by name so that a look-up is a binary search.
 #include "QxeHelpTables.h"
 
+#include "QxeNameLists.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -10,8 +13,9 @@
 namespace qxe {
 namespace {
 
-// HTML elements, the obsolete ones marked so.
-const HelpEntry elements[] = {
+// HTML elements, one row for each element of the name list that callers count as known (in its
+// order), those of older HTML marked obsolete.
+constexpr HelpEntry elements[] = {
     {u"a", u"A hyperlink to another page, a place in the page, a file or an address."},
     {u"abbr", u"An abbreviation or acronym; its title attribute can give the full form."},
     {u"acronym", u"An acronym (obsolete: use abbr)."},
@@ -143,7 +147,7 @@ const HelpEntry elements[] = {
 };
 
 // HTML attributes most pages use.
-const HelpEntry attributes[] = {
+constexpr HelpEntry attributes[] = {
     {u"accesskey", u"A keyboard shortcut that activates or focuses the element."},
     {u"alt", u"Text that replaces an image when it is not shown; read by screen readers."},
     {u"async", u"Runs an external script as soon as it is loaded, without waiting for the page."},
@@ -637,8 +641,8 @@ const HelpEntry mediaFeatures[] = {
     {u"width", u"The width of the viewport."},
 };
 
-// ARIA roles (values of the role attribute).
-const HelpEntry ariaRoles[] = {
+// ARIA roles (values of the role attribute), those most pages use.
+constexpr HelpEntry ariaRoles[] = {
     {u"alert", u"An important, usually time-sensitive message."},
     {u"alertdialog", u"A dialog that holds an alert message and takes the focus."},
     {u"application", u"A region the assistive technology hands keyboard control to."},
@@ -710,8 +714,8 @@ const HelpEntry ariaRoles[] = {
     {u"treeitem", u"An item of a tree."},
 };
 
-// ARIA attributes, and role itself.
-const HelpEntry ariaAttributes[] = {
+// ARIA attributes, one row for each of the name list in its order, and role itself last.
+constexpr HelpEntry ariaAttributes[] = {
     {u"aria-activedescendant", u"The id of the active child of a composite widget that keeps the focus itself."},
     {u"aria-atomic", u"Whether assistive technology presents the whole live region when part of it changes."},
     {u"aria-autocomplete", u"Whether and how an input offers completions."},
@@ -767,6 +771,63 @@ const HelpEntry ariaAttributes[] = {
     {u"aria-valuetext", u"The current value of a range widget, as readable text."},
     {u"role", u"The ARIA role of the element: what it is to assistive technology."},
 };
+
+// Whether a key of the help is the name (ASCII) of the list.
+constexpr bool sameName(std::u16string_view key, std::string_view name)
+{
+    return std::equal(key.begin(), key.end(), name.begin(), name.end(),
+                      [](char16_t k, char n) { return k == char16_t(static_cast<unsigned char>(n)); });
+}
+
+constexpr bool inList(std::u16string_view key, std::span<const std::string_view> list)
+{
+    return std::any_of(list.begin(), list.end(), [&](std::string_view n) { return sameName(key, n); });
+}
+
+template <size_t N>
+constexpr bool sortedByKey(const HelpEntry (&table)[N])
+{
+    return std::is_sorted(table, table + N, [](const HelpEntry& a, const HelpEntry& b) { return a.name < b.name; });
+}
+
+constexpr bool elementKeysAreTheNames()
+{
+    size_t row = 0;
+    for (const names::Element& e : names::Elements) {
+        if (e.status == names::Status::Obsolete)
+            continue;
+        if (row == std::size(elements) || !sameName(elements[row].name, e.name))
+            return false;
+        ++row;
+    }
+    return row == std::size(elements);
+}
+static_assert(elementKeysAreTheNames(), "one element row for each known element of qxehtmlnames.h, in its order");
+
+constexpr bool ariaAttributeKeysAreTheNames()
+{
+    if (std::size(ariaAttributes) != std::size(names::AriaAttributes) + 1)
+        return false;
+    for (size_t i = 0; i < std::size(names::AriaAttributes); ++i)
+        if (!sameName(ariaAttributes[i].name, names::AriaAttributes[i]))
+            return false;
+    return sameName(std::end(ariaAttributes)[-1].name, "role") && names::in(names::GlobalAttributes, "role");
+}
+static_assert(ariaAttributeKeysAreTheNames(), "one row for each ARIA attribute of qxehtmlnames.h, in its order, then role");
+
+constexpr bool attributeAndRoleKeysAreNames()
+{
+    for (const HelpEntry& e : attributes)
+        if (!inList(e.name, names::Attributes) && !inList(e.name, names::GlobalAttributes) &&
+            !inList(e.name, names::EventHandlers) && !inList(e.name, names::WindowEventHandlers) &&
+            !inList(e.name, names::ObsoleteAttributes))
+            return false;
+    for (const HelpEntry& e : ariaRoles)
+        if (!inList(e.name, names::AriaRoles))
+            return false;
+    return sortedByKey(attributes) && sortedByKey(ariaRoles);
+}
+static_assert(attributeAndRoleKeysAreNames(), "the attributes and roles described are names of qxehtmlnames.h, sorted");
 
 template <size_t N>
 const char16_t* find(const HelpEntry (&table)[N], std::u16string_view name)

@@ -14,13 +14,11 @@ namespace urlhost {
 
 bool urlCodePoint(char32_t c);
 std::u32string decodeUtf8(std::string_view s);
-void appendUtf8(std::string& out, char32_t c);
 
 constexpr char32_t NoCodePoint = 0xFFFFFFFF;
 
 bool asciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool asciiHexDigit(char32_t c) { return asciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hexValue(char32_t c) { return asciiDigit(c) ? int(c - '0') : int((c | 0x20) - 'a' + 10); }
 
 // Code points a domain may not hold after mapping (C1 controls, surrogates, private use,
 // non-characters, the replacement character).
@@ -189,7 +187,7 @@ std::optional<uint64_t> ipv4Number(std::u32string_view in, bool& nonDecimal)
         const bool digit = radix == 16 ? asciiHexDigit(c) : asciiDigit(c) && unsigned(c - '0') < radix;
         if (!digit)
             return std::nullopt;
-        value = std::min<uint64_t>(value * radix + unsigned(hexValue(c)), (uint64_t(1) << 32) + 1);
+        value = std::min<uint64_t>(value * radix + unsigned(hexDigit(c)), (uint64_t(1) << 32) + 1);
     }
     return value;
 }
@@ -362,7 +360,7 @@ std::optional<std::u32string> parseUrlHost(const std::u32string& in, bool specia
     std::string bytes;
     for (size_t k = 0; k < in.size(); ++k)
         if (in[k] == '%' && k + 2 < in.size() && asciiHexDigit(in[k + 1]) && asciiHexDigit(in[k + 2])) {
-            bytes += char(hexValue(in[k + 1]) * 16 + hexValue(in[k + 2]));
+            bytes += char(hexDigit(in[k + 1]) * 16 + hexDigit(in[k + 2]));
             k += 2;
         } else {
             appendUtf8(bytes, in[k]);
@@ -398,25 +396,6 @@ std::u32string decodeUtf8(std::string_view s)
     return out;
 }
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace urlhost
 
 std::optional<std::u32string> parseUrlHost(const std::u32string& in, bool special, std::string& why, std::string& note)
@@ -426,6 +405,5 @@ std::optional<std::u32string> parseUrlHost(const std::u32string& in, bool specia
 bool urlCodePoint(char32_t c) { return urlhost::urlCodePoint(c); }
 std::string urlCodePointName(char32_t c) { return urlhost::urlCodePointName(c); }
 std::u32string decodeUtf8(std::string_view s) { return urlhost::decodeUtf8(s); }
-void appendUtf8(std::string& out, char32_t c) { urlhost::appendUtf8(out, c); }
 
 }  // namespace qxe

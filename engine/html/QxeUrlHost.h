@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "QxeText.h"
+
 namespace qxe {
 
 // The host parser on a host's code points (`special`: of a special scheme). Nothing on failure,
@@ -18,8 +20,7 @@ bool urlCodePoint(char32_t c);
 // A code point as messages show it: "space", "[" in quotes, or U+FDD0.
 std::string urlCodePointName(char32_t c);
 
-// UTF-8 to code points, each byte that is not UTF-8 read as U+FFFD; and back.
+// UTF-8 to code points, each byte that is not UTF-8 read as U+FFFD (back: appendUtf8 of QxeText.h).
 std::u32string decodeUtf8(std::string_view s);
-void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace qxe

@@ -28,23 +28,15 @@ std::string utf8(std::u32string_view s)
     return out;
 }
 
-std::string lowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c | 0x20);
-    return s;
-}
-
 bool windowsDriveLetter(std::string_view s, bool normalized)
 {
     return s.size() == 2 && asciiAlpha(char32_t(s[0])) && (s[1] == ':' || (!normalized && s[1] == '|'));
 }
 
-bool singleDot(const std::string& s) { return s == "." || lowerAscii(s) == "%2e"; }
+bool singleDot(const std::string& s) { return s == "." || lowerAsciiCopy(s) == "%2e"; }
 bool doubleDot(const std::string& s)
 {
-    const std::string l = lowerAscii(s);
+    const std::string l = lowerAsciiCopy(s);
     return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
@@ -557,7 +549,7 @@ UrlParse parseUrl(std::string_view input, const ParsedUrl* base)
 std::string urlValueFault(std::string_view url)
 {
     static const ParsedUrl page = parseUrl("https://example.org/dir/page", nullptr).url;
-    if (urlparse::lowerAscii(std::string(url.substr(0, 11))) == "javascript:")
+    if (lowerAsciiCopy(url.substr(0, 11)) == "javascript:")
         return std::string();
     return parseUrl(url, &page).fault;
 }

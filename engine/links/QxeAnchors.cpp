@@ -7,27 +7,6 @@
 namespace qxe {
 namespace {
 
-void appendCodePoint(std::string& out, uint32_t cp)
-{
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // An attribute value with its character references decoded (numeric ones and the five of XML;
 // others stay as written, as no id worth linking to holds them).
 std::string decodeValue(std::string_view v)
@@ -57,7 +36,8 @@ std::string decodeValue(std::string_view v)
                 ++j;
             }
             if (j > first) {
-                appendCodePoint(out, cp);
+                // A code point that stands for no character reads as U+FFFD.
+                appendUtf8(out, cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? U'\uFFFD' : char32_t(cp));
                 i += j + (j < rest.size() && rest[j] == ';' ? 1 : 0);
                 done = true;
             }

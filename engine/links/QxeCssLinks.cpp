@@ -21,28 +21,20 @@ bool identChar(char16_t c)
            c == u'_' || c >= 0x80;
 }
 
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 // A backslash escape at text[at] ("\\41 ", "\\)"): appends what it stands for; the position after it.
 size_t unescape(std::u16string_view text, size_t at, std::u16string& out)
 {
     ++at;  // the backslash
     if (at >= text.size())
         return at;
-    if (hexValue(text[at]) < 0) {
+    if (hexDigit(text[at]) < 0) {
         if (text[at] != u'\n')
             out += text[at];
         return at + 1;
     }
     uint32_t code = 0;
-    for (size_t digits = 0; at < text.size() && digits < 6 && hexValue(text[at]) >= 0; ++digits)
-        code = code * 16 + uint32_t(hexValue(text[at++]));
+    for (size_t digits = 0; at < text.size() && digits < 6 && hexDigit(text[at]) >= 0; ++digits)
+        code = code * 16 + uint32_t(hexDigit(text[at++]));
     if (at < text.size() && cssSpace(text[at]))
         ++at;
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))

@@ -467,20 +467,12 @@ bool encodeFromUtf8(std::string_view utf8, int32_t codePage, std::string& out, s
             const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
             const std::u16string one = fromUtf8(utf8.substr(at, n));
             const char16_t c = one.empty() ? 0xFFFD : one[0];
-            bool found = c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (codePage == CodePageLatin1 && c <= 0xFF);
-            char byte = char(c);
-            for (int k = 0x80; !found && k < 0xA0 && codePage == CodePageWindows1252; ++k) {
-                const char candidate = char(k);
-                if (from1252(std::string_view(&candidate, 1))[0] == c) {
-                    found = true;
-                    byte = candidate;
-                }
-            }
-            if (!found || one.size() != 1) {
+            const int byte = singleByteOf(c, codePage == CodePageLatin1);
+            if (byte < 0 || one.size() != 1) {
                 failedAt = at;
                 return false;
             }
-            out.push_back(byte);
+            out.push_back(char(byte));
             at += n;
         }
         return true;

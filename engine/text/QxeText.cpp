@@ -112,19 +112,7 @@ void encodeUtf8Into(std::string& out, std::u16string_view s, bool bytesBack)
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
+        appendUtf8(out, char32_t(cp));
     }
 }
 
@@ -141,6 +129,25 @@ std::string encodeUtf8(std::u16string_view s, bool bytesBack)
 std::u16string fromUtf8(std::string_view s) { return decodeUtf8(s, false); }
 std::string toUtf8(std::u16string_view s) { return encodeUtf8(s, false); }
 void appendUtf8(std::string& out, std::u16string_view s) { encodeUtf8Into(out, s, false); }
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
 std::u16string pathFromBytes(std::string_view s) { return decodeUtf8(s, true); }
 std::string pathBytes(std::u16string_view path) { return encodeUtf8(path, true); }
 
@@ -202,16 +209,30 @@ std::u16string fromLatin1(std::string_view s)
     return out;
 }
 
+namespace {
+// What Windows-1252 gives bytes 0x80 to 0x9F (the five it leaves undefined stand for themselves).
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+}  // namespace
+
+int singleByteOf(char16_t c, bool latin1)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (latin1 && c <= 0xFF))
+        return c;
+    for (int k = 0; k < 32 && !latin1; ++k)
+        if (Windows1252High[k] == c)
+            return 0x80 + k;
+    return -1;
+}
+
 std::u16string from1252(std::string_view s)
 {
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::u16string out(s.size(), u'\0');
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? high[b - 0x80] : char16_t(b);
+        out[i] = (b >= 0x80 && b < 0xA0) ? Windows1252High[b - 0x80] : char16_t(b);
     }
     return out;
 }
@@ -276,14 +297,14 @@ View trimmedView(View s)
 std::u16string_view trim(std::u16string_view s) { return trimmedView(s); }
 std::string_view trim(std::string_view s) { return trimmedView(s); }
 
-int hexDigit(char c)
+int hexDigit(char32_t c)
 {
     if (c >= '0' && c <= '9')
-        return c - '0';
+        return int(c - '0');
     if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+        return int(c - 'a') + 10;
     if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+        return int(c - 'A') + 10;
     return -1;
 }
 

@@ -23,8 +23,11 @@ constexpr int32_t CodePageUtf8 = 65001;
 std::u16string fromUtf8(std::string_view s);          // invalid bytes become U+FFFD
 std::string toUtf8(std::u16string_view s);            // lone surrogates become U+FFFD
 void appendUtf8(std::string& out, std::u16string_view s);  // toUtf8 added to the end of out
+void appendUtf8(std::string& out, char32_t c);             // one code point, as it is
 std::u16string fromLatin1(std::string_view s);
 std::u16string from1252(std::string_view s);           // Windows-1252; undefined bytes map to themselves
+// The byte of a UTF-16 unit in Windows-1252 (with latin1, ISO 8859-1); -1 when it has none.
+int singleByteOf(char16_t c, bool latin1);
 bool isValidUtf8(std::string_view s);
 // A text with each line break (CR LF, CR or LF) shown as one "\u21A9": a message quoting a value
 // stays one line in every report.
@@ -86,7 +89,9 @@ std::u16string_view trim(std::u16string_view s);   // without the HTML spaces ar
 std::string_view trim(std::string_view s);
 std::u16string collapseSpaces(std::u16string_view s);
 // The value of a hexadecimal digit, -1 for any other character.
-int hexDigit(char c);
+int hexDigit(char32_t c);
+inline int hexDigit(char c) { return hexDigit(char32_t(static_cast<unsigned char>(c))); }
+inline int hexDigit(char16_t c) { return hexDigit(char32_t(c)); }
 // The bytes of a percent-encoded text: each "%" with two hexadecimal digits becomes its byte, any
 // other "%" stays as it is.
 std::string percentDecoded(std::string_view s);

@@ -46,26 +46,18 @@ bool isLetterA(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-unsigned char lowerA(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
 // True when the zero-terminated text begins with what (ASCII letters compared without case).
 bool beginsNoCaseA(const char* text, const char* what)
 {
-    for (; *what; ++text, ++what)
-        if (!*text || lowerA(static_cast<unsigned char>(*text)) != lowerA(static_cast<unsigned char>(*what)))
-            return false;
-    return true;
+    return KyWide::nicmpA(text, what, std::strlen(what)) == 0;
 }
 
 // The first occurrence of what in the zero-terminated text, ignoring ASCII case; null when none.
 const char* findNoCaseA(const char* text, const char* what)
 {
-    const unsigned char first = lowerA(static_cast<unsigned char>(*what));
+    const size_t n = std::strlen(what);
     for (; *text; ++text)
-        if (lowerA(static_cast<unsigned char>(*text)) == first && beginsNoCaseA(text, what)) return text;
+        if (KyWide::nicmpA(text, what, n) == 0) return text;
     return nullptr;
 }
 

@@ -17,11 +17,6 @@ bool beginsWith(const char16_t* text, const char16_t* prefix)
     return KyWide::ncmp(text, prefix, KyWide::len(prefix)) == 0;
 }
 
-bool beginsWithNoCase(const char16_t* text, const char16_t* prefix)
-{
-    return KyWide::nicmp(text, prefix, KyWide::len(prefix)) == 0;
-}
-
 bool endsWithChar(const StrStore& s, char16_t c)
 {
     return s.length > 0 && s.buffer[s.length - 1] == c;
@@ -56,7 +51,7 @@ bool isWindowsOnlyPath(const char16_t* t)
 void replaceAbsolute(StrStore& path, bool search)
 {
     const char16_t* t = path.c_str();
-    if (beginsWithNoCase(t, u"http:") || beginsWithNoCase(t, u"https:"))
+    if (KyWide::startsWithNoCase(t, u"http:") || KyWide::startsWithNoCase(t, u"https:"))
         return;
     std::u16string full;
     bool ok;
@@ -92,7 +87,7 @@ void schemeHostToken(StrStore& out, const char16_t* url, unsigned flags, const c
     if (!url || !(flags & 0x1))
         return;
     const char16_t* p = url;
-    if (beginsWithNoCase(p, scheme))
+    if (KyWide::startsWithNoCase(p, scheme))
         p += KyWide::len(scheme);
     while (*p == u'/')
         ++p;
@@ -425,7 +420,7 @@ void PathProcessorW::getFilenameFromURL(StrStore& out, const char16_t* url, unsi
 bool PathProcessorW::normalizeFile(StrStore& path)
 {
     const char16_t* t = path.c_str();
-    if (!beginsWithNoCase(t, u"file:/"))
+    if (!KyWide::startsWithNoCase(t, u"file:/"))
         return false;
     const char16_t* p = t + 5;
     while (*p == u'/')
@@ -450,7 +445,7 @@ void PathProcessorW::getFTPToken(StrStore& out, const char16_t* url, unsigned fl
         return;
     if (flags & 0x1) {
         const char16_t* p = url;
-        if (beginsWithNoCase(p, u"ftp://"))
+        if (KyWide::startsWithNoCase(p, u"ftp://"))
             p += 6;
         // User information ends at an "@" before the path; one in the path is part of it.
         const char16_t* slash = KyWide::chr(p, u'/');

@@ -31,6 +31,7 @@ Paths (the last part is free, to make links distinct):
 The most requests served at once so far is kept in the log file's name with ".peak" added.
 """
 import argparse
+import os
 import socket
 import struct
 import sys
@@ -82,8 +83,10 @@ class Handler(BaseHTTPRequestHandler):
             self.server.serving += 1
             if self.server.serving > self.server.peak:
                 self.server.peak = self.server.serving
-                with open(self.server.log.name + ".peak", "w", encoding="utf-8") as out:
+                # Written beside and renamed: a reader never finds the file emptied for the rewrite.
+                with open(self.server.log.name + ".peak.new", "w", encoding="utf-8") as out:
                     out.write(str(self.server.peak))
+                os.replace(self.server.log.name + ".peak.new", self.server.log.name + ".peak")
         try:
             self.answer_request()
         finally:

@@ -693,8 +693,12 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
     }
     for (const auto& [id, line] : known)
         EXPECT_TRUE(ids.count(id)) << "a known miss of no page: " << line;
-    for (const auto& [id, line] : departs)
+    for (const auto& [id, line] : departs) {
         EXPECT_TRUE(ids.count(id)) << "a departure of no page: " << line;
+        const size_t tab = line.find('\t');
+        EXPECT_TRUE(tab != std::string::npos && line.find_first_not_of(" \t", tab) != std::string::npos)
+            << "a departure without its reason: " << line;
+    }
 }
 
 namespace {

@@ -618,6 +618,19 @@ TEST_F(HtmlRows, EveryAriaAttributeIsKnownToTheHelp)
         EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameAriaAttribute, KyWide::fromUtf8(std::string(a)).c_str()), 1) << a;
 }
 
+// The checks find every ARIA attribute of the list in their table (looked up by binary search, so a
+// row out of order or missing would lose it); a name outside the list is no state or property.
+TEST_F(HtmlRows, EveryAriaAttributeOfTheListIsAStateOrPropertyToTheChecks)
+{
+    const Placing span{"span", Where::Body, "<p><span @>x</span></p>"};
+    std::vector<std::string> uses;
+    for (std::string_view a : qxe::names::AriaAttributes)
+        uses.push_back(std::string(a) + "=\"x\"");
+    expectUsesValid(configuration, span, uses, "no ARIA state or property");
+    expectUsesFaulty(configuration, span, {"aria-x-none=\"x\"", "aria-=\"x\"", "aria-valuetexts=\"x\""},
+                     [](const std::string&) { return "no ARIA state or property"; });
+}
+
 // Each input type is one, and each labelable element may be named by a label; one list each.
 TEST_F(HtmlRows, InputTypesAndLabelableElementsComeFromOneList)
 {

@@ -564,9 +564,11 @@ TEST_F(LinkCheck, AHostOfTheUsersTakesTheConnectionsSetForIt)
         if (const size_t at = hosts.find("<port>"); at != std::string::npos)
             hosts.replace(at, 6, std::to_string(own.port()));
         ASSERT_EQ(QXESetStringW(configuration, QXEConfigTextLinkHostConnections, u16(hosts).c_str()), 0) << hosts;
+        // Paths of this case alone: a server given an earlier case's port is asked, not the
+        // results kept of that case's links.
         std::vector<std::u16string> links;
         for (int i = 0; i < 12; ++i)
-            links.push_back(own.url("/slow/200/" + std::to_string(i)));
+            links.push_back(own.url("/slow/200/" + std::to_string(&c - cases) + "-" + std::to_string(i)));
         checkAll(links);
         EXPECT_GE(own.peak(), c.least) << hosts;
         EXPECT_LE(own.peak(), c.most) << hosts;
