@@ -3,7 +3,8 @@
 // container features, and the names of the pseudo-classes and pseudo-elements.
 // QxeCssPropertyTable.cpp, QxeCssValueTables.cpp and QxeCssRuleTables.cpp are made by
 // scripts/gen_css_tables.py; each table is sorted by name in byte order (the test of the tables
-// checks it). Names are lower case but those the definitions write otherwise; descriptors are named "@rule/descriptor". Functions are named "name()".
+// checks it). Names are lower case but those the definitions write otherwise; descriptors are
+// named "@rule/descriptor". Functions are named "name()".
 #pragma once
 
 #include <cstddef>

@@ -448,7 +448,8 @@ private:
         auto* linkForm = new QFormLayout(links_);
         spin(linkForm, QXEConfigIntFastResponseMs, "Answers slower than this are a warning (ms):", 1, 600000);
         spin(linkForm, QXEConfigIntSlowResponseMs, "No answer within this is a bad link (ms):", 1, 600000);
-        spin(linkForm, QXEConfigIntLinkThreads, "Links checked at once (0: the engine's choice):", 0, QXELinkThreadsMost);
+        spin(linkForm, QXEConfigIntLinkThreads, "Links checked at once (0: the engine's choice):", 0,
+             QXELinkThreadsMost);
         addHostConnections(linkForm);
         words_[QXEConfigWordNetwork] = uint32_t(v_[key("flag", QXEConfigWordNetwork)]);
         offline_ = new QCheckBox(QStringLiteral("Work offline (check no web links)"), links_);

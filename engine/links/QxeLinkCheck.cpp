@@ -451,7 +451,8 @@ private:
                 continue;
             Queued& q = queue[size_t(at - queueFront)];
             const Entry& other = list[q.index];
-            if (other.text(&EntryTexts::user) == request.user && other.text(&EntryTexts::password) == request.password) {
+            if (other.text(&EntryTexts::user) == request.user &&
+                other.text(&EntryTexts::password) == request.password) {
                 group.push_back(other.key);
                 readAnchors = readAnchors || fragmentToFind(other.key).has_value();
                 take(q);

@@ -549,7 +549,8 @@ struct LinkProbe::Impl {
             return outcome(QXELinkBad, u"Too many redirects",
                            u"More than " + number(MaxRedirects) + u" redirects; the last to " + fromUtf8(hop.location) + u".");
         if (visited.count(hop.location))
-            return outcome(QXELinkBad, u"Redirect loop", u"The redirects come back to " + fromUtf8(hop.location) + u".");
+            return outcome(QXELinkBad, u"Redirect loop",
+                           u"The redirects come back to " + fromUtf8(hop.location) + u".");
         return std::nullopt;
     }
 
@@ -668,8 +669,9 @@ struct LinkProbe::Impl {
         statusOutcome(route, link, o, notes);
         if (route.redirects > 0) {
             const std::u16string target = fromUtf8(route.url);
-            notes.push_back((route.redirects == 1 ? u"Redirected to " : u"Redirected " + number(route.redirects) + u" times, to ") +
-                            target + (route.permanent ? u" (moved permanently: the link could name the new address)" : u""));
+            notes.push_back(
+                (route.redirects == 1 ? u"Redirected to " : u"Redirected " + number(route.redirects) + u" times, to ") +
+                target + (route.permanent ? u" (moved permanently: the link could name the new address)" : u""));
             if (route.permanent && o.category == QXELinkGood)
                 o.category = QXELinkWarning;
         }
