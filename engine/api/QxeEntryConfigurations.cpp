@@ -25,70 +25,84 @@ namespace qxe {
 // ---------------------------------------------------------------------------------------------
 // Configurations
 
-int32_t impl_QXEHTMLConfiguration(QXEOwner owner, int64_t configuration, int32_t operation)
-{
-    auto c = handles().config(configuration);
-    if (!c)
-        return QXEFailBadHandle;
-    std::unique_lock<std::mutex> lock(c->m);
+namespace {
+
+constexpr const char* ConfigurationFiles = "Validator configurations (*.qxecfg);;All files (*)";
+constexpr const char* TidyProfileFiles = "HTML Tidy configurations (*.cfg *.tidyrc *.txt);;All files (*)";
+
+// One operation on a configuration, under its lock.
+struct ConfigOperation {
+    QXEOwner owner;
+    Config& c;
+    std::unique_lock<std::mutex>& lock;
+    std::u16string name;
+
     // A file dialog runs without the configuration's lock: the editor's timers call the engine meanwhile.
-    auto chooseUnlocked = [&](bool save, const char* title, const char* filter, const std::string& start) {
+    std::string chooseUnlocked(bool save, const char* title, const char* filter, const std::string& start)
+    {
         lock.unlock();
         std::string chosen = chooseFile(owner, save, title, filter, start);
         lock.lock();
         return chosen;
-    };
-    const std::u16string name = c->s.text(QXEConfigTextName);
-    auto configPath = [&]() {
-        std::u16string path = c->s.text(QXEConfigTextFile);
+    }
+
+    std::string configPath()
+    {
+        std::u16string path = c.s.text(QXEConfigTextFile);
         if (path.empty()) {
             path = pathFromBytes(defaultConfigFile(name));
-            c->s.texts[QXEConfigTextFile] = path;
+            c.s.texts[QXEConfigTextFile] = path;
         }
         return pathBytes(path);
-    };
-    switch (operation) {
-    case QXEConfigOpLoadChosen:
-        if (engineDialogs(false)) {
-            const std::string chosen = chooseUnlocked(false, "Load Configuration",
-                                                      "Validator configurations (*.qxecfg);;All files (*)", configPath());
-            if (chosen.empty())
-                return 0;
-            Settings loaded = defaultSettings();
-            std::u16string error;
-            if (!readSettings(chosen, loaded, error)) {
-                lock.unlock();
-                tellUser(owner, "Quillmark: Configuration Not Loaded", toUtf8(error));
-                return QXEFailRun;
-            }
-            for (int32_t keep : {QXEConfigTextName, QXEConfigTextOptionsFile})
-                if (c->s.texts.count(keep))
-                    loaded.texts[keep] = c->s.texts[keep];
-            loaded.texts[QXEConfigTextFile] = pathFromBytes(chosen);
-            c->s = std::move(loaded);
-            c->modified = false;
-            c->loaded = true;
-            return 1;
+    }
+
+    // The loaded values, keeping the texts that say which configuration this is.
+    void take(Settings loaded, std::initializer_list<int32_t> keep)
+    {
+        for (int32_t k : keep)
+            if (c.s.texts.count(k))
+                loaded.texts[k] = c.s.texts[k];
+        c.s = std::move(loaded);
+        c.modified = false;
+        c.loaded = true;
+    }
+
+    int32_t loadChosen()
+    {
+        const std::string chosen = chooseUnlocked(false, "Load Configuration", ConfigurationFiles, configPath());
+        if (chosen.empty())
+            return 0;
+        Settings loaded = defaultSettings();
+        std::u16string error;
+        if (!readSettings(chosen, loaded, error)) {
+            lock.unlock();
+            tellUser(owner, "Quillmark: Configuration Not Loaded", toUtf8(error));
+            return QXEFailRun;
         }
-        [[fallthrough]];   // nobody to ask: the configuration's own file again
-    case QXEConfigOpLoad: {
+        loaded.texts[QXEConfigTextFile] = pathFromBytes(chosen);
+        take(std::move(loaded), {QXEConfigTextName, QXEConfigTextOptionsFile});
+        return 1;
+    }
+
+    int32_t load()
+    {
         std::string path;
-        if (c->kind == QXEKindBatchWizardConfiguration && !c->s.text(QXEConfigTextOptionsFile).empty()) {
-            path = pathBytes(c->s.text(QXEConfigTextOptionsFile));
+        if (c.kind == QXEKindBatchWizardConfiguration && !c.s.text(QXEConfigTextOptionsFile).empty()) {
+            path = pathBytes(c.s.text(QXEConfigTextOptionsFile));
         } else {
-            const bool named = !c->s.text(QXEConfigTextFile).empty();
+            const bool named = !c.s.text(QXEConfigTextFile).empty();
             path = configPath();
             if (!named && (!fileExists(path) || !settingsFileUsable(path))) {
                 // First use: the default configuration is written out so that it can be edited.
                 // Where it cannot be (a folder the user cannot write), the defaults serve from
                 // memory all the same.
                 Settings fresh = defaultSettings();
-                fresh.texts[QXEConfigTextFile] = c->s.text(QXEConfigTextFile);
+                fresh.texts[QXEConfigTextFile] = c.s.text(QXEConfigTextFile);
                 fresh.texts[QXEConfigTextName] = name;
-                c->s = fresh;
-                c->modified = false;
-                c->loaded = true;
-                (void)writeSettings(path, c->s, SettingsPart::Configuration);
+                c.s = fresh;
+                c.modified = false;
+                c.loaded = true;
+                (void)writeSettings(path, c.s, SettingsPart::Configuration);
                 return 0;
             }
         }
@@ -96,62 +110,83 @@ int32_t impl_QXEHTMLConfiguration(QXEOwner owner, int64_t configuration, int32_t
         std::u16string error;
         if (!readSettings(path, loaded, error))
             return QXEFailRun;
-        for (int32_t keep : {QXEConfigTextFile, QXEConfigTextName, QXEConfigTextOptionsFile})
-            if (c->s.texts.count(keep))
-                loaded.texts[keep] = c->s.texts[keep];
-        c->s = std::move(loaded);
-        c->modified = false;
-        c->loaded = true;
+        take(std::move(loaded), {QXEConfigTextFile, QXEConfigTextName, QXEConfigTextOptionsFile});
         return 0;
     }
-    case QXEConfigOpSave: {
-        if (!writeSettings(configPath(), c->s, SettingsPart::Configuration))
+
+    // The configuration under a name the user chooses, which it keeps from then on.
+    int32_t saveAs()
+    {
+        const std::string chosen = chooseUnlocked(true, "Save Configuration As", ConfigurationFiles, configPath());
+        if (chosen.empty())
+            return 0;
+        if (!writeSettings(chosen, c.s, SettingsPart::Configuration))
+            return QXEFailRun;
+        c.s.texts[QXEConfigTextFile] = pathFromBytes(chosen);
+        c.modified = false;
+        return 1;
+    }
+
+    // The current Tidy profile, as libtidy's configuration file, for another program.
+    int32_t exportTidyProfile()
+    {
+        const std::string profile = tidyProfilesFileFor(c.s.text(QXEConfigTextTidyProfile));
+        std::string bytes;
+        if (profile.empty() || !readFileBytes(profile, bytes))
+            return QXEFailRun;
+        const std::string chosen = chooseUnlocked(true, "Export Tidy Profile", TidyProfileFiles,
+                                                  profile.substr(profile.rfind('/') + 1));
+        if (chosen.empty())
+            return 0;
+        return writeFileReplacing(chosen, bytes) ? 1 : QXEFailRun;
+    }
+
+    // A libtidy configuration file becomes a profile of that name, once libtidy takes it.
+    int32_t importTidyProfile()
+    {
+        const std::string chosen = chooseUnlocked(false, "Import Tidy Profile", TidyProfileFiles, "");
+        if (chosen.empty())
+            return 0;
+        lock.unlock();
+        return qxe::importTidyProfile(chosen) ? 1 : QXEFailRun;
+    }
+};
+
+}  // namespace
+
+int32_t impl_QXEHTMLConfiguration(QXEOwner owner, int64_t configuration, int32_t operation)
+{
+    auto c = handles().config(configuration);
+    if (!c)
+        return QXEFailBadHandle;
+    std::unique_lock<std::mutex> lock(c->m);
+    ConfigOperation op{owner, *c, lock, c->s.text(QXEConfigTextName)};
+    switch (operation) {
+    case QXEConfigOpLoadChosen:
+        if (engineDialogs(false))
+            return op.loadChosen();
+        return op.load();  // nobody to ask: the configuration's own file again
+    case QXEConfigOpLoad:
+        return op.load();
+    case QXEConfigOpSave:
+        if (!writeSettings(op.configPath(), c->s, SettingsPart::Configuration))
             return QXEFailRun;
         c->modified = false;
         return 0;
-    }
     case QXEConfigOpExitCheck:
         // No one to ask: unsaved changes are saved, and the exit goes on.
-        if (c->modified && writeSettings(configPath(), c->s, SettingsPart::Configuration))
+        if (c->modified && writeSettings(op.configPath(), c->s, SettingsPart::Configuration))
             c->modified = false;
         return QXEExitAllowed;
     case QXEConfigOpReloadTidyProfiles:
         reloadTidyProfiles();
         return 0;
-    case QXEConfigOpSaveAs: {
-        // The configuration under a name the user chooses, which it keeps from then on.
-        const std::string chosen = chooseUnlocked(true, "Save Configuration As",
-                                              "Validator configurations (*.qxecfg);;All files (*)", configPath());
-        if (chosen.empty())
-            return 0;
-        if (!writeSettings(chosen, c->s, SettingsPart::Configuration))
-            return QXEFailRun;
-        c->s.texts[QXEConfigTextFile] = pathFromBytes(chosen);
-        c->modified = false;
-        return 1;
-    }
-    case QXEConfigOpExport: {
-        // The current Tidy profile, as libtidy's configuration file, for another program.
-        const std::string profile = tidyProfilesFileFor(c->s.text(QXEConfigTextTidyProfile));
-        std::string bytes;
-        if (profile.empty() || !readFileBytes(profile, bytes))
-            return QXEFailRun;
-        const std::string chosen =
-            chooseUnlocked(true, "Export Tidy Profile", "HTML Tidy configurations (*.cfg *.tidyrc *.txt);;All files (*)",
-                       profile.substr(profile.rfind('/') + 1));
-        if (chosen.empty())
-            return 0;
-        return writeFileReplacing(chosen, bytes) ? 1 : QXEFailRun;
-    }
-    case QXEConfigOpImport: {
-        // A libtidy configuration file becomes a profile of that name, once libtidy takes it.
-        const std::string chosen =
-            chooseUnlocked(false, "Import Tidy Profile", "HTML Tidy configurations (*.cfg *.tidyrc *.txt);;All files (*)", "");
-        if (chosen.empty())
-            return 0;
-        lock.unlock();
-        return importTidyProfile(chosen) ? 1 : QXEFailRun;
-    }
+    case QXEConfigOpSaveAs:
+        return op.saveAs();
+    case QXEConfigOpExport:
+        return op.exportTidyProfile();
+    case QXEConfigOpImport:
+        return op.importTidyProfile();
     default:
         return QXEFailBadId;
     }

@@ -1,4 +1,4 @@
-// One job run: reading the source, dispatching on the job type, writing the report.
+// One job run: dispatch by job type, the tools, the report (the source is read in QxeSource.cpp).
 #include "QxeEngine.h"
 #include "QxeProfiles.h"
 
@@ -89,27 +89,6 @@ std::u16string csvField(std::u16string_view s)
         out.push_back(c);
     }
     out.push_back(u'"');
-    return out;
-}
-
-std::u16string dominantLineEnd(std::string_view bytes)
-{
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n')
-            return u"\n";
-        if (bytes[i] == '\r')
-            return (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? u"\r\n" : u"\r";
-    }
-    return u"\n";
-}
-
-std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
-{
-    std::u16string out(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        out[i / 2] = bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
-    }
     return out;
 }
 
@@ -342,6 +321,134 @@ bool encodeOutput(std::u16string_view text, int32_t codePage, bool bom, std::str
     }
 }
 
+// What a tool made, and the encoding it is written in.
+struct ToolOutput {
+    std::u16string text;
+    int32_t codePage;
+    int32_t bom;
+};
+
+// libtidy's tidied page; false when it refused (r and error say why).
+bool tidyTool(const Settings& settings, const Source& src, const std::u16string& original, ToolOutput& out,
+              Result& r, std::u16string& error)
+{
+    std::vector<std::u16string> lines;
+    if (!tidyDocument(src, tidyProfileFile(settings.text(QXEConfigTextTidyProfile)), lines, error)) {
+        r.codePage = out.codePage;
+        r.bom = out.bom;
+        refuse(r, src, error, error);
+        return false;
+    }
+    out.text = joinLines(lines, src.lineEnd);
+    if (src.fromFile && endsWithLineBreak(original) && !lines.empty())
+        out.text += src.lineEnd;
+    // libtidy declares the UTF-8 it writes; the document keeps its own encoding.
+    if (const std::u16string label = codePageLabel(out.codePage); !label.empty())
+        out.text = withDeclaredEncoding(out.text, label);
+    return true;
+}
+
+// A file that declares nothing and is not UTF-8 was read as Windows-1252: the result says so.
+void noteReadAsWindows1252(const JobData& job, const Source& src, std::u16string_view original, Result& r)
+{
+    const int64_t given = job.integer(QXEJobIntCodePage, -1);
+    if (src.fromFile && src.bom == 0 && src.codePage == CodePageWindows1252 &&
+        (given == CodePageDefault || given == -1) &&
+        std::any_of(original.begin(), original.end(), [](char16_t c) { return c >= 0x80; })) {
+        Message m;
+        m.type = QXETypeComment;
+        m.text = u"\"" + pathFromBytes(src.path) +
+                 u"\" declares no encoding and its bytes are not UTF-8: it was read as windows-1252.";
+        r.messages.push_back(std::move(m));
+        ++r.counts[QXETypeComment];
+    }
+}
+
+// The page in another encoding and line ends; false when the user declined, or when the
+// encoding cannot write the text (r and error say so).
+bool convertTool(const JobData& job, const Source& src, const std::u16string& original, ToolOutput& out,
+                 Result& r, std::u16string& error)
+{
+    ConvertTarget to = convertTarget(job);
+    // The editor's conversion of a file asks the user first (where a dialog can be shown).
+    constexpr uint32_t editorFileTool = QXEJobOptFileTool | QXEJobOptWriteResults | QXEJobOptSourceIsFile;
+    if (src.fromFile && (job.flag(QXEJobWordOptions) & editorFileTool) == editorFileTool &&
+        !askConvertTarget(pathFromBytes(src.path), to)) {
+        r.flags[QXEResultWordTool] |= QXEResultUnchanged | QXEResultNoOutput;
+        r.output = src.lines;
+        return false;
+    }
+    out.codePage = to.codePage;
+    out.bom = to.bom;
+    noteReadAsWindows1252(job, src, original, r);
+    out.text = withLineEnds(original, to.lineEnd);
+    if (const std::u16string label = codePageLabel(out.codePage); !label.empty())
+        out.text = withDeclaredEncoding(out.text, label);
+    std::vector<std::u16string> lines;
+    appendLines(out.text, lines);
+    if (const std::optional<std::u16string> refused = unwritable(lines, out.codePage)) {
+        r.codePage = src.codePage;
+        r.bom = src.bom;
+        refuse(r, src, error, *refused);
+        return false;
+    }
+    return true;
+}
+
+// Why the tool's output could not replace the file: it went or changed meanwhile, it or its
+// folder refuses writing.
+std::u16string writeFailure(const ReplacingFile& file, int failure, const std::u16string& target)
+{
+    const std::string path = pathBytes(target);
+    if (file.replaced() == ReplacingFile::Replaced::Deleted)
+        return u"\"" + target
+               + u"\" was deleted while the tool ran: the tool's output was not written, "
+                 u"and the file was not made again.";
+    if (file.replaced() == ReplacingFile::Replaced::Changed)
+        return u"\"" + target
+               + u"\" was changed by another program while the tool ran: the tool's "
+                 u"output, made from the text read before, was not written, and the file keeps that change.";
+    // Refused before a byte was written: the file is there, and its mode protects it.
+    struct stat st;
+    const bool readOnly = failure == EACCES && ::stat(path.c_str(), &st) == 0
+                          && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+                              || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
+    const char* reason = readOnly ? "the file is read-only" : strerrordesc_np(failure);
+    std::u16string error = u"Cannot write \"" + target + u"\": " + fromUtf8(reason ? reason : "unknown error") + u".";
+    // The new file goes beside the old one: a folder that refuses it is named.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if ((failure == EACCES || failure == EPERM) && !readOnly &&
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
+        error += u" The folder \"" + pathFromBytes(folder) + u"\" does not let new files be made in it.";
+    return error;
+}
+
+// The output written over the file (or into the output file), from the text read: it replaces
+// only that text.
+void writeToolOutput(const JobData& job, const Source& src, const ToolOutput& out, Result& r,
+                     std::u16string& error)
+{
+    std::u16string target = job.text(QXEJobTextOutputFile);
+    if (target.empty())
+        target = pathFromBytes(src.path);
+    std::string bytes;
+    size_t lacking = 0;
+    if (!encodeOutput(out.text, out.codePage, out.bom != 0, bytes, lacking)) {
+        error = u"The output holds a character that " + codePageLabel(out.codePage) + u" cannot write: \"" +
+                out.text.substr(lacking, 1) + u"\". Nothing was changed.";
+        r.flags[QXEResultWordStatus] |= QXEResultFailed;
+        return;
+    }
+    ReplacingFile file;
+    if (pathBytes(target) == src.path) file.expect(src.identity);
+    if (!(file.open(pathBytes(target)) && file.write(bytes) && file.commit())) {
+        const int failure = errno;
+        r.flags[QXEResultWordStatus] |= QXEResultFailed;
+        error = writeFailure(file, failure, target);
+    }
+}
+
 // Tools: the output replaces the document (or, for a file, is written back to it). A file keeps
 // its own line ends, its final line break or the lack of one, and its encoding declaration agrees
 // with the bytes written.
@@ -354,129 +461,39 @@ void runTool(int32_t type, const Settings& settings, const JobData& job, const S
         return refuse(r, src, error, src.unreadable);
     if (const std::u16string why = notApplicable(type, job, original); !why.empty())
         return refuse(r, src, error, why);
-    int32_t codePage = src.codePage;
-    int32_t bom = src.bom;
-    std::u16string text;
+    ToolOutput out{{}, src.codePage, src.bom};
     switch (type) {
     case QXEJobTypeTidyAsk:
-    case QXEJobTypeTidy: {
-        std::vector<std::u16string> out;
-        if (!tidyDocument(src, tidyProfileFile(settings.text(QXEConfigTextTidyProfile)), out, error)) {
-            r.codePage = codePage;
-            r.bom = bom;
-            return refuse(r, src, error, error);
-        }
-        text = joinLines(out, src.lineEnd);
-        if (src.fromFile && endsWithLineBreak(original) && !out.empty())
-            text += src.lineEnd;
-        // libtidy declares the UTF-8 it writes; the document keeps its own encoding.
-        if (const std::u16string label = codePageLabel(codePage); !label.empty())
-            text = withDeclaredEncoding(text, label);
-        break;
-    }
-    case QXEJobTypeTemplate:
-        text = original;  // no templates are kept: nothing to apply
-        break;
-    case QXEJobTypeConvert: {
-        ConvertTarget to = convertTarget(job);
-        // The editor's conversion of a file asks the user first (where a dialog can be shown).
-        constexpr uint32_t editorFileTool = QXEJobOptFileTool | QXEJobOptWriteResults | QXEJobOptSourceIsFile;
-        if (src.fromFile && (job.flag(QXEJobWordOptions) & editorFileTool) == editorFileTool &&
-            !askConvertTarget(pathFromBytes(src.path), to)) {
-            r.flags[QXEResultWordTool] |= QXEResultUnchanged | QXEResultNoOutput;
-            r.output = src.lines;
+    case QXEJobTypeTidy:
+        if (!tidyTool(settings, src, original, out, r, error))
             return;
-        }
-        codePage = to.codePage;
-        bom = to.bom;
-        // A file that declares nothing and is not UTF-8 was read as Windows-1252: the result says so.
-        const int64_t given = job.integer(QXEJobIntCodePage, -1);
-        if (src.fromFile && src.bom == 0 && src.codePage == CodePageWindows1252 &&
-            (given == CodePageDefault || given == -1) &&
-            std::any_of(original.begin(), original.end(), [](char16_t c) { return c >= 0x80; })) {
-            Message m;
-            m.type = QXETypeComment;
-            m.text = u"\"" + pathFromBytes(src.path) +
-                     u"\" declares no encoding and its bytes are not UTF-8: it was read as windows-1252.";
-            r.messages.push_back(std::move(m));
-            ++r.counts[QXETypeComment];
-        }
-        text = withLineEnds(original, to.lineEnd);
-        if (const std::u16string label = codePageLabel(codePage); !label.empty())
-            text = withDeclaredEncoding(text, label);
-        std::vector<std::u16string> lines;
-        appendLines(text, lines);
-        if (const std::optional<std::u16string> refused = unwritable(lines, codePage)) {
-            r.codePage = src.codePage;
-            r.bom = src.bom;
-            return refuse(r, src, error, *refused);
-        }
         break;
-    }
+    case QXEJobTypeTemplate:
+        out.text = original;  // no templates are kept: nothing to apply
+        break;
+    case QXEJobTypeConvert:
+        if (!convertTool(job, src, original, out, r, error))
+            return;
+        break;
     default: {
         std::u16string base = job.text(QXEJobTextAddress);
         if (base.empty() && !job.text(QXEJobTextFile).empty())
             base = fileUrlFromPath(job.text(QXEJobTextFile));
-        text = markupTool(type, original, base, r.changedValues);
+        out.text = markupTool(type, original, base, r.changedValues);
         break;
     }
     }
-    r.codePage = codePage;
-    r.bom = bom;
-    const bool unchanged = text == original && codePage == src.codePage && bom == src.bom;
+    r.codePage = out.codePage;
+    r.bom = out.bom;
+    const bool unchanged = out.text == original && out.codePage == src.codePage && out.bom == src.bom;
     if (unchanged)
         r.flags[QXEResultWordTool] |= QXEResultUnchanged;
     r.output.clear();
-    appendLines(text, r.output);
+    appendLines(out.text, r.output);
     // A file source is converted in place (or into the output file) when the caller asks for
     // results to be written (QXEJobOptWriteResults).
-    if (src.fromFile && (job.flag(QXEJobWordOptions) & QXEJobOptWriteResults) && !unchanged) {
-        std::u16string target = job.text(QXEJobTextOutputFile);
-        if (target.empty())
-            target = pathFromBytes(src.path);
-        std::string bytes;
-        size_t lacking = 0;
-        if (!encodeOutput(text, codePage, bom != 0, bytes, lacking)) {
-            error = u"The output holds a character that " + codePageLabel(codePage) + u" cannot write: \"" +
-                    text.substr(lacking, 1) + u"\". Nothing was changed.";
-            r.flags[QXEResultWordStatus] |= QXEResultFailed;
-            return;
-        }
-        ReplacingFile file;
-        // The output is made from the text read: it replaces only that text.
-        if (pathBytes(target) == src.path) file.expect(src.identity);
-        if (!(file.open(pathBytes(target)) && file.write(bytes) && file.commit())) {
-            const int failure = errno;
-            const std::string path = pathBytes(target);
-            r.flags[QXEResultWordStatus] |= QXEResultFailed;
-            if (file.replaced() == ReplacingFile::Replaced::Deleted) {
-                error = u"\"" + target
-                        + u"\" was deleted while the tool ran: the tool's output was not written, "
-                          u"and the file was not made again.";
-                return;
-            }
-            if (file.replaced() == ReplacingFile::Replaced::Changed) {
-                error = u"\"" + target
-                        + u"\" was changed by another program while the tool ran: the tool's "
-                          u"output, made from the text read before, was not written, and the file keeps that change.";
-                return;
-            }
-            // Refused before a byte was written: the file is there, and its mode protects it.
-            struct stat st;
-            const bool readOnly = failure == EACCES && ::stat(path.c_str(), &st) == 0
-                                  && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
-                                      || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
-            const char* reason = readOnly ? "the file is read-only" : strerrordesc_np(failure);
-            error = u"Cannot write \"" + target + u"\": " + fromUtf8(reason ? reason : "unknown error") + u".";
-            // The new file goes beside the old one: a folder that refuses it is named.
-            const size_t slash = path.rfind('/');
-            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-            if ((failure == EACCES || failure == EPERM) && !readOnly &&
-                ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
-                error += u" The folder \"" + pathFromBytes(folder) + u"\" does not let new files be made in it.";
-            r.flags[QXEResultWordStatus] |= QXEResultFailed;
-        }
-    }
+    if (src.fromFile && (job.flag(QXEJobWordOptions) & QXEJobOptWriteResults) && !unchanged)
+        writeToolOutput(job, src, out, r, error);
 }
 
 }  // namespace
@@ -521,316 +538,6 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom)
         out += "\xEF\xBB\xBF";
     out += toUtf8(text);
     return out;
-}
-
-namespace {
-
-// How many places of bytes that are no character, or of NUL characters, are listed one by one.
-constexpr size_t MostPlaces = 10;
-
-// Whether the bytes hold a whole UTF-8 sequence of two bytes or more: text written in UTF-8.
-bool hasUtf8Sequences(std::string_view s)
-{
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0xC2 || b > 0xF4)
-            continue;
-        const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        if (i + n > s.size())
-            return false;
-        const auto second = static_cast<unsigned char>(s[i + 1]);
-        const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-        bool whole = second >= low && second <= high;
-        for (size_t k = 2; whole && k < n; ++k)
-            whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (whole)
-            return true;
-    }
-    return false;
-}
-
-// The line and character (UTF-16 units, from 1) of a byte offset of the text read.
-std::pair<int64_t, int32_t> placeInText(const Source& src, size_t offset)
-{
-    const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), offset);
-    if (next == src.lineStarts.begin())
-        return {1, 1};
-    const size_t start = *(next - 1);
-    int32_t units = 0;
-    for (size_t i = start; i < offset && i < src.utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(src.utf8[i]);
-        if ((b & 0xC0) != 0x80)
-            units += b >= 0xF0 ? 2 : 1;
-    }
-    return {int64_t(next - src.lineStarts.begin()), units + 1};
-}
-
-// The first NUL characters of the text read, and how many there are.
-void findNulCharacters(Source& src)
-{
-    for (size_t at = src.utf8.find('\0'); at != std::string::npos; at = src.utf8.find('\0', at + 1)) {
-        if (++src.nulCount <= MostPlaces) {
-            const auto [line, character] = placeInText(src, at);
-            src.nulPlaces.push_back({line, character, std::string(1, '\0')});
-        }
-    }
-}
-
-// The places of bytes that are not UTF-8 in a file read as Windows-1252 (one character a byte).
-void findBytesNotUtf8(std::string_view body, Source& src)
-{
-    size_t total = 0;
-    const std::vector<ByteRun> runs = invalidUtf8Runs(body, MostPlaces, total);
-    src.notUtf8Runs = total;
-    size_t at = 0;
-    int64_t line = 1;
-    size_t lineStart = 0;
-    for (const ByteRun& run : runs) {
-        for (; at < run.offset; ++at) {
-            // Line ends as the lines are counted: LF, CR LF, CR.
-            if (body[at] == '\n' || (body[at] == '\r' && (at + 1 >= body.size() || body[at + 1] != '\n'))) {
-                ++line;
-                lineStart = at + 1;
-            }
-        }
-        src.notUtf8.push_back(
-            {line, int32_t(run.offset - lineStart + 1), std::string(body.substr(run.offset, run.length))});
-    }
-}
-
-// "FILE" holds WHAT at byte N (0xAB); the offset counts from the file's first byte, mark included.
-std::u16string byteProblem(const std::u16string& name, const std::u16string& what, std::string_view body,
-                           size_t offset, size_t mark)
-{
-    char hex[8] = "";
-    if (offset < body.size())
-        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(body[offset]));
-    return u"\"" + name + u"\" holds " + what + u" at byte " + number(int64_t(offset + mark)) +
-           (hex[0] ? u" (" + fromAscii(hex) + u")" : std::u16string()) + u". Nothing was changed.";
-}
-
-void indexLines(Source& src)
-{
-    const std::string& t = src.utf8;
-    src.lineStarts.clear();
-    if (t.empty())
-        return;
-    src.lineStarts.reserve(t.size() / 32);
-    src.lineStarts.push_back(0);
-    const char* const begin = t.data();
-    const char* const end = begin + t.size();
-    if (!std::memchr(begin, '\r', t.size())) {
-        // Line feeds only, the common case.
-        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
-            if (p + 1 < end)
-                src.lineStarts.push_back(size_t(p + 1 - begin));
-        return;
-    }
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
-            ++i;
-        if (i + 1 < t.size())
-            src.lineStarts.push_back(i + 1);
-    }
-}
-
-}  // namespace
-
-std::string_view lineOf(std::string_view utf8, const std::vector<size_t>& lineStarts, int64_t n)
-{
-    if (n < 1 || n > int64_t(lineStarts.size()))
-        return std::string_view();
-    const size_t begin = lineStarts[size_t(n - 1)];
-    size_t end = size_t(n) < lineStarts.size() ? lineStarts[size_t(n)] : utf8.size();
-    while (end > begin && (utf8[end - 1] == '\n' || utf8[end - 1] == '\r'))
-        --end;
-    return utf8.substr(begin, end - begin);
-}
-
-std::string_view Source::lineBytes(int64_t n) const
-{
-    return lineOf(utf8, lineStarts, n);
-}
-
-bool readsFile(const JobData& job)
-{
-    const int64_t sourceKind = job.integer(QXEJobIntSource, 0);
-    return !(sourceKind == QXESourceMemory || (sourceKind != QXESourceFile && !job.lines.empty()));
-}
-
-bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLines wantLines, SourceRead read)
-{
-    const int64_t codePage = job.integer(QXEJobIntCodePage, -1);
-    if (!readsFile(job)) {
-        src.lines = job.lines;
-        src.codePage = codePage >= 0 ? int32_t(codePage) : -1;
-        constexpr uint32_t anyMark = QXEMarkUtf8 | QXEMarkUtf16BigEndian | QXEMarkUtf16LittleEndian;
-        src.bom = ((job.flag(QXEJobWordByteOrderMark) & anyMark) || (job.integer(QXEJobIntByteOrderMark, 0) & anyMark))
-                      ? 1
-                      : 0;
-        size_t total = 0;
-        for (const auto& l : src.lines)
-            total += l.size() + 1;
-        src.utf8.reserve(total + total / 4);
-        for (const auto& l : src.lines) {
-            src.utf8 += toUtf8(l);
-            src.utf8.push_back('\n');
-        }
-        indexLines(src);
-        // The text is decoded already; the encoding its markup declares is still the page's.
-        src.declared = findMetaDeclaration(src.utf8);
-        return true;
-    }
-    const std::u16string name = job.text(QXEJobTextFile);
-    if (name.empty()) {
-        error = u"No document was given to the job.";
-        return false;
-    }
-    src.fromFile = true;
-    src.path = pathBytes(name);
-    std::string bytes;
-    if (!fileExists(src.path) || !readFileBytes(src.path, bytes, &src.identity)) {
-        error = u"Cannot open \"" + name + u"\".";
-        return false;
-    }
-    std::string_view body(bytes);
-    src.declared = findDeclaredEncoding(body);
-    const DeclaredEncoding& declared = src.declared;
-    // A tool rewrites the file: text it cannot read as its page says is left as it is. A browser
-    // passes over a meta element naming no encoding it knows for a later one that does.
-    std::u16string encodingRefusal;
-    if (read == SourceRead::ToolCodePages && declared.from != DeclaredEncoding::From::None
-        && declared.from != DeclaredEncoding::From::ByteOrderMark && declared.encoding.codePage < 0
-        && findMetaDeclaration(body, PrescanWindow, true).from == DeclaredEncoding::From::None)
-        encodingRefusal = u"\"" + name + u"\" declares the encoding \"" + fromUtf8(declared.label)
-                          + u"\", which the validator engine cannot read. Nothing was changed.";
-    const EncodingInfo given =
-        encodingOfCodePage(codePage == CodePageDefault ? CodePageWindows1252 : int32_t(codePage));
-    const bool toolCodePages = read == SourceRead::ToolCodePages;
-    int32_t readAs = CodePageUtf8;
-    if (declared.from == DeclaredEncoding::From::ByteOrderMark) {
-        readAs = declared.encoding.codePage;
-        src.bom = 1;
-        body.remove_prefix(declared.markLength);
-        if (readAs == CodePageUtf8) {
-            const DeclaredEncoding meta = findMetaDeclaration(body);
-            if (meta.from != DeclaredEncoding::From::None && meta.encoding.codePage != CodePageUtf8)
-                src.contradicted = meta;
-        }
-    } else if (codePage >= 0 && given.codePage >= 0) {
-        readAs = given.codePage;  // the caller knows (the programs give the editor's detection)
-    } else {
-        if (toolCodePages && codePage >= 0)
-            encodingRefusal = u"\"" + name + u"\" is written in code page " + number(codePage)
-                              + u", which the validator engine cannot read. Nothing was changed.";
-        const bool validUtf8 = isValidUtf8(body);
-        const bool known = declared.from != DeclaredEncoding::From::None && declared.encoding.codePage >= 0;
-        src.unknownDeclared = declared.from != DeclaredEncoding::From::None && !known;
-        if (known && declared.encoding.codePage == CodePageUtf8) {
-            readAs = CodePageUtf8;
-            if (!validUtf8) {
-                // Declared UTF-8 but written in a single-byte code page, as the text shows.
-                readAs = CodePageWindows1252;
-                src.declaredUtf8Line = declared.line;
-                findBytesNotUtf8(body, src);
-            }
-        } else if (known && !(validUtf8 && hasUtf8Sequences(body))) {
-            readAs = declared.encoding.codePage;
-        } else if (validUtf8 || hasUtf8Sequences(body)) {
-            // UTF-8 text, whatever else the page says: a declaration of another encoding is
-            // contradicted, and bytes that are not UTF-8 are reported where they are.
-            if (known)
-                src.contradicted = declared;
-            readAs = CodePageUtf8;
-        } else {
-            readAs = CodePageWindows1252;
-            findBytesNotUtf8(body, src);
-        }
-        if (toolCodePages)
-            readAs = validUtf8 ? CodePageUtf8 : CodePageWindows1252;
-    }
-    src.codePage = readAs;
-    src.readAs = encodingOfCodePage(readAs).name;
-    if (src.codePage == CodePageUtf8 && isValidUtf8(body)) {
-        // libtidy reads the file's own bytes when they already are UTF-8: they are taken over,
-        // not copied.
-        const size_t mark = bytes.size() - body.size();
-        src.utf8 = std::move(bytes);
-        src.utf8.erase(0, mark);
-        src.bytesAsRead = true;
-        if (const size_t zero = src.utf8.find('\0'); zero != std::string::npos)
-            src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", src.utf8, zero, mark);
-        src.lineEnd = dominantLineEnd(src.utf8);
-        if (wantLines == SourceLines::All)
-            appendLines(fromUtf8(src.utf8), src.lines);
-    } else if (src.codePage == CodePageUtf16LittleEndian || src.codePage == CodePageUtf16BigEndian ||
-               src.codePage == CodePageWindows1252 || src.codePage == CodePageLatin1) {
-        std::u16string text;
-        const size_t mark = bytes.size() - body.size();
-        switch (src.codePage) {
-        case CodePageUtf16LittleEndian: text = decodeUtf16(body, false); break;
-        case CodePageUtf16BigEndian: text = decodeUtf16(body, true); break;
-        case CodePageWindows1252: text = from1252(body); break;
-        default: text = fromLatin1(body); break;
-        }
-        if (src.unreadable.empty() && src.codePage != CodePageUtf16LittleEndian &&
-            src.codePage != CodePageUtf16BigEndian) {
-            const size_t zero = body.find('\0');
-            if (zero != std::string_view::npos)
-                src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", body, zero, mark);
-        }
-        if (src.unreadable.empty() &&
-            (src.codePage == CodePageUtf16LittleEndian || src.codePage == CodePageUtf16BigEndian)) {
-            if (body.size() % 2 != 0)
-                src.unreadable = u"\"" + name + u"\" ends inside a UTF-16 character. Nothing was changed.";
-            for (size_t i = 0; i < text.size() && src.unreadable.empty(); ++i) {
-                const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
-                const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
-                if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-                    ++i;
-                else if (high || low || text[i] == 0)
-                    src.unreadable = byteProblem(name, u"bytes that are no UTF-16 text", body, 2 * i, mark);
-            }
-        }
-        src.utf8 = toUtf8(text);
-        src.lineEnd = dominantLineEnd(src.utf8);
-        if (wantLines != SourceLines::None)
-            appendLines(text, src.lines);
-    } else {
-        std::vector<UndecodableBytes> bad;
-        if (!decodeToUtf8(body, src.codePage, src.utf8, bad, MostPlaces, src.undecodableRuns)) {
-            error = u"Cannot read \"" + name + u"\" as " + fromAscii(src.readAs) + u".";
-            return false;
-        }
-        src.lineEnd = dominantLineEnd(src.utf8);
-        if (wantLines != SourceLines::None)
-            appendLines(fromUtf8(src.utf8), src.lines);
-        indexLines(src);
-        for (const UndecodableBytes& b : bad) {
-            const auto [line, character] = placeInText(src, b.decodedOffset);
-            src.undecodable.push_back({line, character, b.bytes});
-        }
-        // A tool rewrites only bytes that read, and that come back the same when written again.
-        const size_t mark = bytes.size() - body.size();
-        std::string again;
-        size_t failedAt = 0;
-        if (!bad.empty())
-            src.unreadable = byteProblem(name, u"bytes that are not " + fromAscii(src.readAs), body, bad.front().offset, mark);
-        else if (!encodeFromUtf8(src.utf8, src.codePage, again, failedAt) || again != body)
-            src.unreadable = u"The bytes of \"" + name + u"\" do not come back the same when written in " +
-                             fromAscii(src.readAs) + u" again. Nothing was changed.";
-        else if (const size_t zero = body.find('\0'); zero != std::string_view::npos)
-            src.unreadable = byteProblem(name, u"a NUL byte, which text does not hold,", body, zero, mark);
-    }
-    if (!encodingRefusal.empty()) src.unreadable = encodingRefusal;
-    if (src.lineStarts.empty())
-        indexLines(src);
-    findNulCharacters(src);
-    return true;
 }
 
 const std::vector<std::u16string>& outputOf(Result& r)
@@ -943,6 +650,96 @@ std::vector<std::u16string> csvLines(const Result& r)
     return out;
 }
 
+namespace {
+
+// The checks run in the checker's threads; the result itself stays empty. A job whose first two
+// lines are a message window's address and QXELinkProgressMessage gets progress.
+void startLinkCheck(const Settings& settings, const JobData& data, Result& r)
+{
+    std::u16string progress;
+    if (data.lines.size() >= 2 && data.lines[1] == number(QXELinkProgressMessage))
+        progress = data.lines[0];
+    linkStartCheck(settings, std::move(progress));
+    // A line of the user's connections the checker cannot use is said, as the options page
+    // says it; the checker then uses its own number for every host.
+    std::u16string problem;
+    if (!parseHostConnections(settings.text(QXEConfigTextLinkHostConnections), problem)) {
+        Message m;
+        m.type = QXETypeWarning;
+        m.text = u"The connections to your own hosts are not used: \"" + problem +
+                 u"\" is not a host and a number of connections from 1 to " +
+                 number(int64_t(QXELinkConnectionsPerHostMost)) + u".";
+        r.messages.push_back(std::move(m));
+    }
+}
+
+bool readsPage(int32_t type)
+{
+    return type == QXEJobTypeValidate || type == QXEJobTypeLinksOnly || type == QXEJobTypeSpelling || isTool(type);
+}
+
+// A page validated, spelt, searched for links or changed by a tool; false when it cannot be read.
+bool checkPage(int32_t type, const Settings& settings, const JobData& data, Result& r, std::u16string& error)
+{
+    Source src;
+    if (!loadSource(data, src, error,
+                    isTool(type) || type == QXEJobTypeSpelling ? SourceLines::All : SourceLines::None,
+                    isTool(type) ? SourceRead::ToolCodePages : SourceRead::AsDeclared))
+        return false;
+    if (r.baseForLinks.empty() && src.fromFile)
+        r.baseForLinks = fileUrlFromPath(r.name);
+    else if (r.baseForLinks.empty() && hasScheme(r.name))
+        r.baseForLinks = r.name;
+    if (isTool(type)) {
+        runTool(type, settings, data, src, r, error);
+    } else if (type == QXEJobTypeSpelling) {
+        r.codePage = src.codePage;
+        r.bom = src.bom;
+        spellCheck(src, r);
+    } else {
+        r.codePage = src.codePage;
+        r.bom = src.bom;
+        validateHtml(settings, data, src, r, type == QXEJobTypeValidate);
+        r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
+    }
+    return true;
+}
+
+// A style sheet is checked as CSS; its references are the links a link check asks about, as a
+// page's are. False when it cannot be read for a check.
+bool checkStyleSheet(int32_t asked, const Settings& settings, const JobData& data, Result& r,
+                     std::u16string& error)
+{
+    Source src;
+    if (!loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared)) {
+        if (asked != QXEJobTypeLinksOnly)
+            return false;
+    } else {
+        if (r.baseForLinks.empty())
+            r.baseForLinks = fileUrlFromPath(r.name);
+        for (Variable& v : cssLinkVariables(fromUtf8(src.utf8)))
+            r.variables.push_back(std::move(v));
+        if (asked != QXEJobTypeLinksOnly)
+            styleSheetMessages(settings, data, src, r.messages);
+    }
+    error.clear();
+    return true;
+}
+
+// The report written and the validation logged, for every job but a tool's.
+void finishReport(int32_t type, const Settings& settings, const JobData& data, Result& r, std::u16string& error)
+{
+    countMessages(r);
+    r.outputReady = false;  // the report lines are made when asked for
+    writeReport(data, r, error);
+    if (!error.empty())
+        r.flags[QXEResultWordStatus] |= QXEResultFailed;
+    if (type == QXEJobTypeValidate)
+        logValidation(settings, r);
+}
+
+}  // namespace
+
 int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
 {
     const JobTurn turn;
@@ -989,82 +786,22 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     r.reportDupDesc = int32_t(settings.integer(QXEConfigIntReportDupDescriptions, 1));
     r.baseForLinks = data.text(QXEJobTextAddress);
     std::u16string error;
-
     if (type == QXEJobTypeLinkCheck) {
-        // The checks run in the checker's threads; the result itself stays empty. A job whose
-        // first two lines are a message window's address and QXELinkProgressMessage gets progress.
-        std::u16string progress;
-        if (data.lines.size() >= 2 && data.lines[1] == number(QXELinkProgressMessage))
-            progress = data.lines[0];
-        linkStartCheck(settings, std::move(progress));
-        // A line of the user's connections the checker cannot use is said, as the options page
-        // says it; the checker then uses its own number for every host.
-        std::u16string problem;
-        if (!parseHostConnections(settings.text(QXEConfigTextLinkHostConnections), problem)) {
-            Message m;
-            m.type = QXETypeWarning;
-            m.text = u"The connections to your own hosts are not used: \"" + problem +
-                     u"\" is not a host and a number of connections from 1 to " +
-                     number(int64_t(QXELinkConnectionsPerHostMost)) + u".";
-            r.messages.push_back(std::move(m));
-        }
-    } else if (type == QXEJobTypeValidate || type == QXEJobTypeLinksOnly || type == QXEJobTypeSpelling ||
-               isTool(type)) {
-        Source src;
-        if (!loadSource(data, src, error,
-                        isTool(type) || type == QXEJobTypeSpelling ? SourceLines::All : SourceLines::None,
-                        isTool(type) ? SourceRead::ToolCodePages : SourceRead::AsDeclared))
+        startLinkCheck(settings, data, r);
+    } else if (readsPage(type)) {
+        if (!checkPage(type, settings, data, r, error))
             return fail(error);
-        if (r.baseForLinks.empty() && src.fromFile)
-            r.baseForLinks = fileUrlFromPath(r.name);
-        else if (r.baseForLinks.empty() && hasScheme(r.name))
-            r.baseForLinks = r.name;
-        if (isTool(type)) {
-            runTool(type, settings, data, src, r, error);
-        } else if (type == QXEJobTypeSpelling) {
-            r.codePage = src.codePage;
-            r.bom = src.bom;
-            spellCheck(src, r);
-        } else {
-            r.codePage = src.codePage;
-            r.bom = src.bom;
-            validateHtml(settings, data, src, r, type == QXEJobTypeValidate);
-            r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
-        }
-    } else {
-        // A style sheet is checked as CSS; its references are the links a link check asks about,
-        // as a page's are.
-        if (type == QXEJobTypeCss) {
-            Source src;
-            if (!loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared)) {
-                if (asked != QXEJobTypeLinksOnly)
-                    return fail(error);
-            } else {
-                if (r.baseForLinks.empty())
-                    r.baseForLinks = fileUrlFromPath(r.name);
-                for (Variable& v : cssLinkVariables(fromUtf8(src.utf8)))
-                    r.variables.push_back(std::move(v));
-                if (asked != QXEJobTypeLinksOnly)
-                    styleSheetMessages(settings, data, src, r.messages);
-            }
-            error.clear();
-        } else if (asked != QXEJobTypeLinksOnly) {
-            Message m;
-            m.type = QXETypeMessage;
-            m.text = notAvailableText(type);
-            r.messages.push_back(std::move(m));
-        }
+    } else if (type == QXEJobTypeCss) {
+        if (!checkStyleSheet(asked, settings, data, r, error))
+            return fail(error);
+    } else if (asked != QXEJobTypeLinksOnly) {
+        Message m;
+        m.type = QXETypeMessage;
+        m.text = notAvailableText(type);
+        r.messages.push_back(std::move(m));
     }
-
-    if (!isTool(type)) {
-        countMessages(r);
-        r.outputReady = false;  // the report lines are made when asked for
-        writeReport(data, r, error);
-        if (!error.empty())
-            r.flags[QXEResultWordStatus] |= QXEResultFailed;
-        if (type == QXEJobTypeValidate)
-            logValidation(settings, r);
-    }
+    if (!isTool(type))
+        finishReport(type, settings, data, r, error);
     if (!error.empty()) {
         std::lock_guard<std::mutex> lock(job->m);
         job->lastError = error;

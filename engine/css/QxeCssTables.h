@@ -1,9 +1,10 @@
 // The CSS specifications' definitions as data: every property's, type's, function's and at-rule
 // descriptor's value grammar (the value-definition syntax of CSS Values and Units), the media and
 // container features, and the names of the pseudo-classes and pseudo-elements.
-// QxeCssTables.cpp is made by scripts/gen_css_tables.py; each table is sorted by name in byte
-// order (the test of the tables checks it). Names are lower case but those the definitions write
-// otherwise; descriptors are named "@rule/descriptor". Functions are named "name()".
+// QxeCssPropertyTable.cpp, QxeCssValueTables.cpp and QxeCssRuleTables.cpp are made by
+// scripts/gen_css_tables.py; each table is sorted by name in byte order (the test of the tables
+// checks it). Names are lower case but those the definitions write otherwise; descriptors are
+// named "@rule/descriptor". Functions are named "name()".
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace qxe::css {
 
@@ -353,6 +354,85 @@ void Tokenizer::consumeIdentLike(Token& t)
     t.type = TokenType::Function;
 }
 
+namespace {
+
+// The tokens of one code point of their own: brackets and separators.
+constexpr std::pair<char32_t, TokenType> Punctuation[] = {
+    {'(', TokenType::OpenParen},   {')', TokenType::CloseParen}, {'[', TokenType::OpenSquare},
+    {']', TokenType::CloseSquare}, {'{', TokenType::OpenCurly},  {'}', TokenType::CloseCurly},
+    {',', TokenType::Comma},       {':', TokenType::Colon},      {';', TokenType::Semicolon},
+};
+
+}  // namespace
+
+// After '#': a hash when a name follows, else the delimiter.
+void Tokenizer::consumeHash(Token& t)
+{
+    (void)take();
+    if (isName(peek()) || validEscape()) {
+        t.type = TokenType::Hash;
+        t.idHash = startsIdent();
+        consumeName(t.value);
+    } else {
+        t.type = TokenType::Delim;
+        t.delim = '#';
+    }
+}
+
+// At '-': a number, "-->", an identifier, or the delimiter.
+void Tokenizer::consumeMinus(Token& t)
+{
+    if (startsNumber()) {
+        consumeNumeric(t);
+    } else if (peek(1) == '-' && peek(2) == '>') {
+        (void)take(), (void)take(), (void)take();
+        t.type = TokenType::Cdc;
+    } else if (startsIdent()) {
+        consumeIdentLike(t);
+    } else {
+        t.delim = take();
+        t.type = TokenType::Delim;
+    }
+}
+
+// After '@': an at-keyword when an identifier follows, else the delimiter.
+void Tokenizer::consumeAtKeyword(Token& t)
+{
+    (void)take();
+    if (startsIdent()) {
+        t.type = TokenType::AtKeyword;
+        consumeName(t.value);
+    } else {
+        t.type = TokenType::Delim;
+        t.delim = '@';
+    }
+}
+
+// At a backslash: an identifier when it starts a valid escape, else a fault and the delimiter.
+void Tokenizer::consumeBackslash(Token& t)
+{
+    if (validEscape()) {
+        consumeIdentLike(t);
+        return;
+    }
+    fault(TokenFault::BadEscape, p_);
+    t.delim = take();
+    t.type = TokenType::Delim;
+}
+
+// A bracket or separator, else the code point as a delimiter.
+void Tokenizer::consumeOther(Token& t)
+{
+    const char32_t c = take();
+    for (const auto& [mark, type] : Punctuation)
+        if (mark == c) {
+            t.type = type;
+            return;
+        }
+    t.delim = c;
+    t.type = TokenType::Delim;
+}
+
 Token Tokenizer::next()
 {
     skipComments();
@@ -361,10 +441,6 @@ Token Tokenizer::next()
     t.column = p_.column;
     t.offset = p_.at;
     const char32_t c = peek();
-    auto single = [&](TokenType type) {
-        (void)take();
-        t.type = type;
-    };
     if (c == EndOfInput) {
         t.type = TokenType::Eof;
     } else if (isSpace(c)) {
@@ -375,67 +451,23 @@ Token Tokenizer::next()
         (void)take();
         consumeString(t, c);
     } else if (c == '#') {
-        (void)take();
-        if (isName(peek()) || validEscape()) {
-            t.type = TokenType::Hash;
-            t.idHash = startsIdent();
-            consumeName(t.value);
-        } else {
-            t.type = TokenType::Delim;
-            t.delim = c;
-        }
+        consumeHash(t);
     } else if (isDigit(c) || ((c == '+' || c == '.') && startsNumber())) {
         consumeNumeric(t);
     } else if (c == '-') {
-        if (startsNumber()) {
-            consumeNumeric(t);
-        } else if (peek(1) == '-' && peek(2) == '>') {
-            (void)take(), (void)take(), (void)take();
-            t.type = TokenType::Cdc;
-        } else if (startsIdent()) {
-            consumeIdentLike(t);
-        } else {
-            single(TokenType::Delim);
-            t.delim = c;
-        }
+        consumeMinus(t);
     } else if (c == '<' && peek(1) == '!' && peek(2) == '-' && peek(3) == '-') {
         for (int i = 0; i < 4; ++i)
             (void)take();
         t.type = TokenType::Cdo;
     } else if (c == '@') {
-        (void)take();
-        if (startsIdent()) {
-            t.type = TokenType::AtKeyword;
-            consumeName(t.value);
-        } else {
-            t.type = TokenType::Delim;
-            t.delim = c;
-        }
+        consumeAtKeyword(t);
     } else if (c == '\\') {
-        if (validEscape()) {
-            consumeIdentLike(t);
-        } else {
-            fault(TokenFault::BadEscape, p_);
-            single(TokenType::Delim);
-            t.delim = c;
-        }
+        consumeBackslash(t);
     } else if (isNameStart(c)) {
         consumeIdentLike(t);
     } else {
-        switch (c) {
-        case '(': single(TokenType::OpenParen); break;
-        case ')': single(TokenType::CloseParen); break;
-        case '[': single(TokenType::OpenSquare); break;
-        case ']': single(TokenType::CloseSquare); break;
-        case '{': single(TokenType::OpenCurly); break;
-        case '}': single(TokenType::CloseCurly); break;
-        case ',': single(TokenType::Comma); break;
-        case ':': single(TokenType::Colon); break;
-        case ';': single(TokenType::Semicolon); break;
-        default:
-            t.delim = take();
-            t.type = TokenType::Delim;
-        }
+        consumeOther(t);
     }
     t.length = p_.at - t.offset;
     return t;

@@ -72,6 +72,11 @@ private:
     void consumeIdentLike(Token& t);
     void consumeString(Token& t, char32_t quote);
     void consumeUrl(Token& t);
+    void consumeHash(Token& t);
+    void consumeMinus(Token& t);
+    void consumeAtKeyword(Token& t);
+    void consumeBackslash(Token& t);
+    void consumeOther(Token& t);
     void fault(TokenFault::Kind kind, const Pos& where);
     char32_t decodeAt(size_t at, size_t& width) const;
 

@@ -329,6 +329,268 @@ int32_t guarded(Work&& work)
     }
 }
 
+// The validator engine's options dialog: its pages made from the values given, checked on OK,
+// and the values chosen written out as "kind.id=value" lines.
+class OptionsDialog {
+public:
+    OptionsDialog(uint64_t owner, const char* values)
+        : v_(parseValues(values)), texts_(parseTexts(values)), dialog_(parentFor(owner))
+    {
+        dialog_.setObjectName(QStringLiteral("QxeValidatorOptionsDialog"));
+        dialog_.setWindowTitle(QStringLiteral("Quillmark: Validator Engine Options"));
+        layout_ = new QVBoxLayout(&dialog_);
+        tabs_ = new QTabWidget(&dialog_);
+        tabs_->setObjectName(QStringLiteral("pages"));
+        layout_->addWidget(tabs_);
+        tabs_->addTab(messagesPage(), QStringLiteral("Messages"));
+        tabs_->addTab(linksPage(), QStringLiteral("Link Checking"));
+        mappings_ = new MappingsPage(texts_[MappingsKey()]);
+        mappings_->setObjectName(QStringLiteral("pathMapping"));
+        tabs_->addTab(mappings_, QStringLiteral("Path Mapping"));
+        tabs_->addTab(loggingPage(), QStringLiteral("Logging"));
+        tabs_->addTab(dateTimePage(), QStringLiteral("Date and Time"));
+    }
+
+    int32_t run(int32_t flags, QxeDialogsPut put, void* context)
+    {
+        if (flags & QXEOptionsLinkCheckingPage)
+            tabs_->setCurrentWidget(links_);
+        else if (flags & QXEOptionsPathMappingPage)
+            tabs_->setCurrentWidget(mappings_);
+        else if (flags & QXEOptionsDateTimePage)
+            tabs_->setCurrentWidget(dateTime_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog_);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog_, [this] {
+            if (acceptable())
+                dialog_.accept();
+        });
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog_, &QDialog::reject);
+        layout_->addWidget(buttons);
+        if (dialog_.exec() != QDialog::Accepted)
+            return QxeDialogNo;
+        put(context, chosenValues().c_str());
+        return QxeDialogYes;
+    }
+
+private:
+    static std::string MappingsKey() { return key("text", QXEConfigTextPathMappings); }
+
+    QSpinBox* spin(QFormLayout* form, int32_t id, const char* caption, int low, int high)
+    {
+        auto* s = new QSpinBox;
+        s->setObjectName(QStringLiteral("int%1").arg(id));
+        s->setRange(low, high);
+        s->setValue(int(v_[key("int", id)]));
+        form->addRow(QString::fromLatin1(caption), s);
+        spins_.push_back(s);
+        return s;
+    }
+
+    // A note in red under a page's fields, shown when OK finds a value that cannot be saved.
+    static QLabel* problemLabel(QWidget* page, const char* name)
+    {
+        auto* label = new QLabel(page);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setStyleSheet(QStringLiteral("color: #b00000"));
+        label->hide();
+        return label;
+    }
+
+    QWidget* messagesPage()
+    {
+        auto* messages = new QWidget;
+        auto* messageLayout = new QVBoxLayout(messages);
+        for (const Group& g : Groups) {
+            words_[g.word] = uint32_t(v_[key("flag", g.word)]);
+            auto* box = new QCheckBox(QString::fromLatin1(g.caption), messages);
+            box->setObjectName(QStringLiteral("group%1").arg(g.word));
+            box->setChecked(!g.unavailable && (words_[g.word] & g.bit));
+            if (g.unavailable) {
+                const QString why = QStringLiteral("Not available: %1.").arg(QString::fromLatin1(g.unavailable));
+                box->setText(box->text() + QStringLiteral(" (not available: %1)").arg(QString::fromLatin1(g.unavailable)));
+                box->setEnabled(false);
+                box->setToolTip(why);
+                box->setWhatsThis(why);
+            }
+            messageLayout->addWidget(box);
+            boxes_.emplace_back(&g, box);
+        }
+        auto* limits = new QFormLayout;
+        spin(limits, QXEConfigIntMaxErrors, "Most errors reported per document:", 1, 1000000);
+        messageLayout->addLayout(limits);
+        return messages;
+    }
+
+    // Other sites get two connections at once; a site of the user's may take more.
+    void addHostConnections(QFormLayout* linkForm)
+    {
+        hostConnections_ = new QPlainTextEdit(links_);
+        hostConnections_->setObjectName(QStringLiteral("text%1").arg(QXEConfigTextLinkHostConnections));
+        hostConnections_->setPlaceholderText(QStringLiteral("intranet.example.com 10"));
+        hostConnections_->setPlainText(QString::fromStdString(texts_[key("text", QXEConfigTextLinkHostConnections)]));
+        hostConnections_->setToolTip(QStringLiteral(
+            "One host a line with the number of links checked at once on it (1 to %1), as in "
+            "\"intranet.example.com 10\" or, for one port, \"127.0.0.1:8080 10\". Only for hosts you run: every other "
+            "host gets %2 at once.")
+                                         .arg(QXELinkConnectionsPerHostMost)
+                                         .arg(QXELinkConnectionsPerHost));
+        auto* hostConnectionsLabel = new QLabel(QStringLiteral("&Connections to your own hosts:"), links_);
+        hostConnectionsLabel->setBuddy(hostConnections_);
+        linkForm->addRow(hostConnectionsLabel, hostConnections_);
+        hostConnectionsProblem_ = problemLabel(links_, "hostConnectionsProblem");
+        hostConnectionsProblem_->setWordWrap(true);
+        linkForm->addRow(hostConnectionsProblem_);
+    }
+
+    QWidget* linksPage()
+    {
+        links_ = new QWidget;
+        auto* linkForm = new QFormLayout(links_);
+        spin(linkForm, QXEConfigIntFastResponseMs, "Answers slower than this are a warning (ms):", 1, 600000);
+        spin(linkForm, QXEConfigIntSlowResponseMs, "No answer within this is a bad link (ms):", 1, 600000);
+        spin(linkForm, QXEConfigIntLinkThreads, "Links checked at once (0: the engine's choice):", 0,
+             QXELinkThreadsMost);
+        addHostConnections(linkForm);
+        words_[QXEConfigWordNetwork] = uint32_t(v_[key("flag", QXEConfigWordNetwork)]);
+        offline_ = new QCheckBox(QStringLiteral("Work offline (check no web links)"), links_);
+        offline_->setObjectName(QStringLiteral("offline"));
+        offline_->setChecked(words_[QXEConfigWordNetwork] & QXEConfigOffline);
+        linkForm->addRow(offline_);
+        return links_;
+    }
+
+    QWidget* loggingPage()
+    {
+        auto* logging = new QWidget;
+        logging->setObjectName(QStringLiteral("logging"));
+        auto* loggingLayout = new QVBoxLayout(logging);
+        words_[QXEConfigWordLogging] = uint32_t(v_[key("flag", QXEConfigWordLogging)]);
+        logOn_ = new QCheckBox(QStringLiteral("Enable logging of validations"), logging);
+        logOn_->setObjectName(QStringLiteral("group%1").arg(QXEConfigWordLogging));
+        logOn_->setChecked(words_[QXEConfigWordLogging] & QXEConfigLoggingOn);
+        loggingLayout->addWidget(logOn_);
+        auto* logNote = new QLabel(QStringLiteral("Each validation adds a line to the log file: the document, the number of "
+                                                  "errors and warnings, and the time and date. Options > Logging > View Log "
+                                                  "opens it."),
+                                   logging);
+        logNote->setWordWrap(true);
+        loggingLayout->addWidget(logNote);
+        loggingLayout->addStretch();
+        return logging;
+    }
+
+    QLineEdit* picture(QFormLayout* form, int32_t id, const char* caption)
+    {
+        auto* edit = new QLineEdit(dateTime_);
+        edit->setObjectName(QStringLiteral("text%1").arg(id));
+        const auto stored = texts_.find(key("text", id));
+        edit->setText(QString::fromStdString(stored == texts_.end() ? std::string() : stored->second));
+        auto* label = new QLabel(QString::fromLatin1(caption), dateTime_);
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+        pictures_.push_back(edit);
+        return edit;
+    }
+
+    // The pictures the editor's Tags > Insert Time/Date items (and the template tool) use.
+    QWidget* dateTimePage()
+    {
+        dateTime_ = new QWidget;
+        dateTime_->setObjectName(QStringLiteral("dateTime"));
+        auto* dateTimeLayout = new QVBoxLayout(dateTime_);
+        auto* pictureForm = new QFormLayout;
+        picture(pictureForm, QXEConfigTextTimeFormat, "&Time format:");
+        picture(pictureForm, QXEConfigTextDateFormat, "&Date format:");
+        dateTimeLayout->addLayout(pictureForm);
+        auto* pictureNote = new QLabel(QStringLiteral("Pictures as in \"hh:nn:ss\" and \"yyyy-mm-dd\": yyyy or yy the year; "
+                                                      "m, mm, mmm or mmmm the month (in a date); d or dd the day, ddd or "
+                                                      "dddd its name; h or hh the hour (of 12 with am/pm in the picture); "
+                                                      "n or nn the minutes; s or ss the seconds; text between single quotes "
+                                                      "as it is."),
+                                       dateTime_);
+        pictureNote->setWordWrap(true);
+        dateTimeLayout->addWidget(pictureNote);
+        pictureProblem_ = problemLabel(dateTime_, "pictureProblem");
+        dateTimeLayout->addWidget(pictureProblem_);
+        dateTimeLayout->addStretch();
+        return dateTime_;
+    }
+
+    // Nothing is saved that would not be read back: the path mappings, the host connections and
+    // the date and time pictures are checked, and the first fault is shown on its page.
+    bool acceptable()
+    {
+        QString why;
+        mappingLines_ = mappings_->lines(why);
+        if (!why.isEmpty()) {
+            tabs_->setCurrentWidget(mappings_);
+            mappings_->showProblem(why);
+            return false;
+        }
+        if (const QString bad = badHostConnectionsLine(hostConnections_->toPlainText()); !bad.isEmpty()) {
+            tabs_->setCurrentWidget(links_);
+            hostConnectionsProblem_->setText(
+                QStringLiteral("Not saved: \"%1\" is not a host and a number of connections from 1 to %2.")
+                    .arg(bad)
+                    .arg(QXELinkConnectionsPerHostMost));
+            hostConnectionsProblem_->show();
+            hostConnections_->setFocus();
+            return false;
+        }
+        for (QLineEdit* edit : pictures_) {
+            if (!edit->text().trimmed().isEmpty())
+                continue;
+            tabs_->setCurrentWidget(dateTime_);
+            pictureProblem_->setText(QStringLiteral("Not saved: a date or time format cannot be empty."));
+            pictureProblem_->show();
+            edit->setFocus();
+            return false;
+        }
+        return true;
+    }
+
+    static uint32_t withBit(uint32_t word, uint32_t bit, bool on) { return on ? (word | bit) : (word & ~bit); }
+
+    std::string chosenValues()
+    {
+        for (const auto& [g, box] : boxes_)
+            if (!g->unavailable)
+                words_[g->word] = withBit(words_[g->word], g->bit, box->isChecked());
+        words_[QXEConfigWordNetwork] = withBit(words_[QXEConfigWordNetwork], QXEConfigOffline, offline_->isChecked());
+        words_[QXEConfigWordLogging] = withBit(words_[QXEConfigWordLogging], QXEConfigLoggingOn, logOn_->isChecked());
+        std::string out;
+        for (const auto& [word, value] : words_)
+            out += key("flag", word) + "=" + std::to_string(value) + "\n";
+        for (QSpinBox* s : spins_)
+            out += "int." + s->objectName().mid(3).toStdString() + "=" + std::to_string(s->value()) + "\n";
+        out += MappingsKey() + "=" + escaped(mappingLines_) + "\n";
+        out += key("text", QXEConfigTextLinkHostConnections) + "=" + escaped(hostConnections_->toPlainText().toStdString())
+               + "\n";
+        for (QLineEdit* edit : pictures_)
+            out += "text." + edit->objectName().mid(4).toStdString() + "=" + escaped(edit->text().toStdString()) + "\n";
+        return out;
+    }
+
+    std::map<std::string, long long> v_;
+    std::map<std::string, std::string> texts_;
+    QDialog dialog_;
+    QVBoxLayout* layout_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    std::map<int32_t, uint32_t> words_;
+    std::vector<std::pair<const Group*, QCheckBox*>> boxes_;
+    std::vector<QSpinBox*> spins_;       // most errors, fast, slow, threads
+    std::vector<QLineEdit*> pictures_;   // time, date
+    QWidget* links_ = nullptr;
+    QWidget* dateTime_ = nullptr;
+    MappingsPage* mappings_ = nullptr;
+    QPlainTextEdit* hostConnections_ = nullptr;
+    QLabel* hostConnectionsProblem_ = nullptr;
+    QCheckBox* offline_ = nullptr;
+    QCheckBox* logOn_ = nullptr;
+    QLabel* pictureProblem_ = nullptr;
+    std::string mappingLines_;
+};
+
 }  // namespace
 
 QXE_DIALOGS_EXPORT int32_t qxeDialogsReady(int32_t make)
@@ -361,201 +623,8 @@ QXE_DIALOGS_EXPORT int32_t qxeDialogsOptions(uint64_t owner, int32_t flags, cons
                                             void* context)
 {
     return guarded([&]() -> int32_t {
-        std::map<std::string, long long> v = parseValues(values);
-        QDialog dialog(parentFor(owner));
-        dialog.setObjectName(QStringLiteral("QxeValidatorOptionsDialog"));
-        dialog.setWindowTitle(QStringLiteral("Quillmark: Validator Engine Options"));
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* tabs = new QTabWidget(&dialog);
-        tabs->setObjectName(QStringLiteral("pages"));
-        layout->addWidget(tabs);
-
-        auto* messages = new QWidget;
-        auto* messageLayout = new QVBoxLayout(messages);
-        std::map<int32_t, uint32_t> words;
-        std::vector<std::pair<const Group*, QCheckBox*>> boxes;
-        for (const Group& g : Groups) {
-            words[g.word] = uint32_t(v[key("flag", g.word)]);
-            auto* box = new QCheckBox(QString::fromLatin1(g.caption), messages);
-            box->setObjectName(QStringLiteral("group%1").arg(g.word));
-            box->setChecked(!g.unavailable && (words[g.word] & g.bit));
-            if (g.unavailable) {
-                const QString why = QStringLiteral("Not available: %1.").arg(QString::fromLatin1(g.unavailable));
-                box->setText(box->text() + QStringLiteral(" (not available: %1)").arg(QString::fromLatin1(g.unavailable)));
-                box->setEnabled(false);
-                box->setToolTip(why);
-                box->setWhatsThis(why);
-            }
-            messageLayout->addWidget(box);
-            boxes.emplace_back(&g, box);
-        }
-        auto* limits = new QFormLayout;
-        auto spin = [&](QFormLayout* form, int32_t id, const char* caption, int low, int high) {
-            auto* s = new QSpinBox;
-            s->setObjectName(QStringLiteral("int%1").arg(id));
-            s->setRange(low, high);
-            s->setValue(int(v[key("int", id)]));
-            form->addRow(QString::fromLatin1(caption), s);
-            return s;
-        };
-        QSpinBox* maxErrors = spin(limits, QXEConfigIntMaxErrors, "Most errors reported per document:", 1, 1000000);
-        messageLayout->addLayout(limits);
-        tabs->addTab(messages, QStringLiteral("Messages"));
-
-        auto* links = new QWidget;
-        auto* linkForm = new QFormLayout(links);
-        QSpinBox* fast = spin(linkForm, QXEConfigIntFastResponseMs, "Answers slower than this are a warning (ms):", 1, 600000);
-        QSpinBox* slow = spin(linkForm, QXEConfigIntSlowResponseMs, "No answer within this is a bad link (ms):", 1, 600000);
-        QSpinBox* threads = spin(linkForm, QXEConfigIntLinkThreads, "Links checked at once (0: the engine's choice):", 0,
-                                 QXELinkThreadsMost);
-        // Other sites get two connections at once; a site of the user's may take more.
-        auto* hostConnections = new QPlainTextEdit(links);
-        hostConnections->setObjectName(QStringLiteral("text%1").arg(QXEConfigTextLinkHostConnections));
-        hostConnections->setPlaceholderText(QStringLiteral("intranet.example.com 10"));
-        hostConnections->setPlainText(QString::fromStdString(
-            parseTexts(values)[key("text", QXEConfigTextLinkHostConnections)]));
-        hostConnections->setToolTip(QStringLiteral(
-            "One host a line with the number of links checked at once on it (1 to %1), as in "
-            "\"intranet.example.com 10\" or, for one port, \"127.0.0.1:8080 10\". Only for hosts you run: every other "
-            "host gets %2 at once.")
-                                        .arg(QXELinkConnectionsPerHostMost)
-                                        .arg(QXELinkConnectionsPerHost));
-        auto* hostConnectionsLabel = new QLabel(QStringLiteral("&Connections to your own hosts:"), links);
-        hostConnectionsLabel->setBuddy(hostConnections);
-        linkForm->addRow(hostConnectionsLabel, hostConnections);
-        auto* hostConnectionsProblem = new QLabel(links);
-        hostConnectionsProblem->setObjectName(QStringLiteral("hostConnectionsProblem"));
-        hostConnectionsProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-        hostConnectionsProblem->setWordWrap(true);
-        hostConnectionsProblem->hide();
-        linkForm->addRow(hostConnectionsProblem);
-        words[QXEConfigWordNetwork] = uint32_t(v[key("flag", QXEConfigWordNetwork)]);
-        auto* offline = new QCheckBox(QStringLiteral("Work offline (check no web links)"), links);
-        offline->setObjectName(QStringLiteral("offline"));
-        offline->setChecked(words[QXEConfigWordNetwork] & QXEConfigOffline);
-        linkForm->addRow(offline);
-        tabs->addTab(links, QStringLiteral("Link Checking"));
-
-        const std::string mappingsKey = key("text", QXEConfigTextPathMappings);
-        auto* mappings = new MappingsPage(parseTexts(values)[mappingsKey]);
-        mappings->setObjectName(QStringLiteral("pathMapping"));
-        tabs->addTab(mappings, QStringLiteral("Path Mapping"));
-
-        auto* logging = new QWidget;
-        logging->setObjectName(QStringLiteral("logging"));
-        auto* loggingLayout = new QVBoxLayout(logging);
-        words[QXEConfigWordLogging] = uint32_t(v[key("flag", QXEConfigWordLogging)]);
-        auto* logOn = new QCheckBox(QStringLiteral("Enable logging of validations"), logging);
-        logOn->setObjectName(QStringLiteral("group%1").arg(QXEConfigWordLogging));
-        logOn->setChecked(words[QXEConfigWordLogging] & QXEConfigLoggingOn);
-        loggingLayout->addWidget(logOn);
-        auto* logNote = new QLabel(QStringLiteral("Each validation adds a line to the log file: the document, the number of "
-                                                  "errors and warnings, and the time and date. Options > Logging > View Log "
-                                                  "opens it."),
-                                   logging);
-        logNote->setWordWrap(true);
-        loggingLayout->addWidget(logNote);
-        loggingLayout->addStretch();
-        tabs->addTab(logging, QStringLiteral("Logging"));
-
-        // The pictures the editor's Tags > Insert Time/Date items (and the template tool) use.
-        auto* dateTime = new QWidget;
-        dateTime->setObjectName(QStringLiteral("dateTime"));
-        auto* dateTimeLayout = new QVBoxLayout(dateTime);
-        auto* pictureForm = new QFormLayout;
-        const std::map<std::string, std::string> texts = parseTexts(values);
-        auto picture = [&](int32_t id, const char* caption) {
-            auto* edit = new QLineEdit(dateTime);
-            edit->setObjectName(QStringLiteral("text%1").arg(id));
-            const auto stored = texts.find(key("text", id));
-            edit->setText(QString::fromStdString(stored == texts.end() ? std::string() : stored->second));
-            auto* label = new QLabel(QString::fromLatin1(caption), dateTime);
-            label->setBuddy(edit);
-            pictureForm->addRow(label, edit);
-            return edit;
-        };
-        QLineEdit* timePicture = picture(QXEConfigTextTimeFormat, "&Time format:");
-        QLineEdit* datePicture = picture(QXEConfigTextDateFormat, "&Date format:");
-        dateTimeLayout->addLayout(pictureForm);
-        auto* pictureNote = new QLabel(QStringLiteral("Pictures as in \"hh:nn:ss\" and \"yyyy-mm-dd\": yyyy or yy the year; "
-                                                      "m, mm, mmm or mmmm the month (in a date); d or dd the day, ddd or "
-                                                      "dddd its name; h or hh the hour (of 12 with am/pm in the picture); "
-                                                      "n or nn the minutes; s or ss the seconds; text between single quotes "
-                                                      "as it is."),
-                                       dateTime);
-        pictureNote->setWordWrap(true);
-        dateTimeLayout->addWidget(pictureNote);
-        auto* pictureProblem = new QLabel(dateTime);
-        pictureProblem->setObjectName(QStringLiteral("pictureProblem"));
-        pictureProblem->setStyleSheet(QStringLiteral("color: #b00000"));
-        pictureProblem->hide();
-        dateTimeLayout->addWidget(pictureProblem);
-        dateTimeLayout->addStretch();
-        tabs->addTab(dateTime, QStringLiteral("Date and Time"));
-
-        if (flags & QXEOptionsLinkCheckingPage)
-            tabs->setCurrentWidget(links);
-        else if (flags & QXEOptionsPathMappingPage)
-            tabs->setCurrentWidget(mappings);
-        else if (flags & QXEOptionsDateTimePage)
-            tabs->setCurrentWidget(dateTime);
-
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        std::string mappingLines;
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-            // Nothing is saved that the path mappings would not read.
-            QString why;
-            mappingLines = mappings->lines(why);
-            if (!why.isEmpty()) {
-                tabs->setCurrentWidget(mappings);
-                mappings->showProblem(why);
-                return;
-            }
-            if (const QString bad = badHostConnectionsLine(hostConnections->toPlainText()); !bad.isEmpty()) {
-                tabs->setCurrentWidget(links);
-                hostConnectionsProblem->setText(
-                    QStringLiteral("Not saved: \"%1\" is not a host and a number of connections from 1 to %2.")
-                        .arg(bad)
-                        .arg(QXELinkConnectionsPerHostMost));
-                hostConnectionsProblem->show();
-                hostConnections->setFocus();
-                return;
-            }
-            for (QLineEdit* edit : {timePicture, datePicture}) {
-                if (!edit->text().trimmed().isEmpty())
-                    continue;
-                tabs->setCurrentWidget(dateTime);
-                pictureProblem->setText(QStringLiteral("Not saved: a date or time format cannot be empty."));
-                pictureProblem->show();
-                edit->setFocus();
-                return;
-            }
-            dialog.accept();
-        });
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        layout->addWidget(buttons);
-        if (dialog.exec() != QDialog::Accepted)
-            return QxeDialogNo;
-
-        for (const auto& [g, box] : boxes)
-            if (!g->unavailable)
-                words[g->word] = box->isChecked() ? (words[g->word] | g->bit) : (words[g->word] & ~g->bit);
-        words[QXEConfigWordNetwork] = offline->isChecked() ? (words[QXEConfigWordNetwork] | QXEConfigOffline)
-                                                           : (words[QXEConfigWordNetwork] & ~uint32_t(QXEConfigOffline));
-        words[QXEConfigWordLogging] = logOn->isChecked() ? (words[QXEConfigWordLogging] | QXEConfigLoggingOn)
-                                                         : (words[QXEConfigWordLogging] & ~uint32_t(QXEConfigLoggingOn));
-        std::string out;
-        for (const auto& [word, value] : words)
-            out += key("flag", word) + "=" + std::to_string(value) + "\n";
-        for (QSpinBox* s : {maxErrors, fast, slow, threads})
-            out += "int." + s->objectName().mid(3).toStdString() + "=" + std::to_string(s->value()) + "\n";
-        out += mappingsKey + "=" + escaped(mappingLines) + "\n";
-        out += key("text", QXEConfigTextLinkHostConnections) + "=" + escaped(hostConnections->toPlainText().toStdString())
-               + "\n";
-        for (QLineEdit* edit : {timePicture, datePicture})
-            out += "text." + edit->objectName().mid(4).toStdString() + "=" + escaped(edit->text().toStdString()) + "\n";
-        put(context, out.c_str());
-        return QxeDialogYes;
+        OptionsDialog dialog(owner, values);
+        return dialog.run(flags, put, context);
     });
 }
 

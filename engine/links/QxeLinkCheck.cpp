@@ -427,6 +427,83 @@ private:
         lock.lock();
     }
 
+    // The first queued link whose host has a connection free and whose page no thread is
+    // reading; the queue's end when none. Caller holds m.
+    std::deque<Queued>::iterator nextReady()
+    {
+        return std::find_if(queue.begin(), queue.end(), [&](const Queued& q) {
+            return !q.taken && (q.host.empty() || hostActive[q.host] < settings.connectionsTo(q.host)) &&
+                   (q.page.empty() || !pagesBusy.count(q.page));
+        });
+    }
+
+    // The links waiting for the same page with the same credentials go with this one (taken into
+    // group); whether any of them looks for a fragment. Only the page's own queued links are looked
+    // at, however long the queue. Caller holds m.
+    bool takeSamePage(const Queued& item, uint64_t itemAt, const LinkRequest& request,
+                      std::vector<std::u16string>& group)
+    {
+        bool readAnchors = false;
+        auto samePage = queuedByPage.find(item.page);
+        std::vector<uint64_t> left;
+        for (const uint64_t at : samePage->second) {
+            if (at == itemAt)
+                continue;
+            Queued& q = queue[size_t(at - queueFront)];
+            const Entry& other = list[q.index];
+            if (other.text(&EntryTexts::user) == request.user &&
+                other.text(&EntryTexts::password) == request.password) {
+                group.push_back(other.key);
+                readAnchors = readAnchors || fragmentToFind(other.key).has_value();
+                take(q);
+            } else {
+                left.push_back(at);
+            }
+        }
+        if (left.empty())
+            queuedByPage.erase(samePage);
+        else
+            samePage->second = std::move(left);
+        return readAnchors;
+    }
+
+    // A page found before, when it says all the group needs (with the same credentials); null
+    // when it must be asked for. Caller holds m.
+    const PageOutcome* knownPage(const std::u16string& page, const LinkRequest& request, bool readAnchors)
+    {
+        const auto known = pages.find(page);
+        if (known != pages.end() && known->second.user == request.user &&
+            known->second.password == request.password &&
+            (!readAnchors || known->second.page.readForAnchors || known->second.page.outcome.category == QXELinkBad))
+            return &known->second.page;
+        return nullptr;
+    }
+
+    // The link (or its page) checked without the lock; its host's connection and its page taken
+    // meanwhile. The group's outcomes posted.
+    void check(LinkProbe& probe, std::unique_lock<std::mutex>& lock, const Queued& item, LinkRequest& request,
+               const std::vector<std::u16string>& group)
+    {
+        if (request.dnsOnly && request.key.find(u"://") != std::u16string::npos)
+            request.key = hostName(linkHostKey(request.key));
+        if (!item.host.empty())
+            ++hostActive[item.host];
+        const LinkSettings s = settings;
+        const uint64_t stopsBefore = stops;
+        lock.unlock();
+        std::optional<PageOutcome> found =
+            probe.check(request, s, [this, stopsBefore] { return stopped() || stops.load() != stopsBefore; });
+        lock.lock();
+        if (!item.host.empty() && --hostActive[item.host] <= 0)
+            hostActive.erase(item.host);
+        if (!item.page.empty()) {
+            pagesBusy.erase(item.page);
+            if (found)
+                pages[item.page] = PageFound{*found, request.user, request.password};
+        }
+        post(lock, finish(group, found ? &*found : nullptr));
+    }
+
     void work()
     {
         LinkProbe probe;
@@ -436,10 +513,7 @@ private:
                 dropQueue();
                 break;
             }
-            auto it = std::find_if(queue.begin(), queue.end(), [&](const Queued& q) {
-                return !q.taken && (q.host.empty() || hostActive[q.host] < settings.connectionsTo(q.host)) &&
-                       (q.page.empty() || !pagesBusy.count(q.page));
-            });
+            auto it = nextReady();
             if (it == queue.end()) {
                 if (queued == 0)
                     break;
@@ -457,65 +531,22 @@ private:
                                 e.text(&EntryTexts::password),
                                 e.text(&EntryTexts::agent),
                                 e.text(&EntryTexts::language)};
-            // The links waiting for the same page with the same credentials go with this one.
             std::vector<std::u16string> group{e.key};
             bool readAnchors = !item.page.empty() && fragmentToFind(e.key).has_value();
-            if (!item.page.empty()) {
-                // Only the page's own queued links are looked at, however long the queue.
-                auto samePage = queuedByPage.find(item.page);
-                std::vector<uint64_t> left;
-                for (const uint64_t at : samePage->second) {
-                    if (at == itemAt)
-                        continue;
-                    Queued& q = queue[size_t(at - queueFront)];
-                    const Entry& other = list[q.index];
-                    if (other.text(&EntryTexts::user) == request.user &&
-                        other.text(&EntryTexts::password) == request.password) {
-                        group.push_back(other.key);
-                        readAnchors = readAnchors || fragmentToFind(other.key).has_value();
-                        take(q);
-                    } else {
-                        left.push_back(at);
-                    }
-                }
-                if (left.empty())
-                    queuedByPage.erase(samePage);
-                else
-                    samePage->second = std::move(left);
-            }
+            if (!item.page.empty())
+                readAnchors = takeSamePage(item, itemAt, request, group) || readAnchors;
             popTaken();
             if (!item.page.empty()) {
                 // A page found before answers them when it says all they need.
-                if (const auto known = pages.find(item.page);
-                    known != pages.end() && known->second.user == request.user &&
-                    known->second.password == request.password &&
-                    (!readAnchors || known->second.page.readForAnchors ||
-                     known->second.page.outcome.category == QXELinkBad)) {
-                    post(lock, finish(group, &known->second.page));
+                if (const PageOutcome* known = knownPage(item.page, request, readAnchors)) {
+                    post(lock, finish(group, known));
                     continue;
                 }
                 request.key = item.page;
                 request.readAnchors = readAnchors;
                 pagesBusy.insert(item.page);
             }
-            if (request.dnsOnly && request.key.find(u"://") != std::u16string::npos)
-                request.key = hostName(linkHostKey(request.key));
-            if (!item.host.empty())
-                ++hostActive[item.host];
-            const LinkSettings s = settings;
-            const uint64_t stopsBefore = stops;
-            lock.unlock();
-            std::optional<PageOutcome> found =
-                probe.check(request, s, [this, stopsBefore] { return stopped() || stops.load() != stopsBefore; });
-            lock.lock();
-            if (!item.host.empty() && --hostActive[item.host] <= 0)
-                hostActive.erase(item.host);
-            if (!item.page.empty()) {
-                pagesBusy.erase(item.page);
-                if (found)
-                    pages[item.page] = PageFound{*found, request.user, request.password};
-            }
-            post(lock, finish(group, found ? &*found : nullptr));
+            check(probe, lock, item, request, group);
         }
         --active;
         const bool last = active == 0 && !shuttingDown;

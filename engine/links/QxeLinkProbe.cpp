@@ -353,16 +353,10 @@ struct LinkProbe::Impl {
         return 0;
     }
 
-    // body: where an HTML answer's page is kept (emptied first), or null.
-    Hop perform(const std::string& url, bool head, const LinkRequest& link, const LinkSettings& s, bool sameOrigin,
-                std::string* body, const std::function<bool()>& stopped)
+    // The request's own options: what is asked, how long it may take, where the answer goes.
+    void setRequest(const std::string& url, bool head, const LinkSettings& s, Capture& capture, char* error,
+                    bool decode)
     {
-        Hop hop;
-        Capture capture;
-        if (body)
-            body->clear();
-        capture.body = head ? nullptr : body;
-        char error[CURL_ERROR_SIZE] = {};
         curl().easy_reset(easy);
         curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -380,8 +374,14 @@ struct LinkProbe::Impl {
         else
             curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         // A page is searched as a browser reads it: a gzip or deflate body is unpacked first.
-        if (body)
+        if (decode)
             curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    }
+
+    // Who asks: the agent, the language, the cookies, and the user (to the link's own origin
+    // only). The headers' list is the caller's to free after the request.
+    curl_slist* setAsker(const std::string& url, const LinkRequest& link, bool sameOrigin)
+    {
         const std::string agent = link.agent.empty() ? std::string("Mozilla/5.0 (compatible; QXE link checker)")
                                                      : toUtf8(link.agent);
         curl().easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
@@ -398,8 +398,13 @@ struct LinkProbe::Impl {
             curl().easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
             curl().easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
         }
-        // Proxy: none (not even the environment's) unless the configuration names one; the
-        // system's settings are the proxy variables of the environment, which libcurl reads.
+        return headers;
+    }
+
+    // Proxy: none (not even the environment's) unless the configuration names one; the system's
+    // settings are the proxy variables of the environment, which libcurl reads.
+    void setProxy(const LinkSettings& s)
+    {
         const std::string proxyHost = toUtf8(s.proxyHost), proxyUser = toUtf8(s.proxyUser),
                           proxyPassword = toUtf8(s.proxyPassword);
         int64_t proxyPort = 0;
@@ -414,7 +419,11 @@ struct LinkProbe::Impl {
         } else if (!(s.proxyMode & QXEProxySystem)) {
             curl().easy_setopt(easy, CURLOPT_PROXY, "");
         }
+    }
 
+    // The request run until answered or stopped; its libcurl code into the hop.
+    void transfer(Hop& hop, const std::function<bool()>& stopped)
+    {
         curl().multi_add_handle(multi, easy);
         int running = 1;
         while (true) {
@@ -432,9 +441,11 @@ struct LinkProbe::Impl {
             if (m->msg == CURLMSG_DONE && m->easy_handle == easy)
                 hop.rc = m->data.result;
         curl().multi_remove_handle(multi, easy);
-        curl().slist_free_all(headers);
-        if (hop.stopped)
-            return hop;
+    }
+
+    // What the answer said: its status, type, redirect, length and time.
+    void readAnswer(Hop& hop, const Capture& capture, const char* error)
+    {
         if (hop.rc == CURLE_WRITE_ERROR && capture.bodyStarted)
             hop.rc = CURLE_OK;   // the body was refused on purpose
         curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &hop.status);
@@ -452,6 +463,25 @@ struct LinkProbe::Impl {
         hop.rawLocation = capture.location;
         hop.truncated = capture.truncated;
         hop.error = error[0] ? error : curl().easy_strerror(hop.rc);
+    }
+
+    // body: where an HTML answer's page is kept (emptied first), or null.
+    Hop perform(const std::string& url, bool head, const LinkRequest& link, const LinkSettings& s, bool sameOrigin,
+                std::string* body, const std::function<bool()>& stopped)
+    {
+        Hop hop;
+        Capture capture;
+        if (body)
+            body->clear();
+        capture.body = head ? nullptr : body;
+        char error[CURL_ERROR_SIZE] = {};
+        setRequest(url, head, s, capture, error, body != nullptr);
+        curl_slist* headers = setAsker(url, link, sameOrigin);
+        setProxy(s);
+        transfer(hop, stopped);
+        curl().slist_free_all(headers);
+        if (!hop.stopped)
+            readAnswer(hop, capture, error);
         return hop;
     }
 
@@ -485,147 +515,199 @@ struct LinkProbe::Impl {
     std::string page;
     bool pageWhole = false, pageCut = false, readForAnchors = false;
 
-    std::optional<LinkOutcome> webOutcome(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
-    {
-        pageWhole = pageCut = false;
-        std::string url = toUtf8(link.key);
-        if (const size_t hash = url.find('#'); hash != std::string::npos)
-            url.resize(hash);
-        const std::string origin = originOf(url);
-        const bool ftp = lowerAsciiCopy(std::string_view(url).substr(0, 3)) == "ftp";
-        // A fragment is looked for in the page: its body is asked for at once (GET), not after a HEAD.
-        const bool fragment = !ftp && link.readAnchors;
-        readForAnchors = fragment;
-        page.clear();
-        std::set<std::string> visited{url};
-        bool head = !ftp && !fragment, permanent = false;
+    // Where the requests went: the address answered last, the redirects to it, their time.
+    struct Route {
+        std::string url;
+        std::string origin;
+        bool ftp = false;
+        bool fragment = false;
         int redirects = 0;
+        bool permanent = false;
         double elapsed = 0;
         Hop hop;
+    };
+
+    // A redirect the checker does not follow, or cannot: out of the web, nowhere, too many, a loop.
+    static std::optional<LinkOutcome> unfollowed(const Hop& hop, int redirects, const std::set<std::string>& visited)
+    {
+        if (const std::u16string scheme = schemeOf(fromUtf8(hop.rawLocation));
+            !scheme.empty() && scheme != u"http" && scheme != u"https" && scheme != u"ftp" && scheme != u"ftps") {
+            // A redirect out of the web is not followed; the address is the one the server gave.
+            const std::u16string target = fromUtf8(hop.rawLocation);
+            LinkOutcome o = scheme == u"mailto"
+                                ? outcome(QXELinkWarning, u"Redirected to a mailto: address",
+                                          u"The server redirects to " + target + u", which names no page to check.")
+                                : outcome(QXELinkBad, u"Redirect not followed",
+                                          u"The server redirects to " + target + u", which is not followed.");
+            o.code = hop.status;
+            return o;
+        }
+        if (hop.location.empty())
+            return outcome(QXELinkBad, number(hop.status) + u" " + fromUtf8(hop.reason),
+                           u"The server redirects without naming where to.");
+        if (redirects > MaxRedirects)
+            return outcome(QXELinkBad, u"Too many redirects",
+                           u"More than " + number(MaxRedirects) + u" redirects; the last to " + fromUtf8(hop.location) + u".");
+        if (visited.count(hop.location))
+            return outcome(QXELinkBad, u"Redirect loop",
+                           u"The redirects come back to " + fromUtf8(hop.location) + u".");
+        return std::nullopt;
+    }
+
+    // The requests from the link's address through its redirects, to an answer that is no
+    // redirect (then empty); when the route ends before one, the check's outcome, none if stopped.
+    std::optional<std::optional<LinkOutcome>> follow(Route& route, const LinkRequest& link, const LinkSettings& s,
+                                                     const std::function<bool()>& stopped)
+    {
+        std::set<std::string> visited{route.url};
+        bool head = !route.ftp && !route.fragment;
         while (true) {
-            hop = perform(url, head, link, s, originOf(url) == origin, fragment ? &page : nullptr, stopped);
+            Hop& hop = route.hop;
+            hop = perform(route.url, head, link, s, originOf(route.url) == route.origin,
+                          route.fragment ? &page : nullptr, stopped);
             if (hop.stopped)
-                return std::nullopt;
-            elapsed += hop.seconds;
+                return std::optional<LinkOutcome>();
+            route.elapsed += hop.seconds;
             const bool oddAnswerToHead = hop.rc == CURLE_GOT_NOTHING || hop.rc == CURLE_RECV_ERROR ||
                                          hop.rc == CURLE_WEIRD_SERVER_REPLY || hop.rc == CURLE_PARTIAL_FILE;
             if (head && ((hop.rc == CURLE_OK && headRefused(hop.status)) || oddAnswerToHead)) {
                 head = false;   // the server does not take HEAD: ask with GET (this server only)
                 continue;
             }
-            if (hop.rc != CURLE_OK || ftp || hop.status < 300 || hop.status > 399)
-                break;
-            // A redirect out of the web is not followed; the address is the one the server gave.
-            if (const std::u16string scheme = schemeOf(fromUtf8(hop.rawLocation));
-                !scheme.empty() && scheme != u"http" && scheme != u"https" && scheme != u"ftp" && scheme != u"ftps") {
-                const std::u16string target = fromUtf8(hop.rawLocation);
-                LinkOutcome o = scheme == u"mailto"
-                                    ? outcome(QXELinkWarning, u"Redirected to a mailto: address",
-                                              u"The server redirects to " + target + u", which names no page to check.")
-                                    : outcome(QXELinkBad, u"Redirect not followed",
-                                              u"The server redirects to " + target + u", which is not followed.");
-                o.code = hop.status;
+            if (hop.rc != CURLE_OK || route.ftp || hop.status < 300 || hop.status > 399)
+                return std::nullopt;
+            ++route.redirects;
+            if (std::optional<LinkOutcome> o = unfollowed(hop, route.redirects, visited))
                 return o;
-            }
-            if (hop.location.empty())
-                return outcome(QXELinkBad, number(hop.status) + u" " + fromUtf8(hop.reason),
-                               u"The server redirects without naming where to.");
-            if (++redirects > MaxRedirects)
-                return outcome(QXELinkBad, u"Too many redirects",
-                               u"More than " + number(MaxRedirects) + u" redirects; the last to " + fromUtf8(hop.location) + u".");
-            if (!visited.insert(hop.location).second)
-                return outcome(QXELinkBad, u"Redirect loop",
-                               u"The redirects come back to " + fromUtf8(hop.location) + u".");
-            permanent = permanent || hop.status == 301 || hop.status == 308;
-            url = hop.location;
-            head = !fragment && !lowerAsciiCopy(std::string_view(url)).starts_with("ftp");
+            visited.insert(hop.location);
+            route.permanent = route.permanent || hop.status == 301 || hop.status == 308;
+            route.url = hop.location;
+            head = !route.fragment && !lowerAsciiCopy(std::string_view(route.url)).starts_with("ftp");
         }
+    }
 
-        if (hop.rc != CURLE_OK) {
-            const std::u16string error = fromUtf8(hop.error);
-            switch (hop.rc) {
-            case CURLE_OPERATION_TIMEDOUT:
-                return outcome(QXELinkBad, u"Timed out", u"No answer within " + limitText(s.slowMs) + u".");
-            case CURLE_COULDNT_RESOLVE_HOST:
-                return outcome(QXELinkBad, u"Host not found", error);
-            case CURLE_COULDNT_RESOLVE_PROXY:
-            case CURLE_COULDNT_CONNECT:
-                return outcome(QXELinkBad, u"Cannot connect", error);
-            case CURLE_PEER_FAILED_VERIFICATION:
-            case CURLE_SSL_CONNECT_ERROR:
-                return outcome(QXELinkBad, u"Secure connection failed", error);
-            case CURLE_UNSUPPORTED_PROTOCOL: {
-                // libcurl says so both for a scheme it cannot speak and for an answer without an
-                // HTTP status line (an SSH banner, random bytes: "HTTP/0.9"). The scheme tells them
-                // apart: http and https are always spoken.
-                const std::string scheme = lowerAsciiCopy(std::string_view(url).substr(0, url.find(':')));
-                if (scheme == "http" || scheme == "https")
-                    return notHttp(url, redirects);
-                // A web server's redirect never leads to the disk or another scheme.
-                if (redirects > 0)
-                    return outcome(QXELinkBad, u"Redirect not followed",
-                                   u"The server redirects to " + fromUtf8(url) + u", which is not followed.");
-                return outcome(QXELinkNotChecked, u"Not checked", error);
-            }
-            case CURLE_WEIRD_SERVER_REPLY:
-                if (!ftp)
-                    return notHttp(url, redirects);
-                return outcome(QXELinkBad, u"Check failed", error);
-            case CURLE_REMOTE_FILE_NOT_FOUND:
-                return outcome(QXELinkBad, u"File not found", error);
-            case CURLE_LOGIN_DENIED:
-                return outcome(QXELinkBad, u"Login denied", error);
-            default:
-                return outcome(QXELinkBad, u"Check failed", error);
-            }
+    // A request libcurl could not make or finish, by its code.
+    static LinkOutcome failed(const Route& route, const LinkSettings& s)
+    {
+        const Hop& hop = route.hop;
+        const std::u16string error = fromUtf8(hop.error);
+        switch (hop.rc) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return outcome(QXELinkBad, u"Timed out", u"No answer within " + limitText(s.slowMs) + u".");
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return outcome(QXELinkBad, u"Host not found", error);
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return outcome(QXELinkBad, u"Cannot connect", error);
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+            return outcome(QXELinkBad, u"Secure connection failed", error);
+        case CURLE_UNSUPPORTED_PROTOCOL: {
+            // libcurl says so both for a scheme it cannot speak and for an answer without an
+            // HTTP status line (an SSH banner, random bytes: "HTTP/0.9"). The scheme tells them
+            // apart: http and https are always spoken.
+            const std::string& url = route.url;
+            const std::string scheme = lowerAsciiCopy(std::string_view(url).substr(0, url.find(':')));
+            if (scheme == "http" || scheme == "https")
+                return notHttp(url, route.redirects);
+            // A web server's redirect never leads to the disk or another scheme.
+            if (route.redirects > 0)
+                return outcome(QXELinkBad, u"Redirect not followed",
+                               u"The server redirects to " + fromUtf8(url) + u", which is not followed.");
+            return outcome(QXELinkNotChecked, u"Not checked", error);
         }
+        case CURLE_WEIRD_SERVER_REPLY:
+            if (!route.ftp)
+                return notHttp(route.url, route.redirects);
+            return outcome(QXELinkBad, u"Check failed", error);
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+            return outcome(QXELinkBad, u"File not found", error);
+        case CURLE_LOGIN_DENIED:
+            return outcome(QXELinkBad, u"Login denied", error);
+        default:
+            return outcome(QXELinkBad, u"Check failed", error);
+        }
+    }
 
+    // The answer's status as the outcome's category and text; a note when it asks for a login.
+    static void statusOutcome(const Route& route, const LinkRequest& link, LinkOutcome& o,
+                              std::vector<std::u16string>& notes)
+    {
+        const Hop& hop = route.hop;
+        if (route.ftp) {
+            o.category = QXELinkGood;
+            o.status = u"File found";
+            return;
+        }
+        o.code = hop.status;
+        std::u16string reason = fromUtf8(hop.reason);
+        if (reason.empty())
+            reason = standardReason(hop.status);
+        o.status = number(hop.status) + (reason.empty() ? u"" : u" " + reason);
+        o.category = hop.status >= 200 && hop.status < 300 ? QXELinkGood
+                     : hop.status >= 400                    ? QXELinkBad
+                                                            : QXELinkWarning;
+        // The user name and password go only to the link's own origin: a server elsewhere
+        // that asks for them has not seen them.
+        if (hop.status == 401)
+            notes.push_back(link.user.empty() || originOf(route.url) != route.origin
+                                ? u"The server asks for a user name and password."
+                                : u"The server refused the user name and password.");
+    }
+
+    // The outcome of an answer: its status, and notes of redirects and of a slow answer.
+    LinkOutcome answered(const Route& route, const LinkRequest& link, const LinkSettings& s)
+    {
+        const Hop& hop = route.hop;
         LinkOutcome o;
         // The time the slow-answer note below gives, so that the two agree. Rounded by hand
         // (elapsed is never negative): llround would bind libm into every engine start.
-        o.ms = static_cast<int64_t>(elapsed * 1000.0 + 0.5);
+        o.ms = static_cast<int64_t>(route.elapsed * 1000.0 + 0.5);
         o.contentType = fromUtf8(hop.contentType);
         o.bytes = hop.length >= 0 ? int64_t(hop.length) : -1;
         std::vector<std::u16string> notes;
-        if (ftp) {
-            o.category = QXELinkGood;
-            o.status = u"File found";
-        } else {
-            o.code = hop.status;
-            std::u16string reason = fromUtf8(hop.reason);
-            if (reason.empty())
-                reason = standardReason(hop.status);
-            o.status = number(hop.status) + (reason.empty() ? u"" : u" " + reason);
-            o.category = hop.status >= 200 && hop.status < 300 ? QXELinkGood
-                         : hop.status >= 400                    ? QXELinkBad
-                                                                : QXELinkWarning;
-            // The user name and password go only to the link's own origin: a server elsewhere
-            // that asks for them has not seen them.
-            if (hop.status == 401)
-                notes.push_back(link.user.empty() || originOf(url) != origin
-                                    ? u"The server asks for a user name and password."
-                                    : u"The server refused the user name and password.");
-        }
-        if (redirects > 0) {
-            const std::u16string target = fromUtf8(url);
-            notes.push_back((redirects == 1 ? u"Redirected to " : u"Redirected " + number(redirects) + u" times, to ") + target +
-                            (permanent ? u" (moved permanently: the link could name the new address)" : u""));
-            if (permanent && o.category == QXELinkGood)
+        statusOutcome(route, link, o, notes);
+        if (route.redirects > 0) {
+            const std::u16string target = fromUtf8(route.url);
+            notes.push_back(
+                (route.redirects == 1 ? u"Redirected to " : u"Redirected " + number(route.redirects) + u" times, to ") +
+                target + (route.permanent ? u" (moved permanently: the link could name the new address)" : u""));
+            if (route.permanent && o.category == QXELinkGood)
                 o.category = QXELinkWarning;
         }
-        if (elapsed * 1000.0 > double(s.fastMs) && o.category != QXELinkBad) {
-            notes.push_back(u"Slow answer: " + seconds(elapsed) + u" (more than " + limitText(s.fastMs) + u")");
+        if (route.elapsed * 1000.0 > double(s.fastMs) && o.category != QXELinkBad) {
+            notes.push_back(u"Slow answer: " + seconds(route.elapsed) + u" (more than " + limitText(s.fastMs) + u")");
             if (o.category == QXELinkGood)
                 o.category = QXELinkWarning;
         }
         for (const auto& n : notes)
             o.comment += (o.comment.empty() ? u"" : u"; ") + n;
         // A page that answered whole: its fragments are judged by its places.
-        const bool pageAnswered = fragment && o.category != QXELinkBad && hop.status >= 200 && hop.status < 300 &&
-                                  isHtmlType(hop.contentType);
+        const bool pageAnswered = route.fragment && o.category != QXELinkBad && hop.status >= 200 &&
+                                  hop.status < 300 && isHtmlType(hop.contentType);
         pageWhole = pageAnswered && !hop.truncated;
         pageCut = pageAnswered && hop.truncated;
         return o;
+    }
+
+    std::optional<LinkOutcome> webOutcome(const LinkRequest& link, const LinkSettings& s, const std::function<bool()>& stopped)
+    {
+        pageWhole = pageCut = false;
+        Route route;
+        route.url = toUtf8(link.key);
+        if (const size_t hash = route.url.find('#'); hash != std::string::npos)
+            route.url.resize(hash);
+        route.origin = originOf(route.url);
+        route.ftp = lowerAsciiCopy(std::string_view(route.url).substr(0, 3)) == "ftp";
+        // A fragment is looked for in the page: its body is asked for at once (GET), not after a HEAD.
+        route.fragment = !route.ftp && link.readAnchors;
+        readForAnchors = route.fragment;
+        page.clear();
+        if (std::optional<std::optional<LinkOutcome>> ended = follow(route, link, s, stopped))
+            return *ended;
+        if (route.hop.rc != CURLE_OK)
+            return failed(route, s);
+        return answered(route, link, s);
     }
 };
 

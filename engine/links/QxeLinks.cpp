@@ -439,29 +439,11 @@ bool parseCookieDate(std::u16string_view text, int64_t& seconds)
     return true;
 }
 
-}  // namespace
-
-void setCookie(std::u16string_view text, std::u16string_view url)
+// A Set-Cookie header's name, value and attributes; false when it is no cookie, or one no request
+// should carry. The Domain attribute (without a leading dot) goes to domainAttribute.
+bool parseSetCookie(std::u16string_view text, int64_t now, Cookie& c, std::u16string& domainAttribute)
 {
-    std::lock_guard<std::mutex> lock(cookieMutex());
-    CookieJar& jar = cookieJar();
-    if (text.empty()) {
-        if (url == u"*") {
-            jar.order.clear();
-            jar.byDomain.clear();
-        }
-        return;
-    }
-    if (!hasScheme(url))
-        return;
-    const Url u = parseUrl(url);
-    const std::u16string host = hostOf(u);
-    if (host.empty())
-        return;
-    const int64_t now = secondsNow();
-    Cookie c;
     bool haveMaxAge = false;
-    std::u16string domainAttribute;
     size_t i = 0;
     bool first = true;
     while (i <= text.size()) {
@@ -474,7 +456,7 @@ void setCookie(std::u16string_view text, std::u16string_view url)
         const std::u16string_view value = eq == std::u16string_view::npos ? std::u16string_view() : trim(part.substr(eq + 1));
         if (first) {
             if (eq == std::u16string_view::npos || key.empty() || key.size() + value.size() > CookieTextLimit)
-                return;  // not a cookie, or one no request should carry
+                return false;
             c.name = key;
             c.value = value;
             first = false;
@@ -497,27 +479,35 @@ void setCookie(std::u16string_view text, std::u16string_view url)
         }
         i = semi + 1;
     }
+    return true;
+}
 
+// The cookie's domain: the host's own, or the Domain attribute's where the host may set it;
+// false when it may not.
+bool setCookieDomain(const std::u16string& host, const std::u16string& domainAttribute, Cookie& c)
+{
     c.domain = host;
     // An IP address domain-matches only itself: any other Domain attribute refuses the cookie.
     if (!domainAttribute.empty() && isIpHost(host) && domainAttribute != host)
-        return;
+        return false;
     if (!domainAttribute.empty() && !isIpHost(host)) {
         const int suffix = publicSuffix(domainAttribute);
         if (suffix == 1 && domainAttribute != host)
-            return;  // a cookie for a whole public suffix ("com", "co.uk") is refused
+            return false;  // a cookie for a whole public suffix ("com", "co.uk") is refused
         if (!domainMatches(host, domainAttribute))
-            return;  // a site may not set cookies for another
+            return false;  // a site may not set cookies for another
         if (suffix == 0) {
             c.domain = domainAttribute;
             c.hostOnly = false;
         }
     }
-    if (c.path.empty()) {
-        const size_t slash = u.path.rfind(u'/');
-        c.path = (slash == std::u16string::npos || slash == 0) ? u"/" : u.path.substr(0, slash);
-    }
+    return true;
+}
 
+// The cookie into the jar, in place of the one of its name, path and domain; an expired one
+// only deletes that. The jar keeps CookiesPerDomain a domain and CookiesInAll in all.
+void storeCookie(CookieJar& jar, Cookie c, int64_t now)
+{
     c.created = c.lastSet = ++jar.serial;
     if (const auto same = jar.byDomain.find(c.domain); same != jar.byDomain.end()) {
         for (auto place : same->second) {
@@ -542,6 +532,37 @@ void setCookie(std::u16string_view text, std::u16string_view url)
         jar.erase(jar.order.begin());
     jar.order.push_back(std::move(c));
     jar.byDomain[jar.order.back().domain].push_back(std::prev(jar.order.end()));
+}
+
+}  // namespace
+
+void setCookie(std::u16string_view text, std::u16string_view url)
+{
+    std::lock_guard<std::mutex> lock(cookieMutex());
+    CookieJar& jar = cookieJar();
+    if (text.empty()) {
+        if (url == u"*") {
+            jar.order.clear();
+            jar.byDomain.clear();
+        }
+        return;
+    }
+    if (!hasScheme(url))
+        return;
+    const Url u = parseUrl(url);
+    const std::u16string host = hostOf(u);
+    if (host.empty())
+        return;
+    const int64_t now = secondsNow();
+    Cookie c;
+    std::u16string domainAttribute;
+    if (!parseSetCookie(text, now, c, domainAttribute) || !setCookieDomain(host, domainAttribute, c))
+        return;
+    if (c.path.empty()) {
+        const size_t slash = u.path.rfind(u'/');
+        c.path = (slash == std::u16string::npos || slash == 0) ? u"/" : u.path.substr(0, slash);
+    }
+    storeCookie(jar, std::move(c), now);
 }
 
 std::u16string cookiesFor(std::u16string_view url)

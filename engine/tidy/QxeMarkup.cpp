@@ -159,6 +159,148 @@ bool isCodeElement(std::u16string_view name)
     return iequals(name, u"script") || iequals(name, u"style");
 }
 
+// An attribute's value from `v` (just after the '='); where the tag goes on after it. Server code
+// and template syntax inside a value belong to it whole.
+size_t scanAttributeValue(std::u16string_view t, size_t v, Attribute& a)
+{
+    const size_t n = t.size();
+    a.hasValue = true;
+    if (v < n && (t[v] == u'"' || t[v] == u'\'')) {
+        a.quote = t[v];
+        a.valueBegin = v + 1;
+        size_t close = v + 1;
+        while (close < n && t[close] != a.quote) {
+            const size_t embedded = endOfEmbedded(t, close);
+            close = embedded != close ? embedded : close + 1;
+        }
+        a.valueEnd = std::min(close, n);
+        return std::min(n, a.valueEnd + 1);
+    }
+    a.valueBegin = v;
+    while (v < n && !isHtmlSpace(t[v]) && t[v] != u'>') {
+        const size_t embedded = endOfEmbedded(t, v);
+        v = embedded != v ? embedded : v + 1;
+    }
+    a.valueEnd = std::min(v, n);
+    return a.valueEnd;
+}
+
+// An attribute from `k`, its name and any value; where the tag goes on after it.
+size_t scanAttribute(std::u16string_view t, size_t k, Attribute& a)
+{
+    const size_t n = t.size();
+    a.nameBegin = k;
+    while (k < n && !isHtmlSpace(t[k]) && t[k] != u'/' && t[k] != u'>' && (t[k] != u'=' || k == a.nameBegin)
+           && (k == a.nameBegin || endOfEmbedded(t, k) == k))
+        ++k;
+    a.nameEnd = k;
+    size_t v = k;
+    while (v < n && isHtmlSpace(t[v]))
+        ++v;
+    if (v < n && t[v] == u'=') {
+        ++v;
+        while (v < n && isHtmlSpace(t[v]))
+            ++v;
+        return scanAttributeValue(t, v, a);
+    }
+    return k;
+}
+
+// The name of a tag from `k`; where it ends.
+size_t scanTagName(std::u16string_view t, size_t k, Token& tok)
+{
+    tok.nameBegin = k;
+    while (k < t.size() && isNameChar(t[k]))
+        ++k;
+    tok.nameEnd = k;
+    return k;
+}
+
+// A start tag's name and attributes, up to its '>' or the end of the text.
+void scanStartTag(std::u16string_view t, size_t i, Token& tok)
+{
+    const size_t n = t.size();
+    tok.kind = Token::StartTag;
+    size_t k = scanTagName(t, i + 1, tok);
+    for (;;) {
+        while (k < n && (isHtmlSpace(t[k]) || t[k] == u'/'))
+            ++k;
+        if (k >= n) {
+            tok.end = n;
+            return;
+        }
+        if (t[k] == u'>') {
+            tok.end = k + 1;
+            return;
+        }
+        // Server code or template syntax where an attribute would stand: no attribute.
+        if (const size_t embedded = endOfEmbedded(t, k); embedded != k) {
+            k = embedded;
+            continue;
+        }
+        Attribute a;
+        k = scanAttribute(t, k, a);
+        tok.attrs.push_back(a);
+    }
+}
+
+// The markup that starts with the '<' at `i`; false when none does (the '<' is text).
+bool scanMarkupAt(std::u16string_view t, size_t i, Token& tok)
+{
+    const size_t n = t.size();
+    const char16_t c = t[i + 1];
+    tok.begin = i;
+    auto through = [&](std::u16string_view close, size_t from) {
+        const size_t at = t.find(close, from);
+        return at == std::u16string_view::npos ? n : at + close.size();
+    };
+    if (t.substr(i, 4) == u"<!--") {
+        tok.kind = Token::Comment;
+        tok.end = through(u"-->", i + 4);
+    } else if (t.substr(i, 9) == u"<![CDATA[") {
+        tok.kind = Token::Other;
+        tok.end = through(u"]]>", i + 9);
+    } else if (c == u'?' || c == u'%') {
+        // A processing instruction or server code (PHP, ASP, JSP): whole, whatever it holds.
+        tok.kind = Token::Other;
+        tok.end = endOfServerCode(t, i);
+    } else if (c == u'!') {
+        tok.kind = Token::Other;
+        tok.end = std::min(n, findFrom(t, u">", i + 2) + 1);
+    } else if (c == u'/' && i + 2 < n && isAsciiAlpha(t[i + 2])) {
+        tok.kind = Token::EndTag;
+        const size_t k = scanTagName(t, i + 2, tok);
+        tok.end = std::min(n, findFrom(t, u">", k) + 1);
+    } else if (isAsciiAlpha(c)) {
+        scanStartTag(t, i, tok);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Where the text after a start tag goes on: past the raw text of script, style, textarea and their
+// kin (given to `onToken`), or at once.
+template <class F>
+size_t skipRawText(std::u16string_view t, const Token& tok, F& onToken)
+{
+    const size_t i = tok.end;
+    const std::u16string_view name = t.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin);
+    if (!isRawTextElement(name) || (tok.end >= 2 && t[tok.end - 2] == u'/'))
+        return i;
+    const size_t close = iequals(name, u"plaintext") ? t.size() : findCloseRaw(t, i, name);
+    if (close > i) {
+        Token raw;
+        raw.kind = Token::RawText;
+        raw.begin = i;
+        raw.end = close;
+        raw.nameBegin = tok.nameBegin;
+        raw.nameEnd = tok.nameEnd;
+        onToken(raw);
+    }
+    return close;
+}
+
 // Calls `onToken` for every piece of the text in order; the pieces cover the whole text.
 template <class F>
 void scanMarkup(std::u16string_view t, F&& onToken)
@@ -181,122 +323,16 @@ void scanMarkup(std::u16string_view t, F&& onToken)
             i = end != i ? end : i + 1;
             continue;
         }
-        if (t[i] != u'<' || i + 1 >= n) {
-            ++i;
-            continue;
-        }
-        const char16_t c = t[i + 1];
         Token tok;
-        tok.begin = i;
-        auto through = [&](std::u16string_view close, size_t from) {
-            const size_t at = t.find(close, from);
-            return at == std::u16string_view::npos ? n : at + close.size();
-        };
-        if (t.substr(i, 4) == u"<!--") {
-            tok.kind = Token::Comment;
-            tok.end = through(u"-->", i + 4);
-        } else if (t.substr(i, 9) == u"<![CDATA[") {
-            tok.kind = Token::Other;
-            tok.end = through(u"]]>", i + 9);
-        } else if (c == u'?' || c == u'%') {
-            // A processing instruction or server code (PHP, ASP, JSP): whole, whatever it holds.
-            tok.kind = Token::Other;
-            tok.end = endOfServerCode(t, i);
-        } else if (c == u'!') {
-            tok.kind = Token::Other;
-            tok.end = std::min(n, findFrom(t, u">", i + 2) + 1);
-        } else if (c == u'/' && i + 2 < n && isAsciiAlpha(t[i + 2])) {
-            tok.kind = Token::EndTag;
-            tok.nameBegin = i + 2;
-            size_t k = tok.nameBegin;
-            while (k < n && isNameChar(t[k]))
-                ++k;
-            tok.nameEnd = k;
-            tok.end = std::min(n, findFrom(t, u">", k) + 1);
-        } else if (isAsciiAlpha(c)) {
-            tok.kind = Token::StartTag;
-            tok.nameBegin = i + 1;
-            size_t k = tok.nameBegin;
-            while (k < n && isNameChar(t[k]))
-                ++k;
-            tok.nameEnd = k;
-            for (;;) {
-                while (k < n && (isHtmlSpace(t[k]) || t[k] == u'/'))
-                    ++k;
-                if (k >= n) {
-                    tok.end = n;
-                    break;
-                }
-                if (t[k] == u'>') {
-                    tok.end = k + 1;
-                    break;
-                }
-                // Server code or template syntax where an attribute would stand: no attribute.
-                if (const size_t embedded = endOfEmbedded(t, k); embedded != k) {
-                    k = embedded;
-                    continue;
-                }
-                Attribute a;
-                a.nameBegin = k;
-                while (k < n && !isHtmlSpace(t[k]) && t[k] != u'/' && t[k] != u'>' && (t[k] != u'=' || k == a.nameBegin)
-                       && (k == a.nameBegin || endOfEmbedded(t, k) == k))
-                    ++k;
-                a.nameEnd = k;
-                size_t v = k;
-                while (v < n && isHtmlSpace(t[v]))
-                    ++v;
-                if (v < n && t[v] == u'=') {
-                    ++v;
-                    while (v < n && isHtmlSpace(t[v]))
-                        ++v;
-                    a.hasValue = true;
-                    // Server code and template syntax inside a value belong to it whole.
-                    if (v < n && (t[v] == u'"' || t[v] == u'\'')) {
-                        a.quote = t[v];
-                        a.valueBegin = v + 1;
-                        size_t close = v + 1;
-                        while (close < n && t[close] != a.quote) {
-                            const size_t embedded = endOfEmbedded(t, close);
-                            close = embedded != close ? embedded : close + 1;
-                        }
-                        a.valueEnd = std::min(close, n);
-                        k = std::min(n, a.valueEnd + 1);
-                    } else {
-                        a.valueBegin = v;
-                        while (v < n && !isHtmlSpace(t[v]) && t[v] != u'>') {
-                            const size_t embedded = endOfEmbedded(t, v);
-                            v = embedded != v ? embedded : v + 1;
-                        }
-                        a.valueEnd = std::min(v, n);
-                        k = a.valueEnd;
-                    }
-                }
-                tok.attrs.push_back(a);
-            }
-        } else {
+        if (t[i] != u'<' || i + 1 >= n || !scanMarkupAt(t, i, tok)) {
             ++i;  // a '<' that starts no markup is text
             continue;
         }
         flushText(i);
         onToken(tok);
-        i = tok.end;
-        textStart = i;
-        if (tok.kind == Token::StartTag) {
-            const std::u16string_view name = t.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin);
-            if (isRawTextElement(name) && !(tok.end >= 2 && t[tok.end - 2] == u'/')) {
-                const size_t close = iequals(name, u"plaintext") ? n : findCloseRaw(t, i, name);
-                if (close > i) {
-                    Token raw;
-                    raw.kind = Token::RawText;
-                    raw.begin = i;
-                    raw.end = close;
-                    raw.nameBegin = tok.nameBegin;
-                    raw.nameEnd = tok.nameEnd;
-                    onToken(raw);
-                }
-                i = textStart = close;
-            }
-        }
+        i = textStart = tok.end;
+        if (tok.kind == Token::StartTag)
+            i = textStart = skipRawText(t, tok, onToken);
     }
     flushText(n);
 }
@@ -375,64 +411,80 @@ bool isWordChar(char16_t c)
            !(c >= 0xD800 && c <= 0xDFFF) && !(c >= 0xFE30 && c <= 0xFE4F) && !(c >= 0xFF00 && c <= 0xFF0F);
 }
 
-}  // namespace
-
-std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string_view base, int64_t& changedValues)
-{
+// The tools that edit tags (case, quotes, links made absolute), one tag at a time.
+struct TagEditor {
+    int32_t tool;
+    std::u16string_view text;
+    std::u16string_view base;
+    int64_t& changedValues;
     std::vector<Edit> edits;
-    std::u16string stripped;
-    changedValues = 0;
     // Inside svg or math the names are the foreign vocabulary's (viewBox, linearGradient): their
     // case is kept.
     std::u16string foreign;
     size_t foreignDepth = 0;
-    scanMarkup(text, [&](const Token& tok) {
-        if (tool == QXEJobTypeStrip) {
-            const bool shownText = tok.kind == Token::RawText &&
-                                   !isCodeElement(text.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin));
-            if (tok.kind == Token::Text || shownText)
-                stripped.append(text.substr(tok.begin, tok.end - tok.begin));
-            return;
-        }
-        if (tok.kind != Token::StartTag && tok.kind != Token::EndTag)
-            return;
-        const std::u16string_view name = text.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin);
+
+    // Whether the tag stands inside svg or math (their own end tag is the HTML element's).
+    bool followForeign(const Token& tok, std::u16string_view name)
+    {
         const bool selfClosed = tok.end >= 2 && text[tok.end - 2] == u'/';
-        bool inForeign = !foreign.empty();
+        const bool inForeign = !foreign.empty();
         if (inForeign && iequals(name, foreign)) {
             if (tok.kind == Token::StartTag && !selfClosed)
                 ++foreignDepth;
             else if (tok.kind == Token::EndTag && --foreignDepth == 0) {
                 foreign.clear();
-                inForeign = false;  // its end tag is the HTML element's
+                return false;
             }
         } else if (!inForeign && tok.kind == Token::StartTag && !selfClosed &&
                    (iequals(name, u"svg") || iequals(name, u"math"))) {
             foreign = lowerAsciiCopy(name);
             foreignDepth = 1;
         }
-        if (tool == QXEJobTypeLowercase || tool == QXEJobTypeUppercase) {
-            // A prefixed name (jsp:useBean, c:forEach) belongs to a tag library or another
-            // vocabulary whose names are case-sensitive, as a component's does: its tag stays as
-            // written.
-            if (inForeign || name.find(u':') != std::u16string_view::npos || isComponentName(name)) return;
-            auto recase = [&](size_t b, size_t e) {
-                std::u16string s(text.substr(b, e - b));
-                for (auto& c : s)
-                    c = tool == QXEJobTypeLowercase ? lowerAscii(c) : upperAscii(c);
-                if (s != text.substr(b, e - b))
-                    edits.push_back(Edit{b, e, std::move(s)});
-            };
-            recase(tok.nameBegin, tok.nameEnd);
-            // The svg and math elements' own attributes are foreign names too.
-            if (foreign.empty() && !iequals(name, u"svg") && !iequals(name, u"math"))
-                for (const Attribute& a : tok.attrs) {
-                    const std::u16string_view attribute = text.substr(a.nameBegin, a.nameEnd - a.nameBegin);
-                    if (attribute.find(u':') == std::u16string_view::npos && !isFrameworkAttribute(attribute))
-                        recase(a.nameBegin, a.nameEnd);
-                }
+        return inForeign;
+    }
+
+    void recase(size_t b, size_t e)
+    {
+        std::u16string s(text.substr(b, e - b));
+        for (auto& c : s)
+            c = tool == QXEJobTypeLowercase ? lowerAscii(c) : upperAscii(c);
+        if (s != text.substr(b, e - b))
+            edits.push_back(Edit{b, e, std::move(s)});
+    }
+
+    // A prefixed name (jsp:useBean, c:forEach) belongs to a tag library or another vocabulary
+    // whose names are case-sensitive, as a component's does: its tag stays as written.
+    void recaseTag(const Token& tok, std::u16string_view name, bool inForeign)
+    {
+        if (inForeign || name.find(u':') != std::u16string_view::npos || isComponentName(name)) return;
+        recase(tok.nameBegin, tok.nameEnd);
+        // The svg and math elements' own attributes are foreign names too.
+        if (foreign.empty() && !iequals(name, u"svg") && !iequals(name, u"math"))
+            for (const Attribute& a : tok.attrs) {
+                const std::u16string_view attribute = text.substr(a.nameBegin, a.nameEnd - a.nameBegin);
+                if (attribute.find(u':') == std::u16string_view::npos && !isFrameworkAttribute(attribute))
+                    recase(a.nameBegin, a.nameEnd);
+            }
+    }
+
+    // A link attribute's relative address made absolute against the base.
+    void mapLink(const Attribute& a, std::u16string_view value)
+    {
+        const std::u16string_view v = trim(value);
+        if (v.empty() || v[0] == u'#' || hasScheme(v))
             return;
-        }
+        const std::u16string abs = resolveUrl(base, v);
+        if (abs.empty())
+            return;
+        if (a.quote == 0)
+            edits.push_back(Edit{a.valueBegin, a.valueEnd, u"\"" + abs + u"\""});
+        else
+            edits.push_back(Edit{a.valueBegin, a.valueEnd, abs});
+        ++changedValues;
+    }
+
+    void editValues(const Token& tok)
+    {
         for (const Attribute& a : tok.attrs) {
             if (!a.hasValue)
                 continue;
@@ -443,23 +495,47 @@ std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string
                 ++changedValues;
             } else if (tool == QXEJobTypeMapLinks &&
                        isLinkAttribute(text.substr(a.nameBegin, a.nameEnd - a.nameBegin))) {
-                const std::u16string_view v = trim(value);
-                if (v.empty() || v[0] == u'#' || hasScheme(v))
-                    continue;
-                const std::u16string abs = resolveUrl(base, v);
-                if (abs.empty())
-                    continue;
-                if (a.quote == 0)
-                    edits.push_back(Edit{a.valueBegin, a.valueEnd, u"\"" + abs + u"\""});
-                else
-                    edits.push_back(Edit{a.valueBegin, a.valueEnd, abs});
-                ++changedValues;
+                mapLink(a, value);
             }
         }
+    }
+
+    void operator()(const Token& tok)
+    {
+        if (tok.kind != Token::StartTag && tok.kind != Token::EndTag)
+            return;
+        const std::u16string_view name = text.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin);
+        const bool inForeign = followForeign(tok, name);
+        if (tool == QXEJobTypeLowercase || tool == QXEJobTypeUppercase)
+            recaseTag(tok, name, inForeign);
+        else
+            editValues(tok);
+    }
+};
+
+// The Remove Tags tool: the text the page shows, without code and style.
+std::u16string stripMarkup(std::u16string_view text)
+{
+    std::u16string stripped;
+    scanMarkup(text, [&](const Token& tok) {
+        const bool shownText =
+            tok.kind == Token::RawText && !isCodeElement(text.substr(tok.nameBegin, tok.nameEnd - tok.nameBegin));
+        if (tok.kind == Token::Text || shownText)
+            stripped.append(text.substr(tok.begin, tok.end - tok.begin));
     });
+    return stripped;
+}
+
+}  // namespace
+
+std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string_view base, int64_t& changedValues)
+{
+    changedValues = 0;
     if (tool == QXEJobTypeStrip)
-        return stripped;
-    return applyEdits(text, edits);
+        return stripMarkup(text);
+    TagEditor editor{tool, text, base, changedValues, {}, {}, 0};
+    scanMarkup(text, [&](const Token& tok) { editor(tok); });
+    return applyEdits(text, editor.edits);
 }
 
 std::u16string frameworkSyntaxIn(std::u16string_view text)

@@ -96,32 +96,71 @@ void limitAndKeepOnOneLine(const Settings& s, Result& r, size_t first)
         keepOnOneLine(r.messages[k].text);
 }
 
-// The result's messages from what libtidy reported, and the engine's own (extras) after them. In
-// libtidy's order: the limit of errors, the mode and the configuration's message options; then
-// line order, keeping that order otherwise. Each message is made once, in its place; a text is
-// converted once however many messages say it. libtidy's findings the built tree judges are left out
-// when it was built (tree).
-void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
-                  std::vector<Message> extras, const Conformance* tree, Result& r)
+// A message kept for the result: libtidy's by its text's number in the table, the engine's own
+// (extras) by numbers after those.
+struct Kept {
+    int64_t line;
+    int32_t character;
+    int32_t span;
+    int32_t type;
+    uint32_t flags;
+    int32_t id;
+    uint32_t text;
+};
+
+// libtidy's findings that are no fault of modern HTML, or that the built tree (when there is one)
+// judges itself.
+bool leftToTheTree(const Reported& rep, std::string_view text, const Collected& collected, const Conformance* tree,
+                   const Source& src)
 {
-    // Texts from here on stand for the engine's own messages, after libtidy's.
-    const auto extraText = static_cast<uint32_t>(collected.texts.size());
-    struct Kept {
-        int64_t line;
-        int32_t character;
-        int32_t span;
-        int32_t type;
-        uint32_t flags;
-        int32_t id;
-        uint32_t text;
-    };
-    std::vector<int8_t> disabled(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
+    return validModernHtml(rep.code, text, collected.customElements) ||
+           (tree && ((judgedOnTheBuiltTree(rep.code, text) && !(rep.crowded && aboutAnAttributesName(rep.code))) ||
+                     onForeignElement(*tree, src, rep.line, text)));
+}
+
+// What the configuration lets through: the message groups, the mode, messages turned off by
+// number or by text, and types changed by number.
+struct MessageChoice {
+    const Settings& s;
+    int32_t mode;
+    const Collected& collected;
     // The message groups: libtidy's accessibility checks, and its other messages.
-    const bool tidyOn = s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn;
-    const bool accessibilityOn = s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn;
+    bool tidyOn = s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn;
+    bool accessibilityOn = s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn;
+    std::vector<int8_t> disabled =
+        std::vector<int8_t>(s.disabledTexts.empty() ? 0 : collected.texts.size(), -1);  // -1 not known yet
+
+    bool keeps(const Reported& rep, Kept& k)
+    {
+        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
+            k.type = QXETypeError;
+        if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
+            return false;
+        if ((mode == QXEModeErrorsOnly && k.type != QXETypeError) ||
+            (mode == QXEModeErrorsWarnings && k.type > QXETypeWarning))
+            return false;
+        if (auto it = s.idEnabled.find(k.id); it != s.idEnabled.end() && it->second == 0)
+            return false;
+        if (auto it = s.typeOverride.find(k.id);
+            it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+            k.type = it->second;
+        if (!disabled.empty()) {
+            int8_t& off = disabled[rep.text];
+            if (off < 0)
+                off = s.disabledTexts.count(lowerAsciiCopy(fromUtf8(collected.texts.text(rep.text)))) ? 1 : 0;
+            if (off)
+                return false;
+        }
+        return true;
+    }
+};
+
+// libtidy's messages the result keeps, each with its character and its tag's span.
+void keepLibtidys(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
+                  const std::vector<Message>& extras, const Conformance* tree, std::vector<Kept>& kept)
+{
+    MessageChoice choice{s, mode, collected};
     ColumnCursor cursor(src);
-    std::vector<Kept> kept;
-    kept.reserve(collected.list.size() + 1);
     // What the tree said of attribute names: of a crowded tag's repeated attribute libtidy says it
     // again where the repeat stands.
     std::unordered_set<std::u16string> treeSaid;
@@ -133,38 +172,18 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     int32_t span = 0;
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
-        if (validModernHtml(rep.code, collected.texts.text(rep.text), collected.customElements) ||
-            (tree && ((judgedOnTheBuiltTree(rep.code, collected.texts.text(rep.text)) &&
-                       !(rep.crowded && aboutAnAttributesName(rep.code))) ||
-                      onForeignElement(*tree, src, rep.line, collected.texts.text(rep.text)))))
+        const std::string_view text = collected.texts.text(rep.text);
+        if (leftToTheTree(rep, text, collected, tree, src))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
-        if (tree && aboutACopy(rep, collected.texts.text(rep.text), cursor))
+        if (tree && aboutACopy(rep, text, cursor))
             continue;
-        if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty() &&
-            treeSaid.count(fromUtf8(collected.texts.text(rep.text))))
+        if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty() && treeSaid.count(fromUtf8(text)))
             continue;
-        if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
-            k.type = QXETypeError;
-        if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
+        if (!choice.keeps(rep, k))
             continue;
-        if ((mode == QXEModeErrorsOnly && k.type != QXETypeError) ||
-            (mode == QXEModeErrorsWarnings && k.type > QXETypeWarning))
-            continue;
-        if (auto it = s.idEnabled.find(k.id); it != s.idEnabled.end() && it->second == 0)
-            continue;
-        if (auto it = s.typeOverride.find(k.id);
-            it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
-            k.type = it->second;
-        if (!disabled.empty()) {
-            int8_t& off = disabled[rep.text];
-            if (off < 0)
-                off = s.disabledTexts.count(lowerAsciiCopy(fromUtf8(collected.texts.text(rep.text)))) ? 1 : 0;
-            if (off)
-                continue;
-        }
         size_t at = 0;
         k.character = cursor.character(rep.line, rep.column, at);
         // Many messages at one tag (one per attribute) measure it once.
@@ -176,21 +195,15 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
         k.span = span;
         kept.push_back(k);
     }
-    for (size_t i = 0; i < extras.size(); ++i) {
-        const Message& m = extras[i];
-        // The engine's own texts are disabled as libtidy's are (they keep libtidy's wording where
-        // they say what it said: "<foo> is not recognized!").
-        if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
-            continue;
-        kept.push_back(Kept{m.line, m.character, m.span, m.type, m.flags, m.id, extraText + static_cast<uint32_t>(i)});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
-        return x.line != y.line ? x.line < y.line : x.character < y.character;
-    });
+}
 
+// The kept messages into the result, in their order; a text is converted once however many
+// messages say it.
+void appendKept(const std::vector<Kept>& kept, const Collected& collected, std::vector<Message>& extras,
+                uint32_t extraText, Result& r)
+{
     std::vector<std::u16string> texts(collected.texts.size());
     std::vector<bool> converted(texts.size(), false);
-    const size_t first = r.messages.size();
     r.messages.reserve(r.messages.size() + kept.size() + 1);
     for (const Kept& k : kept) {
         if (k.text >= extraText) {
@@ -213,6 +226,34 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
             m.category = u"Accessibility";
         r.messages.push_back(std::move(m));
     }
+}
+
+// The result's messages from what libtidy reported, and the engine's own (extras) after them. In
+// libtidy's order: the limit of errors, the mode and the configuration's message options; then
+// line order, keeping that order otherwise. Each message is made once, in its place; a text is
+// converted once however many messages say it. libtidy's findings the built tree judges are left out
+// when it was built (tree).
+void makeMessages(const Settings& s, int32_t mode, const Source& src, const Collected& collected,
+                  std::vector<Message> extras, const Conformance* tree, Result& r)
+{
+    // Texts from here on stand for the engine's own messages, after libtidy's.
+    const auto extraText = static_cast<uint32_t>(collected.texts.size());
+    std::vector<Kept> kept;
+    kept.reserve(collected.list.size() + 1);
+    keepLibtidys(s, mode, src, collected, extras, tree, kept);
+    for (size_t i = 0; i < extras.size(); ++i) {
+        const Message& m = extras[i];
+        // The engine's own texts are disabled as libtidy's are (they keep libtidy's wording where
+        // they say what it said: "<foo> is not recognized!").
+        if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
+            continue;
+        kept.push_back(Kept{m.line, m.character, m.span, m.type, m.flags, m.id, extraText + static_cast<uint32_t>(i)});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
+        return x.line != y.line ? x.line < y.line : x.character < y.character;
+    });
+    const size_t first = r.messages.size();
+    appendKept(kept, collected, extras, extraText, r);
     limitAndKeepOnOneLine(s, r, first);
 }
 
@@ -315,6 +356,82 @@ private:
     bool wanted_ = false, ready_ = false;
 };
 
+// libtidy set for a check: UTF-8 in and out, the current standard's elements it does not know.
+void configureCheck(TidyDoc doc)
+{
+    tidySetInCharEncoding(doc, "utf8");
+    tidySetOutCharEncoding(doc, "utf8");
+    tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
+    // Elements of the current standard libtidy does not know, and custom elements, which may
+    // hold blocks.
+    tidyOptSetValue(doc, TidyBlockTags, ModernBlockElements);
+    tidyOptSetValue(doc, TidyInlineTags, ModernInlineElements);
+    tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
+    // Empty elements are valid (an icon's <span></span>); a check trims nothing.
+    tidyOptSetBool(doc, TidyDropEmptyElems, no);
+}
+
+// libtidy's parse, repair and diagnostics on its own stack; false when it nested deeper than that
+// stack allows and was stopped (rc is libtidy's answer).
+bool parseOnTidyStack(TidyStackGuard& guard, TidyDoc doc, const std::string& utf8, int& rc)
+{
+    struct Steps {
+        TidyDoc doc;
+        const std::string& utf8;
+        int rc;
+    } steps{doc, utf8, 0};
+    const bool finished = guard.run(
+        +[](void* context) {
+            Steps& st = *static_cast<Steps*>(context);
+            st.rc = parseDocument(st.doc, st.utf8);
+            if (st.rc >= 0)
+                st.rc = tidyCleanAndRepair(st.doc);
+            if (st.rc >= 0)
+                st.rc = tidyRunDiagnostics(st.doc);
+        },
+        &steps);
+    rc = steps.rc;
+    return finished;
+}
+
+// The engine's own messages on a page libtidy read (parsed says it did, whole), and the result's
+// messages made with libtidy's.
+void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree& built, const Walk& walk,
+                   int rc, bool finished, const Collected& collected, Result& r)
+{
+    const Conformance* tree = built.get();
+    std::vector<Message> extras;
+    if (tree && tree->tooDeepAt != std::string_view::npos) {
+        // The tree browsers build nests deeper than the limit: refused as libtidy's would be.
+        r.messages.push_back(tooDeepMessage(src, tree->tooDeepAt));
+        return;
+    }
+    if (rc < 0) {
+        Message m;
+        m.type = QXETypeError;
+        m.text = u"The document could not be read as HTML.";
+        extras.push_back(std::move(m));
+    }
+    if (!finished)
+        extras.push_back(tooDeepMessage(src, std::string_view::npos));
+    encodingMessages(s, mode, src, extras);
+    if (finished && rc >= 0) {
+        doctypeMessage(s, mode, src, extras);
+        tagSyntaxMessages(s, mode, src, extras);
+        if (tree) {
+            treeMessages(s, mode, src, *tree, extras);
+            pageStyleMessages(s, mode, src, *tree, extras);
+        }
+        const std::vector<size_t> bytes = findingBytes(src, walk.findings);
+        for (size_t i = 0; i < walk.findings.size(); ++i) {
+            const Walk::Finding& f = walk.findings[i];
+            const int32_t span = f.place.line > 0 ? spanAt(src.lineBytes(f.place.line), bytes[i]) : 0;
+            addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
+        }
+    }
+    makeMessages(s, mode, src, collected, std::move(extras), tree, r);
+}
+
 void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTree& built, Result& r,
                bool withMessages)
 {
@@ -330,41 +447,14 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
     // the rest after the page, a slice at a time.
     const std::vector<CrowdedTag> crowded = findCrowdedTags(markup);
     const std::string uncrowded = crowded.empty() ? std::string() : withCrowdedAttributesBlanked(markup, crowded);
-    const auto configure = [mode](TidyDoc doc) {
-        tidySetInCharEncoding(doc, "utf8");
-        tidySetOutCharEncoding(doc, "utf8");
-        tidyOptSetBool(doc, TidyMark, no);  // no generator element in the structure
-        // Elements of the current standard libtidy does not know, and custom elements, which may
-        // hold blocks.
-        tidyOptSetValue(doc, TidyBlockTags, ModernBlockElements);
-        tidyOptSetValue(doc, TidyInlineTags, ModernInlineElements);
-        tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
-        // Empty elements are valid (an icon's <span></span>); a check trims nothing.
-        tidyOptSetBool(doc, TidyDropEmptyElems, no);
-    };
     std::unique_lock<std::mutex> lock(tidyMutex());
     TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collectMessage);
-    configure(doc);
-
-    struct Steps {
-        TidyDoc doc;
-        const std::string& utf8;
-        int rc;
-    } steps{doc, crowded.empty() ? markup : uncrowded, 0};
-    const bool finished = guard.run(
-        +[](void* context) {
-            Steps& st = *static_cast<Steps*>(context);
-            st.rc = parseDocument(st.doc, st.utf8);
-            if (st.rc >= 0)
-                st.rc = tidyCleanAndRepair(st.doc);
-            if (st.rc >= 0)
-                st.rc = tidyRunDiagnostics(st.doc);
-        },
-        &steps);
-    const int rc = steps.rc;
+    configureCheck(doc);
+    int rc = 0;
+    const bool finished = parseOnTidyStack(guard, doc, crowded.empty() ? markup : uncrowded, rc);
     Walk walk(doc, src, r);
     if (finished && rc >= 0)
         walk.run();
@@ -375,44 +465,12 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
     else
         collected.list.clear();  // libtidy nested deeper than its stack allows and was stopped
     if (finished && rc >= 0 && withMessages && !crowded.empty())
-        addCrowdedReports(checkCrowdedAttributes(markup, crowded, configure), crowdedTagPlaces(src, crowded),
+        addCrowdedReports(checkCrowdedAttributes(markup, crowded, configureCheck), crowdedTagPlaces(src, crowded),
                           collected);
     lock.unlock();
     walk.store();
-
-    if (withMessages) {
-        const Conformance* tree = built.get();
-        std::vector<Message> extras;
-        if (tree && tree->tooDeepAt != std::string_view::npos) {
-            // The tree browsers build nests deeper than the limit: refused as libtidy's would be.
-            r.messages.push_back(tooDeepMessage(src, tree->tooDeepAt));
-            return;
-        }
-        if (rc < 0) {
-            Message m;
-            m.type = QXETypeError;
-            m.text = u"The document could not be read as HTML.";
-            extras.push_back(std::move(m));
-        }
-        if (!finished)
-            extras.push_back(tooDeepMessage(src, std::string_view::npos));
-        encodingMessages(s, mode, src, extras);
-        if (finished && rc >= 0) {
-            doctypeMessage(s, mode, src, extras);
-            tagSyntaxMessages(s, mode, src, extras);
-            if (tree) {
-                treeMessages(s, mode, src, *tree, extras);
-                pageStyleMessages(s, mode, src, *tree, extras);
-            }
-            const std::vector<size_t> bytes = findingBytes(src, walk.findings);
-            for (size_t i = 0; i < walk.findings.size(); ++i) {
-                const Walk::Finding& f = walk.findings[i];
-                const int32_t span = f.place.line > 0 ? spanAt(src.lineBytes(f.place.line), bytes[i]) : 0;
-                addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
-            }
-        }
-        makeMessages(s, mode, src, collected, std::move(extras), tree, r);
-    }
+    if (withMessages)
+        checkMessages(s, mode, src, built, walk, rc, finished, collected, r);
 }
 
 bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16string>& out, std::u16string& error)

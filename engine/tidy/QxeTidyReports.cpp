@@ -10,6 +10,7 @@
 #include "QxeText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -277,64 +278,61 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
     }
 }
 
-// libtidy's findings that the tree built by the standard's parsing algorithm judges instead
-// (QxeConformance.cpp): how tags nest and close, duplicate ids (libtidy's older parser closes a paragraph at a
-// button, makes a list of a menu's items, nests a forgotten </a> deeper and deeper), character
-// references (in an attribute value "&copy=" is no reference at all), an img's alt (a figure's
-// caption may describe it) and src (srcset may stand for it), SVG and MathML, which keep their own attribute sets, and empty values
-// the standard allows (an empty URL is a link to the page itself).
-bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
-{
-    switch (code) {
-    case MISSING_ENDTAG_FOR:
-    case MISSING_ENDTAG_BEFORE:
-    case MISSING_STARTTAG:
-    case NON_MATCHING_ENDTAG:
-    case COERCE_TO_ENDTAG:
-    case DISCARDING_UNEXPECTED:
-    case UNEXPECTED_ENDTAG:
-    case UNEXPECTED_ENDTAG_IN:
-    case UNEXPECTED_ENDTAG_ERR:
-    case USING_BR_INPLACE_OF:
-    case REPLACING_UNEX_ELEMENT:
-    case ILLEGAL_NESTING:
-    case CANT_BE_NESTED:
-    case TAG_NOT_ALLOWED_IN:
-    case INSERTING_TAG:
-    case ELEMENT_NOT_EMPTY:
-    case CONTENT_AFTER_BODY:
-    case UNEXPECTED_END_OF_FILE:
-    case MISSING_SEMICOLON:
-    case MISSING_SEMICOLON_NCR:
-    case INVALID_NCR:
-    case UNKNOWN_ENTITY:
-    case REPLACING_ELEMENT:   // "</p>" as "<br>" where libtidy takes a p for inline content (in a dt)
-    case XML_DECLARATION_DETECTED:  // the parser's own error says it at the same place
-    case BAD_CDATA_CONTENT:   // "</a>" in a script's string: only "</script" ends its text
-    case ANCHOR_NOT_UNIQUE:   // libtidy's repairs can copy an element, and its id with it
-    case MALFORMED_COMMENT_EOS:  // "--!>" closes a comment, which libtidy reads on to the end
-    case MISSING_TITLE_ELEMENT:  // said where the head ends, not at its start
-        return true;
+// libtidy's findings the tree judges whatever they say.
+constexpr uint32_t JudgedOnTheTree[] = {
+    MISSING_ENDTAG_FOR,
+    MISSING_ENDTAG_BEFORE,
+    MISSING_STARTTAG,
+    NON_MATCHING_ENDTAG,
+    COERCE_TO_ENDTAG,
+    DISCARDING_UNEXPECTED,
+    UNEXPECTED_ENDTAG,
+    UNEXPECTED_ENDTAG_IN,
+    UNEXPECTED_ENDTAG_ERR,
+    USING_BR_INPLACE_OF,
+    REPLACING_UNEX_ELEMENT,
+    ILLEGAL_NESTING,
+    CANT_BE_NESTED,
+    TAG_NOT_ALLOWED_IN,
+    INSERTING_TAG,
+    ELEMENT_NOT_EMPTY,
+    CONTENT_AFTER_BODY,
+    UNEXPECTED_END_OF_FILE,
+    MISSING_SEMICOLON,
+    MISSING_SEMICOLON_NCR,
+    INVALID_NCR,
+    UNKNOWN_ENTITY,
+    REPLACING_ELEMENT,  // "</p>" as "<br>" where libtidy takes a p for inline content (in a dt)
+    XML_DECLARATION_DETECTED,  // the parser's own error says it at the same place
+    BAD_CDATA_CONTENT,  // "</a>" in a script's string: only "</script" ends its text
+    ANCHOR_NOT_UNIQUE,  // libtidy's repairs can copy an element, and its id with it
+    MALFORMED_COMMENT_EOS,  // "--!>" closes a comment, which libtidy reads on to the end
+    MISSING_TITLE_ELEMENT,  // said where the head ends, not at its start
     // Which elements and attributes exist, are obsolete, are required and are allowed where they
     // are: the standard's tables (QxeHtmlElements.cpp, QxeHtmlObsolete.cpp) under every doctype,
     // not libtidy's, which predate the current standard and follow an older doctype.
-    case MISSING_ATTRIBUTE:
-    case PROPRIETARY_ATTRIBUTE:
-    case MISMATCHED_ATTRIBUTE_ERROR:
-    case MISMATCHED_ATTRIBUTE_WARN:
-    case ATTRIBUTE_IS_NOT_ALLOWED:
-    case REMOVED_HTML5:
-    case BAD_SUMMARY_HTML5:
-    case OBSOLETE_ELEMENT:
-    case ELEMENT_VERS_MISMATCH_ERROR:
-    case ELEMENT_VERS_MISMATCH_WARN:
-    case UNKNOWN_ELEMENT:
-    case UNKNOWN_ELEMENT_LOOKS_CUSTOM:
-    case PROPRIETARY_ELEMENT:
-    case FOUND_STYLE_IN_BODY:   // where style may stand: its row's parents
-    case MOVED_STYLE_TO_HEAD:
-    case MISSING_IMAGEMAP:      // the tree follows usemap to its map; ismap alone is allowed
-        return true;
+    MISSING_ATTRIBUTE,
+    PROPRIETARY_ATTRIBUTE,
+    MISMATCHED_ATTRIBUTE_ERROR,
+    MISMATCHED_ATTRIBUTE_WARN,
+    ATTRIBUTE_IS_NOT_ALLOWED,
+    REMOVED_HTML5,
+    BAD_SUMMARY_HTML5,
+    OBSOLETE_ELEMENT,
+    ELEMENT_VERS_MISMATCH_ERROR,
+    ELEMENT_VERS_MISMATCH_WARN,
+    UNKNOWN_ELEMENT,
+    UNKNOWN_ELEMENT_LOOKS_CUSTOM,
+    PROPRIETARY_ELEMENT,
+    FOUND_STYLE_IN_BODY,  // where style may stand: its row's parents
+    MOVED_STYLE_TO_HEAD,
+    MISSING_IMAGEMAP,  // the tree follows usemap to its map; ismap alone is allowed
+};
+
+// libtidy's findings the tree judges when they are about the elements and attributes named.
+bool judgedOnTheTreeHere(uint32_t code, std::string_view text)
+{
+    switch (code) {
     case ID_NAME_MISMATCH:
         // The standard asks it of a and map only; a form's name is its own.
         return elementOf(text) != "a" && elementOf(text) != "map";
@@ -365,6 +363,18 @@ bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
     default:
         return false;
     }
+}
+
+// libtidy's findings that the tree built by the standard's parsing algorithm judges instead
+// (QxeConformance.cpp): how tags nest and close, duplicate ids (libtidy's older parser closes a paragraph at a
+// button, makes a list of a menu's items, nests a forgotten </a> deeper and deeper), character
+// references (in an attribute value "&copy=" is no reference at all), an img's alt (a figure's
+// caption may describe it) and src (srcset may stand for it), SVG and MathML, which keep their own attribute sets, and empty values
+// the standard allows (an empty URL is a link to the page itself).
+bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
+{
+    return std::find(std::begin(JudgedOnTheTree), std::end(JudgedOnTheTree), code) != std::end(JudgedOnTheTree) ||
+           judgedOnTheTreeHere(code, text);
 }
 
 // libtidy's findings about whether an attribute exists or is allowed on its element: the built

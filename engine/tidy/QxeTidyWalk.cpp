@@ -124,16 +124,8 @@ Result::Place Walk::startTagPlace(TidyNode node, const char* name)
     return {line, character};
 }
 
-void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth)
+void Walk::outline(TidyNode node, const char* name, int depth)
 {
-    conformance(node, id, name);
-    if (id != TidyTag_UNKNOWN) {
-        ++uses[id];
-        useNames[id] = name;
-    } else {
-        ++r.tagUses[lowerAsciiCopy(std::string_view(name))];
-    }
-
     // One pass over the attributes for the outline's id and class.
     const char* idValue = nullptr;
     const char* classValue = nullptr;
@@ -157,20 +149,23 @@ void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId pare
     outline.push_back('\0');
     r.outlineDepths.push_back(depth);
     r.outlinePlaces.push_back(startTagPlace(node, name));
+}
 
-    auto link = [&](const char* attribute, const char16_t* type, uint32_t flags) {
-        const char* v = attrValue(node, attribute);
-        if (!v)
-            return;
-        const uint32_t line = tidyNodeLine(node);
-        size_t at = 0;
-        const int64_t character = cursor.character(line, static_cast<int>(tidyNodeColumn(node)), at);
-        links.add(fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), line, character, flags,
-                  attr(node, "type"));
-    };
+void Walk::link(TidyNode node, const char* name, const char* attribute, const char16_t* type, uint32_t flags)
+{
+    const char* v = attrValue(node, attribute);
+    if (!v)
+        return;
+    const uint32_t line = tidyNodeLine(node);
+    size_t at = 0;
+    const int64_t character = cursor.character(line, static_cast<int>(tidyNodeColumn(node)), at);
+    links.add(fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), line, character, flags, attr(node, "type"));
+}
 
-    // A style sheet's references go as the page's own: those of a style attribute at its
-    // element, those of a style element at their lines.
+// A style sheet's references go as the page's own: those of a style attribute at its element,
+// those of a style element at their lines.
+void Walk::styleSheetLinks(TidyNode node, TidyTagId id)
+{
     const auto styleLinks = [&](std::u16string_view css, int64_t firstLine) {
         for (const CssReference& ref : cssReferences(css))
             links.add(ref.url, ref.import ? u"@import" : u"url()", lineAt(css, ref.offset, firstLine), 0,
@@ -183,33 +178,39 @@ void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId pare
         const TidyNode text = tidyGetChild(node);
         styleLinks(rawText(doc, node), text ? tidyNodeLine(text) : tidyNodeLine(node));
     }
+}
 
+// The addresses an element names, by what they are (images, scripts, media, frames, forms).
+void Walk::elementLinks(TidyNode node, TidyTagId id, const char* name, TidyTagId parent)
+{
     switch (id) {
     case TidyTag_A:
     case TidyTag_AREA:
-        link("href", nullptr, relHasNofollow(attr(node, "rel")) ? uint32_t(QXELinkMarked) : 0);
+    case TidyTag_FORM:
+        link(node, name, id == TidyTag_FORM ? "action" : "href", nullptr,
+             relHasNofollow(attr(node, "rel")) ? uint32_t(QXELinkMarked) : 0);
         break;
     case TidyTag_LINK: {
         const std::u16string rel = lowerAsciiCopy(collapseSpaces(attr(node, "rel")));
         const bool css = (u" " + rel + u" ").find(u" stylesheet ") != std::u16string::npos;
-        link("href", rel.empty() ? u"link" : rel.c_str(), css ? uint32_t(QXELinkStyleSheet) : 0);
+        link(node, name, "href", rel.empty() ? u"link" : rel.c_str(), css ? uint32_t(QXELinkStyleSheet) : 0);
         break;
     }
     case TidyTag_IMG:
-        link("src", nullptr, QXELinkImage);
+        link(node, name, "src", nullptr, QXELinkImage);
         break;
     case TidyTag_SCRIPT:
-        link("src", nullptr, QXELinkScript);
+        link(node, name, "src", nullptr, QXELinkScript);
         break;
     case TidyTag_AUDIO:
-        link("src", nullptr, QXELinkAudio);
+        link(node, name, "src", nullptr, QXELinkAudio);
         break;
     case TidyTag_VIDEO:
-        link("src", nullptr, QXELinkVideo);
-        link("poster", u"poster", QXELinkImage);
+        link(node, name, "src", nullptr, QXELinkVideo);
+        link(node, name, "poster", u"poster", QXELinkImage);
         break;
     case TidyTag_SOURCE:
-        link("src", nullptr,
+        link(node, name, "src", nullptr,
              parent == TidyTag_AUDIO   ? uint32_t(QXELinkAudio)
              : parent == TidyTag_VIDEO ? uint32_t(QXELinkVideo)
                                        : 0);
@@ -218,18 +219,24 @@ void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId pare
     case TidyTag_FRAME:
     case TidyTag_EMBED:
     case TidyTag_TRACK:
-        link("src", nullptr, 0);
+        link(node, name, "src", nullptr, 0);
         break;
     case TidyTag_OBJECT:
-        link("data", nullptr, 0);
-        break;
-    case TidyTag_FORM:
-        link("action", nullptr, relHasNofollow(attr(node, "rel")) ? uint32_t(QXELinkMarked) : 0);
+        link(node, name, "data", nullptr, 0);
         break;
     case TidyTag_INPUT:
         if (iequals(attr(node, "type"), u"image"))
-            link("src", nullptr, QXELinkImage);
+            link(node, name, "src", nullptr, QXELinkImage);
         break;
+    default:
+        break;
+    }
+}
+
+// The first base address, title, description and robots words of the page.
+void Walk::headFacts(TidyNode node, TidyTagId id)
+{
+    switch (id) {
     case TidyTag_BASE:
         if (!haveBase && attrValue(node, "href")) {
             haveBase = true;
@@ -255,6 +262,21 @@ void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId pare
     default:
         break;
     }
+}
+
+void Walk::element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth)
+{
+    conformance(node, id, name);
+    if (id != TidyTag_UNKNOWN) {
+        ++uses[id];
+        useNames[id] = name;
+    } else {
+        ++r.tagUses[lowerAsciiCopy(std::string_view(name))];
+    }
+    outline(node, name, depth);
+    styleSheetLinks(node, id);
+    elementLinks(node, id, name, parent);
+    headFacts(node, id);
 }
 
 void Walk::run()

@@ -53,6 +53,11 @@ struct Walk {
     Result::Place startTagPlace(TidyNode node, const char* name);
 
     void element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth);
+    void outline(TidyNode node, const char* name, int depth);
+    void link(TidyNode node, const char* name, const char* attribute, const char16_t* type, uint32_t flags);
+    void styleSheetLinks(TidyNode node, TidyTagId id);
+    void elementLinks(TidyNode node, TidyTagId id, const char* name, TidyTagId parent);
+    void headFacts(TidyNode node, TidyTagId id);
 
     // Iterative: deeply nested documents must not exhaust the stack.
     void run();
