@@ -8,6 +8,7 @@
 
 #include "qxeapi.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -46,6 +47,16 @@ bool namesNoRole(std::string_view text)
     eachHtmlToken(text.substr(open + 1, close - open - 1),
                   [&](std::string_view w) { known = known || names::in(names::AriaRoles, lowerAsciiCopy(w)); });
     return !known;
+}
+
+// The markup message as the detail of an accessibility one: what it names, without the why.
+std::string_view markupDetail(std::string_view text)
+{
+    for (const std::string_view why : {std::string_view(": "), std::string_view(" unless "), std::string_view(" at this point")})
+        text = text.substr(0, std::min(text.find(why), text.size()));
+    if (text.ends_with('.'))
+        text.remove_suffix(1);
+    return text;
 }
 
 // Roles whose elements present their contents as one thing (ARIA's "children presentational"):
@@ -160,7 +171,7 @@ void ariaFromMarkup(size_t markupCount, std::vector<ConformanceFinding>& out)
                 continue;
             const A11yRule rule =
                 r.rule == A11yRule::AriaRoleUnknown && !namesNoRole(text) ? A11yRule::AriaRoleNotAllowed : r.rule;
-            said.push_back(a11yFinding(rule, m.offset, text.ends_with('.') ? text.substr(0, text.size() - 1) : text));
+            said.push_back(a11yFinding(rule, m.offset, markupDetail(text)));
             break;
         }
     }
