@@ -25,7 +25,8 @@ struct CellPlace {
 struct TableShape {
     unsigned cells = 0;
     std::vector<HeaderCell> headers;
-    std::vector<CellPlace> data;
+    std::vector<CellPlace> places;  // of every cell
+    bool dataCells = false;
     bool everyDataCellHasHeaders = true;
 };
 
@@ -48,8 +49,8 @@ void readRow(const GumboNode& row, unsigned index, TableShape& shape)
         ++shape.cells;
         if (th)
             shape.headers.push_back({&cell, index, column});
-        else
-            shape.data.push_back({index, column, column + span(cell)});
+        shape.dataCells = shape.dataCells || !th;
+        shape.places.push_back({index, column, column + span(cell)});
         if (!th && !hasAttr(cell, "headers"))
             shape.everyDataCellHasHeaders = false;
         column += span(cell);
@@ -79,20 +80,19 @@ TableShape shapeOf(const GumboNode& table)
     return shape;
 }
 
-// Whether a header cell heads a data cell: one in its column when it is in the first row (or
-// scope="col"), one in its row when it is in the first column (or scope="row"); a corner cell
-// above row headers heads them, and others are not judged.
-bool headsData(const HeaderCell& h, const TableShape& shape)
+// Whether a header cell heads another cell: one below it in its columns when it is in the first
+// row (or scope="col"), one beside it in its row when it is in the first column (or scope="row");
+// others are not judged. Header cells headed count: a corner cell heads the row headers.
+bool headsCells(const HeaderCell& h, const TableShape& shape)
 {
     const std::string scope = lowerAsciiCopy(trimmedHtml(attr(*h.node, "scope") ? attr(*h.node, "scope") : ""));
     const unsigned end = h.column + span(*h.node);
-    const bool rowHeadersBelow = std::any_of(shape.headers.begin(), shape.headers.end(),
-                                             [&](const HeaderCell& o) { return o.column == h.column && o.row > h.row; });
-    if (scope == "col" || (scope.empty() && h.row == 0 && !(h.column == 0 && rowHeadersBelow)))
-        return std::any_of(shape.data.begin(), shape.data.end(),
-                           [&](const CellPlace& d) { return d.column < end && h.column < d.end; });
-    if (scope == "row" || (scope.empty() && h.column == 0 && h.row > 0))
-        return std::any_of(shape.data.begin(), shape.data.end(), [&](const CellPlace& d) { return d.row == h.row; });
+    if (scope == "col" || (scope.empty() && h.row == 0))
+        return std::any_of(shape.places.begin(), shape.places.end(),
+                           [&](const CellPlace& d) { return d.row > h.row && d.column < end && h.column < d.end; });
+    if (scope == "row" || (scope.empty() && h.column == 0))
+        return std::any_of(shape.places.begin(), shape.places.end(),
+                           [&](const CellPlace& d) { return d.row == h.row && d.column >= end; });
     return true;
 }
 
@@ -133,11 +133,14 @@ void A11yChecker::structure(const GumboNode& n, GumboTag tag, const std::string&
             lastHeading = level;
     } else if (tag == GUMBO_TAG_LI && role.empty()) {
         const GumboNode* p = n.parent;
+        // A list given another role (a menu made a toolbar) is no list; one presented as nothing
+        // still groups its items.
+        const std::string parentRole = p && isElement(*p) ? explicitRole(*p) : std::string();
         const bool listed = p && isElement(*p) &&
-                            ((p->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
+                            ((parentRole.empty() && p->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
                               (p->v.element.tag == GUMBO_TAG_UL || p->v.element.tag == GUMBO_TAG_OL ||
                                p->v.element.tag == GUMBO_TAG_MENU)) ||
-                             explicitRole(*p) == "list");
+                             inWordList("list none presentation", parentRole));
         if (!listed)
             add(A11yRule::ListItemOutsideList, n);
     } else if ((tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL) && (role.empty() || role == "list")) {
@@ -274,7 +277,7 @@ void A11yChecker::table(const GumboNode& n)
     for (const HeaderCell& h : shape.headers)
         if (empty(*h.node))
             add(A11yRule::EmptyTableHeader, *h.node);
-        else if (!shape.data.empty() && !headsData(h, shape))
+        else if (shape.dataCells && !headsCells(h, shape))
             add(A11yRule::HeaderWithoutData, *h.node, h.row == 0 ? "column" : "row");
     const bool firstRowOnly = std::all_of(shape.headers.begin(), shape.headers.end(), [](const HeaderCell& h) { return h.row == 0; });
     const bool firstColumnOnly = std::all_of(shape.headers.begin(), shape.headers.end(), [](const HeaderCell& h) { return h.column == 0; });
