@@ -17,7 +17,7 @@ namespace {
 // Roles of widgets that must be named, beyond those of the elements checked on their own.
 constexpr std::string_view NamedWidgetRoles =
     "checkbox combobox listbox menuitem menuitemcheckbox menuitemradio meter option progressbar radio "
-    "scrollbar searchbox slider spinbutton switch tab textbox tree treegrid treeitem";
+    "scrollbar searchbox slider spinbutton switch tab textbox tooltip tree treegrid treeitem";
 
 constexpr std::string_view ImageExtensions = "apng avif bmp gif ico jpeg jpg png svg tif tiff webp";
 
@@ -52,8 +52,10 @@ bool accessibilityChecked(int32_t mode, bool groupOn)
 
 void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out)
 {
+    const size_t markup = out.size();
     A11yChecker(text, out).run(document);
     checkContrast(document, text, out);
+    ariaFromMarkup(markup, out);
 }
 
 size_t A11yChecker::tagOffset(const GumboNode& n) const
@@ -124,6 +126,8 @@ void A11yChecker::element(const GumboNode& n)
     forms(n, tag);
     names(n, tag, role);
     structure(n, tag, role);
+    aria(n, tag, role);
+    spacing(n);
     media(n, tag);
 }
 

@@ -15,6 +15,10 @@
 
 namespace qxe {
 
+// The markup check's findings among the first `markupCount` of `out` that are accessibility faults
+// too (invalid ARIA, autocomplete), added again as accessibility findings.
+void ariaFromMarkup(size_t markupCount, std::vector<ConformanceFinding>& out);
+
 class A11yChecker {
 public:
     A11yChecker(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
@@ -35,7 +39,11 @@ private:
     void meta(const GumboNode& n);
     void focus(const GumboNode& n);
     void structure(const GumboNode& n, GumboTag tag, const std::string& role);
+    void aria(const GumboNode& n, GumboTag tag, const std::string& role);
     void list(const GumboNode& n);
+    void descriptionList(const GumboNode& n);
+    void headersOf(const GumboNode& cell);
+    void spacing(const GumboNode& n);
     void table(const GumboNode& n);
     void media(const GumboNode& n, GumboTag tag);
     void references(const GumboNode& n);
@@ -52,7 +60,8 @@ private:
     const GumboNode* head = nullptr;
     const GumboNode* body = nullptr;
     std::vector<const GumboNode*> mains;
-    int landmarks = 0;  // banner, navigation, contentinfo, complementary and search landmarks
+    int landmarks = 0;
+    long lastHeading = 0;  // the level of the heading before, 0 before the first  // banner, navigation, contentinfo, complementary and search landmarks
     std::unordered_set<std::string_view> referenced;                  // ids labels and ARIA attributes name
     std::unordered_map<std::string_view, const GumboNode*> repeated;  // an id's second element
 };

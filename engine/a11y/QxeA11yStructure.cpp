@@ -17,9 +17,16 @@ struct HeaderCell {
     unsigned row, column;
 };
 
+// Where a cell lies: its row, and the columns it spans [column, end).
+struct CellPlace {
+    unsigned row, column, end;
+};
+
 struct TableShape {
     unsigned cells = 0;
     std::vector<HeaderCell> headers;
+    std::vector<CellPlace> places;  // of every cell
+    bool dataCells = false;
     bool everyDataCellHasHeaders = true;
 };
 
@@ -42,7 +49,9 @@ void readRow(const GumboNode& row, unsigned index, TableShape& shape)
         ++shape.cells;
         if (th)
             shape.headers.push_back({&cell, index, column});
-        else if (!hasAttr(cell, "headers"))
+        shape.dataCells = shape.dataCells || !th;
+        shape.places.push_back({index, column, column + span(cell)});
+        if (!th && !hasAttr(cell, "headers"))
             shape.everyDataCellHasHeaders = false;
         column += span(cell);
     }
@@ -71,6 +80,38 @@ TableShape shapeOf(const GumboNode& table)
     return shape;
 }
 
+// Whether a header cell heads another cell: one below it in its columns when it is in the first
+// row (or scope="col"), one beside it in its row when it is in the first column (or scope="row");
+// others are not judged. Header cells headed count: a corner cell heads the row headers.
+bool headsCells(const HeaderCell& h, const TableShape& shape)
+{
+    const std::string scope = lowerAsciiCopy(trimmedHtml(attr(*h.node, "scope") ? attr(*h.node, "scope") : ""));
+    const unsigned end = h.column + span(*h.node);
+    if (scope == "col" || (scope.empty() && h.row == 0))
+        return std::any_of(shape.places.begin(), shape.places.end(),
+                           [&](const CellPlace& d) { return d.row > h.row && d.column < end && h.column < d.end; });
+    if (scope == "row" || (scope.empty() && h.column == 0))
+        return std::any_of(shape.places.begin(), shape.places.end(),
+                           [&](const CellPlace& d) { return d.row == h.row && d.column >= end; });
+    return true;
+}
+
+const GumboNode* tableOf(const GumboNode& n)
+{
+    const GumboNode* p = n.parent;
+    while (p && isElement(*p) && !isHtmlElement(*p, GUMBO_TAG_TABLE))
+        p = p->parent;
+    return p && isElement(*p) ? p : nullptr;
+}
+
+// Text spacing a style attribute may fix with !important, and the least of each that lets users'
+// own spacing apply (in em; line-height also unitless or in %).
+struct SpacingFloor {
+    std::string_view property;
+    double least;
+};
+constexpr SpacingFloor SpacingFloors[] = {{"line-height", 1.5}, {"letter-spacing", 0.12}, {"word-spacing", 0.16}};
+
 bool headingLevel(GumboTag tag)
 {
     return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6;
@@ -83,20 +124,40 @@ void A11yChecker::structure(const GumboNode& n, GumboTag tag, const std::string&
     if ((headingLevel(tag) && role.empty()) || role == "heading") {
         if (empty(n))
             add(A11yRule::EmptyHeading, n);
+        // A heading more than one level below the one before leaves its place in the outline unclear.
+        const char* given = role.empty() ? nullptr : attr(n, "aria-level");
+        const long level = given ? std::strtol(given, nullptr, 10) : role.empty() ? long(tag - GUMBO_TAG_H1) + 1 : 2;
+        if (lastHeading && level > lastHeading + 1)
+            add(A11yRule::HeadingOrder, n, "h" + std::to_string(level) + " after h" + std::to_string(lastHeading));
+        if (level > 0)
+            lastHeading = level;
     } else if (tag == GUMBO_TAG_LI && role.empty()) {
         const GumboNode* p = n.parent;
+        // A list given another role (a menu made a toolbar) is no list; one presented as nothing
+        // still groups its items.
+        const std::string parentRole = p && isElement(*p) ? explicitRole(*p) : std::string();
         const bool listed = p && isElement(*p) &&
-                            ((p->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
+                            ((parentRole.empty() && p->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
                               (p->v.element.tag == GUMBO_TAG_UL || p->v.element.tag == GUMBO_TAG_OL ||
                                p->v.element.tag == GUMBO_TAG_MENU)) ||
-                             explicitRole(*p) == "list");
+                             inWordList("list none presentation", parentRole));
         if (!listed)
             add(A11yRule::ListItemOutsideList, n);
     } else if ((tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL) && (role.empty() || role == "list")) {
         list(n);
     } else if (tag == GUMBO_TAG_TABLE && role != "presentation" && role != "none") {
         table(n);
+    } else if (tag == GUMBO_TAG_DL && role.empty()) {
+        descriptionList(n);
+    } else if ((tag == GUMBO_TAG_DT || tag == GUMBO_TAG_DD) && role.empty()) {
+        const GumboNode* p = n.parent;
+        if (p && isHtmlElement(*p, GUMBO_TAG_DIV) && explicitRole(*p).empty())
+            p = p->parent;
+        if (!p || !isHtmlElement(*p, GUMBO_TAG_DL) || !explicitRole(*p).empty())
+            add(A11yRule::DefinitionItemOutsideList, n, elementName(n));
     }
+    if ((tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) && hasAttr(n, "headers"))
+        headersOf(n);
     if ((tag == GUMBO_TAG_MAIN && role.empty()) || role == "main")
         mains.push_back(&n);
     else if (tag == GUMBO_TAG_NAV || tag == GUMBO_TAG_ASIDE || inWordList("banner navigation contentinfo complementary search", role) ||
@@ -126,6 +187,88 @@ void A11yChecker::list(const GumboNode& n)
     }
 }
 
+// A dl holds groups of dt and dd, each group perhaps in a div.
+void A11yChecker::descriptionList(const GumboNode& n)
+{
+    const auto allowed = [](const GumboNode& c, bool inGroup) {
+        if (c.v.element.tag_namespace != GUMBO_NAMESPACE_HTML || !explicitRole(c).empty())
+            return false;
+        const GumboTag t = c.v.element.tag;
+        return t == GUMBO_TAG_DT || t == GUMBO_TAG_DD || t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_TEMPLATE ||
+               (t == GUMBO_TAG_DIV && !inGroup);
+    };
+    const GumboVector& children = n.v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto& c = *static_cast<const GumboNode*>(children.data[i]);
+        if (!isElement(c) || hiddenElement(c))
+            continue;
+        if (!allowed(c, false)) {
+            add(A11yRule::DefinitionListHoldsOther, c, elementName(c));
+            return;
+        }
+        if (!isHtmlElement(c, GUMBO_TAG_DIV))
+            continue;
+        const GumboVector& group = c.v.element.children;
+        for (unsigned k = 0; k < group.length; ++k) {
+            const auto& g = *static_cast<const GumboNode*>(group.data[k]);
+            if (isElement(g) && !hiddenElement(g) && !allowed(g, true)) {
+                add(A11yRule::DefinitionListHoldsOther, g, elementName(g));
+                return;
+            }
+        }
+    }
+}
+
+// Each id of a cell's headers attribute names another cell of the same table.
+void A11yChecker::headersOf(const GumboNode& cell)
+{
+    const GumboNode* table = tableOf(cell);
+    eachHtmlToken(attr(cell, "headers"), [&](std::string_view id) {
+        const auto it = page.ids.find(id);
+        const GumboNode* named = it == page.ids.end() ? nullptr : it->second;
+        const bool aCell = named && named != &cell &&
+                           (isHtmlElement(*named, GUMBO_TAG_TH) || isHtmlElement(*named, GUMBO_TAG_TD)) &&
+                           tableOf(*named) == table;
+        if (!aCell)
+            add(A11yRule::HeadersNameNoCell, cell, id);
+    });
+}
+
+// A style attribute that fixes text spacing below what users may need, with !important.
+void A11yChecker::spacing(const GumboNode& n)
+{
+    const char* style = attr(n, "style");
+    if (!style || std::string_view(style).find("important") == std::string_view::npos)
+        return;
+    const std::string s = lowerAsciiCopy(style);
+    for (size_t from = 0; from < s.size();) {
+        const size_t end = std::min(s.find(';', from), s.size());
+        const std::string_view declaration(s.data() + from, end - from);
+        from = end + 1;
+        const size_t colon = declaration.find(':');
+        const size_t bang = declaration.find('!');
+        if (colon == std::string_view::npos || bang == std::string_view::npos || bang < colon ||
+            trimmedHtml(declaration.substr(bang + 1)) != "important")
+            continue;
+        const std::string_view property = trimmedHtml(declaration.substr(0, colon));
+        const std::string value(trimmedHtml(declaration.substr(colon + 1, bang - colon - 1)));
+        for (const SpacingFloor& f : SpacingFloors) {
+            if (property != f.property)
+                continue;
+            char* unit = nullptr;
+            double v = std::strtod(value.c_str(), &unit);
+            const std::string_view u = trimmedHtml(unit);
+            if (u == "%" && property == "line-height")
+                v /= 100;
+            else if (u != "em" && !(u.empty() && property == "line-height"))
+                break;  // other units need the font's size
+            if (unit != value.c_str() && v < f.least)
+                add(A11yRule::ImportantSpacing, n, std::string(property) + " " + value);
+            break;
+        }
+    }
+}
+
 void A11yChecker::table(const GumboNode& n)
 {
     const TableShape shape = shapeOf(n);
@@ -134,6 +277,8 @@ void A11yChecker::table(const GumboNode& n)
     for (const HeaderCell& h : shape.headers)
         if (empty(*h.node))
             add(A11yRule::EmptyTableHeader, *h.node);
+        else if (shape.dataCells && !headsCells(h, shape))
+            add(A11yRule::HeaderWithoutData, *h.node, h.row == 0 ? "column" : "row");
     const bool firstRowOnly = std::all_of(shape.headers.begin(), shape.headers.end(), [](const HeaderCell& h) { return h.row == 0; });
     const bool firstColumnOnly = std::all_of(shape.headers.begin(), shape.headers.end(), [](const HeaderCell& h) { return h.column == 0; });
     if (firstRowOnly || firstColumnOnly || shape.everyDataCellHasHeaders)

@@ -20,8 +20,13 @@ struct Finding {
     std::string text, category;
 };
 
-// The accessibility messages of a page validated from memory.
-std::vector<Finding> accessibilityOf(int64_t configuration, const std::string& text, int32_t mode = QXEModeAccessibility)
+struct Message {
+    Finding finding;
+    bool accessibility;
+};
+
+// The messages of a page validated from memory.
+std::vector<Message> messagesOf(int64_t configuration, const std::string& text, int32_t mode)
 {
     const int64_t job = QXEGetNewHandle(QXEKindJob);
     EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
@@ -29,12 +34,22 @@ std::vector<Finding> accessibilityOf(int64_t configuration, const std::string& t
     const int64_t results = QXERunJob(0, configuration, job, 0);
     QXEFreeHandle(job, QXEFreeOne);
     EXPECT_GE(results, 0);
-    std::vector<Finding> out;
+    std::vector<Message> out;
     for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
-        if (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility)
-            out.push_back({QXEGetInteger2EZ(results, QXEMessageType, i), QXEGetInteger2EZ(results, QXEMessageLine, i),
-                           u8(QXEGetString2W(results, QXEMessageText, i)), u8(QXEGetString2W(results, QXEMessageCategory, i))});
+        out.push_back({{QXEGetInteger2EZ(results, QXEMessageType, i), QXEGetInteger2EZ(results, QXEMessageLine, i),
+                        u8(QXEGetString2W(results, QXEMessageText, i)), u8(QXEGetString2W(results, QXEMessageCategory, i))},
+                       (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) != 0});
     QXEFreeHandle(results, QXEFreeOne);
+    return out;
+}
+
+// The accessibility messages of a page validated from memory.
+std::vector<Finding> accessibilityOf(int64_t configuration, const std::string& text, int32_t mode = QXEModeAccessibility)
+{
+    std::vector<Finding> out;
+    for (Message& m : messagesOf(configuration, text, mode))
+        if (m.accessibility)
+            out.push_back(std::move(m.finding));
     return out;
 }
 
@@ -145,6 +160,34 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<h1 style=\"color: #aaa\">Large but too light</h1>"}, Body, "1.4.3; G18"},
         {{.head = "<style>body { background: #222 }</style>", .body = "<p><a href=\"/x\">Default link colour</a></p>"}, Body, "1.4.3; G18"},
         {{.head = "<style>p:nth-child(2) { color: #777 }</style>"}, Head, "1.4.3; G18", QXETypeComment},
+        // ARIA that assistive technology cannot use, as the markup check finds it
+        {{.body = "<div role=\"buton\">Go</div>"}, Body, "4.1.2; ARIA4"},
+        {{.body = "<h3 role=\"button\">Open</h3>"}, Body, "4.1.2; ARIA4", QXETypeWarning},
+        {{.body = "<div aria-labeledby=\"x\">Text</div>"}, Body, "4.1.2; ARIA5"},
+        {{.body = "<div role=\"checkbox\" aria-checked=\"maybe\" tabindex=\"0\">Agree</div>"}, Body, "4.1.2; ARIA5"},
+        {{.body = "<button type=\"button\" aria-checked=\"true\">Save</button>"}, Body, "4.1.2; ARIA5"},
+        {{.body = "<p><span class=\"icon\" aria-label=\"Warning\"></span> Low disk</p>"}, Body, "4.1.2; ARIA5"},
+        {{.body = "<form><label><input type=\"checkbox\" aria-checked=\"mixed\"> Agree</label></form>"}, Body, "4.1.2; ARIA5"},
+        {{.body = "<div role=\"slider\" tabindex=\"0\" aria-label=\"Volume\">5</div>"}, Body, "4.1.2; ARIA5"},
+        {{.body = "<div role=\"tab\" tabindex=\"0\">One</div>"}, Body, "1.3.1; ARIA4"},
+        {{.body = "<form><label>Email <input type=\"email\" autocomplete=\"emali\"></label></form>"}, Body, "1.3.5; H98"},
+        {{.body = "<h4>Deep</h4>"}, Body, "1.3.1; G141", QXETypeWarning},
+        // roles made of others, controls holding controls, description lists, cells, spacing
+        {{.body = "<div role=\"tablist\"><button type=\"button\">One</button></div>"}, Body, "1.3.1; ARIA4"},
+        {{.body = "<div role=\"menu\"><div><a href=\"/a\">A</a></div></div>"}, Body, "1.3.1; ARIA4"},
+        {{.body = "<div role=\"button\" tabindex=\"0\">Open <a href=\"/help\">help</a></div>"}, Body, "4.1.2]"},
+        {{.body = "<div role=\"tooltip\"></div>"}, Body, "4.1.2; ARIA14"},
+        {{.body = "<dl><dt>Term</dt><dd>Meaning</dd><p>Stray</p></dl>"}, Body, "1.3.1; H40"},
+        {{.body = "<dl><div><dt>Term</dt><p>Stray</p></div></dl>"}, Body, "1.3.1; H40"},
+        {{.body = "<div><dd>Meaning</dd></div>"}, Body, "1.3.1; H40"},
+        {{.body = "<table><tr><th id=\"h\">A</th><th>B</th></tr><tr><td headers=\"h8\">1</td><td>2</td></tr></table>"}, Body, "1.3.1; H43"},
+        {{.body = "<table><tr><th id=\"h\">A</th></tr><tr><td headers=\"h\">1</td></tr></table><table><tr><td headers=\"h\">x</td><td>y</td></tr></table>"},
+         Body, "1.3.1; H43"},
+        {{.body = "<table><tr><th>A</th><th>B</th><th>C</th></tr><tr><td>1</td></tr></table>"}, Body, "1.3.1; H51"},
+        {{.body = "<table><tr><th>A</th><td>1</td></tr><tr><th>B</th></tr></table>"}, Body, "1.3.1; H51"},
+        {{.body = "<menu role=\"toolbar\" aria-label=\"Text\"><li><button type=\"button\">Bold</button></li></menu>"}, Body, "1.3.1; H48"},
+        {{.body = "<p style=\"line-height: 1 !important\">Tight</p>"}, Body, "1.4.12; C36"},
+        {{.body = "<p style=\"letter-spacing: 0.05em!important\">Tight</p>"}, Body, "1.4.12; C36"},
         {{.head = "<style>.hero { background: url(hero.jpg); color: #fff }</style>", .body = "<div class=\"hero\"><p>Welcome</p></div>"},
          Body, "1.4.3; G18", QXETypeComment},
     };
@@ -194,6 +237,18 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<p style=\"color: #777; background: #fff\" hidden>Hidden</p><button disabled style=\"color: #ccc\">Off</button>"},
         {.head = "<link rel=\"stylesheet\" href=\"site.css\">", .body = "<p class=\"muted\">Colours from the linked sheet</p>"},
         {.body = "<p>A page of no landmarks is read from its top</p>", .main = false},
+        {.body = "<dl><div><dt>A</dt><dd>1</dd></div><dt>B</dt><dd>2</dd><script></script></dl>"},
+        {.body = "<table><tr><th id=\"a\">A</th><th id=\"b\">B</th></tr><tr><td headers=\"a\">1</td><td headers=\"a b\">2</td></tr></table>"},
+        {.body = "<table><tr><th>Item</th><th>Price</th></tr><tr><td colspan=\"2\">None yet</td></tr></table>"},
+        {.body = "<table><tr><th scope=\"col\">Item</th><th scope=\"col\">Q1</th></tr><tr><th scope=\"row\">Rent</th><td>900</td></tr></table>"},
+        {.body = "<ul role=\"presentation\"><li>Plain</li></ul><ul role=\"list\"><li>Listed</li></ul>"},
+        {.body = "<p style=\"line-height: 150% !important; letter-spacing: 2px !important\">x</p><p style=\"line-height: 1\">y</p>"},
+        {.body = "<div role=\"tablist\"><div><button role=\"tab\" aria-selected=\"true\">One</button></div></div>"},
+        {.body = "<ul role=\"menu\"><li role=\"none\"><a role=\"menuitem\" href=\"/a\">A</a></li></ul>"},
+        {.body = "<div role=\"radiogroup\" aria-label=\"Size\"><label><input type=\"radio\" name=\"s\"> S</label></div>"},
+        {.body = "<button type=\"button\"><span>Save</span><svg aria-hidden=\"true\" width=\"9\" height=\"9\"></svg></button>"},
+        {.body = "<h2>Section</h2><h3>Sub</h3><h2>Next</h2>"},
+        {.body = "<form><input type=\"email\" aria-label=\"Email\" autocomplete=\"section-a shipping email\"></form>"},
     };
     for (const Page& p : uses) {
         const Built b = build(p);
@@ -241,6 +296,24 @@ TEST_F(Accessibility, TheModesAndTheGroupDecideWhetherTheyAreReported)
         ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, c.group ? 1 : 0), 0);
         const std::vector<Finding> found = accessibilityOf(configuration, page, c.mode);
         EXPECT_EQ(!found.empty(), c.reported) << listed(found);
+    }
+}
+
+// ARIA the markup check finds invalid stays its error in every mode; the accessibility mode says it
+// again in the accessibility group, at the same line.
+TEST_F(Accessibility, InvalidAriaIsAMarkupErrorAndInAccessibilityModeAnAccessibilityOneToo)
+{
+    const Built b = build({.body = "<div role=\"buton\">Go</div>"});
+    for (const int32_t mode : {QXEModeErrorsOnly, QXEModeAccessibility}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        int markup = 0, accessibility = 0;
+        for (const Message& m : messagesOf(configuration, b.text, mode)) {
+            EXPECT_EQ(m.finding.line, b.bodyLine) << m.finding.text;
+            EXPECT_EQ(m.finding.type, QXETypeError) << m.finding.text;
+            (m.accessibility ? accessibility : markup) += 1;
+        }
+        EXPECT_EQ(markup, 1);
+        EXPECT_EQ(accessibility, mode == QXEModeAccessibility ? 1 : 0);
     }
 }
 

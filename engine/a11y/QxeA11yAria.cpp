@@ -1,0 +1,202 @@
+// ARIA as assistive technology meets it: roles, states and properties the markup check finds
+// invalid (said again in the accessibility group under 4.1.2 or 1.3.1, at the same place), roles
+// that must own elements of certain roles, and controls that hold other focusable controls.
+#include "QxeA11y.h"
+#include "QxeA11yChecker.h"
+#include "QxeA11yDom.h"
+#include "QxeNameLists.h"
+
+#include "qxeapi.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace qxe {
+
+namespace {
+
+// A markup finding that is an accessibility fault too: its id, and what its text holds (`starts`
+// at the beginning, `has` anywhere; "" matches every text).
+struct FromMarkup {
+    int32_t id;
+    std::string_view starts;
+    std::string_view has;
+    A11yRule rule;
+};
+constexpr FromMarkup MarkupFaults[] = {
+    {QXEMessageIdBadRole, "", "", A11yRule::AriaRoleUnknown},  // or not allowed: the roles it names decide
+    {QXEMessageIdContentModel, "", "it is no ARIA state or property", A11yRule::AriaAttributeUnknown},
+    {QXEMessageIdBadAttributeValue, "", "for attribute \"aria-", A11yRule::AriaAttributeValue},
+    {QXEMessageIdContentModel, "Attribute \"aria-", "does not take it", A11yRule::AriaAttributeNotTaken},
+    {QXEMessageIdContentModel, "The \"aria-", "must not be used on any \"summary\"", A11yRule::AriaAttributeNotTaken},
+    {QXEMessageIdContentModel, "The \"aria-", "must not be specified on any", A11yRule::AriaAttributeProhibited},
+    {QXEMessageIdContentModel, "The \"aria-", "must not be used on an \"", A11yRule::AriaAttributeConditional},
+    {QXEMessageIdMissingAttribute, "", "(its role is", A11yRule::AriaRequiredState},
+    {QXEMessageIdContentModel, "An element with \"role=", "must be contained in, or owned by", A11yRule::AriaRequiredContext},
+    {QXEMessageIdBadAttributeValue, "", "for attribute \"autocomplete\"", A11yRule::AutocompleteInvalid},
+};
+
+// "Bad value "buton" for attribute "role"": a role value none of whose words is an ARIA role.
+bool namesNoRole(std::string_view text)
+{
+    const size_t open = text.find('"'), close = open == std::string_view::npos ? open : text.find('"', open + 1);
+    if (close == std::string_view::npos)
+        return true;
+    bool known = false;
+    eachHtmlToken(text.substr(open + 1, close - open - 1),
+                  [&](std::string_view w) { known = known || names::in(names::AriaRoles, lowerAsciiCopy(w)); });
+    return !known;
+}
+
+// The markup message as the detail of an accessibility one: what it names, without the why.
+std::string_view markupDetail(std::string_view text)
+{
+    for (const std::string_view why : {std::string_view(": "), std::string_view(" unless "), std::string_view(" at this point")})
+        text = text.substr(0, std::min(text.find(why), text.size()));
+    if (text.ends_with('.'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Roles whose elements present their contents as one thing (ARIA's "children presentational"):
+// a focusable element inside is lost to assistive technology.
+constexpr std::string_view WholeRoles =
+    "button checkbox img meter menuitemcheckbox menuitemradio option progressbar radio scrollbar separator slider "
+    "switch tab";
+
+// Roles made of elements of other roles, and those roles (generic elements between them do not count).
+struct OwnedRoles {
+    std::string_view roles;
+    std::string_view owned;
+};
+constexpr OwnedRoles RequiredOwned[] = {
+    {"list", "listitem"},
+    {"tablist", "tab"},
+    {"menu menubar", "menuitem menuitemcheckbox menuitemradio group separator"},
+    {"listbox", "option group"},
+    {"tree", "treeitem group"},
+    {"grid table treegrid", "row rowgroup caption"},
+    {"rowgroup", "row"},
+    {"row", "cell columnheader gridcell rowheader"},
+    {"radiogroup", "radio"},
+    {"feed", "article"},
+};
+
+// The roles elements have of themselves that a role's owned elements are judged by; an element
+// not listed is generic, and its children are looked at instead.
+struct OwnRole {
+    GumboTag tag;
+    std::string_view role;
+};
+constexpr OwnRole OwnRoles[] = {
+    {GUMBO_TAG_LI, "listitem"},     {GUMBO_TAG_BUTTON, "button"},   {GUMBO_TAG_OPTION, "option"},
+    {GUMBO_TAG_OPTGROUP, "group"},  {GUMBO_TAG_TR, "row"},          {GUMBO_TAG_TD, "cell"},
+    {GUMBO_TAG_TH, "columnheader"}, {GUMBO_TAG_THEAD, "rowgroup"},  {GUMBO_TAG_TBODY, "rowgroup"},
+    {GUMBO_TAG_TFOOT, "rowgroup"},  {GUMBO_TAG_UL, "list"},         {GUMBO_TAG_OL, "list"},
+    {GUMBO_TAG_H1, "heading"},      {GUMBO_TAG_H2, "heading"},      {GUMBO_TAG_H3, "heading"},
+    {GUMBO_TAG_H4, "heading"},      {GUMBO_TAG_H5, "heading"},      {GUMBO_TAG_H6, "heading"},
+    {GUMBO_TAG_TABLE, "table"},     {GUMBO_TAG_HR, "separator"},    {GUMBO_TAG_ARTICLE, "article"},
+    {GUMBO_TAG_FIELDSET, "group"},  {GUMBO_TAG_TEXTAREA, "textbox"}, {GUMBO_TAG_SELECT, "combobox"},
+    {GUMBO_TAG_NAV, "navigation"},  {GUMBO_TAG_CAPTION, "caption"},
+};
+
+std::string_view ownRole(const GumboNode& n)
+{
+    if (n.v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return {};
+    const GumboTag tag = n.v.element.tag;
+    if (tag == GUMBO_TAG_A)
+        return hasAttr(n, "href") ? "link" : "";
+    if (tag == GUMBO_TAG_IMG)
+        return attrIs(n, "alt", "") ? "" : "img";
+    if (tag == GUMBO_TAG_INPUT) {
+        const char* type = attr(n, "type");
+        const std::string t = lowerAsciiCopy(trimmedHtml(type ? type : "text"));
+        return t == "hidden" ? "" : t == "checkbox" ? "checkbox" : t == "radio" ? "radio" :
+               inWordList("button submit reset image", t) ? "button" : "textbox";
+    }
+    for (const OwnRole& r : OwnRoles)
+        if (r.tag == tag)
+            return r.role;
+    return {};
+}
+
+// Whether each element `owner` owns has one of the roles of `owned`, and some does. Elements
+// hidden from assistive technology own nothing.
+void ownedRoles(const GumboNode& owner, std::string_view owned, bool& other, bool& some)
+{
+    const GumboVector& children = owner.v.element.children;
+    for (unsigned i = 0; i < children.length && !other; ++i) {
+        const auto& c = *static_cast<const GumboNode*>(children.data[i]);
+        if (!isElement(c) || hiddenElement(c))
+            continue;
+        std::string role = explicitRole(c);
+        if (role.empty())
+            role = ownRole(c);
+        if (role.empty() || role == "none" || role == "presentation" || role == "generic") {
+            ownedRoles(c, owned, other, some);
+            continue;
+        }
+        if (inWordList(owned, role))
+            some = true;
+        else
+            other = true;
+    }
+}
+
+bool holdsFocusable(const GumboNode& n)
+{
+    const GumboVector& children = n.v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto& c = *static_cast<const GumboNode*>(children.data[i]);
+        if (isElement(c) && !hiddenElement(c) && (inFocusOrder(c) || holdsFocusable(c)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ariaFromMarkup(size_t markupCount, std::vector<ConformanceFinding>& out)
+{
+    std::vector<ConformanceFinding> said;
+    for (size_t i = 0; i < markupCount; ++i) {
+        const ConformanceFinding& m = out[i];
+        if (m.flags & QXEMessageAccessibility)
+            continue;
+        const std::string_view text = m.text;
+        for (const FromMarkup& r : MarkupFaults) {
+            if (r.id != m.id || !text.starts_with(r.starts) || text.find(r.has) == std::string_view::npos)
+                continue;
+            const A11yRule rule =
+                r.rule == A11yRule::AriaRoleUnknown && !namesNoRole(text) ? A11yRule::AriaRoleNotAllowed : r.rule;
+            said.push_back(a11yFinding(rule, m.offset, markupDetail(text)));
+            break;
+        }
+    }
+    out.insert(out.end(), std::make_move_iterator(said.begin()), std::make_move_iterator(said.end()));
+}
+
+// Roles that are made of others (a list of list items, a tab list of tabs) and controls that
+// present what they hold as one thing.
+void A11yChecker::aria(const GumboNode& n, GumboTag tag, const std::string& role)
+{
+    if ((tag == GUMBO_TAG_BUTTON && role.empty()) || (!role.empty() && inWordList(WholeRoles, role))) {
+        if (holdsFocusable(n))
+            add(A11yRule::NestedInteractive, n, role.empty() ? "button" : "element with role=\"" + role + "\"");
+    }
+    if (role.empty() || hasAttr(n, "aria-owns") || attrIs(n, "aria-busy", "true"))
+        return;  // native lists and tables are judged as such; owned elements elsewhere are not followed
+    for (const OwnedRoles& r : RequiredOwned) {
+        if (!inWordList(r.roles, role))
+            continue;
+        bool other = false, some = false;
+        ownedRoles(n, r.owned, other, some);
+        if (other)
+            add(A11yRule::AriaRequiredChildren, n, role);
+        return;
+    }
+}
+
+}  // namespace qxe
