@@ -165,7 +165,7 @@ const AttributeRules& attributeRules(std::string_view attribute)
 bool valueHasRule(std::string_view element, std::string_view attribute)
 {
     for (const ValueRule* r : attributeRules(attribute).values)
-        if (std::string_view(r->elements) == "*" || inWordList(r->elements, element))
+        if (r->elements.any() || r->elements.has(element))
             return true;
     return false;
 }

@@ -371,7 +371,7 @@ std::vector<Row> keywordRows()
     std::vector<Row> engine, stated;
     for (const qxe::ValueRule& r : qxe::valueRuleRows())
         if (r.syntax == qxe::Syntax::Enumerated || r.syntax == qxe::Syntax::Tokens)
-            engine.push_back({{r.attribute, r.elements}, engineKeywords(r), true, false, &r});
+            engine.push_back({{r.attribute, r.elements.text()}, engineKeywords(r), true, false, &r});
     for (const auto& f : fixtureRows("keywords.txt"))
         stated.push_back({{f.at(0), f.at(1)}, fixtureValues(f.at(2)), false, true});
     return merged(engine, stated);
@@ -447,7 +447,8 @@ std::vector<Row> roleRows()
 {
     std::vector<Row> engine, stated;
     for (const qxe::AllowedRoles& r : qxe::allowedRoleRows())
-        engine.push_back({{r.element, whenName(r.when), r.types ? r.types : ""}, wordsOf(r.roles), true, false, &r});
+        engine.push_back({{r.element, whenName(r.when), r.types.given() ? r.types.text() : ""}, wordsOf(r.roles.text()), true,
+                          false, &r});
     for (const auto& f : fixtureRows("roles.txt"))
         stated.push_back({{f.at(0), f.at(1), f.at(2)}, wordsOf(f.at(3)), false, true});
     return merged(engine, stated);
@@ -532,7 +533,7 @@ std::vector<Row> obsoleteAttributeRows()
 {
     std::vector<Row> engine, stated;
     for (const qxe::ObsoleteAttribute& r : qxe::obsoleteAttributeRows())
-        engine.push_back({{r.name, r.elements}, {}, true, false, &r});
+        engine.push_back({{r.name, r.elements.text()}, {}, true, false, &r});
     for (const auto& f : fixtureRows("obsolete.txt"))
         if (f.at(0) == "attribute")
             stated.push_back({{f.at(1), f.at(2)}, {}, false, true});
@@ -585,9 +586,9 @@ TEST_F(HtmlRows, EveryValueRuleAndIdReferenceIsOfAnAttributeItsElementsTake)
             EXPECT_TRUE(qxe::elementTakes(element, attribute)) << attribute << " on " << element;
     };
     for (const qxe::ValueRule& r : qxe::valueRuleRows())
-        check(r.elements, r.attribute);
+        check(r.elements.text(), r.attribute);
     for (const qxe::IdReference& r : qxe::idReferenceRows())
-        check(r.elements, r.attribute);
+        check(r.elements.text(), r.attribute);
 }
 
 // ---- what callers are told of names ----
