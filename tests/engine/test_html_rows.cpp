@@ -591,6 +591,45 @@ TEST_F(HtmlRows, EveryValueRuleAndIdReferenceIsOfAnAttributeItsElementsTake)
         check(r.elements.text(), r.attribute);
 }
 
+// ---- the rows' sets of names ----
+
+// A row's set answers for every name of its list as the row's words do: a name is in it exactly
+// when the row states it (past the first 64 names too), "*" is kept apart, and a name of no list
+// is in none.
+template <const auto& List>
+void expectSetIsItsWords(const qxe::names::NameSet<List>& set, const std::string& row)
+{
+    const std::vector<std::string> words = wordsOf(set.text() ? set.text() : "");
+    const auto stated = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const auto& entry : List) {
+        const std::string_view name = qxe::names::nameOf(entry);
+        EXPECT_EQ(set.has(name), stated(name)) << row << ": " << name;
+    }
+    EXPECT_EQ(set.any(), stated("*")) << row;
+    EXPECT_FALSE(set.has("")) << row;
+    EXPECT_FALSE(set.has("x-no-such-name")) << row;
+}
+
+TEST_F(HtmlRows, EachRowsSetsHoldTheNamesItsWordsState)
+{
+    for (const qxe::HtmlElement& r : qxe::htmlElementRows()) {
+        expectSetIsItsWords(r.attributes, std::string(r.name) + " attributes");
+        expectSetIsItsWords(r.parents, std::string(r.name) + " parents");
+    }
+    for (const qxe::ValueRule& r : qxe::valueRuleRows())
+        expectSetIsItsWords(r.elements, std::string(r.attribute) + " value rule");
+    for (const qxe::IdReference& r : qxe::idReferenceRows())
+        expectSetIsItsWords(r.elements, std::string(r.attribute) + " id reference");
+    for (const qxe::RequiredAttribute& r : qxe::requiredAttributes())
+        expectSetIsItsWords(r.attributes, std::string(r.element) + " required attributes");
+    for (const qxe::ObsoleteAttribute& r : qxe::obsoleteAttributeRows())
+        expectSetIsItsWords(r.elements, std::string(r.name) + " obsolete");
+    for (const qxe::AllowedRoles& r : qxe::allowedRoleRows()) {
+        expectSetIsItsWords(r.types, std::string(r.element) + " role types");
+        expectSetIsItsWords(r.roles, std::string(r.element) + " roles");
+    }
+}
+
 // ---- what callers are told of names ----
 
 TEST_F(HtmlRows, KnownElementsAreTheStandardsAndThoseOfHtml4AndHtml5WithTheirEndTagsAndHelp)
