@@ -262,9 +262,7 @@ void Checker::element(GumboNode* node, const std::string& name)
 
 void Checker::checkRequiredAttributes(const ElementAt& x)
 {
-    for (const RequiredAttribute& r : requiredAttributes()) {
-        if (x.name != r.element)
-            continue;
+    for (const RequiredAttribute& r : requiredAttributes(x.name)) {
         bool any = false;
         for (unsigned i = 0; i < x.e.attributes.length && !any; ++i)
             any = r.attributes.has(static_cast<const GumboAttribute*>(x.e.attributes.data[i])->name);

@@ -65,5 +65,7 @@ const AttributeRules& attributeRules(std::string_view attribute);
 // Whether the value of `attribute` on `element` has a syntax the tables check.
 bool valueHasRule(std::string_view element, std::string_view attribute);
 std::span<const RequiredAttribute> requiredAttributes();
+// The rows of the element `element` (lower case), in the order of their messages.
+std::span<const RequiredAttribute> requiredAttributes(std::string_view element);
 
 }  // namespace qxe
