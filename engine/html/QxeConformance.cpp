@@ -109,7 +109,7 @@ void Checker::leave(const Open& top)
         --interactiveA;
     else if (top.name == "button")
         --interactiveButton;
-    if (inWordList(Restricting, top.name))
+    if (Restricting.has(top.name))
         --restrictingOpen[top.name];
 }
 
@@ -178,7 +178,7 @@ void Checker::enter(GumboNode* child)
         ++interactiveA;
     else if (name == "button")
         ++interactiveButton;
-    if (inWordList(Restricting, name)) {
+    if (Restricting.has(name)) {
         ++restrictingOpen[name];
         if (name == "label")
             labelControls = 0;
@@ -233,6 +233,9 @@ void Checker::references()
     ruleTables.finish();
 }
 
+// The formatting elements whose end tags browsers match to an open one of their kind.
+constexpr names::ElementSet FormattingElements = "a b big code em font i nobr s small strike strong tt u";
+
 void Checker::strayFormattingEndTags()
 {
     std::sort(skipped.begin(), skipped.end());
@@ -250,7 +253,7 @@ void Checker::strayFormattingEndTags()
         if (!name.empty() && name[0] >= 'a' && name[0] <= 'z' && inTag > at + 2 + name.size() && inTag < text.size() &&
             text[inTag] != '>' && text[inTag] != '/')
             add(at, QXEMessageIdParseError, "End tag had attributes.");
-        if (!inWordList("a b big code em font i nobr s small strike strong tt u", name) || std::binary_search(endTags.begin(), endTags.end(), at))
+        if (!FormattingElements.has(name) || std::binary_search(endTags.begin(), endTags.end(), at))
             continue;
         const size_t after = at + 2 + name.size();
         if (after < text.size() && !isHtmlSpace(text[after]) && text[after] != '>' && text[after] != '/')

@@ -20,10 +20,6 @@ constexpr bool anAriaRole(std::string_view role)
 {
     return names::in(names::AriaRoles, role);
 }
-constexpr bool rolesAll(std::string_view roles)
-{
-    return names::eachWord(roles, anAriaRole);
-}
 
 constexpr const char* SectionRoles =
     "alert alertdialog application banner complementary contentinfo dialog doc-abstract doc-acknowledgments "
@@ -139,8 +135,7 @@ constexpr bool rowReachable(size_t n)
             continue;
         if (earlier.when == When::Always || (earlier.when == row.when && row.when != When::InputType))
             return false;
-        if (row.when == When::InputType &&
-            !names::eachWord(row.types, [&](std::string_view t) { return !names::hasWord(earlier.types, t); }))
+        if (row.when == When::InputType && row.types.within(earlier.types))
             return false;
     }
     return true;
@@ -149,13 +144,12 @@ constexpr bool roleRowsSound()
 {
     for (size_t n = 0; n < std::size(AllowedRoleRows); ++n) {
         const AllowedRoles& row = AllowedRoleRows[n];
-        if (!names::anElement(row.element) || !rolesAll(row.roles) || !rowReachable(n) ||
-            !names::eachWord(row.types ? row.types : "", [](std::string_view t) { return names::in(names::InputTypes, t); }))
+        if (!names::anElement(row.element) || !rowReachable(n))
             return false;
     }
     return true;
 }
-static_assert(roleRowsSound(), "each row of the allowed roles names HTML's elements and ARIA's roles, and is reached");
+static_assert(roleRowsSound(), "each row of the allowed roles names an element of HTML, and is reached");
 
 // Implicit roles that matter to the rules below: the roles whose elements may not be named, and
 // the roles that are the context of others (an a without href is generic too). Elements not
@@ -186,7 +180,7 @@ constexpr ImplicitRole ImplicitRoles[] = {
 // The implicit roles of inputs by their type (with a list of suggestions, a text field is a
 // combo box); the other types have none.
 struct InputRole {
-    const char* types;
+    names::InputTypeSet types;
     const char* role;
     const char* withList;
 };
@@ -212,18 +206,25 @@ constexpr NativeRole NativeRoles[] = {
     {"search", "search"},  {"header", "banner"}, {"footer", "contentinfo"}, {"section", "region"},
 };
 
+// The roles under which a table's rows and cells are a table's.
+constexpr names::RoleSet TableRoles = "table grid treegrid";
+// Ancestors that do not count as a role's context.
+constexpr names::RoleSet SkippedForContext = "generic none presentation";
+// A header or footer inside one of these is no banner or content information of the page.
+constexpr names::ElementSet SectioningOrMain = "article aside main nav section";
+
 // Roles whose elements may not be named by aria-label, aria-labelledby or aria-braillelabel, and
 // which take no role-specific states: such an element without a role of its own takes only the
 // global ones.
-constexpr const char* UnnamedRoles =
+constexpr names::RoleSet UnnamedRoles =
     "caption code deletion emphasis generic insertion paragraph presentation strong subscript superscript";
-constexpr const char* NamingAttributes = "aria-label aria-labelledby aria-braillelabel";
+constexpr names::AttributeSet NamingAttributes = "aria-label aria-labelledby aria-braillelabel";
 
 // Roles that exist only inside one of their context roles (generic and presentational
 // elements between them do not count).
 struct RequiredContext {
-    const char* roles;
-    const char* context;
+    names::RoleSet roles;
+    names::RoleSet context;
 };
 constexpr RequiredContext RequiredContexts[] = {
     {"tab", "tablist"},
@@ -239,10 +240,10 @@ constexpr RequiredContext RequiredContexts[] = {
 // States a role must be given, unless the element carries them itself (a checkbox input its
 // checked state, a range input its value, a heading element its level).
 struct RequiredState {
-    const char* roles;
+    names::RoleSet roles;
     const char* attribute;
-    const char* nativeElements;
-    const char* nativeTypes;    // of an input (null: any element of nativeElements)
+    names::ElementSet nativeElements;
+    names::InputTypeSet nativeTypes;    // of an input (not given: any element of nativeElements)
 };
 constexpr RequiredState RequiredStates[] = {
     {"checkbox switch radio menuitemcheckbox menuitemradio", "aria-checked", "input", "checkbox radio"},
@@ -342,7 +343,7 @@ static_assert(ariaAttributesAreTheNames(), "one row for each ARIA attribute of q
 // The roles that take each state or property that is not global (their own or inherited).
 struct SupportedBy {
     const char* attribute;
-    const char* roles;
+    names::RoleSet roles;
 };
 constexpr const char* ValueRoles = "meter progressbar scrollbar separator slider spinbutton";
 constexpr const char* SetRoles =
@@ -391,7 +392,7 @@ constexpr SupportedBy SupportedAttributes[] = {
 // Native semantics an aria-* attribute must not restate: (element, input types, attribute).
 struct NativeConflict {
     GumboTag tag;
-    const char* types;
+    names::InputTypeSet types;
     const char* attribute;
 };
 constexpr NativeConflict NativeConflicts[] = {
@@ -430,7 +431,7 @@ const char* implicitRoleOf(const GumboNode& node)
     if (e.tag == GUMBO_TAG_INPUT) {
         const std::string_view type = inputTypeOf(e);
         for (const InputRole& r : InputRoles)
-            if (inWordList(r.types, type))
+            if (r.types.has(type))
                 return ruleAttribute(e, "list") && r.withList ? r.withList : r.role;
         return nullptr;
     }
@@ -453,7 +454,7 @@ const char* implicitRoleOf(const GumboNode& node)
             if (p->v.element.tag == GUMBO_TAG_TABLE) {
                 const char* role = ruleAttribute(p->v.element, "role");
                 const std::string tableRole = role ? firstRole(role) : std::string("table");
-                if (!inWordList("table grid treegrid", tableRole))
+                if (!TableRoles.has(tableRole))
                     return "generic";
                 if (e.tag == GUMBO_TAG_TD)
                     return tableRole == "table" ? "cell" : "gridcell";
@@ -489,11 +490,11 @@ bool rowApplies(const AllowedRoles& r, const GumboNode& node)
         for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
             if (p->v.element.tag == GUMBO_TAG_TABLE) {
                 const char* role = ruleAttribute(p->v.element, "role");
-                return !role || inWordList("table grid treegrid", firstRole(role));
+                return !role || TableRoles.has(firstRole(role));
             }
         return false;
     case When::InputType:
-        return inWordList(r.types, inputTypeOf(e));
+        return r.types.has(inputTypeOf(e));
     case When::SingleSelect:
     case When::MultiSelect: {
         const char* size = ruleAttribute(e, "size");
@@ -607,7 +608,7 @@ std::string ConformanceRules::checkRole(const GumboNode& node, const std::string
     if (allowed)
         for (const AllowedRoles& r : AllowedRoleRows)
             if (name == r.element && rowApplies(r, node)) {
-                allowed = std::string_view(r.roles) == "*" || inWordList(r.roles, role);
+                allowed = r.roles.any() || r.roles.has(role);
                 break;
             }
     if (!allowed)
@@ -633,8 +634,8 @@ void ConformanceRules::checkAriaAttribute(const GumboNode& node, const std::stri
     }
     if (const std::string fault = ariaValueFault(*a, attr.value); !fault.empty())
         add(at, QXEMessageIdBadAttributeValue, ruleBadValue(attr.value, attrName, name, fault));
-    const bool unnamed = !effectiveRole.empty() && inWordList(UnnamedRoles, effectiveRole);
-    if (unnamed && inWordList(NamingAttributes, attrName))
+    const bool unnamed = !effectiveRole.empty() && UnnamedRoles.has(effectiveRole);
+    if (unnamed && NamingAttributes.has(attrName))
         add(at, QXEMessageIdContentModel,
             "The \"" + std::string(attrName) + "\" attribute must not be specified on any \"" + name +
                 "\" element unless the element has a \"role\" value other than " +
@@ -649,7 +650,7 @@ void ConformanceRules::checkAriaAttribute(const GumboNode& node, const std::stri
     else if (!a->global && !effectiveRole.empty()) {
         const auto* s = std::find_if(std::begin(SupportedAttributes), std::end(SupportedAttributes),
                                      [&](const SupportedBy& r) { return attrName == r.attribute; });
-        if (s != std::end(SupportedAttributes) && !inWordList(s->roles, effectiveRole))
+        if (s != std::end(SupportedAttributes) && !s->roles.has(effectiveRole))
             add(at, QXEMessageIdContentModel,
                 "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
                     "\" at this point: its role \"" + std::string(effectiveRole) + "\" does not take it" +
@@ -664,7 +665,7 @@ void ConformanceRules::checkNativeConflicts(const GumboElement& e, const std::st
 {
     for (const NativeConflict& c : NativeConflicts)
         if (c.tag == e.tag && (attrName == c.attribute || std::string_view(c.attribute) == "*") &&
-            inWordList(c.types, inputTypeOf(e)))
+            c.types.has(inputTypeOf(e)))
             add(at, QXEMessageIdContentModel,
                 "The \"" + std::string(attrName) + "\" attribute must not be used on an \"" + name +
                     "\" element which has a \"type\" attribute whose value is \"" + std::string(inputTypeOf(e)) + "\".");
@@ -683,7 +684,7 @@ void ConformanceRules::checkRedundantRole(const GumboNode& node, const std::stri
             redundant = true;
             if (role == "banner" || role == "contentinfo")
                 for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
-                    redundant = redundant && !inWordList("article aside main nav section", gumbo_normalized_tagname(p->v.element.tag));
+                    redundant = redundant && !SectioningOrMain.has(gumbo_normalized_tagname(p->v.element.tag));
             if (role == "region")
                 redundant = ruleAttribute(e, "aria-label") || ruleAttribute(e, "aria-labelledby");
         }
@@ -697,10 +698,13 @@ void ConformanceRules::checkRequiredStates(const GumboNode& node, const std::str
                                            size_t at)
 {
     const GumboElement& e = node.v.element;
+    const int roleNumber = names::numberOf(names::AriaRoles, role);
     for (const RequiredState& r : RequiredStates) {
-        const bool native = inWordList(r.nativeElements, name) &&
-                            (!r.nativeTypes || e.tag != GUMBO_TAG_INPUT || inWordList(r.nativeTypes, inputTypeOf(e)));
-        if (!native && inWordList(r.roles, role) && !ruleAttribute(e, r.attribute))
+        if (!r.roles.has(roleNumber))
+            continue;
+        const bool native = r.nativeElements.has(name) &&
+                            (!r.nativeTypes.given() || e.tag != GUMBO_TAG_INPUT || r.nativeTypes.has(inputTypeOf(e)));
+        if (!native && !ruleAttribute(e, r.attribute))
             add(at, QXEMessageIdMissingAttribute,
                 "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\" (its role is \"" + role +
                     "\").");
@@ -711,8 +715,9 @@ void ConformanceRules::checkRequiredStates(const GumboNode& node, const std::str
 // presentational ones skipped) must be one of its context.
 void ConformanceRules::checkRequiredContext(const GumboNode& node, const std::string& role, size_t at)
 {
+    const int roleNumber = names::numberOf(names::AriaRoles, role);
     for (const RequiredContext& r : RequiredContexts) {
-        if (!inWordList(r.roles, role))
+        if (!r.roles.has(roleNumber))
             continue;
         bool found = false;
         for (const GumboNode* p = node.parent; p && p->type != GUMBO_NODE_DOCUMENT; p = p->parent) {
@@ -724,14 +729,14 @@ void ConformanceRules::checkRequiredContext(const GumboNode& node, const std::st
             if (ancestorRole.empty())
                 if (const char* implicit = implicitRoleOf(*p))
                     ancestorRole = implicit;
-            if (ancestorRole.empty() || inWordList("generic none presentation", ancestorRole))
+            if (ancestorRole.empty() || SkippedForContext.has(ancestorRole))
                 continue;
-            found = inWordList(r.context, ancestorRole);
+            found = r.context.has(ancestorRole);
             break;
         }
         if (!found) {
             std::string context;
-            eachHtmlToken(r.context, [&](std::string_view w) {
+            eachHtmlToken(r.context.text(), [&](std::string_view w) {
                 context += (context.empty() ? "\"" : ", \"") + std::string(w) + "\"";
             });
             add(at, QXEMessageIdContentModel,

@@ -196,7 +196,7 @@ std::string syntaxFault(const ValueRule& r, std::string_view attr, std::string_v
 
 void Checker::attributes(const GumboElement& e, const std::string& name, const HtmlElement* row, size_t at)
 {
-    const bool judged = row && std::string_view(row->attributes) != "*";
+    const bool judged = row && !row->attributes.any();
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
         const std::string_view attr = a->name;
@@ -207,7 +207,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
         }
         for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
             add(at, f.id, std::move(f.text));
-        if (judged && !globalAttribute(attr) && !inWordList(row->attributes, attr))
+        if (judged && !globalAttribute(attr) && !row->attributes.has(attr))
             add(at, QXEMessageIdUnknownAttribute, "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"");
         if (attr == "id")
             checkId(name, a->value, at);
@@ -237,9 +237,10 @@ void Checker::checkId(const std::string& name, std::string_view v, size_t at)
 void Checker::checkValueSyntax(const AttributeRules& rules, const std::string& name, std::string_view attr,
                                std::string_view v, size_t at)
 {
+    const int element = rules.values.empty() ? -1 : names::elementNumber(name);
     for (const ValueRule* rule : rules.values) {
         const ValueRule& r = *rule;
-        if (std::string_view(r.elements) != "*" && !inWordList(r.elements, name))
+        if (!r.elements.any() && !r.elements.has(element))
             continue;
         if (const std::string fault = syntaxFault(r, attr, v); !fault.empty())
             add(at, QXEMessageIdBadAttributeValue, ruleBadValue(v, attr, name, fault));
@@ -250,9 +251,10 @@ void Checker::checkValueSyntax(const AttributeRules& rules, const std::string& n
 void Checker::collectIdReferences(const AttributeRules& rules, const std::string& name, std::string_view attr,
                                   std::string_view value, size_t at)
 {
+    const int element = rules.references.empty() ? -1 : names::elementNumber(name);
     for (const IdReference* reference : rules.references) {
         const IdReference& r = *reference;
-        if (std::string_view(r.elements) != "*" && !inWordList(r.elements, name))
+        if (!r.elements.any() && !r.elements.has(element))
             continue;
         std::string_view v = value;
         while (!v.empty()) {
@@ -309,8 +311,8 @@ std::string typeOfInput(const GumboElement& e)
 
 // The attributes each type of input takes.
 struct InputTypeAttributes {
-    const char* attributes;
-    const char* types;
+    names::AttributeSet attributes;
+    names::InputTypeSet types;
 };
 constexpr InputTypeAttributes AttributesByInputType[] = {
     {"placeholder", "text search url tel email password number"},
@@ -334,6 +336,9 @@ constexpr InputTypeAttributes AttributesByInputType[] = {
                      "range color"},
 };
 
+// The types of input whose step is a number of their own unit.
+constexpr names::InputTypeSet SteppedTypes = "date month week time datetime-local number range";
+
 }  // namespace
 
 void Checker::checkInputTypeAttributes(const ElementAt& x)
@@ -341,8 +346,9 @@ void Checker::checkInputTypeAttributes(const ElementAt& x)
     const std::string type = typeOfInput(x.e);
     for (unsigned i = 0; i < x.e.attributes.length; ++i) {
         const std::string attr = static_cast<const GumboAttribute*>(x.e.attributes.data[i])->name;
+        const int number = names::attributeNumber(attr);
         for (const auto& b : AttributesByInputType)
-            if (inWordList(b.attributes, attr) && !inWordList(b.types, type))
+            if (b.attributes.has(number) && !b.types.has(type))
                 add(x.at, QXEMessageIdContentModel,
                     "Attribute \"" + attr + "\" not allowed on element \"input\" of the type \"" + type + "\".");
     }
@@ -360,7 +366,7 @@ void Checker::checkInputValues(const ElementAt& x)
                     "Bad value \"" + std::string(v) + "\" for attribute \"" + attr + "\" on element \"input\": " + fault);
         }
     if (const char* step = attribute(x.e, "step"); step && lowerAsciiCopy(step) != "any" &&
-                                                    inWordList("date month week time datetime-local number range", type) &&
+                                                    SteppedTypes.has(type) &&
                                                     (!validFloatingPoint(step) || std::strtod(step, nullptr) <= 0))
         add(x.at, QXEMessageIdBadAttributeValue,
             "Bad value \"" + std::string(step) + "\" for attribute \"step\" on element \"input\": Expected a "

@@ -29,8 +29,8 @@ namespace {
 // ---- Tables of the standard -------------------------------------------------------------------
 
 struct Forbidden {
-    const char* elements;
-    const char* ancestors;
+    names::ElementSet elements;
+    names::ElementSet ancestors;
 };
 constexpr Forbidden ForbiddenDescendants[] = {
     {"header footer", "header footer address th"},
@@ -42,6 +42,9 @@ constexpr Forbidden ForbiddenDescendants[] = {
     {"label", "label"},
     {"table", "caption"},
 };
+// What a div that groups a dl's terms and values may hold.
+constexpr names::ElementSet DivInDl = "dt dd script template";
+
 // A valid custom element name: a lower-case ASCII letter first, a hyphen, and none of the names
 // SVG and MathML took before custom elements existed.
 bool customElementName(std::string_view n)
@@ -54,9 +57,10 @@ bool customElementName(std::string_view n)
 }
 
 // Interactive content, which may not be a descendant of a or button.
+constexpr names::ElementSet AlwaysInteractive = "a button details embed iframe label select textarea";
 bool interactive(const std::string& name, const GumboElement& e)
 {
-    if (inWordList("a button details embed iframe label select textarea", name))
+    if (AlwaysInteractive.has(name))
         return true;
     if (name == "input") {
         const char* type = attribute(e, "type");
@@ -132,7 +136,7 @@ void Checker::definitionList(const GumboElement& dl)
             const std::string inner = nameOf(g->v.element);
             if (inner == "dt" && dd)
                 notAllowed(g->v.element, inner, "div");
-            else if (!inWordList("dt dd script template", inner))
+            else if (!DivInDl.has(inner))
                 notAllowed(g->v.element, inner, "div");
             dt = dt || inner == "dt";
             dd = dd || inner == "dd";
@@ -258,23 +262,22 @@ void Checker::element(GumboNode* node, const std::string& name)
 
 void Checker::checkRequiredAttributes(const ElementAt& x)
 {
-    for (const RequiredAttribute& r : requiredAttributes()) {
-        if (x.name != r.element)
+    for (const RequiredAttribute& r : requiredAttributes(x.name)) {
+        bool any = false;
+        for (unsigned i = 0; i < x.e.attributes.length && !any; ++i)
+            any = r.attributes.has(static_cast<const GumboAttribute*>(x.e.attributes.data[i])->name);
+        if (any)
             continue;
         std::string listed;
-        bool any = false;
-        for (std::string_view rest = r.attributes; !rest.empty();) {
+        for (std::string_view rest = r.attributes.text(); !rest.empty();) {
             const size_t blank = std::min(rest.find(' '), rest.size());
-            const std::string one(rest.substr(0, blank));
-            any = any || attribute(x.e, one.c_str());
-            listed += (listed.empty() ? "\"" : ", \"") + one + "\"";
+            listed += (listed.empty() ? "\"" : ", \"") + std::string(rest.substr(0, blank)) + "\"";
             rest.remove_prefix(std::min(blank + 1, rest.size()));
         }
-        if (!any)
-            add(x.at, QXEMessageIdMissingAttribute,
-                listed.find(',') == std::string::npos
-                    ? "Element \"" + x.name + "\" is missing required attribute " + listed + "."
-                    : "Element \"" + x.name + "\" is missing one or more of the following attributes: " + listed + ".");
+        add(x.at, QXEMessageIdMissingAttribute,
+            listed.find(',') == std::string::npos
+                ? "Element \"" + x.name + "\" is missing required attribute " + listed + "."
+                : "Element \"" + x.name + "\" is missing one or more of the following attributes: " + listed + ".");
     }
 }
 
@@ -286,8 +289,8 @@ void Checker::checkPlace(const ElementAt& x, const HtmlElement* row, uint32_t fl
         return;
     const std::string& parentName = x.parentName;
     // Microdata's meta may stand anywhere.
-    if (row && row->parents && !(x.name == "meta" && attribute(x.e, "itemprop")) &&
-        (!inWordList(row->parents, parentName) || (parentName == "div" && !(ancestor(2) && ancestor(2)->name == "dl"))))
+    if (row && row->parents.given() && !(x.name == "meta" && attribute(x.e, "itemprop")) &&
+        (!row->parents.has(parentName) || (parentName == "div" && !(ancestor(2) && ancestor(2)->name == "dl"))))
         notAllowed(x, parentName);
     else if ((parentFlags & ListParent) && !(flags & ListChild))
         notAllowed(x, parentName);
@@ -318,11 +321,12 @@ void Checker::checkPlace(const ElementAt& x, const HtmlElement* row, uint32_t fl
 
 void Checker::checkForbiddenDescendants(const ElementAt& x)
 {
+    const int element = names::elementNumber(x.name);
     for (const Forbidden& f : ForbiddenDescendants) {
-        if (!inWordList(f.elements, x.name))
+        if (!f.elements.has(element))
             continue;
         for (const auto& [open, count] : restrictingOpen)
-            if (count > 0 && inWordList(f.ancestors, open)) {
+            if (count > 0 && f.ancestors.has(open)) {
                 add(x.at, QXEMessageIdContentModel,
                     "The element \"" + x.name + "\" must not appear as a descendant of the \"" + open + "\" element.");
                 break;
@@ -343,18 +347,18 @@ void Checker::checkLabelControls(const ElementAt& x)
 
 void Checker::checkRequiredChildren(const ElementAt& x)
 {
-    const char* needed = requiredChildren(x.name);
+    const names::ElementSet* needed = requiredChildren(x.name);
     if (!needed)
         return;
     bool found = false;
     for (unsigned i = 0; i < x.e.children.length && !found; ++i) {
         const auto* c = static_cast<const GumboNode*>(x.e.children.data[i]);
-        found = c->type == GUMBO_NODE_ELEMENT && !inForeign(c->v.element) && inWordList(needed, nameOf(c->v.element));
+        found = c->type == GUMBO_NODE_ELEMENT && !inForeign(c->v.element) && needed->has(nameOf(c->v.element));
     }
     if (!found)
         add(x.at, QXEMessageIdContentModel,
             "Element \"" + x.name + "\" is missing a required instance of child element \"" +
-                std::string(needed).substr(0, std::string_view(needed).find(' ')) + "\".");
+                std::string(needed->text()).substr(0, std::string_view(needed->text()).find(' ')) + "\".");
 }
 
 void Checker::checkInteractiveDescendant(const ElementAt& x)

@@ -7,6 +7,7 @@
 #include "QxeConformanceRules.h"
 
 #include "QxeEngine.h"
+#include "QxeNameLists.h"
 #include "QxeText.h"
 #include "QxeUrlParser.h"
 
@@ -160,7 +161,7 @@ constexpr const char* JavaScriptTypes =
 struct ScriptRule {
     ScriptKind kind;
     bool inlineOnly;
-    const char* attributes;
+    names::AttributeSet attributes;
     const char* what;   // the kind of script, for the message
 };
 constexpr const char* NotFetched = "src async defer nomodule blocking crossorigin integrity referrerpolicy fetchpriority";
@@ -609,7 +610,7 @@ void ConformanceRules::script(const GumboElement& e, size_t at)
             continue;
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const std::string_view attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
-            if (inWordList(r.attributes, attr))
+            if (r.attributes.has(attr))
                 add(at, QXEMessageIdContentModel,
                     std::string(r.what) + " must not have " + (std::string_view("aeiou").find(attr[0]) != std::string_view::npos ? "an" : "a") +
                         " \"" + std::string(attr) + "\" attribute.");

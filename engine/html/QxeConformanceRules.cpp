@@ -7,6 +7,7 @@
 
 #include "QxeEngine.h"
 #include "QxeHtmlElements.h"
+#include "QxeNameLists.h"
 #include "QxeText.h"
 #include "QxeUrlParser.h"
 
@@ -18,7 +19,7 @@ namespace qxe {
 namespace {
 
 // Attributes whose values are URLs, which a base element's href must precede.
-constexpr const char* UrlAttributes = "href src action cite data poster formaction ping";
+constexpr names::AttributeSet UrlAttributes = "href src action cite data poster formaction ping";
 
 // The value an input of a type must have when it has one (besides those QxeConformance.cpp
 // reads: numbers, dates, colours).
@@ -36,12 +37,12 @@ constexpr InputValueRule InputValueRules[] = {
 };
 
 // Attributes of a button that submit its form: for a submit button only.
-constexpr const char* SubmitOnly = "formaction formenctype formmethod formnovalidate formtarget";
+constexpr names::AttributeSet SubmitOnly = "formaction formenctype formmethod formnovalidate formtarget";
 
 // Attributes of a hyperlink that mean nothing without its href.
 struct LinkOnly {
     GumboTag element;
-    const char* attributes;
+    names::AttributeSet attributes;
 };
 constexpr LinkOnly LinkOnlyAttributes[] = {
     {GUMBO_TAG_A, "target download ping rel hreflang type referrerpolicy"},
@@ -166,7 +167,7 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
                 "\"link\" or a \"script\" with \"src\").");
     } else if (!urlBeforeBase) {
         for (unsigned i = 0; i < e.attributes.length && !urlBeforeBase; ++i)
-            urlBeforeBase = inWordList(UrlAttributes, static_cast<const GumboAttribute*>(e.attributes.data[i])->name);
+            urlBeforeBase = UrlAttributes.has(static_cast<const GumboAttribute*>(e.attributes.data[i])->name);
     }
     if (e.tag == GUMBO_TAG_META) {
         meta(e, at);
@@ -338,7 +339,7 @@ void ConformanceRules::checkSubmitOnlyAttributes(const GumboNode& node, const st
     if (t == "button" || t == "reset")
         for (unsigned i = 0; i < e.attributes.length; ++i)
             if (const char* attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
-                inWordList(SubmitOnly, attr))
+                SubmitOnly.has(attr))
                 add(at, QXEMessageIdContentModel,
                     "Attribute \"" + std::string(attr) + "\" not allowed on element \"button\" of the type \"" + t +
                         "\": only a submit button submits a form.");
@@ -449,7 +450,7 @@ void ConformanceRules::checkLinkOnlyAttributes(const GumboNode& node, const std:
         if (e.tag != l.element || ruleAttribute(e, "href"))
             continue;
         for (unsigned i = 0; i < e.attributes.length; ++i)
-            if (inWordList(l.attributes, static_cast<const GumboAttribute*>(e.attributes.data[i])->name)) {
+            if (l.attributes.has(static_cast<const GumboAttribute*>(e.attributes.data[i])->name)) {
                 add(at, QXEMessageIdMissingAttribute,
                     "Element \"" + name + "\" is missing required attribute \"href\": its \"" +
                         static_cast<const GumboAttribute*>(e.attributes.data[i])->name + "\" attribute needs one.");

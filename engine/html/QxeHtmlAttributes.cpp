@@ -5,18 +5,26 @@
 #include "QxeHtmlRows.h"
 #include "QxeText.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace qxe {
 
 namespace {
 
-// Attributes an element must have: one of `attributes` at least.
+// Attributes an element must have: one of `attributes` at least. By element (binary search); an
+// element's rows in the order of their messages.
 constexpr RequiredAttribute RequiredAttributes[] = {
-    {"optgroup", "label"}, {"track", "src"}, {"bdo", "dir"}, {"map", "name"}, {"img", "src srcset"},
-    {"link", "href imagesrcset"}, {"base", "href target"}, {"data", "value"}, {"meter", "value"}, {"object", "data"},
-    {"link", "rel itemprop"},
+    {"base", "href target"}, {"bdo", "dir"},       {"data", "value"},         {"img", "src srcset"},
+    {"link", "href imagesrcset"}, {"link", "rel itemprop"}, {"map", "name"}, {"meter", "value"},
+    {"object", "data"},      {"optgroup", "label"}, {"track", "src"},
 };
+static_assert(std::is_sorted(std::begin(RequiredAttributes), std::end(RequiredAttributes),
+                             [](const RequiredAttribute& a, const RequiredAttribute& b) {
+                                 return std::string_view(a.element) < std::string_view(b.element);
+                             }),
+              "required attributes are looked up by binary search");
 
 constexpr ValueRule ValueRules[] = {
     {"td th", "colspan", Syntax::PositiveInteger, nullptr, 1000},
@@ -145,6 +153,15 @@ constexpr IdReference IdReferences[] = {
     {"output", "for", true, ""},
 };
 
+std::string_view elementOf(const RequiredAttribute& r)
+{
+    return r.element;
+}
+std::string_view elementOf(std::string_view element)
+{
+    return element;
+}
+
 }  // namespace
 
 const AttributeRules& attributeRules(std::string_view attribute)
@@ -165,7 +182,7 @@ const AttributeRules& attributeRules(std::string_view attribute)
 bool valueHasRule(std::string_view element, std::string_view attribute)
 {
     for (const ValueRule* r : attributeRules(attribute).values)
-        if (std::string_view(r->elements) == "*" || inWordList(r->elements, element))
+        if (r->elements.any() || r->elements.has(element))
             return true;
     return false;
 }
@@ -173,6 +190,13 @@ bool valueHasRule(std::string_view element, std::string_view attribute)
 std::span<const RequiredAttribute> requiredAttributes()
 {
     return RequiredAttributes;
+}
+
+std::span<const RequiredAttribute> requiredAttributes(std::string_view element)
+{
+    const auto [from, to] = std::equal_range(std::begin(RequiredAttributes), std::end(RequiredAttributes), element,
+                                             [](const auto& a, const auto& b) { return elementOf(a) < elementOf(b); });
+    return {from, to};
 }
 
 std::span<const ValueRule> valueRuleRows()

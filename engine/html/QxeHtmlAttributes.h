@@ -3,6 +3,8 @@
 // of the page, and the attributes an element must have.
 #pragma once
 
+#include "QxeNameLists.h"
+
 #include <span>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,7 @@ enum class Syntax {
     MediaQuery,           // a media query list (its brackets balanced)
 };
 struct ValueRule {
-    const char* elements;   // "*": any
+    names::ElementSet elements;   // "*": any
     const char* attribute;
     Syntax syntax;
     const char* values;     // Enumerated: the keywords (ASCII case ignored); "" allows the empty value
@@ -40,7 +42,7 @@ struct ValueRule {
 };
 // Attributes that name ids of the page: one id, or a list of them.
 struct IdReference {
-    const char* elements;   // "*": any
+    names::ElementSet elements;   // "*": any
     const char* attribute;
     bool list;
     const char* target;     // the element the id must be of ("": any)
@@ -55,7 +57,7 @@ struct AttributeRules {
 // An element that must have at least one of `attributes`.
 struct RequiredAttribute {
     const char* element;
-    const char* attributes;
+    names::AttributeSet attributes;
 };
 
 // The rules of an attribute name, in the tables' order.
@@ -63,5 +65,7 @@ const AttributeRules& attributeRules(std::string_view attribute);
 // Whether the value of `attribute` on `element` has a syntax the tables check.
 bool valueHasRule(std::string_view element, std::string_view attribute);
 std::span<const RequiredAttribute> requiredAttributes();
+// The rows of the element `element` (lower case), in the order of their messages.
+std::span<const RequiredAttribute> requiredAttributes(std::string_view element);
 
 }  // namespace qxe

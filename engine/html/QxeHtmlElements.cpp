@@ -203,7 +203,7 @@ constexpr HtmlElement HtmlElements[] = {
 };
 
 // Every name of qxehtmlnames.h has its row, in the list's order, the obsolete ones no element of
-// HTML; a row names only HTML's attributes (body its window's event handlers) and elements.
+// HTML. That a row names only HTML's attributes and elements, its sets see to.
 constexpr bool rowsAreTheNames()
 {
     if (std::size(HtmlElements) != std::size(names::Elements))
@@ -211,13 +211,12 @@ constexpr bool rowsAreTheNames()
     for (size_t i = 0; i < std::size(HtmlElements); ++i) {
         const HtmlElement& row = HtmlElements[i];
         if (row.name != names::Elements[i].name ||
-            bool(row.flags & KnownElement) != (names::Elements[i].status == names::Status::Current) ||
-            !names::attributesAll(row.attributes) || !names::elementsAll(row.parents ? row.parents : ""))
+            bool(row.flags & KnownElement) != (names::Elements[i].status == names::Status::Current))
             return false;
     }
     return true;
 }
-static_assert(rowsAreTheNames(), "one row for each element of qxehtmlnames.h, naming only its names");
+static_assert(rowsAreTheNames(), "one row for each element of qxehtmlnames.h");
 
 template <typename Row, size_t N, typename Key>
 constexpr bool sortedBy(const Row (&rows)[N], Key key)
@@ -239,7 +238,7 @@ bool dataAttribute(std::string_view a)
 // Elements that must hold one of a few children: the children, the one named first.
 struct RequiredChild {
     const char* element;
-    const char* children;
+    names::ElementSet children;
 };
 constexpr RequiredChild RequiredChildren[] = {
     {"details", "summary"}, {"hgroup", "h1 h2 h3 h4 h5 h6"}, {"ruby", "rt rtc"},
@@ -247,11 +246,11 @@ constexpr RequiredChild RequiredChildren[] = {
 
 }  // namespace
 
-const char* requiredChildren(std::string_view element)
+const names::ElementSet* requiredChildren(std::string_view element)
 {
     for (const RequiredChild& r : RequiredChildren)
         if (element == r.element)
-            return r.children;
+            return &r.children;
     return nullptr;
 }
 
@@ -284,7 +283,7 @@ bool elementTakes(std::string_view element, std::string_view attribute)
         return true;
     if (!row || !(row->flags & KnownElement))
         return false;
-    return std::string_view(row->attributes) == "*" || inWordList(row->attributes, attribute);
+    return row->attributes.any() || row->attributes.has(attribute);
 }
 
 bool inputType(std::string_view type)

@@ -4,6 +4,8 @@
 // matters); whether an element is obsolete is QxeHtmlObsolete's.
 #pragma once
 
+#include "QxeNameLists.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -30,8 +32,8 @@ enum HtmlElementFlag : uint32_t {
 struct HtmlElement {
     const char* name;
     uint32_t flags;          // HtmlElementFlag bits
-    const char* attributes;  // besides the global ones; "*": any
-    const char* parents;     // the only elements it may be a child of (null: any its categories allow)
+    names::AttributeSet attributes;  // besides the global ones; "*": any
+    names::ElementSet parents;       // the only elements it may be a child of (not given: any its categories allow)
 };
 
 // The row of the element `name` (lower case), or null when no row has it.
@@ -39,7 +41,7 @@ const HtmlElement* htmlElement(std::string_view name);
 // The flags of the element `name` (0 without a row).
 uint32_t htmlElementFlags(std::string_view name);
 // The children an element must hold one of (null: none asked), the one to name first.
-const char* requiredChildren(std::string_view element);
+const names::ElementSet* requiredChildren(std::string_view element);
 // Whether `attribute` (lower case) is one every HTML element takes: the global attributes, the
 // event handlers, data-* and aria-* names.
 bool globalAttribute(std::string_view attribute);

@@ -156,7 +156,7 @@ const char* obsoleteAttributeAdvice(std::string_view element, std::string_view a
     for (const auto* it = std::lower_bound(std::begin(ObsoleteAttributes), std::end(ObsoleteAttributes), attribute,
                                            [](const ObsoleteAttribute& r, std::string_view n) { return r.name < n; });
          it != std::end(ObsoleteAttributes) && it->name == attribute; ++it)
-        if (inWordList(it->elements, element))
+        if (it->elements.has(element))
             return it->conforming && lowerAsciiCopy(value) == it->conforming ? nullptr : it->advice;
     return nullptr;
 }

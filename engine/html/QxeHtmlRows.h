@@ -17,7 +17,7 @@ struct ObsoleteElement {
 
 struct ObsoleteAttribute {
     const char* name;
-    const char* elements;
+    names::ElementSet elements;
     const char* advice;
     const char* conforming = nullptr;   // the one value that is obsolete but conforming (ASCII case ignored)
 };
@@ -39,8 +39,8 @@ enum class When {
 struct AllowedRoles {
     const char* element;   // its name: gumbo knows no tag for some (dialog, search, slot ...)
     When when;
-    const char* types;
-    const char* roles;
+    names::InputTypeSet types;
+    names::RoleSet roles;
 };
 
 std::span<const HtmlElement> htmlElementRows();

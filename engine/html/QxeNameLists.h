@@ -6,6 +6,9 @@
 #include "qxehtmlnames.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -85,23 +88,128 @@ constexpr bool eachWord(std::string_view words, Test test)
     }
     return true;
 }
-constexpr bool hasWord(std::string_view words, std::string_view word)
-{
-    return !eachWord(words, [&](std::string_view w) { return w != word; });
-}
 constexpr bool elementsAll(std::string_view words)
 {
     return eachWord(words, [](std::string_view w) { return anElement(w); });
 }
-// An attribute name of HTML: an element's, a global one, an event handler, an obsolete one.
-constexpr bool anAttribute(std::string_view w)
+
+// Every attribute name of the lists above once, sorted: the key of an attribute in a row.
+namespace detail {
+inline constexpr size_t AttributeListsSize = std::size(Attributes) + std::size(GlobalAttributes) +
+                                             std::size(EventHandlers) + std::size(WindowEventHandlers) +
+                                             std::size(ObsoleteAttributes) + std::size(AriaAttributes);
+consteval std::array<std::string_view, AttributeListsSize> attributeListsSorted()
 {
-    return in(Attributes, w) || in(GlobalAttributes, w) || in(EventHandlers, w) || in(WindowEventHandlers, w) ||
-           in(ObsoleteAttributes, w) || in(AriaAttributes, w);
+    std::array<std::string_view, AttributeListsSize> all{};
+    auto out = all.begin();
+    for (std::span<const std::string_view> list :
+         {std::span<const std::string_view>(Attributes), std::span<const std::string_view>(GlobalAttributes),
+          std::span<const std::string_view>(EventHandlers), std::span<const std::string_view>(WindowEventHandlers),
+          std::span<const std::string_view>(ObsoleteAttributes), std::span<const std::string_view>(AriaAttributes)})
+        out = std::copy(list.begin(), list.end(), out);
+    std::sort(all.begin(), all.end());
+    return all;
 }
-constexpr bool attributesAll(std::string_view words)
+consteval size_t attributeNameCount()
 {
-    return eachWord(words, [](std::string_view w) { return anAttribute(w); });
+    auto all = attributeListsSorted();
+    return size_t(std::unique(all.begin(), all.end()) - all.begin());
+}
+consteval std::array<std::string_view, attributeNameCount()> attributeNames()
+{
+    const auto all = attributeListsSorted();
+    std::array<std::string_view, attributeNameCount()> names{};
+    std::unique_copy(all.begin(), all.end(), names.begin());
+    return names;
+}
+}  // namespace detail
+inline constexpr auto AttributeNames = detail::attributeNames();
+static_assert(strictlySorted<std::string_view>(AttributeNames), "attribute names are looked up by binary search");
+
+// The number of `name` in `list` (its place in qxehtmlnames.h's order), -1 when the list lacks it.
+template <typename List>
+constexpr int numberOf(const List& list, std::string_view name)
+{
+    const auto* begin = std::data(list);
+    const auto* end = begin + std::size(list);
+    const auto* it = std::lower_bound(begin, end, name, [](const auto& a, std::string_view n) { return nameOf(a) < n; });
+    return it != end && nameOf(*it) == name ? int(it - begin) : -1;
+}
+
+// A set of the names of one list, made when compiling from the words of a row ("a area link"):
+// a bit for each name by its number in the list. A word the list lacks is no constant expression,
+// so a misspelt name in a row stops the build. "*" (any name) is kept apart, as is the text, which
+// messages and tests read in the row's own order.
+template <const auto& List>
+class NameSet {
+public:
+    static constexpr size_t Size = std::size(List);
+
+    consteval NameSet(const char* words) : text_(words)
+    {
+        const std::string_view all = words ? words : "";
+        for (size_t at = 0; at < all.size();) {
+            const size_t end = std::min(all.find(' ', at), all.size());
+            const std::string_view w = all.substr(at, end - at);
+            at = end + 1;
+            if (w.empty())
+                continue;
+            if (w == "*") {
+                any_ = true;
+                continue;
+            }
+            const int n = numberOf(List, w);
+            if (n < 0)
+                throw "a name that qxehtmlnames.h lacks";
+            bits_[size_t(n) / 64] |= uint64_t(1) << (size_t(n) % 64);
+        }
+    }
+
+    // Whether the row gave the set at all (a null text: no set).
+    constexpr bool given() const { return text_ != nullptr; }
+    // Whether the row said "*".
+    constexpr bool any() const { return any_; }
+    constexpr bool empty() const
+    {
+        return std::all_of(std::begin(bits_), std::end(bits_), [](uint64_t b) { return b == 0; });
+    }
+    // Whether the name numbered `n` is in the set ("*" aside).
+    constexpr bool has(int n) const
+    {
+        return n >= 0 && size_t(n) < Size && (bits_[size_t(n) / 64] >> (size_t(n) % 64) & 1);
+    }
+    // Whether `name` is in the set ("*" aside: callers ask any() where "*" counts).
+    constexpr bool has(std::string_view name) const { return has(numberOf(List, name)); }
+    // Whether every name of this set is in `other` too ("*" aside).
+    constexpr bool within(const NameSet& other) const
+    {
+        for (size_t i = 0; i < std::size(bits_); ++i)
+            if (bits_[i] & ~other.bits_[i])
+                return false;
+        return true;
+    }
+    // The row's words, in its order: for messages.
+    constexpr const char* text() const { return text_; }
+
+private:
+    uint64_t bits_[(Size + 63) / 64]{};
+    bool any_ = false;
+    const char* text_;
+};
+
+using ElementSet = NameSet<Elements>;
+using AttributeSet = NameSet<AttributeNames>;
+using RoleSet = NameSet<AriaRoles>;
+using InputTypeSet = NameSet<InputTypes>;
+
+// The numbers of an element's and an attribute's name, looked up once where a check asks many rows.
+inline int elementNumber(std::string_view name)
+{
+    return numberOf(Elements, name);
+}
+inline int attributeNumber(std::string_view name)
+{
+    return numberOf(AttributeNames, name);
 }
 
 }  // namespace qxe::names

@@ -210,7 +210,7 @@ Said startTagError(const GumboParserErrorRecord& p, const std::string& name)
              (htmlElementFlags(gumbo_normalized_tagname(
                   GumboTag(reinterpret_cast<intptr_t>(p.tagStack.data[p.tagStack.length - 1])))) & Heading))
         m = "Heading cannot be a child of another heading.";
-    else if (p.parserState == ModeInBody && openIn(p, GUMBO_TAG_P) && inWordList(ClosingParagraph, name))
+    else if (p.parserState == ModeInBody && openIn(p, GUMBO_TAG_P) && ClosingParagraph.has(name))
         m = "End tag \"p\" implied, but there were open elements.";
     else if (p.parserState == ModeInHead || p.parserState == ModeInHeadNoscript || p.parserState == ModeAfterHead)
         m = "Bad start tag \"" + name + "\" in \"head\".";

@@ -37,12 +37,12 @@ std::string badValueMessage(std::string_view value, std::string_view attr, std::
                             const std::string& fault);
 
 // Start tags that close an open paragraph.
-constexpr const char* ClosingParagraph =
+constexpr names::ElementSet ClosingParagraph =
     "address article aside blockquote center details dialog dir div dl fieldset figcaption figure footer form "
     "h1 h2 h3 h4 h5 h6 header hgroup hr listing main menu nav ol p pre search section summary table ul xmp "
     "plaintext li dd dt";
 // Elements whose content forbids some descendants at any depth (ForbiddenDescendants).
-constexpr const char* Restricting = "header footer address dfn progress meter label caption th";
+constexpr names::ElementSet Restricting = "header footer address dfn progress meter label caption th";
 
 class Checker {
 public:

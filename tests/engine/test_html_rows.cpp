@@ -371,7 +371,7 @@ std::vector<Row> keywordRows()
     std::vector<Row> engine, stated;
     for (const qxe::ValueRule& r : qxe::valueRuleRows())
         if (r.syntax == qxe::Syntax::Enumerated || r.syntax == qxe::Syntax::Tokens)
-            engine.push_back({{r.attribute, r.elements}, engineKeywords(r), true, false, &r});
+            engine.push_back({{r.attribute, r.elements.text()}, engineKeywords(r), true, false, &r});
     for (const auto& f : fixtureRows("keywords.txt"))
         stated.push_back({{f.at(0), f.at(1)}, fixtureValues(f.at(2)), false, true});
     return merged(engine, stated);
@@ -447,7 +447,8 @@ std::vector<Row> roleRows()
 {
     std::vector<Row> engine, stated;
     for (const qxe::AllowedRoles& r : qxe::allowedRoleRows())
-        engine.push_back({{r.element, whenName(r.when), r.types ? r.types : ""}, wordsOf(r.roles), true, false, &r});
+        engine.push_back({{r.element, whenName(r.when), r.types.given() ? r.types.text() : ""}, wordsOf(r.roles.text()), true,
+                          false, &r});
     for (const auto& f : fixtureRows("roles.txt"))
         stated.push_back({{f.at(0), f.at(1), f.at(2)}, wordsOf(f.at(3)), false, true});
     return merged(engine, stated);
@@ -532,7 +533,7 @@ std::vector<Row> obsoleteAttributeRows()
 {
     std::vector<Row> engine, stated;
     for (const qxe::ObsoleteAttribute& r : qxe::obsoleteAttributeRows())
-        engine.push_back({{r.name, r.elements}, {}, true, false, &r});
+        engine.push_back({{r.name, r.elements.text()}, {}, true, false, &r});
     for (const auto& f : fixtureRows("obsolete.txt"))
         if (f.at(0) == "attribute")
             stated.push_back({{f.at(1), f.at(2)}, {}, false, true});
@@ -585,9 +586,48 @@ TEST_F(HtmlRows, EveryValueRuleAndIdReferenceIsOfAnAttributeItsElementsTake)
             EXPECT_TRUE(qxe::elementTakes(element, attribute)) << attribute << " on " << element;
     };
     for (const qxe::ValueRule& r : qxe::valueRuleRows())
-        check(r.elements, r.attribute);
+        check(r.elements.text(), r.attribute);
     for (const qxe::IdReference& r : qxe::idReferenceRows())
-        check(r.elements, r.attribute);
+        check(r.elements.text(), r.attribute);
+}
+
+// ---- the rows' sets of names ----
+
+// A row's set answers for every name of its list as the row's words do: a name is in it exactly
+// when the row states it (past the first 64 names too), "*" is kept apart, and a name of no list
+// is in none.
+template <const auto& List>
+void expectSetIsItsWords(const qxe::names::NameSet<List>& set, const std::string& row)
+{
+    const std::vector<std::string> words = wordsOf(set.text() ? set.text() : "");
+    const auto stated = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const auto& entry : List) {
+        const std::string_view name = qxe::names::nameOf(entry);
+        EXPECT_EQ(set.has(name), stated(name)) << row << ": " << name;
+    }
+    EXPECT_EQ(set.any(), stated("*")) << row;
+    EXPECT_FALSE(set.has("")) << row;
+    EXPECT_FALSE(set.has("x-no-such-name")) << row;
+}
+
+TEST_F(HtmlRows, EachRowsSetsHoldTheNamesItsWordsState)
+{
+    for (const qxe::HtmlElement& r : qxe::htmlElementRows()) {
+        expectSetIsItsWords(r.attributes, std::string(r.name) + " attributes");
+        expectSetIsItsWords(r.parents, std::string(r.name) + " parents");
+    }
+    for (const qxe::ValueRule& r : qxe::valueRuleRows())
+        expectSetIsItsWords(r.elements, std::string(r.attribute) + " value rule");
+    for (const qxe::IdReference& r : qxe::idReferenceRows())
+        expectSetIsItsWords(r.elements, std::string(r.attribute) + " id reference");
+    for (const qxe::RequiredAttribute& r : qxe::requiredAttributes())
+        expectSetIsItsWords(r.attributes, std::string(r.element) + " required attributes");
+    for (const qxe::ObsoleteAttribute& r : qxe::obsoleteAttributeRows())
+        expectSetIsItsWords(r.elements, std::string(r.name) + " obsolete");
+    for (const qxe::AllowedRoles& r : qxe::allowedRoleRows()) {
+        expectSetIsItsWords(r.types, std::string(r.element) + " role types");
+        expectSetIsItsWords(r.roles, std::string(r.element) + " roles");
+    }
 }
 
 // ---- what callers are told of names ----
