@@ -271,6 +271,39 @@ TEST_F(Reports, AOneFileReportSortsDocumentsInItsSummary)
     EXPECT_EQ(openedReports(), std::vector<std::string>{file("out.html")});
 }
 
+// Each row of the grand totals counts its documents and adds up their messages or links: a document
+// with warnings only is not clean, one with bad links only is (its links have their own row).
+TEST_F(Reports, TheGrandTotalsCountTheDocumentsAndAddUpTheMessagesAndBadLinksOfEachRow)
+{
+    setMultiplePages(false);
+    setReportFile("out.html");
+    const struct {
+        const char* path;
+        long long errors, warnings, badLinks;
+    } documents[] = {
+        {"/site/a.html", 3, 1, 2}, {"/site/b.html", 0, 2, 0}, {"/site/c.html", 0, 0, 1}, {"/site/d.html", 0, 0, 0}};
+    for (const auto& d : documents)
+        addTarget(d.path, d.errors, d.warnings)->badLinkCount = d.badLinks;
+    job->reports_Compile_All();
+    const std::string html = page("out.html");
+    const struct {
+        const char* anchor;
+        const char* label;
+        const char* cells;  // documents, their share, the total
+    } rows[] = {
+        {"docswitherrors", "Errors", "1</td><td class=\"grandtotaldata1\">25.0%</td><td class=\"grandtotaldata1\">3"},
+        {"docswithwarnings", "Warnings", "2</td><td class=\"grandtotaldata1\">50.0%</td><td class=\"grandtotaldata1\">3"},
+        {"docswithnoerrorsorwarnings", "No errors or warnings",
+         "2</td><td class=\"grandtotaldata1\">50.0%</td><td class=\"grandtotaldata1\">-"},
+        {"docswithbadlinks", "Bad links", "2</td><td class=\"grandtotaldata1\">50.0%</td><td class=\"grandtotaldata1\">3"},
+    };
+    for (const auto& row : rows)
+        EXPECT_NE(html.find(std::string("<tr><td><a href=\"#") + row.anchor + "\">" + row.label
+                            + "</a></td><td class=\"grandtotaldata1\">" + row.cells + "</td></tr>"),
+                  std::string::npos)
+            << row.label << "\n" << html.substr(html.find("Grand Totals Report"), 1500);
+}
+
 TEST_F(Reports, TargetPagesCarryPartialSummariesAndTheSummaryPageTheGrandTotals)
 {
     setMultiplePages(true, 2);

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "../platform/ProgramRunSupport.h"
 #include "../platform/SanitizerBuild.h"
 #include "../platform/ChangedUnderWriter.h"
 #include "FileStore.h"
@@ -575,10 +576,11 @@ TEST_F(NamedFiles, ResultsFilesWithNamesAndPathsAsLongAsTheSystemTakesAreWritten
     }
 }
 
+// Standard output whose reader went away (a pipe closed early, SIGPIPE ignored by the caller).
 TEST_F(NamedFiles, LostStandardOutputIsAFailureWithAMessage)
 {
     const std::string commands = user.dir.write("commands.txt", "-E(stdout) " + fixture("invalid.html") + "\n");
-    const std::string lost = "Cannot write the results to standard output: No space left on device.";
+    const std::string lost = "Cannot write the results to standard output: Broken pipe.";
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -592,7 +594,7 @@ TEST_F(NamedFiles, LostStandardOutputIsAFailureWithAMessage)
         {{"-F", commands}, 2, lost},
     };
     for (const auto& row : table) {
-        const EndToEndOutcome o = qmvcmd(row.arguments, "/dev/full");
+        const programtest::Outcome o = programtest::runWithOutputLost(QMVCMD_PROGRAM, row.arguments);
         EXPECT_EQ(o.status, row.status) << row.arguments.at(1) << ": " << o.err;
         EXPECT_NE(o.err.find(row.message), std::string::npos) << row.arguments.at(1) << ": " << o.err;
     }

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
@@ -286,7 +287,13 @@ TEST_F(TaskDialogQt, BoxFromAWorkerThreadIsShownByTheUserInterfaceThread)
         onUiThread = dialog->thread() == QApplication::instance()->thread();
         button(dialog, IDNO)->click();
     });
-    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A hang guard: the box shows at once.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!done) {
+        worker.detach();  // still waiting for an answer nobody gives
+        FAIL() << "the worker's box was never shown and answered";
+    }
     worker.join();
     EXPECT_EQ(answer, IDNO);
     EXPECT_TRUE(onUiThread);

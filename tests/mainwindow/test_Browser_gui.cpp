@@ -149,8 +149,9 @@ TEST(BrowserRules, CaptionsAndPlaces)
 TEST(BrowserRules, ALocalPageLoadsLocalFilesOnlyFromItsFolder)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / "qm_browser_rules_folder";
-    fs::remove_all(root);
+    const QTemporaryDir temporary;  // a private name: checkouts testing at once never meet
+    ASSERT_TRUE(temporary.isValid());
+    const fs::path root = temporary.path().toStdString();
     fs::create_directories(root / "site" / "img");
     fs::create_directories(root / "site2");
     for (const char* name : {"site/page.html", "site/own.css", "site/img/a.png", "site2/x.css", "secret.txt"})
@@ -175,7 +176,6 @@ TEST(BrowserRules, ALocalPageLoadsLocalFilesOnlyFromItsFolder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(R::pageMayLoad(c.page, c.request), c.allowed) << c.request.toString().toStdString();
-    fs::remove_all(root);
 }
 
 TEST(BrowserRules, NewWindowAnswers)

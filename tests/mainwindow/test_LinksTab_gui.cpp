@@ -169,6 +169,11 @@ TEST_F(LinksTab, CheckStartsAJobThatIsFreedAndStopSetsTheStopBit)
     action("LinksStopBtn")->trigger();
     EXPECT_EQ(callsOf("QXESetFlag2", stop), std::vector<std::string>{"QXESetFlag2(26000, 1, 1) -> 0"});
     EXPECT_EQ(views().activeSheet(), KyResultsViews::LinksSheet);
+
+    // The stop ends the engine's link-check threads: none may still run when the program's statics
+    // go at its exit (as the editor's own exit waits for them). The bound is a hang guard only.
+    EXPECT_TRUE(runUntil([] { return QXEGetInteger3EZ(QXEGlobalIntLinkThreads) == 0; }, 60000))
+        << "the link check went on after its stop";
 }
 
 TEST_F(LinksTab, TheCheckCommandsFollowTheRunningThreads)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -58,6 +59,47 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
     }
     posix_spawn_file_actions_destroy(&files);
     outcome.out = readWhole(outFile);
+    outcome.err = readWhole(errFile);
+    std::error_code ignored;
+    std::filesystem::remove_all(capture, ignored);
+    return outcome;
+}
+
+// As run, but standard output is a pipe whose reader is gone and SIGPIPE is ignored (as a caller
+// that ignores it passes on): every write to standard output fails with EPIPE. No device of the
+// machine stands for the lost output: a save that replaced what standard output names meets
+// "pipe:[n]", which is no file.
+inline Outcome runWithOutputLost(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& folder = {})
+{
+    std::string capture = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
+    Outcome outcome;
+    if (!mkdtemp(capture.data())) return outcome;
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errFile = capture + "/stderr.txt";
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return outcome;
+    ::close(ends[0]);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = in < 0 || err < 0 ? -1 : fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        signal(SIGPIPE, SIG_IGN);
+        if ((!folder.empty() && chdir(folder.c_str()) != 0) || dup2(in, 0) < 0 || dup2(ends[1], 1) < 0
+            || dup2(err, 2) < 0)
+            _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    for (int fd : {ends[1], in, err})
+        if (fd >= 0) ::close(fd);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     outcome.err = readWhole(errFile);
     std::error_code ignored;
     std::filesystem::remove_all(capture, ignored);

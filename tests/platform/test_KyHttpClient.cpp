@@ -255,6 +255,52 @@ TEST_F(HttpClient, CredentialsGoOnlyToTheOriginTheyWereGivenFor)
     for (size_t i = before; i < home.requests().size(); ++i) EXPECT_FALSE(home.requests()[i].hasHeader("Authorization"));
 }
 
+// Credentials that were taken by their origin stay there when it redirects to another origin
+// (another port), over https where they go at once and over plain http once the user allowed them.
+TEST_F(HttpClient, CredentialsTakenByTheirOriginAreNotCarriedOnToTheOriginItRedirectsTo)
+{
+    const QByteArray expected = "Basic " + QByteArray("user:secret").toBase64();
+    const QString certificate = QString::fromStdString(fixture("local.pem"));
+    const QString key = QString::fromStdString(fixture("local.key"));
+    const struct {
+        const char* name;
+        bool tls;
+    } cases[] = {{"https", true}, {"plain http, allowed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cert = c.tls ? certificate : QString();
+        const QString privateKey = c.tls ? key : QString();
+        // The other origin asks for credentials as well: it must get none.
+        Server other(
+            [](const httptest::Request& q) {
+                if (q.hasHeader("Authorization")) return Answer{200, "OK", {}, "given away"};
+                return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"test\""}}, "no"};
+            },
+            cert, privateKey);
+        Server home(
+            [&](const httptest::Request& q) {
+                if (q.header("Authorization") != expected)
+                    return Answer{401, "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"test\""}}, "no"};
+                return Answer{302, "Found", {{"Location", QByteArray::fromStdString(httpU8(other.url("/")))}}, {}};
+            },
+            cert, privateKey);
+        KyHttp::Events events;
+        events.allowPlainCredentials = [](const std::u16string&, std::function<void(bool)> answer) { answer(true); };
+        KyHttp::Request r = get(home.url("/"));
+        r.sendCredentials = true;
+        r.username = u"user";
+        r.password = u"secret";
+        const KyHttp::Response answer = httptest::exchange(r, events);
+        ASSERT_EQ(answer.error, KyHttp::Error::None) << httpU8(answer.errorText);
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_EQ(httpU8(answer.finalUrl), httpU8(other.url("/")));
+        ASSERT_FALSE(home.requests().empty());
+        EXPECT_EQ(home.requests().back().header("Authorization"), expected);
+        ASSERT_FALSE(other.requests().empty());
+        for (const auto& seen : other.requests()) EXPECT_FALSE(seen.hasHeader("Authorization"));
+    }
+}
+
 // A server that offers Digest gets Digest, also where Basic is offered beside it in the same
 // header: the password never goes out, and the server can check the answer to its challenge
 // (RFC 7616, qop auth; MD5 and SHA-256).

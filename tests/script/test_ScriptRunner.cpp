@@ -194,12 +194,11 @@ TEST(Runner, AStopSignalOrTheTimeoutEndsTheCallAndTheReportIsStillPrinted)
 
 TEST(Runner, AReportThatCannotBeWrittenFailsTheRunWithTheReason)
 {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
     TempDir dir;
     dir.write("m.qms", "function main() { $done = 1; }\n");
-    const Outcome outcome = run(dir.path(), QMVSCRIPT_PROGRAM, {"m.qms", "main"}, "/dev/full");
+    const Outcome outcome = programtest::runWithOutputLost(QMVSCRIPT_PROGRAM, {"m.qms", "main"}, dir.path());
     EXPECT_EQ(outcome.status, KyScriptRunner::ExitOutputLost);
-    EXPECT_NE(outcome.err.find("qmvscript: cannot write the report to standard output: No space left on device"),
+    EXPECT_NE(outcome.err.find("qmvscript: cannot write the report to standard output: Broken pipe"),
               std::string::npos)
         << outcome.err;
 }

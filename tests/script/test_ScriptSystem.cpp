@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -328,17 +330,23 @@ TEST_F(ScriptSystem, ReadFileEndsAtTheStopRequestWhileItReads)
     EXPECT_EQ(global(interpreter, u"text"), "(absent)");
 }
 
-TEST_F(ScriptSystem, WriteFileToAFullStandardOutputAnswersMinusOne)
+// Standard output is a pipe whose reader went away (SIGPIPE ignored meanwhile): every write fails.
+TEST_F(ScriptSystem, WriteFileToALostStandardOutputAnswersMinusOne)
 {
-    const int full = ::open("/dev/full", O_WRONLY);
-    if (full < 0) GTEST_SKIP() << "this system has no /dev/full";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    std::fflush(stdout);
     const int saved = ::dup(1);
     ASSERT_GE(saved, 0);
-    ::dup2(full, 1);
-    ::close(full);
+    ::dup2(ends[1], 1);
+    ::close(ends[1]);
+    const auto pipeWas = std::signal(SIGPIPE, SIG_IGN);
     const ErrorStore2 err = run("$lost = writeFile('', 'x', 8); $lostStamped = writeFile('', 'x', 40);");
+    std::clearerr(stdout);
     ::dup2(saved, 1);
     ::close(saved);
+    std::signal(SIGPIPE, pipeWas);
     EXPECT_FALSE(err.hasError());
     EXPECT_EQ(global(interpreter, u"lost"), "-1");
     EXPECT_EQ(global(interpreter, u"lostStamped"), "-1");
