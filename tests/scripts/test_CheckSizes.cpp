@@ -22,8 +22,8 @@ const fs::path SizesSourceTree = QM_SOURCE_DIR;
 
 int checkSizes(const fs::path& tree, std::string& output)
 {
-    return scripttest::runCommand("'" + (SizesSourceTree / "scripts/check-sizes").string() + "' '" + tree.string() + "'",
-                                  output);
+    return scripttest::runCommand(
+        "'" + (SizesSourceTree / "scripts/check-sizes").string() + "' '" + tree.string() + "'", output);
 }
 
 std::string repeatedLine(const std::string& line, int times)
@@ -35,7 +35,8 @@ std::string repeatedLine(const std::string& line, int times)
 }
 
 // A function of `lines` lines from its name to its closing brace.
-std::string sizedFunction(int lines, const std::string& head = "void longOne()\n", const std::string& body = "    step();\n")
+std::string sizedFunction(int lines, const std::string& head = "void longOne()\n",
+                          const std::string& body = "    step();\n")
 {
     const int headLines = int(std::count(head.begin(), head.end(), '\n'));
     return head + "{\n" + repeatedLine(body, lines - headLines - 2) + "}\n";
@@ -102,15 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "namespace {\n\n" + sizedFunction(81, "static std::string\nwrapped(int a,\n        int b) const\n"),
                  "engine/html/B.cpp:3: wrapped is 81 lines; at most 80"},
         SizeCase{"MemberInAClassInANamespace", "engine/tidy/C.h",
-                 "namespace qxe {\nclass Walker : public Base {\npublic:\n    " +
-                     sizedFunction(81, "bool step(size_t at) const override\n    ", "        go();\n") + "};\n}\n",
+                 "namespace qxe {\nclass Walker : public Base {\npublic:\n    "
+                     + sizedFunction(81, "bool step(size_t at) const override\n    ", "        go();\n") + "};\n}\n",
                  "engine/tidy/C.h:4: step is 81 lines; at most 80"},
         SizeCase{"ConstructorWithBracedInitialisers", "engine/api/D.cpp",
                  sizedFunction(81, "Job::Job(int a) : count{a}, name(\"b\")\n"),
                  "engine/api/D.cpp:1: Job::Job is 81 lines; at most 80"},
         SizeCase{"BracesInCommentsAndLiterals", "engine/links/E.cpp",
-                 sizedFunction(40, "void f()\n", "    g(\"{\", '{'); // {\n") + "/* } { */\n" +
-                     sizedFunction(50, "void h()\n", "    g(R\"(}})\");\n"),
+                 sizedFunction(40, "void f()\n", "    g(\"{\", '{'); // {\n") + "/* } { */\n"
+                     + sizedFunction(50, "void h()\n", "    g(R\"(}})\");\n"),
                  ""},
         SizeCase{"PreprocessorLines", "engine/links/F.cpp",
                  "#define OPEN {\n" + sizedFunction(60, "void f()\n", "#if X\n") + sizedFunction(60, "void g()\n"), ""},
