@@ -92,7 +92,8 @@ KyFolderSearch::Summary KyFolderSearch::run(const Sink& sink)
     Summary summary;
     KyRegex::Regex regex;
     KyRegex::Error error;
-    const unsigned options = query.caseSensitive ? 0u : unsigned{KyRegex::IgnoreCase};
+    // ^ and $ stand at every line's ends: the whole text is searched at once.
+    const unsigned options = KyRegex::MultiLine | KyRegex::Compiled | (query.caseSensitive ? 0u : unsigned{KyRegex::IgnoreCase});
     if (query.text.empty()
         || !regex.compile(query.regularExpression ? query.text : literalPattern(query.text), options, error)) {
         summary.outcome = Outcome::BadPattern;
@@ -187,28 +188,35 @@ KyFolderSearch::Summary KyFolderSearch::run(const Sink& sink)
             ++summary.filesSearched;
             const std::u16string text = KyWide::fromUtf8(bytes);
             const std::u16string path = shown(file);
+            // One search over the whole text (a find per line cost a match setup per line): each
+            // match counts for the line it starts on, and the search goes on at the next line.
             bool matched = false;
-            int64_t lineNumber = 0;
-            for (size_t start = 0; start <= text.size() && summary.outcome == Outcome::Finished;) {
-                size_t end = text.find_first_of(u"\r\n", start);
-                if (end == std::u16string::npos) end = text.size();
-                ++lineNumber;
-                const std::u16string_view line(text.data() + start, end - start);
+            int64_t lineNumber = 1;
+            size_t lineStart = 0;
+            size_t counted = 0;   // line ends before this offset are counted
+            for (size_t from = 0; from <= text.size() && summary.outcome == Outcome::Finished;) {
                 KyRegex::Regex::Match match;
-                if (regex.find(line, 0, match, error) == 1) {
-                    matched = true;
-                    ++summary.matches;
-                    found.push_back({path, lineNumber, static_cast<int64_t>(match.start),
-                                     std::u16string(line.substr(0, limits.lineChars))});
-                    if (found.size() >= limits.batch) flush();
-                    if (summary.matches >= limits.maxMatches) summary.outcome = Outcome::LimitReached;
+                const int result = regex.find(text, from, match, error);
+                if (result < 0) note(file, PatternLimitNote);
+                if (result != 1) break;
+                for (; counted < match.start; ++counted) {
+                    const char16_t c = text[counted];
+                    if (c == u'\n' || (c == u'\r' && (counted + 1 >= text.size() || text[counted + 1] != u'\n'))) {
+                        ++lineNumber;
+                        lineStart = counted + 1;
+                    }
                 }
-                if (end == text.size()) break;
-                start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-                if ((lineNumber & 0xFFF) == 0 && stopping.load()) {
-                    summary.outcome = Outcome::Stopped;
-                    break;
-                }
+                size_t lineEnd = text.find_first_of(u"\r\n", match.start);
+                if (lineEnd == std::u16string::npos) lineEnd = text.size();
+                matched = true;
+                ++summary.matches;
+                found.push_back({path, lineNumber, static_cast<int64_t>(match.start - lineStart),
+                                 text.substr(lineStart, std::min(lineEnd - lineStart, limits.lineChars))});
+                if (found.size() >= limits.batch) flush();
+                if (summary.matches >= limits.maxMatches) summary.outcome = Outcome::LimitReached;
+                if (lineEnd == text.size()) break;
+                from = lineEnd + (text[lineEnd] == u'\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == u'\n' ? 2 : 1);
+                if (stopping.load()) summary.outcome = Outcome::Stopped;
             }
             if (matched) ++summary.filesWithMatches;
             if (summary.outcome != Outcome::Finished) break;

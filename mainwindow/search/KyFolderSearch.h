@@ -1,9 +1,10 @@
 // KyFolderSearch: Find in Files over a folder on disk. It walks the folder and its subfolders
 // (folder links followed, each folder once), takes the files whose names match the filter, and
-// finds a text or a regular expression (PCRE2 through KyRegex) line by line. Files are read one at
+// finds a text or a regular expression (PCRE2 through KyRegex). Files are read one at
 // a time as UTF-8 (invalid bytes stand as U+FFFD); a file holding a NUL byte in its first block is
 // taken as binary and a file past the size limit is not read: both are noted, as are folders and
-// files that cannot be read. The matches stop at a limit, so that a large tree holds a bounded
+// files that cannot be read. A file's text is searched at once (^ and $ at each line's ends); a
+// match counts for the line it starts on, and each line is listed once. The matches stop at a limit, so that a large tree holds a bounded
 // amount of memory; each match keeps at most a line's first characters.
 //
 // run() works on the caller's thread: the dialog calls it on a worker thread of its own and
@@ -65,6 +66,7 @@ public:
     static constexpr const char16_t* TooLargeNote = u"larger than the size limit, not searched";
     static constexpr const char16_t* UnreadableFileNote = u"cannot be read";
     static constexpr const char16_t* UnreadableFolderNote = u"folder cannot be read";
+    static constexpr const char16_t* PatternLimitNote = u"the expression took too long here: the rest was not searched";
 
     KyFolderSearch(Query query, Limits limits) : query(std::move(query)), limits(limits) {}
     Summary run(const Sink& sink);

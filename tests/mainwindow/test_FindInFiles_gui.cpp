@@ -41,6 +41,7 @@ protected:
         write("one.html", "<p>alpha</p>\n<p>Beta gamma</p>\r\nbeta\n");
         write("b/two.css", "body {}\n.beta { color: red }\n");
         write("c/three.txt", "beta\n");
+        write("twice.md", "x\r\rbeta and BETA\r\n");   // a lone CR ends a line too
         write("bin.html", std::string("beta\0\x01\x02 beta", 12));
     }
     void TearDown() override
@@ -110,7 +111,9 @@ TEST_F(FindInFiles, TextCaseRegularExpressionAndFilterOverATree)
         {"^be.a$", "*.html *.css", true, false, {"one.html:3"}},
         {".beta {", "*.css", false, false, {"b/two.css:2"}},          // regular-expression marks taken as text
         {"beta", "*.TXT", false, false, {"c/three.txt:1"}},           // the filter ignores case
-        {"beta", "", false, false, {"one.html:2", "one.html:3", "b/two.css:2", "c/three.txt:1"}},
+        {"beta", "", false, false, {"one.html:2", "one.html:3", "b/two.css:2", "c/three.txt:1", "twice.md:3"}},
+        {"a$", "*.md", true, false, {"twice.md:3"}},                  // $ at the line's end, before CR LF
+        {"BETA", "*.md", false, true, {"twice.md:3"}},
         {"delta", "", false, false, {}},
     };
     for (const auto& c : cases) {
