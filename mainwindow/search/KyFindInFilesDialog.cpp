@@ -247,8 +247,10 @@ void KyFindInFilesDialog::finished(const KyFolderSearch::Summary& summary)
                                .arg(summary.matches)
                                .arg(summary.filesWithMatches)
                                .arg(summary.filesSearched);
-    const QString left = noteList->count() ? tr(" %n file(s) or folder(s) left out (listed below).", nullptr, noteList->count())
-                                           : QString();
+    QString left = noteList->count() ? tr(" %n file(s) or folder(s) left out (listed below).", nullptr, noteList->count())
+                                     : QString();
+    if (summary.notesNotListed)
+        left += tr(" %1 more left out and not listed.").arg(summary.notesNotListed);
     QString text;
     switch (summary.outcome) {
     case Outcome::Finished: text = counts + left; break;

@@ -118,7 +118,13 @@ KyFolderSearch::Summary KyFolderSearch::run(const Sink& sink)
         found.clear();
         notes.clear();
     };
-    const auto note = [&](const fs::path& path, const char16_t* why) { notes.push_back({shown(path), why}); };
+    uint64_t noted = 0;
+    const auto note = [&](const fs::path& path, const char16_t* why) {
+        if (noted++ < limits.maxNotes)
+            notes.push_back({shown(path), why});
+        else
+            ++summary.notesNotListed;
+    };
 
     // Folders by their real place: a link back up the tree is walked once.
     std::set<fs::path> seen;

@@ -35,6 +35,7 @@ public:
         uint64_t maxFileBytes = 32u << 20;
         size_t lineChars = 300;     // of a match's line kept for the list
         size_t batch = 200;         // matches per call of the sink
+        size_t maxNotes = 1000;     // notes listed; past them only counted
     };
     struct Match {
         std::u16string path;
@@ -53,6 +54,7 @@ public:
         uint64_t filesSearched = 0;
         uint64_t filesWithMatches = 0;
         uint64_t matches = 0;
+        uint64_t notesNotListed = 0;   // past maxNotes
         std::u16string error;       // BadPattern: the pattern's fault; NoFolder: the folder
     };
     struct Sink {

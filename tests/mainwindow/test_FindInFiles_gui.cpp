@@ -215,7 +215,8 @@ TEST_F(FindInFiles, StopEndsTheSearchBetweenFiles)
     EXPECT_FALSE(dialog.findChild<QPushButton*>("StopButton")->isEnabled());
 }
 
-// On a large tree the list stops at the limit and says so; a huge file is not read.
+// On a large tree the list stops at the limit and says so; a huge file is not read; the notes
+// stop at their own limit.
 TEST_F(FindInFiles, TheMatchesStopAtTheLimitAndHugeFilesAreLeftOut)
 {
     std::string lines;
@@ -226,12 +227,21 @@ TEST_F(FindInFiles, TheMatchesStopAtTheLimitAndHugeFilesAreLeftOut)
     limits.maxMatches = 10;
     limits.batch = 3;
     limits.maxFileBytes = 1024;
+    limits.maxNotes = 2;
     KyFindInFilesDialog dialog(nullptr, limits);
     const KyFolderSearch::Summary summary = find(dialog, "beta", "many.html;huge.html");
     EXPECT_EQ(summary.outcome, KyFolderSearch::Outcome::LimitReached);
     EXPECT_EQ(dialog.findChild<QTreeWidget*>("ResultList")->topLevelItemCount(), 10);
     EXPECT_NE(status(dialog).find("Stopped at 10 matches"), std::string::npos) << status(dialog);
     EXPECT_NE(notes(dialog).find("huge.html: larger than the size limit"), std::string::npos) << notes(dialog);
+
+    // The notes are bounded too: past their limit they are only counted.
+    for (int i = 0; i < 5; ++i) write("blobs/b" + std::to_string(i) + ".bin", std::string("\0beta", 5));
+    const KyFolderSearch::Summary binaries = find(dialog, "beta", "*.bin");
+    EXPECT_EQ(binaries.outcome, KyFolderSearch::Outcome::Finished);
+    EXPECT_EQ(dialog.findChild<QListWidget*>("NoteList")->count(), 2);
+    EXPECT_EQ(binaries.notesNotListed, 3u);
+    EXPECT_NE(status(dialog).find("3 more left out and not listed"), std::string::npos) << status(dialog);
 }
 
 // Ctrl+Shift+F in the window opens the dialog on the current document's folder; Enter on a match
