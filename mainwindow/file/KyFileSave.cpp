@@ -37,13 +37,13 @@
 
 namespace {
 
-std::u16string text(const StrStore& s)
+std::u16string storeText(const StrStore& s)
 {
     return std::u16string(s.c_str(), s.getLength());
 }
 
 // The folder of a path ("/" for a file at the root, empty without a folder).
-std::u16string folderOf(const std::u16string& path)
+std::u16string saveFolderOf(const std::u16string& path)
 {
     const size_t slash = path.find_last_of(u'/');
     if (slash == std::u16string::npos) return {};
@@ -72,7 +72,7 @@ std::u16string defaultExtension(const fileinfoclass* document)
     default: break;
     }
     if (prg && prg->configRecord && prg->configRecord->defaultFileExtension.getLength())
-        return text(prg->configRecord->defaultFileExtension);
+        return storeText(prg->configRecord->defaultFileExtension);
     return u"html";
 }
 
@@ -98,7 +98,7 @@ bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
     StrStore name;
     document->getFilename2(name, 1);
     const std::u16string message =
-        text(name) + u" declares its encoding as \"" + declared + u"\" but would be saved as \"" + current
+        storeText(name) + u" declares its encoding as \"" + declared + u"\" but would be saved as \"" + current
         + u"\".\n\nOpened again, it would be read as \"" + declared + u"\", and its text would not come back as it is.";
     KyTDInfo info;
     // No links: the name is the file's, shown as it is.
@@ -212,7 +212,7 @@ int KyFileFeature::saveFileTab(QTabBar* tabControl, fileinfoclass* document, con
             && (document->hasFileTimeChangedEx(fileinfoclass::FileCheckNow) == 1 || document->changedSinceRead())) {
             StrStore name;
             document->getFilename2(name, 1);
-            const std::u16string question = text(name)
+            const std::u16string question = storeText(name)
                                             + u" has changed on disk. Are you sure that you want to save this file and "
                                               u"overwrite the changes on disk?";
             KyTDInfo info;
@@ -349,19 +349,19 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
     if (document->localFile) {
         StrStore name;
         document->getFilename(name, 1);
-        dialog->FileName = text(name);
+        dialog->FileName = storeText(name);
         if (!given.empty()) {
             dialog->InitialDir = given;
             shownPath = joinPath(given, dialog->FileName);
         } else {
-            dialog->InitialDir = folderOf(text(document->path));
-            shownPath = text(document->path);
+            dialog->InitialDir = saveFolderOf(storeText(document->path));
+            shownPath = storeText(document->path);
         }
     } else {
         // An untitled document may carry a bare name to propose (a message export's).
-        const std::u16string proposed = text(document->path);
+        const std::u16string proposed = storeText(document->path);
         dialog->FileName = proposed.find_first_of(u"/:") == std::u16string::npos ? proposed : std::u16string();
-        dialog->InitialDir = ui ? text(ui->lastSaveFileFolder) : std::u16string();
+        dialog->InitialDir = ui ? storeText(ui->lastSaveFileFolder) : std::u16string();
         shownPath = dialog->InitialDir;
     }
     if (withEncoding) fileEncodingDlg->edPath->setText(QString::fromStdU16String(shownPath));
@@ -397,7 +397,7 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
         std::u16string name = withEncoding ? fileEncodingDlg->edPath->text().toStdU16String() : dialog->FileName;
         document->saveFilterIndex = dialog->FilterIndex;
         if (name.empty()) continue;
-        name = text(StrStore::appendDefaultFileExtension(name.c_str(), defaultExtension(document).c_str(), 1));
+        name = storeText(StrStore::appendDefaultFileExtension(name.c_str(), defaultExtension(document).c_str(), 1));
 
         // A name another open document holds (or, for a copy, the document's own) is refused.
         if (prg && !prg->runtime.exiting) {
@@ -419,7 +419,7 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
             }
         }
 
-        const bool ownFile = document->localFile && text(document->path) == name;
+        const bool ownFile = document->localFile && storeText(document->path) == name;
         if (!ownFile && KyPath::fileExists(name.c_str())) {
             const std::u16string message = u"Document \"" + name + u"\" already exists.\n\nOverwrite it?";
             KyTDInfo info;
@@ -448,7 +448,7 @@ int KyFileFeature::saveFileTab_Dialog(QTabBar* control, fileinfoclass* document,
         document->localFile = true;
         setFileSaved(document);
         if (isModified(document)) document->setSaved(true);
-        if (ui) ui->lastSaveFileFolder.setString(folderOf(name).c_str());
+        if (ui) ui->lastSaveFileFolder.setString(saveFolderOf(name).c_str());
         const int inner =
             saveFileTab(control, document, nullptr,
                         (flags & ~(SaveAsk | SaveIfNeeded | SaveNoDiskCheck | SaveEncoding | SaveNoRefresh))
@@ -498,7 +498,7 @@ void KyFileFeature::SaveBeforeQuery(QObject* sender, fileinfoclass* document, co
     }
     StrStore name;
     document->getFilename2(name, 1);
-    std::u16string question = text(name) + u" must be saved";
+    std::u16string question = storeText(name) + u" must be saved";
     if (reason) question += reason;
     question += u".\n\nDo you want to save this document now?";
     KyTDInfo info;

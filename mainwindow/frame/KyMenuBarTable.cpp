@@ -96,6 +96,7 @@ const KyMenuRow menuBarRows[] = {
     {"Search1", u"SearchFindNext", u"&Next", "F3"},
     {"Search1", u"SearchFindPrevious", u"&Previous", "Shift+F3", 0, u"SearchFindNextClick"},
     {"Search1", u"SearchFindAllOpen", u"Fin&d in All Open Documents...", "", 0, u"SearchFindClick"},
+    {"Search1", u"SearchFindInFiles", u"Find in F&iles...", "Ctrl+Shift+F"},
     {"Search1", u"SearchReplace", u"&Replace...", "Ctrl+H", Sep},
     {"Search1", u"SpTBXItem11", u"Replace...", "Ctrl+R", Hid, u"SearchReplaceClick"},
     {"Search1", u"SearchReplaceAllOpen", u"Replace in &All Open Documents..."},

@@ -77,6 +77,7 @@ void KySearchFeature::registerCommands(KyFormCommands& commands)
     formCommands = &commands;
     commands.handle(u"SearchFindClick", [this](QAction* sender) { SearchFindClick(sender); });
     commands.handle(u"SearchFindNextClick", [this](QAction* sender) { SearchFindNextClick(sender); });
+    commands.handle(u"SearchFindInFilesClick", [this](QAction*) { SearchFindInFilesClick(); });
     commands.handle(u"SearchReplaceClick", [this](QAction* sender) { SearchReplaceClick(sender); });
     commands.handle(u"SearchReplaceAllOpenClick", [this](QAction* sender) { SearchReplaceAllOpenClick(sender); });
     commands.handle(u"ViewLastReplaceAllOpenResultsClick", [this](QAction*) { ViewLastReplaceAllOpenResultsClick(); });

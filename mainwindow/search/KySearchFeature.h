@@ -14,7 +14,8 @@
 // silently) and counts them in its report. The histories are loaded by the window's first idle
 // stage and saved by its five-minute timer and when the feature goes; nothing is saved before they
 // were loaded. Files: KySearchFeature.cpp (commands, options, histories), KySearchFind.cpp (find,
-// next, the next document, search), KySearchReplace.cpp (replace, replace in all).
+// next, the next document, search), KySearchReplace.cpp (replace, replace in all),
+// KySearchFindInFiles.cpp (Find in Files over a folder, KyFindInFilesDialog).
 // User-interface thread only.
 #pragma once
 
@@ -26,10 +27,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <QPointer>
+
 #include <map>
 #include <string>
 
 class KyEditView;
+class KyFindInFilesDialog;
 class KyFindReplaceDialog;
 class QAction;
 class QString;
@@ -74,6 +78,12 @@ public:
     void SearchReplaceIInAllOptionsPopup();
     void Search1Popup();
     void FindReplaceHelpClick();
+    // Search > Find in Files (Ctrl+Shift+F): the dialog, made on first use and kept while the
+    // window lives; it offers the current document's folder and selection.
+    void SearchFindInFilesClick();
+    KyFindInFilesDialog* findInFilesDialog();
+    // A match of Find in Files: its file opened (or its tab selected) with the caret at the match.
+    void openFoundLine(const std::u16string& path, int64_t line, int64_t column);
 
     // Kind MessageNotFound: the "not found" message for the view's search text; others nothing.
     void LMDDisplayMessage(KyEditView* view, int kind);
@@ -106,6 +116,7 @@ private:
     // The next queued search starts at its document's start (its end backwards).
     bool continueFromEnds = false;
     std::map<const KyEditView*, KyViewSearch> searches;
+    QPointer<KyFindInFilesDialog> findInFiles;   // a child of the main window
 
     // The find or replace dialog on the view with searchDlgOptions: its answer
     // (KyFindReplaceDialog::Answer) and the search chosen; the record takes the choices.

@@ -46,7 +46,7 @@ const InserterCommand InserterCommands[] = {
     {u"PHPInserter", InserterClass::TypePHP},
 };
 
-std::u16string textOf(const StrStore* store)
+std::u16string inserterTextOf(const StrStore* store)
 {
     return store ? std::u16string(store->c_str(), store->getLength()) : std::u16string();
 }
@@ -165,13 +165,13 @@ void KyTagsFeature::InserterSelectItem(QAction* item, bool selecting)
         item->setProperty(HintBuilt, true);
         StrStore full;
         std::u16string hint =
-            textOf(record->caption && record->caption->getLength() ? &record->getFullHint(full) : nullptr);
-        if (hint.empty() && record->hint) hint = textOf(record->hint.get());
+            inserterTextOf(record->caption && record->caption->getLength() ? &record->getFullHint(full) : nullptr);
+        if (hint.empty() && record->hint) hint = inserterTextOf(record->hint.get());
         if (hint.find(u'|') != std::u16string::npos && hint.front() != u'|') hint = u"|" + hint;
         item->setToolTip(hint.empty() ? QStringLiteral("(hint not available)") : QString::fromStdU16String(hint));
         item->setStatusTip(item->toolTip());
     }
-    const QString title = selecting && record && record->hint ? QString::fromStdU16String(textOf(record->hint.get()))
+    const QString title = selecting && record && record->hint ? QString::fromStdU16String(inserterTextOf(record->hint.get()))
                                                               : QString::fromStdU16String(inserter->caption.c_str());
     inserter->toolbar->setWindowTitle(title);
 }
@@ -210,7 +210,7 @@ void KyTagsFeature::InserterMenuItemClick(QAction* action)
 
 void KyTagsFeature::insertItem(QAction*, ticlass* item, InserterClass*)
 {
-    std::u16string text = textOf(item->insertText.get());
+    std::u16string text = inserterTextOf(item->insertText.get());
     if (text.empty()) {
         focusEditor();
         return;
@@ -231,11 +231,11 @@ void KyTagsFeature::insertItem(QAction*, ticlass* item, InserterClass*)
     }
     if (KyKeyState::current().modifiers() & Qt::ShiftModifier) {
         if (item->shiftPrependText && item->shiftPrependText->getLength()) {
-            text = textOf(item->shiftPrependText.get()) + text;
+            text = inserterTextOf(item->shiftPrependText.get()) + text;
         } else if (text.size() > 1 && text.front() == u'&' && text.back() == u';') {
             StrStore decoded(text);
             decoded.replaceCharacterReferences(0);
-            text = textOf(&decoded);
+            text = inserterTextOf(&decoded);
         }
     }
     KyEditView* view = context.frame.focusedEditView();
@@ -265,16 +265,16 @@ KyPlaceholderSource KyTagsFeature::placeholderSource(const ticlass* item)
     source.hasDocument = document != nullptr;
     if (document) {
         const StrStore target = document->getFullTarget();
-        source.fullTarget = textOf(&target);
+        source.fullTarget = inserterTextOf(&target);
         StrStore name;
-        source.fileName = textOf(&document->getFilename(name, fileinfoclass::NameFilePart | fileinfoclass::NameAddress
+        source.fileName = inserterTextOf(&document->getFilename(name, fileinfoclass::NameFilePart | fileinfoclass::NameAddress
                                                                   | fileinfoclass::NameNoUntitled));
     }
     KyEditView* view = context.frame.focusedEditView();
     source.selectionAvailable = view != nullptr;
     if (view) source.selection = view->selectedText16();
     const StrStore appData = KyTagSettings::appDataFolder();
-    source.appData = textOf(&appData);
+    source.appData = inserterTextOf(&appData);
     source.checkExists = item && (item->shellFlags() & ticlass::ShellCheckExists);
     source.mapToUrl = [](const std::u16string& target) { return engineText(QXEPathToUrl, target); };
     source.rootFolder = [](const std::u16string& target) { return engineText(QXERootRelativeFolder, target); };
@@ -294,7 +294,7 @@ KyPlaceholderSource KyTagsFeature::placeholderSource(const ticlass* item)
             TimeDateClass::getTime(out, format.empty() ? nullptr : format.c_str(), nullptr);
         else
             TimeDateClass::getDate(out, format.empty() ? nullptr : format.c_str(), nullptr);
-        return textOf(&out);
+        return inserterTextOf(&out);
     };
     source.fileExists = [](const std::u16string& path) { return KyPath::fileExists(path.c_str()); };
     return source;
@@ -304,8 +304,8 @@ void KyTagsFeature::InserterMenuItemClick_ShellExecute(const ticlass* item)
 {
     std::u16string errors, program;
     const KyPlaceholderSource source = placeholderSource(item);
-    const std::vector<std::u16string> arguments = KyExpandArguments(source, textOf(item->shellParams()), errors);
-    if (errors.empty()) KyExpandPlaceholders(source, textOf(item->shellExecute()), program, errors);
+    const std::vector<std::u16string> arguments = KyExpandArguments(source, inserterTextOf(item->shellParams()), errors);
+    if (errors.empty()) KyExpandPlaceholders(source, inserterTextOf(item->shellExecute()), program, errors);
     if (!errors.empty()) {
         context.frame.setStatusBarText((u"shellexecute failed; reason: " + errors).c_str(),
                                        KyStatusBar::Red | KyStatusBar::Beep);

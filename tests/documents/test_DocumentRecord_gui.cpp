@@ -1,5 +1,6 @@
 // The document record: names by flags, kinds by file name and settings, the parser table in the
 // settings, scheme files, undo snapshots and the bad-code report.
+#include <QPointer>
 #include <thread>
 
 #include "DocumentTestSupport.h"
@@ -196,20 +197,25 @@ TEST_F(DocumentRecord, ApplyingAnEntryAgainKeepsTheViewsLexer)
     parserclass* html = parserclass::getParserClassPointer(box.parsers.get(), 1, 0, u"html");
     ASSERT_NE(html, nullptr);
     parserclass::set(html, record.editDoc, 0);
-    QsciLexer* lexer = view.lexer();
-    ASSERT_NE(lexer, nullptr);
+    // A replaced lexer is deleted: watched by a guard, not by its address, which a later lexer may
+    // be given again.
+    QPointer<QsciLexer> lexer = view.lexer();
+    ASSERT_FALSE(lexer.isNull());
     // The same entry again: nothing changed, so the view keeps its lexer (a new one restyles the text).
     parserclass::set(html, record.editDoc, 0);
-    EXPECT_EQ(view.lexer(), lexer);
+    EXPECT_FALSE(lexer.isNull());
+    EXPECT_EQ(view.lexer(), lexer.data());
     // Other separators, then another colour scheme: applied again.
     const StrStore delimiters(html->delimiters.c_str());
     html->delimiters.setString(u" <>");
     parserclass::set(html, record.editDoc, 0);
-    EXPECT_NE(view.lexer(), lexer);
+    EXPECT_TRUE(lexer.isNull());
     lexer = view.lexer();
+    ASSERT_FALSE(lexer.isNull());
     html->delimiters.setString(delimiters.c_str());
     parserclass::set(html, record.editDoc, parserclass::SetDark);
-    EXPECT_NE(view.lexer(), lexer);
+    EXPECT_TRUE(lexer.isNull());
+    EXPECT_NE(view.lexer(), nullptr);
     EXPECT_EQ(u8(record.editDoc->colorScheme()), "default-dark");
     KyMasterEditDocument = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "KyEditMarkers.h"
 #include "KyEditView.h"
 #include "KyEditViewSetup.h"
+#include "KyHtmlLexer.h"
 #include "KySchemeSet.h"
 #include "StrStoreEx.h"
 #include "interfaceclass.h"
@@ -100,6 +102,74 @@ TEST_F(EditViewSetup, TheHtmlHighlighterKnowsTheCurrentStandard)
         EXPECT_EQ(styleOf(std::string("<div ") + a.name + "=\"x\">", a.name),
                   a.known ? QsciLexerHTML::Attribute : QsciLexerHTML::UnknownAttribute)
             << a.name;
+}
+
+// Script frameworks' attribute syntax is drawn in a style of its own, marks included, neither as
+// an unknown attribute nor ([value]) as a known one; plain names keep their styles.
+TEST_F(EditViewSetup, FrameworkAttributesHaveAStyleOfTheirOwn)
+{
+    KyEditView view;
+    view.setLexer(KySchemeSet::makeLexer("html", &view));
+    const auto styleAt = [&view](size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, at)));
+    };
+    const struct {
+        const char* written;
+        int style;
+    } cases[] = {{"[value]", KyHtmlLexer::FrameworkAttribute},     {"[disabled]", KyHtmlLexer::FrameworkAttribute},
+                 {"(click)", KyHtmlLexer::FrameworkAttribute},     {"*ngIf", KyHtmlLexer::FrameworkAttribute},
+                 {"[(ngModel)]", KyHtmlLexer::FrameworkAttribute}, {"#ref", KyHtmlLexer::FrameworkAttribute},
+                 {"@click", KyHtmlLexer::FrameworkAttribute},      {":href", KyHtmlLexer::FrameworkAttribute},
+                 {"v-if", KyHtmlLexer::FrameworkAttribute},        {"v-bind:id", KyHtmlLexer::FrameworkAttribute},
+                 {"x-on:click", KyHtmlLexer::FrameworkAttribute},  {"on:click", KyHtmlLexer::FrameworkAttribute},
+                 {"value", QsciLexerHTML::Attribute},              {"xml:space", QsciLexerHTML::Attribute},
+                 {"bogus", QsciLexerHTML::UnknownAttribute},       {"vif", QsciLexerHTML::UnknownAttribute}};
+    for (const auto& c : cases) {
+        const std::string text = std::string("<p>x</p>\n<input class=\"a\" ") + c.written + "=\"b\" id=\"c\">\n<p>";
+        view.setText(QString::fromStdString(text));
+        view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        QCoreApplication::processEvents();
+        const size_t at = text.find(c.written);
+        for (size_t i = at; i < at + std::strlen(c.written); ++i) EXPECT_EQ(styleAt(i), c.style) << c.written << " at " << i;
+        // The neighbours keep the control's styles.
+        EXPECT_EQ(styleAt(at - 1), QsciLexerHTML::OtherInTag) << c.written;
+        EXPECT_EQ(styleAt(at + std::strlen(c.written)), QsciLexerHTML::OtherInTag) << c.written;
+        EXPECT_EQ(styleAt(text.rfind("id=")), QsciLexerHTML::Attribute) << c.written;
+        EXPECT_EQ(styleAt(text.rfind("<p>") + 1), QsciLexerHTML::Tag) << c.written;
+    }
+    // The style has its colour in the control.
+    EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, KyHtmlLexer::FrameworkAttribute),
+              bgr(view.lexer()->color(KyHtmlLexer::FrameworkAttribute)));
+    EXPECT_NE(view.lexer()->color(KyHtmlLexer::FrameworkAttribute), view.lexer()->color(QsciLexerHTML::UnknownAttribute));
+
+    // Typing: removing the bracket makes the name a plain attribute again, adding one makes it a binding.
+    view.setText(QStringLiteral("<input [value]=\"v\">"));
+    view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    QCoreApplication::processEvents();
+    view.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 7UL, 1L);   // "<input value]..."
+    view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(styleAt(7), QsciLexerHTML::Attribute);
+    view.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 7UL, "(");
+    view.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(styleAt(7), KyHtmlLexer::FrameworkAttribute);
+    EXPECT_EQ(styleAt(8), KyHtmlLexer::FrameworkAttribute);
+}
+
+// A paint styles the shown text and draws the frameworks' names in their style in the same frame:
+// no frame shows them as unknown first.
+TEST_F(EditViewSetup, FrameworkAttributesAreStyledBeforeTheFirstPaint)
+{
+    KyEditView view;
+    view.setLexer(KySchemeSet::makeLexer("html", &view));
+    view.resize(400, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    view.setText(QStringLiteral("<button (click)=\"go()\">Go</button>"));
+    view.grab();   // paints the view at once, before any queued work runs
+    EXPECT_EQ(static_cast<unsigned char>(view.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 9UL)),
+              KyHtmlLexer::FrameworkAttribute);
 }
 
 TEST_F(EditViewSetup, ConfiguredColoursAndFontReachTheView)

@@ -264,6 +264,32 @@ TEST_F(DialogFocusX, InsertColorAndTheKeysAfterEachKindOfDialogGoIntoThePane)
     EXPECT_EQ(save(expected), expected);
 }
 
+// Find in Files by its keys: the dialog takes the keys, Enter in the text searches the page's
+// folder, and Enter on the match opens its file with the caret at the match in the main window,
+// which has the keys again.
+TEST_F(DialogFocusX, FindInFilesTakesTheKeysAndEnterOpensTheMatchAtItsLine)
+{
+    const std::string found = box.sandbox.path("home") + "/found.html";
+    std::ofstream(found, std::ios::binary) << "<p>a</p>\n<p>b</p>\n  <p>needle</p>\n";
+    const QString window = start("start.html", "<p>start</p>\n");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ActiveWindowSpy active;
+    keys({QStringLiteral("ctrl+shift+f")});
+    const QString dialog = showingWindow(QStringLiteral("^Find in Files$"));
+    ASSERT_FALSE(dialog.isEmpty()) << "Find in Files did not show";
+    ASSERT_TRUE(active.waitFor(dialog)) << "Find in Files did not take the keys: " << active.last.toStdString();
+    type(QStringLiteral("needle"));
+    keys({QStringLiteral("Return")});
+    ASSERT_FALSE(showingWindow(QStringLiteral("^Find in Files - 1 match")).isEmpty()) << "the search did not end";
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(active.waitFor(window)) << "the main window did not take the keys: " << active.last.toStdString();
+    ASSERT_FALSE(showingWindow(QStringLiteral("found.html")).isEmpty()) << "the match's file did not open";
+    type(QStringLiteral("Z"));
+    path = found;
+    const std::string expected = "<p>a</p>\n<p>b</p>\n  <p>Zneedle</p>\n";
+    EXPECT_EQ(save(expected), expected);
+}
+
 TEST_F(DialogFocusX, ClosingTheMainWindowEndsTheProgramWithATipOpen)
 {
     const QString window = start("tip.txt", "one");
