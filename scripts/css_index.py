@@ -1,4 +1,4 @@
-"""What CSS allows, read from the CSS specifications' machine-readable definitions (the css.json of
+"""What CSS allows, read from the CSS standards' machine-readable definitions (the css.json of
 `npm install @webref/css`): the data the generated benchmark of scripts/bench-css builds its sheets
 from. Written from the definitions as an independent reading, apart from the engine's own tables,
 so that a row the engine has wrong is found, not copied.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the engine's CSS tables (engine/css/QxeCssTables.h) from the CSS specifications'
+"""Makes the engine's CSS tables (engine/css/QxeCssTables.h) from the CSS standards'
 machine-readable definitions, as three files by what they hold (each small enough to read):
 QxeCssPropertyTable.cpp (properties), QxeCssValueTables.cpp (types and functions) and
 QxeCssRuleTables.cpp (at-rules, their descriptors, media and container features, pseudo names).

@@ -99,7 +99,7 @@ public:
             (void)depth;
             return true;
         }
-        r_.warning(x, "\"" + x.value + "()\" is no condition the specifications define: it is never true.");
+        r_.warning(x, "\"" + x.value + "()\" is no condition the CSS standards define: it is never true.");
         return true;
     }
 
@@ -146,7 +146,7 @@ public:
 
     bool unknownCondition(size_t open)
     {
-        r_.warning(t_[open], "A " + what() + " that is no feature test the specifications define: it is never true.");
+        r_.warning(t_[open], "A " + what() + " that is no feature test the CSS standards define: it is never true.");
         return true;
     }
 

@@ -1,4 +1,4 @@
-// The CSS specifications' definitions as data: every property's, type's, function's and at-rule
+// The CSS standards' definitions as data: every property's, type's, function's and at-rule
 // descriptor's value grammar (the value-definition syntax of CSS Values and Units), the media and
 // container features, and the names of the pseudo-classes and pseudo-elements.
 // QxeCssPropertyTable.cpp, QxeCssValueTables.cpp and QxeCssRuleTables.cpp are made by

@@ -107,7 +107,7 @@ TEST(HtmlKeywords, TheHighlighterKnowsEveryNameOfTheEngineAndItsOwnFewBesides)
         EXPECT_TRUE(highlighted.count(extra)) << extra;
         EXPECT_FALSE(engineElements().count(extra) || engineAttributes().count(extra)) << extra;
     }
-    // Names of other specifications, errors in HTML: no longer drawn as known.
+    // Names of other standards, errors in HTML: no longer drawn as known.
     for (const char* other : {"disablepictureinpicture", "disableremoteplayback"})
         EXPECT_FALSE(highlighted.count(other)) << other;
     for (const char* current : {"selectedcontent", "shadowrootcustomelementregistry"})

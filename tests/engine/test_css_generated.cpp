@@ -1,6 +1,6 @@
 // The fixed sample of generated sheets (scripts/bench-css --write-sample): every property's valid
 // value and its faults, every selector and at-rule form whole and broken, in .css files, style
-// elements and style attributes, judged through the engine library as the specifications say.
+// elements and style attributes, judged through the engine library as the CSS standards say.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ std::vector<Sheet> readSheets(const std::string& path)
 
 }  // namespace
 
-TEST_F(CssGenerated, GeneratedSheetsAreJudgedAsTheSpecificationsSay)
+TEST_F(CssGenerated, GeneratedSheetsAreJudgedAsTheCssStandardsSay)
 {
     const std::vector<Sheet> sheets = readSheets(fixture("css-generated/sheets.txt"));
     ASSERT_GE(sheets.size(), 1000u);
