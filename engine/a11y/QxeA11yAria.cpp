@@ -112,7 +112,7 @@ std::string_view ownRole(const GumboNode& n)
         return attrIs(n, "alt", "") ? "" : "img";
     if (tag == GUMBO_TAG_INPUT) {
         const char* type = attr(n, "type");
-        const std::string t = lowerAsciiCopy(trimmedHtml(type ? type : "text"));
+        const std::string t = lowerAsciiCopy(trim(type ? type : "text"));
         return t == "hidden" ? "" : t == "checkbox" ? "checkbox" : t == "radio" ? "radio" :
                inWordList("button submit reset image", t) ? "button" : "textbox";
     }

@@ -85,7 +85,7 @@ TableShape shapeOf(const GumboNode& table)
 // others are not judged. Header cells headed count: a corner cell heads the row headers.
 bool headsCells(const HeaderCell& h, const TableShape& shape)
 {
-    const std::string scope = lowerAsciiCopy(trimmedHtml(attr(*h.node, "scope") ? attr(*h.node, "scope") : ""));
+    const std::string scope = lowerAsciiCopy(trim(attr(*h.node, "scope") ? attr(*h.node, "scope") : ""));
     const unsigned end = h.column + span(*h.node);
     if (scope == "col" || (scope.empty() && h.row == 0))
         return std::any_of(shape.places.begin(), shape.places.end(),
@@ -248,16 +248,16 @@ void A11yChecker::spacing(const GumboNode& n)
         const size_t colon = declaration.find(':');
         const size_t bang = declaration.find('!');
         if (colon == std::string_view::npos || bang == std::string_view::npos || bang < colon ||
-            trimmedHtml(declaration.substr(bang + 1)) != "important")
+            trim(declaration.substr(bang + 1)) != "important")
             continue;
-        const std::string_view property = trimmedHtml(declaration.substr(0, colon));
-        const std::string value(trimmedHtml(declaration.substr(colon + 1, bang - colon - 1)));
+        const std::string_view property = trim(declaration.substr(0, colon));
+        const std::string value(trim(declaration.substr(colon + 1, bang - colon - 1)));
         for (const SpacingFloor& f : SpacingFloors) {
             if (property != f.property)
                 continue;
             char* unit = nullptr;
             double v = std::strtod(value.c_str(), &unit);
-            const std::string_view u = trimmedHtml(unit);
+            const std::string_view u = trim(unit);
             if (u == "%" && property == "line-height")
                 v /= 100;
             else if (u != "em" && !(u.empty() && property == "line-height"))
