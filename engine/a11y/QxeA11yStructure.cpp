@@ -81,18 +81,25 @@ TableShape shapeOf(const GumboNode& table)
 }
 
 // Whether a header cell heads another cell: one below it in its columns when it is in the first
-// row (or scope="col"), one beside it in its row when it is in the first column (or scope="row");
-// others are not judged. Header cells headed count: a corner cell heads the row headers.
+// row (or scope="col"), one after it in its row when it is in the first column (or scope="row");
+// others are not judged. Without a scope a header cell heads both ways, so a first-row header
+// before data cells of its row (a one-row bar of links round a title) heads them. Header cells
+// headed count: a corner cell heads the row headers.
 bool headsCells(const HeaderCell& h, const TableShape& shape)
 {
     const std::string scope = lowerAsciiCopy(trim(attr(*h.node, "scope") ? attr(*h.node, "scope") : ""));
     const unsigned end = h.column + span(*h.node);
-    if (scope == "col" || (scope.empty() && h.row == 0))
-        return std::any_of(shape.places.begin(), shape.places.end(),
-                           [&](const CellPlace& d) { return d.row > h.row && d.column < end && h.column < d.end; });
-    if (scope == "row" || (scope.empty() && h.column == 0))
-        return std::any_of(shape.places.begin(), shape.places.end(),
-                           [&](const CellPlace& d) { return d.row == h.row && d.column >= end; });
+    const auto below = [&](const CellPlace& d) { return d.row > h.row && d.column < end && h.column < d.end; };
+    const auto after = [&](const CellPlace& d) { return d.row == h.row && d.column >= end; };
+    const auto any = [&](auto heads) { return std::any_of(shape.places.begin(), shape.places.end(), heads); };
+    if (scope == "col")
+        return any(below);
+    if (scope == "row")
+        return any(after);
+    if (h.row == 0)
+        return any(below) || any(after);
+    if (h.column == 0)
+        return any(after);
     return true;
 }
 

@@ -185,6 +185,8 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
          Body, "1.3.1; H43"},
         {{.body = "<table><tr><th>A</th><th>B</th><th>C</th></tr><tr><td>1</td></tr></table>"}, Body, "1.3.1; H51"},
         {{.body = "<table><tr><th>A</th><td>1</td></tr><tr><th>B</th></tr></table>"}, Body, "1.3.1; H51"},
+        // A one-row bar whose title comes after its links heads none of them.
+        {{.body = "<table><tr><td><a href=\"p.html\">Prev</a></td><th>Manual</th></tr></table>"}, Body, "1.3.1; H51"},
         {{.body = "<menu role=\"toolbar\" aria-label=\"Text\"><li><button type=\"button\">Bold</button></li></menu>"}, Body, "1.3.1; H48"},
         {{.body = "<p style=\"line-height: 1 !important\">Tight</p>"}, Body, "1.4.12; C36"},
         {{.body = "<p style=\"letter-spacing: 0.05em!important\">Tight</p>"}, Body, "1.4.12; C36"},
@@ -240,6 +242,8 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<dl><div><dt>A</dt><dd>1</dd></div><dt>B</dt><dd>2</dd><script></script></dl>"},
         {.body = "<table><tr><th id=\"a\">A</th><th id=\"b\">B</th></tr><tr><td headers=\"a\">1</td><td headers=\"a b\">2</td></tr></table>"},
         {.body = "<table><tr><th>Item</th><th>Price</th></tr><tr><td colspan=\"2\">None yet</td></tr></table>"},
+        // A first-row header without a scope heads the data cells after it in its row too.
+        {.body = "<table><tr><td><a href=\"p.html\">Prev</a></td><th>Manual</th><td><a href=\"n.html\">Next</a></td></tr></table>"},
         {.body = "<table><tr><th scope=\"col\">Item</th><th scope=\"col\">Q1</th></tr><tr><th scope=\"row\">Rent</th><td>900</td></tr></table>"},
         {.body = "<ul role=\"presentation\"><li>Plain</li></ul><ul role=\"list\"><li>Listed</li></ul>"},
         {.body = "<p style=\"line-height: 150% !important; letter-spacing: 2px !important\">x</p><p style=\"line-height: 1\">y</p>"},
