@@ -204,6 +204,11 @@ void A11yChecker::descriptionList(const GumboNode& n)
         return t == GUMBO_TAG_DT || t == GUMBO_TAG_DD || t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_TEMPLATE ||
                (t == GUMBO_TAG_DIV && !inGroup);
     };
+    // The last dt or dd of a run of items: a term last has no description.
+    const auto item = [](const GumboNode& c, const GumboNode* last) {
+        return isHtmlElement(c, GUMBO_TAG_DT) || isHtmlElement(c, GUMBO_TAG_DD) ? &c : last;
+    };
+    const GumboNode* last = nullptr;
     const GumboVector& children = n.v.element.children;
     for (unsigned i = 0; i < children.length; ++i) {
         const auto& c = *static_cast<const GumboNode*>(children.data[i]);
@@ -213,17 +218,28 @@ void A11yChecker::descriptionList(const GumboNode& n)
             add(A11yRule::DefinitionListHoldsOther, c, elementName(c));
             return;
         }
+        last = item(c, last);
         if (!isHtmlElement(c, GUMBO_TAG_DIV))
             continue;
+        const GumboNode* lastInGroup = nullptr;
         const GumboVector& group = c.v.element.children;
         for (unsigned k = 0; k < group.length; ++k) {
             const auto& g = *static_cast<const GumboNode*>(group.data[k]);
-            if (isElement(g) && !hiddenElement(g) && !allowed(g, true)) {
+            if (!isElement(g) || hiddenElement(g))
+                continue;
+            if (!allowed(g, true)) {
                 add(A11yRule::DefinitionListHoldsOther, g, elementName(g));
                 return;
             }
+            lastInGroup = item(g, lastInGroup);
+        }
+        if (lastInGroup && isHtmlElement(*lastInGroup, GUMBO_TAG_DT)) {
+            add(A11yRule::TermWithoutDescription, *lastInGroup);
+            return;
         }
     }
+    if (last && isHtmlElement(*last, GUMBO_TAG_DT))
+        add(A11yRule::TermWithoutDescription, *last);
 }
 
 // Each id of a cell's headers attribute names another cell of the same table.

@@ -180,6 +180,8 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<dl><dt>Term</dt><dd>Meaning</dd><p>Stray</p></dl>"}, Body, "1.3.1; H40"},
         {{.body = "<dl><div><dt>Term</dt><p>Stray</p></div></dl>"}, Body, "1.3.1; H40"},
         {{.body = "<div><dd>Meaning</dd></div>"}, Body, "1.3.1; H40"},
+        {{.body = "<dl><dt><a href=\"a.html\">One</a></dt><dt><a href=\"b.html\">Two</a></dt></dl>"}, Body, "1.3.1; H40"},
+        {{.body = "<dl><div><dt>A</dt><dd>1</dd></div><div><dt>B</dt></div></dl>"}, Body, "1.3.1; H40"},
         {{.body = "<table><tr><th id=\"h\">A</th><th>B</th></tr><tr><td headers=\"h8\">1</td><td>2</td></tr></table>"}, Body, "1.3.1; H43"},
         {{.body = "<table><tr><th id=\"h\">A</th></tr><tr><td headers=\"h\">1</td></tr></table><table><tr><td headers=\"h\">x</td><td>y</td></tr></table>"},
          Body, "1.3.1; H43"},
