@@ -131,6 +131,8 @@ constexpr A11yRuleRow Rows[] = {
      "The table header cell heads no data cell of its %s."},
     {ImportantSpacing, Failure, "avoid-inline-spacing", "Sensory and Visual Cues", "AA, 1.4.12", "C36",
      "The style attribute fixes %s with !important, so users' own text spacing cannot override it."},
+    {TermWithoutDescription, Failure, "definition-list", "Structure", "A, 1.3.1", "H40",
+     "The term (dt) has no description (dd) after it: a description list pairs each group of terms with descriptions."},
 };
 
 static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");

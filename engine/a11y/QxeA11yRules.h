@@ -71,6 +71,7 @@ enum class A11yRule : uint8_t {
     HeadersNameNoCell,
     HeaderWithoutData,
     ImportantSpacing,
+    TermWithoutDescription,
     Count
 };
 

@@ -81,18 +81,25 @@ TableShape shapeOf(const GumboNode& table)
 }
 
 // Whether a header cell heads another cell: one below it in its columns when it is in the first
-// row (or scope="col"), one beside it in its row when it is in the first column (or scope="row");
-// others are not judged. Header cells headed count: a corner cell heads the row headers.
+// row (or scope="col"), one after it in its row when it is in the first column (or scope="row");
+// others are not judged. Without a scope a header cell heads both ways, so a first-row header
+// before data cells of its row (a one-row bar of links round a title) heads them. Header cells
+// headed count: a corner cell heads the row headers.
 bool headsCells(const HeaderCell& h, const TableShape& shape)
 {
     const std::string scope = lowerAsciiCopy(trim(attr(*h.node, "scope") ? attr(*h.node, "scope") : ""));
     const unsigned end = h.column + span(*h.node);
-    if (scope == "col" || (scope.empty() && h.row == 0))
-        return std::any_of(shape.places.begin(), shape.places.end(),
-                           [&](const CellPlace& d) { return d.row > h.row && d.column < end && h.column < d.end; });
-    if (scope == "row" || (scope.empty() && h.column == 0))
-        return std::any_of(shape.places.begin(), shape.places.end(),
-                           [&](const CellPlace& d) { return d.row == h.row && d.column >= end; });
+    const auto below = [&](const CellPlace& d) { return d.row > h.row && d.column < end && h.column < d.end; };
+    const auto after = [&](const CellPlace& d) { return d.row == h.row && d.column >= end; };
+    const auto any = [&](auto heads) { return std::any_of(shape.places.begin(), shape.places.end(), heads); };
+    if (scope == "col")
+        return any(below);
+    if (scope == "row")
+        return any(after);
+    if (h.row == 0)
+        return any(below) || any(after);
+    if (h.column == 0)
+        return any(after);
     return true;
 }
 
@@ -197,6 +204,11 @@ void A11yChecker::descriptionList(const GumboNode& n)
         return t == GUMBO_TAG_DT || t == GUMBO_TAG_DD || t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_TEMPLATE ||
                (t == GUMBO_TAG_DIV && !inGroup);
     };
+    // The last dt or dd of a run of items: a term last has no description.
+    const auto item = [](const GumboNode& c, const GumboNode* last) {
+        return isHtmlElement(c, GUMBO_TAG_DT) || isHtmlElement(c, GUMBO_TAG_DD) ? &c : last;
+    };
+    const GumboNode* last = nullptr;
     const GumboVector& children = n.v.element.children;
     for (unsigned i = 0; i < children.length; ++i) {
         const auto& c = *static_cast<const GumboNode*>(children.data[i]);
@@ -206,17 +218,28 @@ void A11yChecker::descriptionList(const GumboNode& n)
             add(A11yRule::DefinitionListHoldsOther, c, elementName(c));
             return;
         }
+        last = item(c, last);
         if (!isHtmlElement(c, GUMBO_TAG_DIV))
             continue;
+        const GumboNode* lastInGroup = nullptr;
         const GumboVector& group = c.v.element.children;
         for (unsigned k = 0; k < group.length; ++k) {
             const auto& g = *static_cast<const GumboNode*>(group.data[k]);
-            if (isElement(g) && !hiddenElement(g) && !allowed(g, true)) {
+            if (!isElement(g) || hiddenElement(g))
+                continue;
+            if (!allowed(g, true)) {
                 add(A11yRule::DefinitionListHoldsOther, g, elementName(g));
                 return;
             }
+            lastInGroup = item(g, lastInGroup);
+        }
+        if (lastInGroup && isHtmlElement(*lastInGroup, GUMBO_TAG_DT)) {
+            add(A11yRule::TermWithoutDescription, *lastInGroup);
+            return;
         }
     }
+    if (last && isHtmlElement(*last, GUMBO_TAG_DT))
+        add(A11yRule::TermWithoutDescription, *last);
 }
 
 // Each id of a cell's headers attribute names another cell of the same table.
