@@ -1,6 +1,7 @@
 // Following links: which links of a processed target become new targets of the run, the master
 // link list every target's links are merged into, and which links go to the link checker.
 #include <memory>
+#include <string_view>
 
 #include "BatchDocumentSnapshot.h"
 #include "BatchLinkChecker.h"
@@ -20,11 +21,6 @@
 #include "fileinfoextraclass.h"
 
 namespace {
-
-bool beginsNoCase(const StrStore& text, const StrStore& prefix)
-{
-    return text.length >= prefix.length && KyWide::nicmp(text.c_str(), prefix.c_str(), prefix.length) == 0;
-}
 
 bool inList(const StrStore& ext, const StrStore& list)
 {
@@ -55,8 +51,11 @@ bool BatchWizTargetClass::addFLLinksAux(const BatchLinkRecord* link, unsigned& f
         if (prefix.length >= 2 && prefix.c_str()[0] == u'*' && prefix.c_str()[1] == u':') {
             const long long at = KyStuff::getStringStartIndexNoCase(url.c_str(), prefix.c_str() + 2);
             if (at < 0 || at >= 7) return false;
-        } else if (!beginsNoCase(url, prefix) && !beginsNoCase(link->link, prefix)) {
-            return false;
+        } else {
+            const std::u16string_view limit(prefix.c_str(), prefix.length);
+            if (!KyWide::startsWithNoCase({url.c_str(), url.length}, limit)
+                && !KyWide::startsWithNoCase({link->link.c_str(), link->link.length}, limit))
+                return false;
         }
     }
     if (job && !job->canAdd(link->decoded, nullptr, &link->flags)) return false;

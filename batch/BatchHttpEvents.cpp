@@ -4,6 +4,7 @@
 #include "BatchHttpClientPool.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
@@ -23,11 +24,6 @@ namespace {
 std::u16string text(const std::string& bytes)
 {
     return KyWide::fromUtf8(bytes);
-}
-
-bool prefixNoCase(const StrStore& prefix, const StrStore& text)
-{
-    return prefix.length <= text.length && KyWide::nicmp(prefix.c_str(), text.c_str(), prefix.length) == 0;
 }
 
 // A redirect that names no place to go: nothing of it is a page to validate.
@@ -340,8 +336,8 @@ void BatchWizardJobClass::addUsernamePasswordPath(const char16_t* userName, cons
     const StrStore path(KyBatchHttp::pathScope(target->target.c_str(), root).c_str());
     for (const auto& entry : http->authPaths) {
         const bool emptyPath = !entry->path || entry->path->length == 0;
-        if (path.length > 0 && !emptyPath && entry->path->length == path.length
-            && KyWide::nicmp(entry->path->c_str(), path.c_str(), path.length) == 0)
+        if (path.length > 0 && !emptyPath
+            && KyWide::sameNoCase({entry->path->c_str(), entry->path->length}, {path.c_str(), path.length}))
             return;
         if (path.length == 0 && emptyPath) return;
     }
@@ -356,7 +352,9 @@ const KyAuthStoreWithPath* BatchWizardJobClass::getAuthInfoForLink(const StrStor
 {
     if (!http) return nullptr;
     for (const auto& entry : http->authPaths)
-        if (!entry->path || entry->path->length == 0 || prefixNoCase(*entry->path, link)) return entry.get();
+        if (!entry->path || entry->path->length == 0
+            || KyWide::startsWithNoCase({link.c_str(), link.length}, {entry->path->c_str(), entry->path->length}))
+            return entry.get();
     return nullptr;
 }
 

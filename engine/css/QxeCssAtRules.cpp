@@ -74,12 +74,12 @@ const AtRule AtRuleTable[] = {
     {"view-transition", Prelude::None, Block::Required, Body::Descriptors, TopOnly},
 };
 
-bool atRuleIdent(const Token& t, std::string_view lower) { return t.type == TokenType::Ident && equalsIgnoringCase(t.value, lower); }
+bool atRuleIdent(const Token& t, std::string_view lower) { return t.type == TokenType::Ident && iequals(t.value, lower); }
 
 const std::string_view AtRuleWideKeywords[] = {"default", "inherit", "initial", "revert", "revert-layer", "unset"};
 bool wideKeyword(std::string_view v)
 {
-    return std::binary_search(std::begin(AtRuleWideKeywords), std::end(AtRuleWideKeywords), lowerAscii(v));
+    return std::binary_search(std::begin(AtRuleWideKeywords), std::end(AtRuleWideKeywords), lowerAsciiCopy(v));
 }
 
 // The non-space component values of [b, e).
@@ -99,7 +99,7 @@ size_t layerName(Report& r, const Tokens& t, size_t b, size_t e)
         r.error(t[std::min(p, e - 1)], "A layer name was expected.");
         return b;
     }
-    if (wideKeyword(t[p].value) && !equalsIgnoringCase(t[p].value, "default")) {
+    if (wideKeyword(t[p].value) && !iequals(t[p].value, "default")) {
         r.error(t[p], "\"" + t[p].value + "\" cannot be a layer's name.");
         return b;
     }
@@ -173,23 +173,23 @@ void import(Report& r, const Tokens& t, size_t at, size_t e)
 {
     const std::vector<size_t> v = parts(t, at + 1, e);
     if (v.empty() || (t[v[0]].type != TokenType::String && t[v[0]].type != TokenType::Url &&
-                      !(t[v[0]].type == TokenType::Function && equalsIgnoringCase(t[v[0]].value, "url")))) {
+                      !(t[v[0]].type == TokenType::Function && iequals(t[v[0]].value, "url")))) {
         r.error(v.empty() ? t[at] : t[v[0]], "\"@import\" needs the sheet's address, as a string or url().");
         return;
     }
     size_t i = 1;
     if (i < v.size() && atRuleIdent(t[v[i]], "layer")) {
         ++i;
-    } else if (i < v.size() && t[v[i]].type == TokenType::Function && equalsIgnoringCase(t[v[i]].value, "layer")) {
+    } else if (i < v.size() && t[v[i]].type == TokenType::Function && iequals(t[v[i]].value, "layer")) {
         const size_t close = std::min(t[v[i]].match, t.size());
         const size_t q = layerName(r, t, v[i] + 1, close);
         if (q != v[i] + 1 && skipSpace(t, q, close) < close)
             r.error(t[skipSpace(t, q, close)], "\"layer()\" takes one layer name.");
         ++i;
     }
-    if (i < v.size() && t[v[i]].type == TokenType::Function && equalsIgnoringCase(t[v[i]].value, "scope"))
+    if (i < v.size() && t[v[i]].type == TokenType::Function && iequals(t[v[i]].value, "scope"))
         ++i;
-    if (i < v.size() && t[v[i]].type == TokenType::Function && equalsIgnoringCase(t[v[i]].value, "supports"))
+    if (i < v.size() && t[v[i]].type == TokenType::Function && iequals(t[v[i]].value, "supports"))
         ++i;
     if (i < v.size())
         checkMediaQueryList(r, t, v[i], e, t[at]);
@@ -214,7 +214,7 @@ void oneName(Report& r, const Tokens& t, size_t at, size_t e, Prelude kind)
         r.error(v.empty() ? t[at] : t[v[v.size() > 1 ? 1 : 0]], "\"@" + t[at].value + "\" takes one name: " + what + ".");
         return;
     }
-    const std::string lower = lowerAscii(t[v[0]].value);
+    const std::string lower = lowerAsciiCopy(t[v[0]].value);
     if (kind != Prelude::CounterStyle && lower.rfind("--", 0) != 0) {
         r.error(t[v[0]], "\"" + t[v[0]].value + "\" is not " + what + ".");
         return;
@@ -231,7 +231,7 @@ void namespaceRule(Report& r, const Tokens& t, size_t at, size_t e)
     if (i < v.size() && t[v[i]].type == TokenType::Ident)
         ++i;
     if (i >= v.size() || (t[v[i]].type != TokenType::String && t[v[i]].type != TokenType::Url &&
-                          !(t[v[i]].type == TokenType::Function && equalsIgnoringCase(t[v[i]].value, "url"))))
+                          !(t[v[i]].type == TokenType::Function && iequals(t[v[i]].value, "url"))))
         r.error(i < v.size() ? t[v[i]] : t[at], "\"@namespace\" needs an optional prefix and the namespace's name as a string or url().");
     else if (i + 1 < v.size())
         r.error(t[v[i + 1]], "Unexpected " + quoted(r, t, v[i + 1], v[i + 1] + 1) + " in \"@namespace\".");
@@ -247,11 +247,11 @@ void page(Report& r, const Tokens& t, size_t at, size_t e)
             continue;
         if (x.type == TokenType::Colon && i + 1 < v.size() && v[i + 1] == v[i] + 1) {
             const Token& n = t[v[i + 1]];
-            if (n.type == TokenType::Ident && std::binary_search(std::begin(pseudoPages), std::end(pseudoPages), lowerAscii(n.value))) {
+            if (n.type == TokenType::Ident && std::binary_search(std::begin(pseudoPages), std::end(pseudoPages), lowerAsciiCopy(n.value))) {
                 ++i;
                 continue;
             }
-            if (n.type == TokenType::Function && equalsIgnoringCase(n.value, "nth")) {
+            if (n.type == TokenType::Function && iequals(n.value, "nth")) {
                 ++i;
                 continue;
             }

@@ -17,7 +17,7 @@ const std::string_view OldMediaTypes[] = {"aural", "braille", "embossed", "handh
 
 enum class Kind : uint8_t { Media, Supports, Container };
 
-bool conditionIdent(const Token& t, std::string_view lower) { return t.type == TokenType::Ident && equalsIgnoringCase(t.value, lower); }
+bool conditionIdent(const Token& t, std::string_view lower) { return t.type == TokenType::Ident && iequals(t.value, lower); }
 bool conditionDelim(const Token& t, char32_t c) { return t.type == TokenType::Delim && t.delim == c; }
 
 class Conditions {
@@ -50,7 +50,7 @@ public:
                 return true;
             if (!conditionIdent(t_[p], "and") && !conditionIdent(t_[p], "or"))
                 return fail(p, "Unexpected " + quoted(r_, t_, p, p + 1) + ": \"and\" or \"or\" was expected.");
-            const std::string word = lowerAscii(t_[p].value);
+            const std::string word = lowerAsciiCopy(t_[p].value);
             if (word == "or" && !allowOr)
                 return fail(p, "\"or\" is not allowed here: put the conditions joined by or in parentheses.");
             if (!joiner.empty() && joiner != word)
@@ -89,7 +89,7 @@ public:
     bool function(size_t p, int depth)
     {
         const Token& x = t_[p];
-        const std::string name = lowerAscii(x.value);
+        const std::string name = lowerAsciiCopy(x.value);
         const size_t b = p + 1, e = std::min(x.match, t_.size());
         if (kind_ == Kind::Supports && name == "selector")
             return checkSelectorList(r_, t_, b, e, SelectorPlace::Top);
@@ -129,7 +129,7 @@ public:
             return featureName(parts[0], first.value, false) != nullptr || true;
         }
         if (first.type == TokenType::Ident && t_[parts[1]].type == TokenType::Colon) {
-            std::string name = lowerAscii(first.value);
+            std::string name = lowerAsciiCopy(first.value);
             bool prefixed = false;
             if (name.rfind("min-", 0) == 0 || name.rfind("max-", 0) == 0) {
                 prefixed = true;
@@ -154,7 +154,7 @@ public:
 
     const Feature* featureName(size_t at, const std::string& written, bool prefixed)
     {
-        std::string name = lowerAscii(written);
+        std::string name = lowerAsciiCopy(written);
         if (prefixed)
             name = name.substr(4);
         const bool vendorName = name.size() > 1 && name[0] == '-';
@@ -220,8 +220,8 @@ public:
             const size_t p = skipSpace(t_, operands[i].first, operands[i].second);
             if (p < operands[i].second && t_[p].type == TokenType::Ident && skipSpace(t_, p + 1, operands[i].second) == operands[i].second &&
                 (ops.size() == 2 ? i == 1 : true) &&
-                (kind_ == Kind::Container ? findFeature(ContainerFeatures, ContainerFeaturesCount, lowerAscii(t_[p].value))
-                                          : findFeature(MediaFeatures, MediaFeaturesCount, lowerAscii(t_[p].value)))) {
+                (kind_ == Kind::Container ? findFeature(ContainerFeatures, ContainerFeaturesCount, lowerAsciiCopy(t_[p].value))
+                                          : findFeature(MediaFeatures, MediaFeaturesCount, lowerAsciiCopy(t_[p].value)))) {
                 nameAt = i;
                 break;
             }
@@ -278,7 +278,7 @@ void checkMediaQueryList(Report& r, const Tokens& t, size_t b, size_t e, const T
             if (q >= p || t[q].type != TokenType::Ident) {
                 r.error(q < p ? t[q] : at, "A media type (screen, print, all) or a condition in parentheses was expected.");
             } else {
-                const std::string type = lowerAscii(t[q].value);
+                const std::string type = lowerAsciiCopy(t[q].value);
                 static const std::string_view reserved[] = {"and", "layer", "not", "only", "or"};
                 if (std::binary_search(std::begin(reserved), std::end(reserved), type))
                     r.error(t[q], "\"" + t[q].value + "\" cannot stand as a media type.");
@@ -328,7 +328,7 @@ void checkContainerPrelude(Report& r, const Tokens& t, size_t b, size_t e, const
         } else {
             if (t[q].type == TokenType::Ident && !conditionIdent(t[q], "not")) {
                 static const std::string_view reserved[] = {"and", "default", "none", "or"};
-                if (std::binary_search(std::begin(reserved), std::end(reserved), lowerAscii(t[q].value)))
+                if (std::binary_search(std::begin(reserved), std::end(reserved), lowerAsciiCopy(t[q].value)))
                     r.error(t[q], "\"" + t[q].value + "\" cannot be a container's name.");
                 q = skipSpace(t, q + 1, p);
             }

@@ -40,7 +40,7 @@ bool isWide(std::string_view lower)
 std::string vendorValue(const Tokens& t, size_t b, size_t e)
 {
     for (size_t p = b; p < e; ++p)
-        if ((t[p].type == TokenType::Ident || t[p].type == TokenType::Function) && vendorOf(lowerAscii(t[p].value)))
+        if ((t[p].type == TokenType::Ident || t[p].type == TokenType::Function) && vendorOf(lowerAsciiCopy(t[p].value)))
             return t[p].value + (t[p].type == TokenType::Function ? "()" : "");
     return {};
 }
@@ -66,13 +66,13 @@ bool valueHack(Report& r, const Tokens& t, size_t name, size_t b, size_t e)
         return true;
     }
     for (size_t p = b; p < e; ++p) {
-        if (t[p].type == TokenType::Function && equalsIgnoringCase(t[p].value, "expression")) {
+        if (t[p].type == TokenType::Function && iequals(t[p].value, "expression")) {
             r.warning(t[p], "\"expression()\" is an extension of old Internet Explorer versions: other browsers drop the declaration.");
             return true;
         }
-        if ((t[p].type == TokenType::Ident && equalsIgnoringCase(t[p].value, "progid")) ||
-            (t[p].type == TokenType::Function && equalsIgnoringCase(t[p].value, "alpha") && p + 2 < e &&
-             t[p + 1].type == TokenType::Ident && equalsIgnoringCase(t[p + 1].value, "opacity"))) {
+        if ((t[p].type == TokenType::Ident && iequals(t[p].value, "progid")) ||
+            (t[p].type == TokenType::Function && iequals(t[p].value, "alpha") && p + 2 < e &&
+             t[p + 1].type == TokenType::Ident && iequals(t[p + 1].value, "opacity"))) {
             r.warning(t[p], "\"" + t[p].value + "\" filters are an extension of old Internet Explorer versions: other browsers drop the declaration.");
             return true;
         }
@@ -233,7 +233,7 @@ void valueError(Report& r, const Tokens& t, size_t name, size_t b, size_t e, con
 
 void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t, size_t name, size_t vb, size_t ve, bool)
 {
-    const std::string lower = lowerAscii(t[name].value);
+    const std::string lower = lowerAsciiCopy(t[name].value);
     if (lower.rfind("--", 0) == 0)
         return;  // a custom property takes any value, even none
     Category vendor(r, CategoryVendor);
@@ -280,7 +280,7 @@ void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t,
             return;
         }
     }
-    if (!descriptor && skipSpace(t, first + 1, ve) >= ve && t[first].type == TokenType::Ident && isWide(lowerAscii(t[first].value)))
+    if (!descriptor && skipSpace(t, first + 1, ve) >= ve && t[first].type == TokenType::Ident && isWide(lowerAsciiCopy(t[first].value)))
         return;
     bool hack;
     {
@@ -342,7 +342,7 @@ void checkKeyframeSelectors(Report& r, const Tokens& t, size_t b, size_t e)
         if (v.empty())
             bad = p < e ? &t[p] : &t[e > b ? e - 1 : b];
         else if (v.size() == 1 && t[v[0]].type == TokenType::Ident &&
-                 (equalsIgnoringCase(t[v[0]].value, "from") || equalsIgnoringCase(t[v[0]].value, "to")))
+                 (iequals(t[v[0]].value, "from") || iequals(t[v[0]].value, "to")))
             ;
         else if (v.size() == 1 && t[v[0]].type == TokenType::Percentage) {
             if (t[v[0]].number < 0 || t[v[0]].number > 100)

@@ -328,7 +328,7 @@ private:
         while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-' || s_[i_] == '_'))
             ++i_;
         if (i_ > from) {
-            const std::string word = lowerAscii(s_.substr(from, i_ - from));
+            const std::string word = lowerAsciiCopy(s_.substr(from, i_ - from));
             if (i_ < s_.size() && s_[i_] == '(') {
                 ++i_;
                 Node* f = make(NodeKind::Function);
@@ -432,12 +432,12 @@ private:
     bool channel(size_t p) const
     {
         static const std::string_view names[] = {"a", "alpha", "b", "c", "g", "h", "l", "r", "s", "w", "x", "y", "z"};
-        if (!std::binary_search(std::begin(names), std::end(names), lowerAscii(t_[p].value)))
+        if (!std::binary_search(std::begin(names), std::end(names), lowerAsciiCopy(t_[p].value)))
             return false;
         for (size_t q = p; q-- > begin_;) {
             if (t_[q].type == TokenType::Function && t_[q].match > p) {
                 const size_t f = skip(q + 1, t_[q].match);
-                return f < t_[q].match && t_[f].type == TokenType::Ident && equalsIgnoringCase(t_[f].value, "from");
+                return f < t_[q].match && t_[f].type == TokenType::Ident && iequals(t_[f].value, "from");
             }
         }
         return false;
@@ -496,7 +496,7 @@ bool Matcher::numeric(const Node* n, size_t p, BaseType base, bool allowPercent,
     case TokenType::Dimension:
         return base != BaseType::Number && base != BaseType::Percent && unitType(x.value) == base && inRange(n, x.number);
     case TokenType::Function: {
-        const std::string lower = lowerAscii(x.value);
+        const std::string lower = lowerAsciiCopy(x.value);
         if (!isMathFunction(lower))
             return false;
         auto it = math_.find(p);
@@ -542,12 +542,12 @@ bool Matcher::matchNative(Native type, const Node* n, size_t p, size_t end, Cont
     case Native::Ident: return one(x.type == TokenType::Ident);
     case Native::CustomIdent:
         return one(x.type == TokenType::Ident &&
-                   !inSorted(std::begin(GrammarWideKeywords), std::end(GrammarWideKeywords), lowerAscii(x.value)));
+                   !inSorted(std::begin(GrammarWideKeywords), std::end(GrammarWideKeywords), lowerAsciiCopy(x.value)));
     case Native::DashedIdent: return one(x.type == TokenType::Ident && x.value.rfind("--", 0) == 0);
     case Native::String: return one(x.type == TokenType::String);
     case Native::Url:
         return one(x.type == TokenType::Url ||
-                   (x.type == TokenType::Function && (equalsIgnoringCase(x.value, "url") || equalsIgnoringCase(x.value, "src"))));
+                   (x.type == TokenType::Function && (iequals(x.value, "url") || iequals(x.value, "src"))));
     case Native::HexColor: {
         const size_t len = x.value.size();
         return one(x.type == TokenType::Hash && (len == 3 || len == 4 || len == 6 || len == 8) &&
@@ -555,13 +555,13 @@ bool Matcher::matchNative(Native type, const Node* n, size_t p, size_t end, Cont
     }
     case Native::GenericFamily:
         return one(x.type == TokenType::Ident &&
-                   inSorted(std::begin(GenericFamilies), std::end(GenericFamilies), lowerAscii(x.value)));
+                   inSorted(std::begin(GenericFamilies), std::end(GenericFamilies), lowerAsciiCopy(x.value)));
     case Native::FamilyName: {
         if (x.type == TokenType::String)
             return took(p, p + 1, k);
         size_t q = p;
         while (q < end && t_[q].type == TokenType::Ident) {
-            if (inSorted(std::begin(GrammarWideKeywords), std::end(GrammarWideKeywords), lowerAscii(t_[q].value)))
+            if (inSorted(std::begin(GrammarWideKeywords), std::end(GrammarWideKeywords), lowerAsciiCopy(t_[q].value)))
                 return false;
             q = skip(q + 1, end);
         }
@@ -665,10 +665,10 @@ bool Matcher::match(const Node* n, size_t p, size_t end, Cont k)
     p = skip(p, end);
     switch (n->kind) {
     case NodeKind::Keyword:
-        return p < end && t_[p].type == TokenType::Ident && equalsIgnoringCase(t_[p].value, n->name) && took(p, p + 1, k);
+        return p < end && t_[p].type == TokenType::Ident && iequals(t_[p].value, n->name) && took(p, p + 1, k);
     case NodeKind::KeywordSet:
         return p < end && t_[p].type == TokenType::Ident &&
-               std::binary_search(n->words.begin(), n->words.end(), lowerAscii(t_[p].value)) && took(p, p + 1, k);
+               std::binary_search(n->words.begin(), n->words.end(), lowerAsciiCopy(t_[p].value)) && took(p, p + 1, k);
     case NodeKind::Literal: {
         if (n->name == "," && commaOmissible(p, end) && (p >= end || t_[p].type != TokenType::Comma) && k(p))
             return true;
@@ -698,7 +698,7 @@ bool Matcher::match(const Node* n, size_t p, size_t end, Cont k)
         return match(g, p, end, k);
     }
     case NodeKind::Function: {
-        if (p >= end || t_[p].type != TokenType::Function || !equalsIgnoringCase(t_[p].value, n->name))
+        if (p >= end || t_[p].type != TokenType::Function || !iequals(t_[p].value, n->name))
             return false;
         const size_t close = std::min(t_[p].match, t_.size());
         farthest_ = std::max(farthest_, p + 1);
@@ -848,8 +848,8 @@ bool dependsOnUse(const std::vector<Token>& tokens, size_t begin, size_t end)
         if (tokens[i].type != TokenType::Function)
             continue;
         const std::string& v = tokens[i].value;
-        if (equalsIgnoringCase(v, "var") || equalsIgnoringCase(v, "env") || equalsIgnoringCase(v, "attr") ||
-            equalsIgnoringCase(v, "if") || equalsIgnoringCase(v, "inherit") || v.rfind("--", 0) == 0)
+        if (iequals(v, "var") || iequals(v, "env") || iequals(v, "attr") ||
+            iequals(v, "if") || iequals(v, "inherit") || v.rfind("--", 0) == 0)
             return true;
     }
     return false;

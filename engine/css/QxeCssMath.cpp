@@ -141,7 +141,7 @@ public:
 
     MathType function(size_t at, int depth)
     {
-        const std::string name = lowerAscii(t_[at].value);
+        const std::string name = lowerAsciiCopy(t_[at].value);
         const MathFunction* f = findMath(name);
         const size_t close = std::min(t_[at].match, t_.size());
         if (!f || depth > MathDepthLimit)
@@ -166,7 +166,7 @@ public:
             const size_t s = skip(args[0].first, args[0].second);
             static const std::string_view strategies[] = {"down", "nearest", "to-zero", "up"};
             if (s < args[0].second && t_[s].type == TokenType::Ident &&
-                std::binary_search(std::begin(strategies), std::end(strategies), lowerAscii(t_[s].value))) {
+                std::binary_search(std::begin(strategies), std::end(strategies), lowerAsciiCopy(t_[s].value))) {
                 if (skip(s + 1, args[0].second) != args[0].second)
                     return fail(s, "a rounding strategy stands alone");
                 first = 1;
@@ -175,7 +175,7 @@ public:
         for (size_t i = first; i < args.size(); ++i) {
             const size_t s = skip(args[i].first, args[i].second);
             if (f->shape == Shape::Clamp && i != 1 && s < args[i].second && t_[s].type == TokenType::Ident &&
-                equalsIgnoringCase(t_[s].value, "none") && skip(s + 1, args[i].second) == args[i].second)
+                iequals(t_[s].value, "none") && skip(s + 1, args[i].second) == args[i].second)
                 continue;
             MathType x = sum(args[i].first, args[i].second, depth + 1);
             if (x.failed)
@@ -220,18 +220,18 @@ private:
                 continue;
             }
             if (!addTypes(t, types[i]))
-                return fail(at, lowerAscii(t_[at].value) + "() mixes " + typeName(t) + " with " + typeName(types[i]));
+                return fail(at, lowerAsciiCopy(t_[at].value) + "() mixes " + typeName(t) + " with " + typeName(types[i]));
         }
         switch (f.shape) {
         case Shape::Trig:
             if (!isNumber(t) && !mathTypeIs(t, BaseType::Angle, false))
-                return fail(at, lowerAscii(t_[at].value) + "() takes a number or an angle, not " + typeName(t));
+                return fail(at, lowerAsciiCopy(t_[at].value) + "() takes a number or an angle, not " + typeName(t));
             return MathType{};
         case Shape::InverseTrig:
         case Shape::NumberList:
             for (const MathType& x : types)
                 if (!isNumber(x))
-                    return fail(at, lowerAscii(t_[at].value) + "() takes numbers, not " + typeName(x));
+                    return fail(at, lowerAsciiCopy(t_[at].value) + "() takes numbers, not " + typeName(x));
             return f.shape == Shape::InverseTrig ? ofBase(BaseType::Angle) : MathType{};
         case Shape::Atan2: return ofBase(BaseType::Angle);
         case Shape::Sign:
@@ -331,11 +331,11 @@ private:
         }
         case TokenType::Ident: {
             static const std::string_view constants[] = {"-infinity", "e", "infinity", "nan", "pi"};
-            if (std::binary_search(std::begin(constants), std::end(constants), lowerAscii(x.value)))
+            if (std::binary_search(std::begin(constants), std::end(constants), lowerAsciiCopy(x.value)))
                 return MathType{};
             // the channels of a relative colour
             static const std::string_view channels[] = {"a", "alpha", "b", "c", "g", "h", "l", "r", "s", "w", "x", "y", "z"};
-            if (std::binary_search(std::begin(channels), std::end(channels), lowerAscii(x.value)))
+            if (std::binary_search(std::begin(channels), std::end(channels), lowerAsciiCopy(x.value)))
                 return MathType{};
             return fail(at, "\"" + x.value + "\" is no value of a math expression");
         }
@@ -344,7 +344,7 @@ private:
                 return fail(at, "math functions nested too deeply");
             return sum(at + 1, std::min(x.match, t_.size()), depth + 1);
         case TokenType::Function:
-            if (isMathFunction(lowerAscii(x.value)))
+            if (isMathFunction(lowerAsciiCopy(x.value)))
                 return function(at, depth + 1);
             return fail(at, x.value + "() is no value of a math expression");
         default:
@@ -367,7 +367,7 @@ bool isMathFunction(std::string_view lowerName)
 
 BaseType unitType(std::string_view unit)
 {
-    const std::string lower = lowerAscii(unit);
+    const std::string lower = lowerAsciiCopy(unit);
     const auto* end = std::end(Units);
     const auto* it = std::lower_bound(std::begin(Units), end, std::string_view(lower),
                                       [](const UnitName& u, std::string_view k) { return u.unit < k; });
@@ -379,7 +379,7 @@ MathType mathFunctionType(const std::vector<Token>& tokens, size_t at, std::stri
     MathParser parser(tokens, reason);
     MathType t = parser.function(at, 0);
     if (t.failed && !reason.empty())
-        reason = lowerAscii(tokens[at].value) + "(): " + reason;
+        reason = lowerAsciiCopy(tokens[at].value) + "(): " + reason;
     return t;
 }
 

@@ -238,7 +238,7 @@ private:
         if (p >= e || (t_[p].type != TokenType::Ident && t_[p].type != TokenType::String))
             return fail(p < e ? p : open, "An attribute selector's value must be a name or a quoted string.");
         p = skipSpace(t_, p + 1, e);
-        if (p < e && t_[p].type == TokenType::Ident && (equalsIgnoringCase(t_[p].value, "i") || equalsIgnoringCase(t_[p].value, "s")))
+        if (p < e && t_[p].type == TokenType::Ident && (iequals(t_[p].value, "i") || iequals(t_[p].value, "s")))
             p = skipSpace(t_, p + 1, e);
         if (p < e)
             return fail(p, "Unexpected " + quoted(r_, t_, p, p + 1) + " in the attribute selector (a value with spaces needs quotes).");
@@ -248,7 +248,7 @@ private:
     bool pseudo(size_t n, bool element)
     {
         const Token& x = t_[n];
-        const std::string lower = lowerAscii(x.value);
+        const std::string lower = lowerAsciiCopy(x.value);
         const bool functional = x.type == TokenType::Function;
         const std::string key = (element ? "::" : ":") + lower + (functional ? "()" : "");
         const std::string shown = (element ? "::" : ":") + x.value + (functional ? "()" : "");
@@ -290,7 +290,7 @@ private:
         case Takes::AnPlusBOf: {
             size_t of = e;
             for (size_t q = b; q < e; ++q)
-                if (t_[q].type == TokenType::Ident && equalsIgnoringCase(t_[q].value, "of"))
+                if (t_[q].type == TokenType::Ident && iequals(t_[q].value, "of"))
                     of = q;
             if (!checkAnPlusB(r_, t_, b, of))
                 return fail(p < e ? p : fn, "Not an An+B value (odd, even, 3, 2n+1 ...): " + quoted(r_, t_, b, of) + ".");
@@ -323,7 +323,7 @@ private:
                 continue;
             if (!ident)
                 return fail(p, "Unexpected " + quoted(r_, t_, p, p + 1) + " in \"" + t_[fn].value + "()\".");
-            if (takes == Takes::Dir && !equalsIgnoringCase(x.value, "ltr") && !equalsIgnoringCase(x.value, "rtl"))
+            if (takes == Takes::Dir && !iequals(x.value, "ltr") && !iequals(x.value, "rtl"))
                 return fail(p, ":dir() takes ltr or rtl, not " + quoted(r_, t_, p, p + 1) + ".");
             ++count;
         }
@@ -359,7 +359,7 @@ bool checkAnPlusB(const Report& r, const Tokens& t, size_t b, size_t e)
     std::string s;
     for (size_t p = b; p < e; ++p)
         if (t[p].type != TokenType::Whitespace)
-            s += lowerAscii(r.source.substr(t[p].offset, t[p].length));
+            s += lowerAsciiCopy(r.source.substr(t[p].offset, t[p].length));
     if (s == "odd" || s == "even")
         return true;
     size_t i = 0;

@@ -376,7 +376,7 @@ private:
                 return b > colon + 1 && buf_[b - 1].type == TokenType::Delim && buf_[b - 1].delim == '!' ? b - 1 : size_t(0);
             }();
             if (bang) {
-                if (equalsIgnoringCase(buf_[end - 1].value, "important")) {
+                if (iequals(buf_[end - 1].value, "important")) {
                     important = true;
                 } else {
                     r_.error(buf_[bang], "\"!" + buf_[end - 1].value + "\" is not \"!important\": the declaration is dropped.");
@@ -388,7 +388,7 @@ private:
             }
         }
         const Category category(r_, CategoryValues);
-        const std::string lower = lowerAscii(buf_[name].value);
+        const std::string lower = lowerAsciiCopy(buf_[name].value);
         if (f.body == Body::Descriptors)
             f.seen.push_back(lower);
         if (f.body == Body::Keyframe && important) {
@@ -413,7 +413,7 @@ private:
     void atRule(size_t first, Stop stop)
     {
         const Token& at = buf_[first];
-        const std::string name = lowerAscii(at.value);
+        const std::string name = lowerAsciiCopy(at.value);
         Frame& f = frames_.back();
         const bool block = stop == Stop::OpenCurly;
         const bool top = frames_.size() == 1 && !attribute_;
@@ -493,7 +493,7 @@ private:
             r_.error(at, "\"@charset\" must be written exactly as @charset \"name\"; (one space, double quotes).");
             return;
         }
-        const std::string label = lowerAscii(text.substr(10, close - 10));
+        const std::string label = lowerAsciiCopy(text.substr(10, close - 10));
         const bool nonAscii = std::any_of(r_.source.begin(), r_.source.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         const bool utf8 = validUtf8(r_.source);
         const bool saysUtf8 = label == "utf-8" || label == "utf8";

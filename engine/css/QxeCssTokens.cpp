@@ -182,11 +182,11 @@ void Tokenizer::consumeName(std::string& out)
                 p_.column += int32_t(at - from);
                 p_.at = at;
             } else {
-                appendCodePoint(out, take());
+                appendUtf8(out, take());
             }
         } else if (validEscape()) {
             (void)take();
-            appendCodePoint(out, consumeEscape());
+            appendUtf8(out, consumeEscape());
         } else {
             return;
         }
@@ -263,7 +263,7 @@ void Tokenizer::consumeString(Token& t, char32_t quote)
             if (n == '\n')
                 (void)take();
             else
-                appendCodePoint(t.value, consumeEscape());
+                appendUtf8(t.value, consumeEscape());
             continue;
         }
         // Plain bytes of the string go at once.
@@ -281,7 +281,7 @@ void Tokenizer::consumeString(Token& t, char32_t quote)
             p_.at = at;
             continue;
         }
-        appendCodePoint(t.value, take());
+        appendUtf8(t.value, take());
     }
 }
 
@@ -309,10 +309,10 @@ void Tokenizer::consumeUrl(Token& t)
             (void)take();
         } else if (c == '\\' && validEscape()) {
             (void)take();
-            appendCodePoint(t.value, consumeEscape());
+            appendUtf8(t.value, consumeEscape());
             continue;
         } else if (c != '\\') {
-            appendCodePoint(t.value, take());
+            appendUtf8(t.value, take());
             continue;
         } else {
             (void)take();
@@ -341,7 +341,7 @@ void Tokenizer::consumeIdentLike(Token& t)
         return;
     }
     (void)take();
-    if (equalsIgnoringCase(t.value, "url")) {
+    if (iequals(t.value, "url")) {
         size_t ahead = 0;
         while (isSpace(peek(ahead)))
             ++ahead;

@@ -85,9 +85,4 @@ private:
     bool saidNul_ = false, saidNotUtf8_ = false;
 };
 
-// The engine's text helpers (QxeText.h) by the names the style-sheet code calls them.
-inline void appendCodePoint(std::string& out, char32_t c) { appendUtf8(out, c); }
-inline bool equalsIgnoringCase(std::string_view a, std::string_view lowerB) { return iequals(a, lowerB); }
-inline std::string lowerAscii(std::string_view s) { return lowerAsciiCopy(s); }
-
 }  // namespace qxe::css

@@ -2,6 +2,7 @@
 // engine loads beside itself on demand.
 #include "QxeDialogsApi.h"
 #include "qxeapi.h"
+#include "text/QxeSettingsText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,23 +138,6 @@ QString badHostConnectionsLine(const QString& text)
             return line;
     }
     return {};
-}
-
-// A text as a settings line's value holds it.
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
 }
 
 struct Group {
@@ -563,11 +547,12 @@ private:
             out += key("flag", word) + "=" + std::to_string(value) + "\n";
         for (QSpinBox* s : spins_)
             out += "int." + s->objectName().mid(3).toStdString() + "=" + std::to_string(s->value()) + "\n";
-        out += MappingsKey() + "=" + escaped(mappingLines_) + "\n";
-        out += key("text", QXEConfigTextLinkHostConnections) + "=" + escaped(hostConnections_->toPlainText().toStdString())
-               + "\n";
+        out += MappingsKey() + "=" + qxe::settingsEscape(mappingLines_) + "\n";
+        out += key("text", QXEConfigTextLinkHostConnections) + "="
+               + qxe::settingsEscape(hostConnections_->toPlainText().toStdString()) + "\n";
         for (QLineEdit* edit : pictures_)
-            out += "text." + edit->objectName().mid(4).toStdString() + "=" + escaped(edit->text().toStdString()) + "\n";
+            out += "text." + edit->objectName().mid(4).toStdString() + "="
+                   + qxe::settingsEscape(edit->text().toStdString()) + "\n";
         return out;
     }
 

@@ -413,18 +413,7 @@ std::string registryFile(std::u16string_view configName)
 
 std::string settingsEscape(std::u16string_view text)
 {
-    std::string out;
-    for (char c : toUtf8(text)) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out.push_back(c);
-    }
-    return out;
+    return settingsEscape(std::string_view(toUtf8(text)));
 }
 
 std::string defaultConfigFile(std::u16string_view configName)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "QxeObjects.h"
+#include "QxeSettingsText.h"
 
 #include <cstdint>
 #include <string>
@@ -95,7 +96,7 @@ bool writeSettings(const std::string& path, const Settings& s, SettingsPart part
 // Settings from the text of a settings file; strict refuses lines that are no setting. False with
 // a reason (the line and what is wrong with it).
 bool parseSettings(std::string_view text, Settings& s, std::u16string& error, bool strict);
-// A text as a settings line's value holds it: backslashes, line ends and carriage returns escaped.
+// A text as a settings line's value holds it (QxeSettingsText.h has the form for UTF-8).
 std::string settingsEscape(std::u16string_view text);
 std::string settingsText(const Settings& s, SettingsPart part);
 

@@ -54,6 +54,7 @@ TEST_F(BatchFollowLinks, TheRuleDecidesEachLinkByTypePrefixExtensionAndMediaType
     web->flMimeTypes = &types;
     const StrStore anyScheme(u"*://example.com/docs/");
     const StrStore siteFolder(u"/site/");
+    const StrStore webFolder(u"HTTP://Example.COM/Docs/");
     struct Case {
         BatchWizTargetClass* target;
         const StrStore* limitTo;
@@ -70,6 +71,9 @@ TEST_F(BatchFollowLinks, TheRuleDecidesEachLinkByTypePrefixExtensionAndMediaType
         {file, nullptr, u"http://example.com/a.html", u"a href", false, 0},
         {file, &siteFolder, u"file:///site/sub/b.htm", u"a href", true, 0},
         {file, &siteFolder, u"file:///other/b.htm", u"a href", false, 0},
+        // A limit is a beginning of the address, in any case.
+        {web, &webFolder, u"http://example.com/docs/a.html", u"a href", true, 0},
+        {web, &webFolder, u"http://example.com/doc/a.html", u"a href", false, 0},
         // The no-follow list wins; a query and a fragment do not hide the extension.
         {file, nullptr, u"file:///site/photo.jpg?size=2#top", u"a href", false, 0},
         {file, nullptr, u"file:///site/notes.xyz", u"a href", false, 0},

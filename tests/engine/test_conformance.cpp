@@ -3,6 +3,7 @@
 // message at all, and pages are read in the encoding they declare.
 #include "EngineTestSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -623,6 +624,10 @@ bool namesOneOf(const std::string& text, const std::set<std::string>& names)
 
 }  // namespace
 
+// The pages generated/known-misses.txt lists. The figure is the list's size: a line added without
+// it fails, so that a new miss shows as a change of this file; mending one lowers it.
+constexpr size_t KnownPageMisses = 22;
+
 TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
 {
     struct Case {
@@ -652,6 +657,8 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
             if (!line.empty() && line[0] != '#')
                 (*into)[line.substr(0, line.find('\t'))] = line;
     }
+    EXPECT_EQ(known.size(), KnownPageMisses)
+        << "known-misses.txt only shrinks: mend a new miss, and lower KnownPageMisses as lines go";
     std::set<std::string> ids;
     for (const Case& c : cases) {
         ids.insert(c.id);
@@ -667,10 +674,20 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
         for (int64_t n = 1; c.line && n <= c.line && std::getline(lines, faultLine); ++n) {
         }
         const std::set<std::string> rule = c.line ? ruleNames(c.id, faultLine) : std::set<std::string>{};
+        // The miss as scripts/bench-conformance --write-sample words it: the engine's error nearest the fault (the
+        // first of those as near), or on a valid one its first error.
+        std::string miss;
+        int64_t nearest = -1;
         for (const Msg& m : readMessages(results))
             if (m.type == QXETypeError) {
                 errors << "\n  " << m;
                 const std::string text = KyWide::toUtf8(m.text);
+                const int64_t distance = std::llabs(m.line - c.line);
+                if (nearest < 0 || (c.line && distance < nearest)) {
+                    nearest = distance;
+                    miss = c.line ? " (nearest: line " + std::to_string(m.line) + ": \"" + text + "\")"
+                                 : "false error: \"" + text + "\"";
+                }
                 atLine = atLine || (m.line == c.line && namesOneOf(text, rule));
                 const size_t at = text.find("attribute \"");
                 if (at != std::string::npos) {
@@ -678,7 +695,13 @@ TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
                         << c.id << ": said twice" << errors.str();
                 }
             }
+        if (c.line)
+            miss = "no error at the fault's line" + miss;
         const bool right = c.line ? atLine : errors.str().empty();
+        // A listed miss says what the engine does, so that a line written by hand must be a real one.
+        if (!right && known.count(c.id)) {
+            EXPECT_EQ(known[c.id], c.id + "\t" + miss) << "its line in known-misses.txt";
+        }
         if (!right && !known.count(c.id) && !departs.count(c.id))
             ADD_FAILURE() << c.id << ": "
                           << (c.line ? "no error naming " + *rule.begin() + (rule.size() > 1 ? " or the like" : "") +

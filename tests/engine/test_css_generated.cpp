@@ -44,6 +44,10 @@ std::vector<Sheet> readSheets(const std::string& path)
     return sheets;
 }
 
+// The sheets known-misses.txt lists. The figure is the list's size: a line added without it fails,
+// so that a new miss shows as a change of this file; mending one lowers it.
+constexpr size_t KnownSheetMisses = 6;
+
 }  // namespace
 
 TEST_F(CssGenerated, GeneratedSheetsAreJudgedAsTheCssStandardsSay)
@@ -55,6 +59,8 @@ TEST_F(CssGenerated, GeneratedSheetsAreJudgedAsTheCssStandardsSay)
     for (std::string line; std::getline(list, line);)
         if (!line.empty() && line[0] != '#')
             known[line.substr(0, line.find('\t'))] = line;
+    EXPECT_EQ(known.size(), KnownSheetMisses)
+        << "known-misses.txt only shrinks: mend a new miss, and lower KnownSheetMisses as lines go";
     std::set<std::string> ids;
     int n = 0;
     for (const Sheet& s : sheets) {
@@ -64,13 +70,30 @@ TEST_F(CssGenerated, GeneratedSheetsAreJudgedAsTheCssStandardsSay)
         ASSERT_GT(results, 0) << s.id;
         std::ostringstream errors;
         bool near = false;
+        // The miss as scripts/bench-css --write-sample words it: the engine's error nearest the fault (the
+        // first of those as near), or on a valid one its first error.
+        std::string miss;
+        int64_t nearest = -1;
         for (const Msg& m : readMessages(results))
             if (m.type == QXETypeError) {
+                const std::string text = KyWide::toUtf8(m.text);
+                const int64_t distance = std::llabs(m.line - s.line);
+                if (nearest < 0 || (s.line && distance < nearest)) {
+                    nearest = distance;
+                    miss = s.line ? " (nearest: line " + std::to_string(m.line) + ": \"" + text + "\")"
+                                 : "false error: \"" + text + "\"";
+                }
                 errors << "\n  " << m;
                 near = near || std::llabs(m.line - s.line) <= 1;
             }
         QXEFreeHandle(results, QXEFreeOne);
+        if (s.line)
+            miss = "no error within a line of the fault" + miss;
         const bool right = s.line ? near : errors.str().empty();
+        // A listed miss says what the engine does, so that a line written by hand must be a real one.
+        if (!right && known.count(s.id)) {
+            EXPECT_EQ(known[s.id], s.id + "\t" + miss) << "its line in known-misses.txt";
+        }
         if (!right && !known.count(s.id))
             ADD_FAILURE() << s.id << ": "
                           << (s.line ? "no error within a line of line " + std::to_string(s.line) : "errors on a valid sheet")

@@ -220,7 +220,7 @@ TEST_F(EngineDialogs, ThePathMappingPageAddsAndRemovesMappings)
 }
 
 // The date and time page: both pictures edited, an empty one refused with its reason, the chosen
-// ones in the configuration and its file.
+// ones in the configuration and its file (a backslash escaped on its way there, kept as written).
 TEST_F(EngineDialogs, TheDateAndTimePageEditsBothPictures)
 {
     std::string problem, shown;
@@ -237,7 +237,7 @@ TEST_F(EngineDialogs, TheDateAndTimePageEditsBothPictures)
         auto* label = dialog->findChild<QLabel*>(QStringLiteral("pictureProblem"));
         problem = label->isVisible() ? label->text().toStdString() : std::string();
         EXPECT_TRUE(dialog->isVisible()) << "still open";
-        date->setText(QStringLiteral("d mmmm yyyy"));
+        date->setText(QStringLiteral("d mmmm\\yyyy"));
         time->setText(QStringLiteral("h:nn am/pm"));
         click(button(dialog, QDialogButtonBox::Ok));
     });
@@ -246,8 +246,8 @@ TEST_F(EngineDialogs, TheDateAndTimePageEditsBothPictures)
     EXPECT_EQ(shown, "hh:nn:ss yyyy-mm-dd");
     EXPECT_EQ(problem, "Not saved: a date or time format cannot be empty.");
     EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextTimeFormat)), "h:nn am/pm");
-    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextDateFormat)), "d mmmm yyyy");
-    EXPECT_NE(readFile(file).find("text.7014=d mmmm yyyy\n"), std::string::npos) << readFile(file);
+    EXPECT_EQ(u8(QXEGetStringW(config, QXEConfigTextDateFormat)), "d mmmm\\yyyy");
+    EXPECT_NE(readFile(file).find("text.7014=d mmmm\\\\yyyy\n"), std::string::npos) << readFile(file);
 }
 
 // The link page takes the connections to the user's own hosts, one a line; a line that is not a
