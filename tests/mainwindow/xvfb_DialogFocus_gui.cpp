@@ -13,6 +13,7 @@
 // limits only stop a test that went wrong. Without a display, openbox, xdotool or xprop the tests
 // skip, saying why.
 #include "QmvProgramSupport.h"
+#include "XSessionSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,24 +41,8 @@ const std::string Utf8Mark = "\xEF\xBB\xBF";
 
 constexpr int LimitMs = 60000;
 
-QString tool(const char* name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-// Runs a tool to its end; its standard output, trimmed.
-QString run(const char* name, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its complaints go to the test's log
-    process.start(tool(name), arguments);
-    if (!process.waitForFinished(LimitMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using xsession::run;
+using xsession::tool;
 
 // Watches the window manager's active window: each change is a line of xprop's. A change that
 // comes while xprop is still starting can be missed, so each wait also asks for the active window
@@ -112,28 +97,10 @@ protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
-        for (const char* name : {"openbox", "xdotool", "xprop", "stdbuf"})
-            if (tool(name).isEmpty()) GTEST_SKIP() << name << " is not installed (scripts/setup installs it)";
+        if (const char* missing = xsession::missingTool())
+            GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
         box.sandbox.env.set("QT_QPA_PLATFORM", "xcb");
-        // The window manager, ready once it has put its check window on the root window.
-        QProcess watch;
-        // Every property of the root window (a property not named yet cannot be spied on by name),
-        // line by line: xprop's output to a pipe is otherwise held back until it ends.
-        watch.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xprop"), QStringLiteral("-root"), QStringLiteral("-spy")});
-        ASSERT_TRUE(watch.waitForStarted());
-        wm.start(tool("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm.waitForStarted());
-        bool up = false;
-        while (!up && watch.waitForReadyRead(LimitMs))
-            while (watch.canReadLine()) {
-                // Every line is read: a line left unread after the one looked for keeps canReadLine
-                // true for ever.
-                const bool check = watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
-                up = up || check;
-            }
-        watch.kill();
-        watch.waitForFinished();
-        ASSERT_TRUE(up) << "openbox did not start";
+        ASSERT_TRUE(xsession::startWindowManager(wm, LimitMs)) << "openbox did not start";
     }
     void TearDown() override
     {
@@ -141,10 +108,7 @@ protected:
             editor.kill();
             editor.waitForFinished();
         }
-        if (wm.state() != QProcess::NotRunning) {
-            wm.terminate();
-            if (!wm.waitForFinished(LimitMs)) wm.kill();
-        }
+        xsession::stopWindowManager(wm, LimitMs);
     }
     // Starts the editor on the file; the main window's id once it shows.
     QString start(const std::string& name, const std::string& text)

@@ -12,6 +12,7 @@
 // queue until the validation (which runs in the window's own thread) has ended. Without a display,
 // openbox or xdotool the test skips, saying why. QMV_SHOTS names a folder for pictures of the tabs.
 #include "QmvProgramSupport.h"
+#include "XSessionSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,49 +50,18 @@ const char* const Page =
     "</body>\n"
     "</html>\n";
 
-QString tool(const char* name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-// Runs a tool to its end; its standard output, trimmed.
-QString run(const char* name, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(tool(name), arguments);
-    if (!process.waitForFinished(LimitMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using xsession::run;
+using xsession::tool;
 
 class MessageTabsX : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
-        for (const char* name : {"openbox", "xdotool", "xprop", "stdbuf"})
-            if (tool(name).isEmpty()) GTEST_SKIP() << name << " is not installed (scripts/setup installs it)";
+        if (const char* missing = xsession::missingTool())
+            GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
         box.sandbox.env.set("QT_QPA_PLATFORM", "xcb");
-        // The window manager, ready once it has put its check window on the root window.
-        QProcess watch;
-        watch.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xprop"), QStringLiteral("-root"), QStringLiteral("-spy")});
-        ASSERT_TRUE(watch.waitForStarted());
-        wm.start(tool("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm.waitForStarted());
-        bool up = false;
-        while (!up && watch.waitForReadyRead(LimitMs))
-            while (watch.canReadLine()) {
-                // Every line is read: one left unread keeps canReadLine true for ever.
-                const bool check = watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
-                up = up || check;
-            }
-        watch.kill();
-        watch.waitForFinished();
-        ASSERT_TRUE(up) << "openbox did not start";
+        ASSERT_TRUE(xsession::startWindowManager(wm, LimitMs)) << "openbox did not start";
     }
     void TearDown() override
     {
@@ -99,10 +69,7 @@ protected:
             editor.kill();
             editor.waitForFinished();
         }
-        if (wm.state() != QProcess::NotRunning) {
-            wm.terminate();
-            if (!wm.waitForFinished(LimitMs)) wm.kill();
-        }
+        xsession::stopWindowManager(wm, LimitMs);
     }
     // Starts the editor on the page; the main window's id once it shows.
     QString start(const std::string& name)
