@@ -3,6 +3,7 @@
 // an image without alternative text and a nameless button), and a click on a message or Enter on
 // it puts the caret on its line.
 #include "MainWindowTestSupport.h"
+#include "MessageTabsPage.h"
 
 #include "KyEdit.h"
 #include "KyEditView.h"
@@ -26,24 +27,7 @@ using namespace coretest;
 
 namespace {
 
-const char* const Page =
-    "<!DOCTYPE html>\n"                  // 1
-    "<html lang=\"en\">\n"               // 2
-    "<head>\n"                           // 3
-    "<meta charset=\"utf-8\">\n"         // 4
-    "<title>Tabs</title>\n"              // 5
-    "<style>\n"                          // 6
-    "p { colr: red }\n"                  // 7
-    "</style>\n"                         // 8
-    "</head>\n"                          // 9
-    "<body>\n"                           // 10
-    "<main>\n"                           // 11
-    "<p style=\"color: blu\">x</p>\n"    // 12
-    "<p><img src=\"a.png\"></p>\n"       // 13
-    "<p><button type=\"button\"></button></p>\n"  // 14
-    "</main>\n"
-    "</body>\n"
-    "</html>\n";
+const char* const Page = mwtest::MessageTabsPage;
 
 class MessageTabs : public mwtest::MainWindowTest {
 protected:

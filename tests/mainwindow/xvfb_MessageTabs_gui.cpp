@@ -11,6 +11,7 @@
 // changing; the limits only stop a test that went wrong. Keys sent after F6 wait in the display's
 // queue until the validation (which runs in the window's own thread) has ended. Without a display,
 // openbox or xdotool the test skips, saying why. QMV_SHOTS names a folder for pictures of the tabs.
+#include "MessageTabsPage.h"
 #include "QmvProgramSupport.h"
 #include "XSessionSupport.h"
 
@@ -31,24 +32,7 @@ namespace {
 
 constexpr int LimitMs = 60000;
 
-const char* const Page =
-    "<!DOCTYPE html>\n"                           // 1
-    "<html lang=\"en\">\n"                        // 2
-    "<head>\n"                                    // 3
-    "<meta charset=\"utf-8\">\n"                  // 4
-    "<title>Tabs</title>\n"                       // 5
-    "<style>\n"                                   // 6
-    "p { colr: red }\n"                           // 7
-    "</style>\n"                                  // 8
-    "</head>\n"                                   // 9
-    "<body>\n"                                    // 10
-    "<main>\n"                                    // 11
-    "<p style=\"color: blu\">x</p>\n"             // 12
-    "<p><img src=\"a.png\"></p>\n"                // 13
-    "<p><button type=\"button\"></button></p>\n"  // 14
-    "</main>\n"
-    "</body>\n"
-    "</html>\n";
+const char* const Page = mwtest::MessageTabsPage;
 
 using xsession::run;
 using xsession::tool;
