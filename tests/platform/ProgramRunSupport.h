@@ -30,18 +30,33 @@ inline std::string readWhole(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A run's private folder for its captures, and the program's argument vector (argv points into
+// args: the set-up stays where it was made).
+struct RunSetUp {
+    RunSetUp(const std::string& program, const std::vector<std::string>& arguments) : args{program}
+    {
+        ready = mkdtemp(capture.data()) != nullptr;
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    RunSetUp(const RunSetUp&) = delete;
+    RunSetUp& operator=(const RunSetUp&) = delete;
+    std::string capture = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    bool ready = false;
+};
+
 // outputTo (when given) is opened as the program's standard output instead of a capture file.
 inline Outcome run(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& folder = {}, const std::string& outputTo = {})
 {
-    std::string capture = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
+    RunSetUp setUp(program, arguments);
     Outcome outcome;
-    if (!mkdtemp(capture.data())) return outcome;
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    if (!setUp.ready) return outcome;
+    const std::string& capture = setUp.capture;
+    std::vector<char*>& argv = setUp.argv;
     const std::string outFile = capture + "/stdout.txt", errFile = capture + "/stderr.txt";
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -72,14 +87,11 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
 inline Outcome runWithOutputLost(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::string& folder = {})
 {
-    std::string capture = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
+    RunSetUp setUp(program, arguments);
     Outcome outcome;
-    if (!mkdtemp(capture.data())) return outcome;
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    if (!setUp.ready) return outcome;
+    const std::string& capture = setUp.capture;
+    std::vector<char*>& argv = setUp.argv;
     const std::string errFile = capture + "/stderr.txt";
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return outcome;
