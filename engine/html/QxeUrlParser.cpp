@@ -116,6 +116,20 @@ private:
         return true;
     }
 
+    // At "?" or "#": the query or the fragment starts, empty; nothing at any other code point.
+    std::optional<State> queryOrFragmentStarts()
+    {
+        if (c() == '?') {
+            url.query = std::string();
+            return State::Query;
+        }
+        if (c() == '#') {
+            url.fragment = std::string();
+            return State::Fragment;
+        }
+        return std::nullopt;
+    }
+
     State step(State state);
     State schemeStart();
     State scheme();
@@ -241,14 +255,8 @@ State Parser::relative()
     url.port = base->port;
     url.path = base->path;
     url.query = base->query;
-    if (c() == '?') {
-        url.query = std::string();
-        return State::Query;
-    }
-    if (c() == '#') {
-        url.fragment = std::string();
-        return State::Fragment;
-    }
+    if (const std::optional<State> next = queryOrFragmentStarts())
+        return *next;
     if (c() != EndOfInput) {
         url.query.reset();
         shortenPath();
@@ -354,14 +362,8 @@ State Parser::file()
         url.host = base->host;
         url.path = base->path;
         url.query = base->query;
-        if (c() == '?') {
-            url.query = std::string();
-            return State::Query;
-        }
-        if (c() == '#') {
-            url.fragment = std::string();
-            return State::Fragment;
-        }
+        if (const std::optional<State> next = queryOrFragmentStarts())
+            return *next;
         if (c() != EndOfInput) {
             url.query.reset();
             if (!startsWithDriveLetter(size_t(pointer)))
@@ -420,14 +422,8 @@ State Parser::pathStart()
             --pointer;
         return State::Path;
     }
-    if (c() == '?') {
-        url.query = std::string();
-        return State::Query;
-    }
-    if (c() == '#') {
-        url.fragment = std::string();
-        return State::Fragment;
-    }
+    if (const std::optional<State> next = queryOrFragmentStarts())
+        return *next;
     if (c() != EndOfInput && c() != '/')
         --pointer;
     return c() == EndOfInput ? State::PathStart : State::Path;
@@ -458,27 +454,15 @@ State Parser::path()
         url.path.push_back(kept);
     }
     buffer.clear();
-    if (c() == '?') {
-        url.query = std::string();
-        return State::Query;
-    }
-    if (c() == '#') {
-        url.fragment = std::string();
-        return State::Fragment;
-    }
+    if (const std::optional<State> next = queryOrFragmentStarts())
+        return *next;
     return State::Path;
 }
 
 State Parser::opaquePath()
 {
-    if (c() == '?') {
-        url.query = std::string();
-        return State::Query;
-    }
-    if (c() == '#') {
-        url.fragment = std::string();
-        return State::Fragment;
-    }
+    if (const std::optional<State> next = queryOrFragmentStarts())
+        return *next;
     if (c() != EndOfInput) {
         unit("scheme data");
         appendUtf8(url.path[0], c());
