@@ -12,15 +12,13 @@
 // active window changing (xprop -spy), the file's folder changing, the program ending; the
 // limits only stop a test that went wrong. Without a display, openbox, xdotool or xprop the tests
 // skip, saying why.
-#include "QmvProgramSupport.h"
-#include "XSessionSupport.h"
+#include "EditorSessionTest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -92,55 +90,8 @@ private:
     QProcess spy;
 };
 
-class DialogFocusX : public ::testing::Test {
+class DialogFocusX : public xsession::EditorSessionTest {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
-        if (const char* missing = xsession::missingTool())
-            GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
-        box.sandbox.env.set("QT_QPA_PLATFORM", "xcb");
-        ASSERT_TRUE(xsession::startWindowManager(wm, LimitMs)) << "openbox did not start";
-    }
-    void TearDown() override
-    {
-        if (editor.state() != QProcess::NotRunning) {
-            editor.kill();
-            editor.waitForFinished();
-        }
-        xsession::stopWindowManager(wm, LimitMs);
-    }
-    // Starts the editor on the file; the main window's id once it shows.
-    QString start(const std::string& name, const std::string& text)
-    {
-        path = box.sandbox.path("home") + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        editor.setProcessChannelMode(QProcess::ForwardedChannels);
-        editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
-        if (!editor.waitForStarted()) return {};
-        const QString window = showingWindow(QString::fromStdString(name));
-        if (!window.isEmpty()) run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        return window;
-    }
-    void keys(const QStringList& names)
-    {
-        run("xdotool", QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + names);
-    }
-    void type(const QString& text) { run("xdotool", {QStringLiteral("type"), text}); }
-    // Waits for a window whose name matches the pattern to show: its id, empty when none showed.
-    // xdotool ends at an X error when a window goes away while it reads the window's name (the
-    // program's short-lived windows while it starts): it is asked again then.
-    QString showingWindow(const QString& pattern)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        QString found;
-        while (found.isEmpty() && waited.elapsed() < LimitMs)
-            found = run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), pattern})
-                        .section(u'\n', 0, 0);
-        return found;
-    }
     bool waitForWindow(const QString& pattern) { return !showingWindow(pattern).isEmpty(); }
     // A start on the file ended by qmvcmd -Q, then a second one, whose start-up tip shows: the main
     // window's id and the tip's (empty when one did not show).
@@ -159,18 +110,8 @@ protected:
     // Ctrl+S, then the file's text once the saving has put it in place.
     std::string save(const std::string& expected)
     {
-        QFileSystemWatcher watcher({QString::fromStdString(box.sandbox.path("home"))});
-        QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
-        keys({QStringLiteral("ctrl+s")});
-        std::string now = coretest::readFile(path);
-        while (now != expected && changed.wait(LimitMs)) now = coretest::readFile(path);
-        return now;
+        return saveUntil([&expected](const std::string& now) { return now == expected; });
     }
-
-    qmvtest::ProcessSandbox box;
-    QProcess wm;
-    QProcess editor;
-    std::string path;
 };
 
 TEST_F(DialogFocusX, InsertColorAndTheKeysAfterEachKindOfDialogGoIntoThePane)

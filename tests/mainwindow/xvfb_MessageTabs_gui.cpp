@@ -12,80 +12,27 @@
 // queue until the validation (which runs in the window's own thread) has ended. Without a display,
 // openbox or xdotool the test skips, saying why. QMV_SHOTS names a folder for pictures of the tabs.
 #include "MessageTabsPage.h"
-#include "QmvProgramSupport.h"
-#include "XSessionSupport.h"
+#include "EditorSessionTest.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileSystemWatcher>
-#include <QProcess>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <QStringList>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int LimitMs = 60000;
-
 const char* const Page = mwtest::MessageTabsPage;
 
 using xsession::run;
-using xsession::tool;
 
-class MessageTabsX : public ::testing::Test {
+class MessageTabsX : public xsession::EditorSessionTest {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
-        if (const char* missing = xsession::missingTool())
-            GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
-        box.sandbox.env.set("QT_QPA_PLATFORM", "xcb");
-        ASSERT_TRUE(xsession::startWindowManager(wm, LimitMs)) << "openbox did not start";
-    }
-    void TearDown() override
-    {
-        if (editor.state() != QProcess::NotRunning) {
-            editor.kill();
-            editor.waitForFinished();
-        }
-        xsession::stopWindowManager(wm, LimitMs);
-    }
+    // Each key once the one before has had its effect on a loaded machine.
+    MessageTabsX() { keyDelayMs = 150; }
     // Starts the editor on the page; the main window's id once it shows.
-    QString start(const std::string& name)
-    {
-        path = box.sandbox.path("home") + "/" + name;
-        std::ofstream(path, std::ios::binary) << Page;
-        editor.setProcessChannelMode(QProcess::ForwardedChannels);
-        editor.start(QString::fromUtf8(QMV_PROGRAM), {QStringLiteral("-quietstart"), QString::fromStdString(path)});
-        if (!editor.waitForStarted()) return {};
-        const QString window = showingWindow(QString::fromStdString(name));
-        if (!window.isEmpty()) run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        return window;
-    }
-    // Keys one after another, each once the one before has had its effect on a loaded machine.
-    void keys(const QStringList& names)
-    {
-        run("xdotool", QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
-                                   QStringLiteral("150")}
-                           + names);
-    }
-    void type(const QString& text) { run("xdotool", {QStringLiteral("type"), text}); }
-    QString showingWindow(const QString& pattern)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        QString found;
-        while (found.isEmpty() && waited.elapsed() < LimitMs)
-            found = run("xdotool", {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), pattern})
-                        .section(u'\n', 0, 0);
-        return found;
-    }
+    QString start(const std::string& name) { return EditorSessionTest::start(name, Page); }
     void shoot(const char* name)
     {
         if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
@@ -95,12 +42,7 @@ protected:
     // Ctrl+S, then the file's text once the saving has changed it.
     std::string save()
     {
-        QFileSystemWatcher watcher({QString::fromStdString(box.sandbox.path("home"))});
-        QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
-        keys({QStringLiteral("ctrl+s")});
-        std::string now = coretest::readFile(path);
-        while (now == Page && changed.wait(LimitMs)) now = coretest::readFile(path);
-        return now;
+        return saveUntil([](const std::string& now) { return now != Page; });
     }
     // The lines (from 1) of the text on which each marker stands; 0 for a marker not there.
     static std::vector<int> linesOf(const std::string& text, const std::vector<std::string>& markers)
@@ -118,11 +60,6 @@ protected:
         }
         return lines;
     }
-
-    qmvtest::ProcessSandbox box;
-    QProcess wm;
-    QProcess editor;
-    std::string path;
 };
 
 TEST_F(MessageTabsX, EachTabListsThePagesMessagesAndNextMessageJumpsToThem)
