@@ -190,6 +190,30 @@ inline int64_t validateFile(int64_t configuration, const std::string& path, int3
     return results;
 }
 
+// Runs a validation of a text given from memory (mode -1: the configuration's own); returns the
+// results handle.
+inline int64_t validateText(int64_t configuration, const std::string& text, int32_t mode = -1)
+{
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
+    if (mode >= 0) {
+        EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
+    }
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    QXEFreeHandle(job, QXEFreeOne);
+    return results;
+}
+
+// The messages of a text validated from memory.
+inline std::vector<Msg> messagesOfText(int64_t configuration, const std::string& text, int32_t mode = -1)
+{
+    const int64_t results = validateText(configuration, text, mode);
+    EXPECT_GE(results, 0);
+    std::vector<Msg> messages = readMessages(results);
+    QXEFreeHandle(results, QXEFreeOne);
+    return messages;
+}
+
 inline std::vector<std::u16string> readLines(int64_t handle, int32_t countId, int32_t lineId)
 {
     std::vector<std::u16string> out;

@@ -138,18 +138,6 @@ Page pageOf(const char* head, const char* body)
             4, 4 + headLines + 2};
 }
 
-int64_t validateText(int64_t configuration, const std::string& text, int32_t mode)
-{
-    const int64_t job = QXEGetNewHandle(QXEKindJob);
-    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
-    if (mode >= 0) {
-        EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
-    }
-    const int64_t results = QXERunJob(0, configuration, job, 0);
-    QXEFreeHandle(job, QXEFreeOne);
-    return results;
-}
-
 }  // namespace
 
 // Markup the standard allows that older parsers and checkers get wrong: SVG and MathML attributes,

@@ -30,15 +30,7 @@ FaultPage faultPage(const std::string& head, const std::string& body, bool noTit
 
 std::vector<Msg> messagesOf(int64_t configuration, const std::string& text, int32_t mode)
 {
-    const int64_t job = QXEGetNewHandle(QXEKindJob);
-    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
-    EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
-    const int64_t results = QXERunJob(0, configuration, job, 0);
-    QXEFreeHandle(job, QXEFreeOne);
-    EXPECT_GE(results, 0);
-    std::vector<Msg> messages = readMessages(results);
-    QXEFreeHandle(results, QXEFreeOne);
-    return messages;
+    return messagesOfText(configuration, text, mode);
 }
 
 std::string messageList(const std::vector<Msg>& messages)

@@ -26,15 +26,7 @@ RulesPage rulesPage(const std::string& head, const std::string& body, bool chars
 // The messages of a page (errors only, unless another mode is asked for).
 std::vector<Msg> rulesErrors(int64_t configuration, const std::string& text, int32_t mode = QXEModeErrorsOnly)
 {
-    const int64_t job = QXEGetNewHandle(QXEKindJob);
-    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
-    EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, mode), 0);
-    const int64_t results = QXERunJob(0, configuration, job, 0);
-    QXEFreeHandle(job, QXEFreeOne);
-    EXPECT_GE(results, 0);
-    std::vector<Msg> errors = readMessages(results);
-    QXEFreeHandle(results, QXEFreeOne);
-    return errors;
+    return messagesOfText(configuration, text, mode);
 }
 
 std::string listed(const std::vector<Msg>& messages)

@@ -201,16 +201,9 @@ bool ownTag(const Placing& p)
 std::map<int64_t, std::vector<std::string>> errorsOf(int64_t configuration, const std::string& text)
 {
     std::map<int64_t, std::vector<std::string>> byLine;
-    const int64_t job = QXEGetNewHandle(QXEKindJob);
-    EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
-    EXPECT_EQ(QXESetInteger(job, QXEJobIntMode, QXEModeErrorsOnly), 0);
-    const int64_t results = QXERunJob(0, configuration, job, 0);
-    QXEFreeHandle(job, QXEFreeOne);
-    EXPECT_GE(results, 0);
-    for (const Msg& m : readMessages(results))
+    for (const Msg& m : messagesOfText(configuration, text, QXEModeErrorsOnly))
         if (m.type == QXETypeError)
             byLine[m.line].push_back(KyWide::toUtf8(m.text));
-    QXEFreeHandle(results, QXEFreeOne);
     return byLine;
 }
 
