@@ -329,6 +329,13 @@ std::string rowName(const Row& r)
     return name.substr(0, 70);
 }
 
+// A row both the engine and the fixture file of rows/ state.
+void expectStatedByBoth(const Row& row, const char* fixture)
+{
+    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
+    EXPECT_TRUE(row.stated) << "rows/" << fixture << " does not state the row of " << rowName(row);
+}
+
 void PrintTo(const Row& r, std::ostream* os)
 {
     *os << rowName(r);
@@ -377,8 +384,7 @@ class KeywordRows : public HtmlRows, public ::testing::WithParamInterface<Row> {
 TEST_P(KeywordRows, TakeEachKeywordAndRefuseOthers)
 {
     const Row& row = GetParam();
-    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
-    EXPECT_TRUE(row.stated) << "rows/keywords.txt does not state the row of " << rowName(row);
+    expectStatedByBoth(row, "keywords.txt");
     const std::string attribute = row.key[0];
     ASSERT_FALSE(row.values.empty());
     const std::vector<std::string> elements =
@@ -454,8 +460,7 @@ class RoleRows : public HtmlRows, public ::testing::WithParamInterface<Row> {};
 TEST_P(RoleRows, TakeEachRoleAndRefuseOthers)
 {
     const Row& row = GetParam();
-    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
-    EXPECT_TRUE(row.stated) << "rows/roles.txt does not state the row of " << rowName(row);
+    expectStatedByBoth(row, "roles.txt");
     const std::vector<std::string>& roles = row.values;
     std::string refused;
     for (const char* candidate : {"heading", "button", "cell"})
@@ -506,8 +511,7 @@ class ObsoleteElementRows : public HtmlRows, public ::testing::WithParamInterfac
 TEST_P(ObsoleteElementRows, AreObsoleteWithTheirAdvice)
 {
     const Row& row = GetParam();
-    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
-    EXPECT_TRUE(row.stated) << "rows/obsolete.txt does not state the row of " << rowName(row);
+    expectStatedByBoth(row, "obsolete.txt");
     const std::string name = row.key[0];
     const std::string advice = row.engineRow ? static_cast<const qxe::ObsoleteElement*>(row.engineRow)->advice : "";
     const std::string markup = std::string("<div><") + name + " @>" +
@@ -540,8 +544,7 @@ class ObsoleteAttributeRows : public HtmlRows, public ::testing::WithParamInterf
 TEST_P(ObsoleteAttributeRows, AreObsoleteOnEachElementOfTheRow)
 {
     const Row& row = GetParam();
-    EXPECT_TRUE(row.engine) << "the engine has no row of " << rowName(row);
-    EXPECT_TRUE(row.stated) << "rows/obsolete.txt does not state the row of " << rowName(row);
+    expectStatedByBoth(row, "obsolete.txt");
     const auto* engineRow = static_cast<const qxe::ObsoleteAttribute*>(row.engineRow);
     const std::string attribute = row.key[0];
     for (const std::string& element : wordsOf(row.key[1])) {
