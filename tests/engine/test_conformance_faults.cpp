@@ -50,6 +50,21 @@ struct OneFault {
     const char* message;
 };
 
+// Each fault's page (errors only) has an error at the fault's line that holds its message.
+template <size_t N>
+void expectEachFaultAtItsLine(int64_t configuration, const OneFault (&faults)[N])
+{
+    for (const OneFault& f : faults) {
+        SCOPED_TRACE(f.head ? f.head : f.body);
+        const FaultPage page = faultPage(f.head ? f.head : "", f.body ? f.body : "<p>x</p>");
+        const int64_t line = (f.head ? page.headLine : page.bodyLine) + f.line - 1;
+        const std::vector<Msg> messages = messagesOf(configuration, page.text, QXEModeErrorsOnly);
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
+            return m.type == QXETypeError && m.line == line && KyWide::toUtf8(m.text).find(f.message) != std::string::npos;
+        })) << "line " << line << "\n" << messageList(messages);
+    }
+}
+
 }  // namespace
 
 // Each page has one fault, an error at its line.
@@ -76,15 +91,7 @@ TEST_F(OneFaultPages, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p><span>x</span\n id=\"b\"></p>", 1, "End tag had attributes."},
         {"<script language=\"JavaScript\" type=\"module\"></script>", nullptr, 1, "it is not allowed"},
     };
-    for (const OneFault& f : faults) {
-        SCOPED_TRACE(f.head ? f.head : f.body);
-        const FaultPage page = faultPage(f.head ? f.head : "", f.body ? f.body : "<p>x</p>");
-        const int64_t line = (f.head ? page.headLine : page.bodyLine) + f.line - 1;
-        const std::vector<Msg> messages = messagesOf(configuration, page.text, QXEModeErrorsOnly);
-        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
-            return m.type == QXETypeError && m.line == line && KyWide::toUtf8(m.text).find(f.message) != std::string::npos;
-        })) << "line " << line << "\n" << messageList(messages);
-    }
+    expectEachFaultAtItsLine(configuration, faults);
 }
 
 // A page without a title gets one error, where its head ends (an implied head ends at the first
@@ -148,15 +155,7 @@ TEST_F(OneFaultPages, ObsoleteButConformingFeaturesAreWarnings)
         {"<script src=\"a.js\" charset=\"iso-8859-1\"></script>", nullptr, 1, "The \"charset\" attribute on the \"script\""},
         {"<script language=\"vbscript\" src=\"a.js\"></script>", nullptr, 1, "The \"language\" attribute on the \"script\""},
     };
-    for (const OneFault& f : faults) {
-        SCOPED_TRACE(f.head ? f.head : f.body);
-        const FaultPage page = faultPage(f.head ? f.head : "", f.body ? f.body : "<p>x</p>");
-        const int64_t line = (f.head ? page.headLine : page.bodyLine) + f.line - 1;
-        const std::vector<Msg> messages = messagesOf(configuration, page.text, QXEModeErrorsOnly);
-        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const Msg& m) {
-            return m.type == QXETypeError && m.line == line && KyWide::toUtf8(m.text).find(f.message) != std::string::npos;
-        })) << messageList(messages);
-    }
+    expectEachFaultAtItsLine(configuration, faults);
 }
 
 // Markup once called wrong, or said twice: a slot's empty name is fine; a comment closed by
