@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -16,10 +17,13 @@ inline QString tool(const char* name)
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
 
-// Runs a tool to its end; its standard output, trimmed (empty when it did not end in time).
-inline QString run(const char* name, const QStringList& arguments, int limitMs = 60000)
+// Runs a tool to its end (on the display of the environment); its standard output, trimmed (empty
+// when it did not end in time).
+inline QString run(const char* name, const QStringList& arguments, int limitMs = 60000,
+                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its complaints go to the test's log
     process.start(tool(name), arguments);
     if (!process.waitForFinished(limitMs)) {
@@ -38,15 +42,18 @@ inline const char* missingTool(std::initializer_list<const char*> names = {"open
     return nullptr;
 }
 
-// Starts openbox on the display of the environment; true once it has put its check window on the
+// Starts openbox on the display of the environment (the program's own unless given); true once it has put its check window on the
 // root window.
-inline bool startWindowManager(QProcess& wm, int limitMs = 60000)
+inline bool startWindowManager(QProcess& wm, int limitMs = 60000,
+                               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess watch;
+    watch.setProcessEnvironment(environment);
     // Every property of the root window (a property not named yet cannot be spied on by name),
     // line by line: xprop's output to a pipe is otherwise held back until it ends.
     watch.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xprop"), QStringLiteral("-root"), QStringLiteral("-spy")});
     if (!watch.waitForStarted()) return false;
+    wm.setProcessEnvironment(environment);
     wm.start(tool("openbox"), {QStringLiteral("--sm-disable")});
     bool up = false;
     if (wm.waitForStarted())

@@ -9,6 +9,7 @@
 // configured (xev), the program ending; the limits only stop a test that went wrong. Without Xvfb,
 // openbox, xdotool, xprop, xev or xwininfo the tests skip, saying why.
 #include "QmvProgramSupport.h"
+#include "XSessionSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,10 +34,7 @@ namespace {
 
 constexpr int LimitMs = 60000;
 
-QString tool(const char* name)
-{
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
+using xsession::tool;
 
 // A virtual screen of a given size with openbox on it; the tools and the editor run on it.
 class Display {
@@ -57,23 +55,7 @@ public:
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), name);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The window manager, ready once it has put its check window on the root window.
-        QProcess watch;
-        watch.setProcessEnvironment(environment);
-        watch.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xprop"), QStringLiteral("-root"), QStringLiteral("-spy")});
-        if (!watch.waitForStarted()) return false;
-        wm.setProcessEnvironment(environment);
-        wm.start(tool("openbox"), {QStringLiteral("--sm-disable")});
-        if (!wm.waitForStarted()) return false;
-        bool up = false;
-        while (!up && watch.waitForReadyRead(LimitMs))
-            while (watch.canReadLine()) {
-                const bool check = watch.readLine().startsWith("_NET_SUPPORTING_WM_CHECK(WINDOW)");
-                up = up || check;
-            }
-        watch.kill();
-        watch.waitForFinished();
-        return up;
+        return xsession::startWindowManager(wm, LimitMs, environment);
     }
     void stop()
     {
@@ -87,16 +69,7 @@ public:
     // Runs a tool on this display to its end; its standard output, trimmed.
     QString run(const char* program, const QStringList& arguments) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(tool(program), arguments);
-        if (!process.waitForFinished(LimitMs)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return xsession::run(program, arguments, LimitMs, environment);
     }
     // Waits for a window whose name matches the pattern to show: its id, empty when none showed.
     QString showingWindow(const QString& pattern) const
