@@ -729,7 +729,9 @@ protected:
 
 TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
 {
-    ResponderUser::setInteger(FastCGIMaxSecondsSetting, 1);
+    // The limit holds for the next request too, whose new worker starts the engine afresh: a
+    // second was once too little for that under a sanitizer.
+    ResponderUser::setInteger(FastCGIMaxSecondsSetting, 5);
     ResponderUser::setInteger(FastCGIMaxMegabytesSetting, 1024);
     struct Case {
         const char* line;
@@ -737,7 +739,7 @@ TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
     };
     const Case cases[] = {
         {"crash", "Validation stopped: the validator crashed (SIGSEGV)\n"},
-        {"hang", "Validation stopped: it ran longer than its limit of 1 s (FastCGIMaxSeconds)\n"},
+        {"hang", "Validation stopped: it ran longer than its limit of 5 s (FastCGIMaxSeconds)\n"},
         {"grow", "Validation stopped: it needed more memory than the 1024 MB it may use (FastCGIMaxMegabytes)\n"},
         {"exit", "Validation stopped: the validator ended with exit status 7 without a reply"},
     };
@@ -754,7 +756,7 @@ TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
         EXPECT_EQ(reply.out[1], CgiHeader) << c.line;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}})) << c.line;
         EXPECT_NE(reply.body(2).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << c.line << KyWide::toUtf8(reply.body(2));
-        // A hang guard: the hanging line sleeps 60 s, its limit is 1 s.
+        // A hang guard: the hanging line sleeps 60 s, its limit is 5 s.
         EXPECT_LT(seconds, 30.0) << c.line;
         EXPECT_TRUE(reply.wellFormed) << c.line;
     }
