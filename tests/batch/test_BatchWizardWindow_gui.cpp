@@ -37,6 +37,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <set>
 
 using namespace batchtest;
 
@@ -135,7 +136,7 @@ protected:
 
 // ---- a run from the toolbar over pages through the engine ----
 
-TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOpensItsReport)
+TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsALineOfEachTargetAndOpensItsReport)
 {
     // Thirty pages like a site's: every fifth has an error, every third a warning.
     const std::string site = temp("site");
@@ -185,17 +186,21 @@ TEST_F(BatchWizardWindow, ARunFromThePlayButtonConfirmsShowsItsLinesInOrderAndOp
     idle();
     EXPECT_FALSE(form->runActive());
 
-    // The run's lines, in the order of its targets, the error lines in the error style.
+    // The run's lines: a line of each target after processing starts, in the order the work
+    // thread took them (a target queued after its first take fills the first slot it emptied, so
+    // it may go before targets queued earlier); the error lines in the error style.
     const std::vector<std::string> all = lines();
     ASSERT_FALSE(all.empty());
     EXPECT_NE(all.back().find("Processing complete"), std::string::npos) << all.back();
-    int previous = -1;
+    const int processing = lineOf("Processing targets...");
+    ASSERT_GE(processing, 0) << joined(all);
+    std::set<int> targetLines;
     for (const std::string& page : pages) {
         const std::string name = page.substr(page.rfind('/') + 1);
         const int at = lineOf(name);
         ASSERT_GE(at, 0) << name;
-        EXPECT_GT(at, previous) << name << " in the run's lines:\n" << joined(all);
-        previous = at;
+        EXPECT_GT(at, processing) << name << " in the run's lines:\n" << joined(all);
+        EXPECT_TRUE(targetLines.insert(at).second) << name;
     }
     std::vector<std::string> errorStyled;
     for (int i = 0; i < form->LMDBatchProgressEdit->lineCount(); ++i)
