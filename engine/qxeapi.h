@@ -382,10 +382,14 @@ enum QXEMessageField {
     QXEMessageFlags = 15013,           /* QXEMessageFlag bits */
     QXEMessageId = 15015,              /* the message's id */
     QXEMessageRepeats = 15018,         /* how often it was repeated after the first time (0: once) */
+    QXEMessageEndLine = 15020,         /* line where what it points at ends, from 1; 0 not known */
+    QXEMessageEndCharacter = 15021,    /* character after that end in UTF-16 units, from 1; 0 not known */
     QXEMessageText = 12001,            /* the text */
     QXEMessageCategory = 12004,        /* the category's text, empty for none */
     QXEMessageExactText = 12006,       /* the text for exact-text matching */
-    QXEMessageByText = 12008           /* by-message text */
+    QXEMessageByText = 12008,          /* by-message text */
+    QXEMessageRule = 12010,            /* the rule's stable id ("html.attr.missing-required", "wcag.1.1.1") */
+    QXEMessageGroup = 12011            /* the message group's switch name ("accessibility", "css", "seo" ...); empty: none */
 };
 
 /* Ids (QXEMessageId) of the engine's own messages beside libtidy's codes. */

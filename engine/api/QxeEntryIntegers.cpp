@@ -143,7 +143,8 @@ int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
     Result& r = *rp;
     switch (id) {
     case QXEMessageType: case QXEMessageLine: case QXEMessageCharacter: case QXEMessageSpan:
-    case QXEMessageFlags: case QXEMessageId: case QXEMessageRepeats: {
+    case QXEMessageFlags: case QXEMessageId: case QXEMessageRepeats: case QXEMessageEndLine:
+    case QXEMessageEndCharacter: {
         // Without the result's lock: see messageLine.
         const Message* m = entry::messageAt(r, index);
         if (!m)
@@ -155,6 +156,8 @@ int64_t impl_QXEGetInteger2EZ(int64_t handle, int32_t id, int64_t index)
         case QXEMessageSpan: return m->span;
         case QXEMessageFlags: return m->flags;
         case QXEMessageId: return m->id;
+        case QXEMessageEndLine: return m->endLine;
+        case QXEMessageEndCharacter: return m->endCharacter;
         default: return 0;  // QXEMessageRepeats: each message is reported once, never repeated
         }
     }

@@ -136,13 +136,17 @@ namespace {
 // held: the calling thread holds the result (Handles::resultForCall), which then outlives the call.
 const char16_t* resultText(Result& r, int32_t id, int64_t index, bool held)
 {
-    if (id == QXEMessageText || id == QXEMessageExactText || id == QXEMessageCategory) {
+    if (id == QXEMessageText || id == QXEMessageExactText || id == QXEMessageCategory ||
+        id == QXEMessageRule || id == QXEMessageGroup) {
         // Without the result's lock: a message's texts do not change. A held result's own text
         // stays valid until the thread's next call, as a given text must: no copy is made.
         const Message* m = entry::messageAt(r, index);
         if (!m)
             return nullptr;
-        const std::u16string& text = id == QXEMessageCategory ? m->category : m->text;
+        const std::u16string& text = id == QXEMessageCategory ? m->category
+                                   : id == QXEMessageRule   ? m->rule
+                                   : id == QXEMessageGroup  ? m->group
+                                                            : m->text;
         return held ? text.c_str() : giveText(text);
     }
     std::lock_guard<std::mutex> lock(r.m);

@@ -80,8 +80,12 @@ struct Message {
     int32_t span = 0;
     uint32_t flags = 0;        // QXEMessageFlag bits
     int32_t id = 0;
+    int64_t endLine = 0;       // where what it points at ends; 0 not known
+    int32_t endCharacter = 0;
     std::u16string text;
     std::u16string category;
+    std::u16string rule;       // the rule's stable id (QXEMessageRule)
+    std::u16string group;      // the message group's switch name (QXEMessageGroup), empty for none
 };
 
 // A named result variable: an array of texts or of integers.
