@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +22,19 @@
 #include "QMVCmdCommandFile.h"
 #include "QMVCmdEditor.h"
 #include "QMVCmdFastCGI.h"
+#include "QMVCmdGroups.h"
 #include "QMVCmdJobs.h"
 #include "QXEBinding.h"
 #include "QXEWrappers.h"
 #include "cmdvolatileclass.h"
 
 namespace {
+
+std::u16string unknownFormatText(const StrStore& value)
+{
+    return u"Unknown output format \"" + std::u16string(value.c_str(), value.length) + u"\" for -format: give "
+           + QMVCmdReport::FormatNames + u".";
+}
 
 bool isQuote(char16_t c)
 {
@@ -401,7 +409,8 @@ bool runEachDocument(QWidget* owner, cmdvolatileclass& state, char16_t letter, c
                      const std::vector<StrStore>& documents)
 {
     const int32_t xValue = state.xValue, vValue = state.vValue;
-    const StrStore outputFile(state.outputFile), bwoFile(state.bwoFile), validationMode(state.validationMode);
+    const StrStore outputFile(state.outputFile), bwoFile(state.bwoFile), validationMode(state.validationMode),
+        groups(state.groups);
     state.headDocuments = true;
     bool all = true;
     for (const StrStore& document : documents) {
@@ -410,6 +419,7 @@ bool runEachDocument(QWidget* owner, cmdvolatileclass& state, char16_t letter, c
         state.outputFile = outputFile;
         state.bwoFile = bwoFile;
         state.validationMode = validationMode;
+        state.groups = groups;
         state.errorRecord.reset();
         state.setUpFailed = false;
         const size_t reportedBefore = state.errorsReported;
@@ -426,6 +436,53 @@ bool runEachDocument(QWidget* owner, cmdvolatileclass& state, char16_t letter, c
     state.errorRecord.reset();
     return all;
 }
+
+// The results of a command line in a format other than text (-format): a line that names one
+// collects its documents' results and writes them when it ends; a command file's line that names
+// none (or the same) adds to those of the line that runs the file, so that a run gives one JSON
+// document; "-format text" gives the engine's report again.
+class LineReport {
+public:
+    LineReport(cmdvolatileclass& state, std::optional<QMVCmdReport::Format> format) : state(state), outer(state.report)
+    {
+        if (!format) return;
+        if (*format == QMVCmdReport::Format::Text) {
+            state.report = nullptr;
+        } else if (!outer || outer->format() != *format) {
+            own.emplace(*format);
+            state.report = &*own;
+        }
+    }
+    ~LineReport() { state.report = outer; }
+    LineReport(const LineReport&) = delete;
+    LineReport& operator=(const LineReport&) = delete;
+
+    // Writes the line's own results; false when an output could not be written (said, and the
+    // run fails as when the engine cannot write a results file).
+    bool finish()
+    {
+        state.report = outer;
+        if (!own) return true;
+        std::vector<std::u16string> failures;
+        own->write(failures);
+        own.reset();
+        if (!state.fastCGI.fastCGIMode) {
+            const std::u16string lost = checkStandardOutput();
+            if (!lost.empty()) failures.push_back(lost);
+        }
+        for (const std::u16string& failure : failures)
+            state.error(nullptr, failure.c_str(), u"Quillmark: Error Writing Results", MB_SETFOREGROUND | MB_ICONERROR,
+                        u"Can't write results.", nullptr);
+        if (failures.empty()) return true;
+        state.returnCode = ReturnFailed;
+        return false;
+    }
+
+private:
+    cmdvolatileclass& state;
+    QMVCmdReport::Collector* const outer;
+    std::optional<QMVCmdReport::Collector> own;
+};
 
 }  // namespace
 
@@ -473,7 +530,10 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     }
 
     static const StrStore letters(u"RrVvXx");
-    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u"mode", u""};
+    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile",
+                               u"mode",    u"format",  u"groups",     u""};
+    std::optional<QMVCmdReport::Format> format;
+    std::u16string badOption;  // why a -format or -groups value is refused
     for (;;) {
         StrStore option;
         if (line.extractDashLetter(option, letters, StrStore::DashSkipBlanks | StrStore::DashDigitFollows)) {
@@ -501,6 +561,19 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
                 state.bwoFile = value;
             } else if (name.matchNoCase(u"mode")) {
                 state.validationMode = value;
+            } else if (name.matchNoCase(u"format")) {
+                QMVCmdReport::Format named;
+                if (QMVCmdReport::formatNamed(value.c_str(), named))
+                    format = named;
+                else if (badOption.empty())
+                    badOption = unknownFormatText(value);
+            } else if (name.matchNoCase(u"groups")) {
+                state.groups = value;
+                std::vector<QMVCmdGroups::Switch> switches;
+                std::u16string why;
+                if (!QMVCmdGroups::parse(std::u16string(value.c_str(), value.length), switches, why)
+                    && badOption.empty())
+                    badOption = why;
             } else if (name.matchNoCase(u"msgwindow")) {
                 StrStore*& slot = fileLine ? state.msgWindowLine : state.msgWindowProcess;
                 if (!slot)
@@ -517,6 +590,16 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
         break;
     }
 
+    state.setUpFailed = false;
+    const size_t reportedBefore = state.errorsReported;
+    // A value that is refused runs nothing of the line, as an unknown validation mode does.
+    if (!badOption.empty()) {
+        state.errorRecord.add(KyErr::TextOnly, badOption.c_str());
+        if (!state.fastCGI.fastCGIMode && !state.noDialogs) finalErrorMessage(state, false, reportedBefore);
+        return false;
+    }
+    LineReport lineReport(state, format);
+
     const char16_t* s = line.c_str();
     const size_t n = line.length;
     size_t i = 0;
@@ -526,9 +609,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
     bool recognised = true;
     bool ok = false;
     bool refusedUrl = false;
-    bool reported = false;   // each document's failure has been reported with it
-    state.setUpFailed = false;
-    const size_t reportedBefore = state.errorsReported;
+    bool reported = false;  // each document's failure has been reported with it
     // The command's documents: several are each run in turn, one the command runs on itself.
     const auto runOnDocuments = [&](char16_t letter, const StrStore& fieldsText, const char16_t* rest) {
         const std::vector<StrStore> documents = documentsOf(rest);
@@ -625,6 +706,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
         ok = runOnDocuments(PlainDocument, StrStore(), s + i);
     }
 
+    if (!lineReport.finish()) ok = false;
     // A command may have asked for no dialogs; stopped command files have said why.
     const bool quiet = state.fastCGI.fastCGIMode || state.noDialogs;
     if (recognised && !ok && !quiet && !state.commandFilesStopped && !reported)

@@ -40,16 +40,18 @@ constexpr const char16_t* NeitherText =
 constexpr const char16_t* LoadFailedText = u"LoadFreeDLL(1) failed";
 constexpr const char16_t* OptionsDialogFailedText = u"QXEOpenValidatorOptions() failed";
 constexpr const char16_t* RefusedText =
-    u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V, -X and -mode are accepted";
+    u"COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V, -X, -mode, -format and -groups are accepted";
 
 FastCGIResponderState* theState = nullptr;
 
 // ---- the command line of a request ----
 
-// Takes the leading -R, -V, -X and -mode options off a copy of the line and sets them on the state,
-// as a command line does. True when nothing else is on the line: no command, no file or window
-// option and no document.
-bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine)
+// Takes the leading -R, -V, -X, -mode, -format and -groups options off a copy of the line and sets
+// them on the state, as a command line does (-format in format). True when nothing else is on the
+// line: no command, no file or window option and no document; an unknown format is refused with
+// badFormat saying so.
+bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine, QMVCmdReport::Format& format,
+                         std::u16string& badFormat)
 {
     StrStore line(commandLine);
     if (line.containsChar(u'-')) {
@@ -61,17 +63,26 @@ bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine)
     }
     static const StrStore letters(u"RrVvXx");
     // Every named option is looked for, so that one naming a file is seen and refused; only -mode,
-    // which names nothing outside the engine, is taken.
-    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile", u"mode", u""};
+    // -format and -groups, which name nothing outside the engine and the reply, are taken.
+    const char16_t* names[] = {u"bwofile", u"inifile", u"outputfile", u"msgwindow", u"veofile",
+                               u"mode",    u"format",  u"groups",     u""};
     for (;;) {
         StrStore option;
         if (!line.extractDashLetter(option, letters, StrStore::DashSkipBlanks | StrStore::DashDigitFollows)) {
             StrStore name, value;
             if (line.extractDashStringOption(name, value, names, StrStore::DashSkipBlanks) != 1)
                 break;
-            if (!name.matchNoCase(u"mode"))
+            if (name.matchNoCase(u"mode")) {
+                state.validationMode = value;
+            } else if (name.matchNoCase(u"groups")) {
+                state.groups = value;
+            } else if (name.matchNoCase(u"format")) {
+                if (!QMVCmdReport::formatNamed(value.c_str(), format) && badFormat.empty())
+                    badFormat = u"Unknown output format \"" + std::u16string(value.c_str(), value.length)
+                                + u"\" for -format: give " + QMVCmdReport::FormatNames + u".";
+            } else {
                 return false;
-            state.validationMode = value;
+            }
             continue;
         }
         const int32_t number = KyWide::toLong(option.c_str() + 2);
@@ -157,7 +168,8 @@ private:
     FastCGIRequest& request;
 };
 
-// The message lines of the results, each followed by a line feed, as UTF-16LE on STDOUT.
+// The message lines of the results, each followed by a line feed, as UTF-16LE on STDOUT; in
+// another format (-format) its UTF-8 under its own Content-Type.
 void RequestOutput::sendResults(int64_t results)
 {
     if (!QXEIsBound())
@@ -166,6 +178,18 @@ void RequestOutput::sendResults(int64_t results)
     fastCGI_getData_QuickReturn();
     if (!FastCGIConnection::canSend())
         return;
+    const cmdvolatileclass& state = *cmdvolatile;
+    if (state.report && state.report->format() != QMVCmdReport::Format::Text) {
+        QMVCmdReport::Document document = QMVCmdReport::collect(results);
+        // A request's document has no name; a whole command line's has the one it gave.
+        document.hasFile = state.documentArgument.length != 0;
+        document.file.assign(state.documentArgument.c_str(), state.documentArgument.length);
+        const std::string bytes = QMVCmdReport::formatted(state.report->format(), {document});
+        request.cgiHeader =
+            std::string("Content-Type: ") + QMVCmdReport::contentType(state.report->format()) + "\r\n\r\n";
+        request.sendStdout(bytes.data(), bytes.size());
+        return;
+    }
     std::u16string text;
     const int64_t count = QXEGetIntegerEZ(results, QXEResultIntLines);
     for (int64_t i = 0; i < count; ++i) {
@@ -1128,12 +1152,20 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
     state.setDefaults(0);
 
     const StrStore* line = request->commandLine && request->commandLine->length ? request->commandLine : nullptr;
-    const bool optionsOnly = !line || applyLeadingOptions(state, *line);
+    QMVCmdReport::Format format = QMVCmdReport::Format::Text;
+    std::u16string badFormat;
+    const bool optionsOnly = !line || applyLeadingOptions(state, *line, format, badFormat);
+    // The request's results in its format: the collector only says which, the reply carries them.
+    QMVCmdReport::Collector report(format);
+    const QMVCmdReport::CollectorScope reportScope(state.report,
+                                                   format == QMVCmdReport::Format::Text ? nullptr : &report);
     const bool hasDocument = request->documentText && request->documentText->length;
     const bool allowCommandLines = s.allowCommandLines && s.runLine && *s.runLine;
     if (line && !optionsOnly && !allowCommandLines) {
         // Commands and options that name files, start programs or open dialogs come from outside.
         request->sendError(RefusedText);
+    } else if (!badFormat.empty()) {
+        request->sendError(badFormat.c_str());
     } else if (hasDocument) {
         runArgs_Validate(nullptr);
     } else if (request->flags & 0x1) {

@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "KyFastCGI.h"
 #include "KyMemoryStream.h"
@@ -54,6 +55,7 @@ public:
 
     StrStore* documentText = nullptr;   // owned; the document decoded to UTF-16 when the request runs
     bool headerSent = false;            // the CGI header has gone out on STDOUT
+    std::string cgiHeader;              // the CGI header to send; empty: FastCGIConnection::CgiHeader
     bool connectionLost = false;        // a write failed: nothing more is sent for this request
     uint64_t admittedBytes = 0;         // parameter and data bytes counted against the limit
 

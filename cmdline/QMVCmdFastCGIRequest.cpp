@@ -2,7 +2,6 @@
 #include "QMVCmdFastCGI.h"
 #include "QMVCmdFastCGIRequest.h"
 
-#include <cstring>
 #include <string>
 
 #include "KyWide.h"
@@ -182,7 +181,8 @@ bool FastCGIRequest::sendStdout(const void* data, uint64_t length)
     bool ok = true;
     if (!headerSent) {
         headerSent = true;
-        ok = KyFastCGI::sendData(fd, requestId, FCGI_STDOUT, FastCGIConnection::CgiHeader, sizeof FastCGIConnection::CgiHeader - 1);
+        const std::string header = cgiHeader.empty() ? std::string(FastCGIConnection::CgiHeader) : cgiHeader;
+        ok = KyFastCGI::sendData(fd, requestId, FCGI_STDOUT, header.data(), header.size());
     }
     if (ok && (length > 0 || !data))
         ok = KyFastCGI::sendData(fd, requestId, FCGI_STDOUT, data, length);

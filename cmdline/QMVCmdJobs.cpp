@@ -3,15 +3,19 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "FileStore.h"
 #include "KyConsole.h"
 #include "KyErrorNumbers.h"
 #include "KyFile.h"
 #include "KyMessageBox.h"
+#include "KyMessageWindow.h"
 #include "KyPath.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
+#include "PathProcessorW.h"
+#include "QMVCmdGroups.h"
 #include "QXEBinding.h"
 #include "QXEHandleGuard.h"
 #include "QXEWrappers.h"
@@ -111,6 +115,33 @@ std::u16string unknownModeText(int64_t configuration, const StrStore& text)
     }
     return u"Unknown validation mode \"" + std::u16string(text.c_str()) + u"\": give a number from 0 to " +
            KyWide::fromUtf8(std::to_string(count > 0 ? count - 1 : 0)) + u" or a mode's name (" + names + u").";
+}
+
+// Tells the window of a class that the document has been validated: the results file's name goes
+// to it as the message window's one text. A window is a message window of that name; other
+// programs' windows cannot be reached, so the command fails as when no window of the class exists,
+// never as if the window had been told.
+bool notifyWindow(const StrStore& windowClass, const StrStore& message, const std::u16string& text)
+{
+    cmdvolatileclass& state = *cmdvolatile;
+    const std::u16string className(windowClass.c_str(), windowClass.length);
+    const std::u16string window = KyMessageWindow::find(className.c_str());
+    if (window.empty()) {
+        const std::u16string why = u"An error occurred attempting to find the " + className + u" Window.";
+        state.error(nullptr, why.c_str(), u"Quillmark: FindWindowW() Failed", MB_SETFOREGROUND | MB_ICONERROR,
+                    u"Error!", nullptr);
+        cmdNotificationError->setError(KyErr::NotifyWindowNotFound, u"");
+    } else if (KyMessageWindow::post(window, text)) {
+        return true;
+    }
+    const std::u16string why = u"An error occurred attempting to notify the " + className
+                               + u" Window that an HTML document has been validated (WM_USER+"
+                               + KyWide::fromUtf8(std::to_string(numberOf(&message))) + u").";
+    state.error(nullptr, why.c_str(), u"Quillmark: Could Not Send Message To Window", MB_SETFOREGROUND | MB_ICONERROR,
+                u"Can't send message.", nullptr);
+    cmdNotificationError->setError(KyErr::NotifyFailed, u"");
+    state.returnCode = ReturnFailed;
+    return false;
 }
 
 }  // namespace
@@ -216,6 +247,9 @@ bool runArgs_Validate(QWidget* owner)
 
     const bool fastCGIMode = state.fastCGI.fastCGIMode;
     QMVCmdRunOutput& output = state.output();
+    // Results in another format are made here from the messages, not written by the engine; a
+    // responder's go out with its reply.
+    QMVCmdReport::Collector* const report = fastCGIMode ? nullptr : state.report;
     // A document that came with the run (a FastCGI request's), validated from memory.
     const StrStore* requestDocument = output.documentText();
     const bool fastCGIData = requestDocument != nullptr;
@@ -240,7 +274,7 @@ bool runArgs_Validate(QWidget* owner)
         set.flag(QXEJobWordOptions, QXEJobOptShowProgress, 0);
     if (fastCGIMode)
         set.flag(QXEJobWordOptions, QXEJobOptShowResults, 0);
-    if (!fastCGIMode && state.outputHandle) {
+    if (!fastCGIMode && state.outputHandle && !report) {
         set.flag(QXEJobWordReport, QXEJobReportToStdout, 1);
         set.flag(QXEJobWordOptions, QXEJobOptShowResults, 0);
     }
@@ -257,7 +291,7 @@ bool runArgs_Validate(QWidget* owner)
         set.integer(QXEJobIntSource, QXESourceMemory);
         set.text(QXEJobTextAppendLines, requestDocument->c_str());
     }
-    if (!state.outputHandle && state.outputFile.length)
+    if (!state.outputHandle && state.outputFile.length && !report)
         set.text(QXEJobTextOutputFile, state.outputFile.c_str());
     if (state.vValue == 0)
         set.flag(QXEJobWordOptions, QXEJobOptLeadingV0, 1);
@@ -278,12 +312,26 @@ bool runArgs_Validate(QWidget* owner)
         }
         set.integer(QXEJobIntMode, mode);
     }
+    std::vector<QMVCmdGroups::Switch> groups;
+    if (state.groups.length) {
+        std::u16string why;
+        if (!QMVCmdGroups::parse(std::u16string(state.groups.c_str(), state.groups.length), groups, why)) {
+            state.setJobError(-1);
+            state.errorRecord.add(KyErr::TextOnly, why.c_str());
+            return false;
+        }
+    }
     if (set.failed)
         return false;
     output.setJobParams(job);
 
-    if (!fastCGIMode && state.outputHandle && state.headDocuments)
-        headResults(state);
+    if (!fastCGIMode && state.outputHandle && state.headDocuments && !report) headResults(state);
+    // Where the text report would have gone; a validation without an output has none.
+    const bool reportWanted = report && (state.outputHandle || state.outputFile.length);
+    const std::u16string reportTarget =
+        state.outputHandle ? std::u16string() : std::u16string(state.outputFile.c_str());
+    if (reportWanted) report->expect(reportTarget);
+    const QMVCmdGroups::Scope groupsForThisRun(state.configurationHandle, groups);
     const int64_t results = QXERunJob(ownerOf(owner), state.configurationHandle, job, 0);
     const QXEHandleGuard resultsGuard(results, &state.resultsHandle);
     // Results the engine wrote to standard output must have arrived; as a responder the process's
@@ -307,6 +355,12 @@ bool runArgs_Validate(QWidget* owner)
         const int64_t errors = QXEGetIntegerEZ(results, QXEResultIntErrors);
         const int64_t warnings = QXEGetIntegerEZ(results, QXEResultIntWarnings);
         state.addToTotals(errors, warnings);
+        if (reportWanted) {
+            QMVCmdReport::Document document = QMVCmdReport::collect(results);
+            document.file.assign(state.documentArgument.c_str(), state.documentArgument.length);
+            report->add(reportTarget, std::move(document));
+            state.resultsFileName.setString(reportTarget.c_str());
+        }
         output.sendResults(results);
         ok = true;
     }
@@ -433,6 +487,10 @@ bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrSto
                        const StrStore* fourth)
 {
     cmdvolatileclass& state = *cmdvolatile;
+    const bool toStdout = windowClass && KyWide::cmp(windowClass->c_str(), u"(stdout)") == 0;
+    // A reader of the run's JSON on standard output gets a document also when nothing could be
+    // validated.
+    if (toStdout && state.report && !state.fastCGI.fastCGIMode) state.report->expect(u"");
     if (state.document.length == 0) {
         showMessage(ShowFileNameRequired | ShowSetsReturnCode3);
         return false;
@@ -442,7 +500,6 @@ bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrSto
     if (!ExistenceTest(state.document, ExistenceSetsReturnCode))
         return false;
 
-    const bool toStdout = windowClass && KyWide::cmp(windowClass->c_str(), u"(stdout)") == 0;
     const int32_t bits = numberOf(bitsField);
     state.noDialogs = (bits & 0x2) != 0;
     state.notifyBit4 = (bits & 0x4) != 0;
@@ -476,11 +533,15 @@ bool validateAndNotify(QWidget* owner, const StrStore* windowClass, const StrSto
     state.jobFlag1 = (bits & 0x1) == 0;
     state.outputHandle = toStdout;
     const bool ok = runArgs_Validate(owner);
+    // Without a results file (no -outputfile) the window is given the document's name: an empty
+    // text is no message to it. Another process cannot resolve a name relative to this one.
+    StrStore named(state.resultsFileName.length ? state.resultsFileName : state.document);
+    PathProcessorW::getAbsoluteFilePath(named);
+    const std::u16string notification(named.c_str(), named.length);
     const ErrorStore2 kept(state.errorRecord);
     state.setDefaults(cmdvolatileclass::DefaultsAfterNotification);
     state.errorRecord = kept;
     state.jobFlag1 = savedJobFlag1;
-    // Other programs' windows cannot be told of the result here: with a window class the
-    // validation is all that is done.
-    return ok;
+    if (toStdout || !ok) return ok;
+    return notifyWindow(*windowClass, *message, notification);
 }

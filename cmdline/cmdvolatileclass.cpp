@@ -9,6 +9,7 @@
 #include "KyErrorNumbers.h"
 #include "KyTaskDialogMBW.h"
 #include "KyWide.h"
+#include "QMVCmdGroups.h"
 #include "QXEBinding.h"
 
 cmdvolatileclass* cmdvolatile = nullptr;
@@ -62,6 +63,7 @@ void cmdvolatileclass::setDefaults(unsigned int flags)
         jobFlag1 = true;
     outputFile.reset();
     validationMode.reset();
+    groups.reset();
     notifyBit80 = false;
     delete notificationText;
     notificationText = nullptr;
@@ -153,7 +155,14 @@ void DisplayMessage(unsigned int flags)
                  u"warnings (-R2), before the command:\n";
     text << p << u" -R1 <document>\n" << p << u" -R2 \"-E(stdout)\" <document>\n\nTo validate in one of the engine's "
                  u"validation modes, by number or by name (0 Full, 1 Errors and warnings, 2 Errors only, 3 Accessibility):\n";
-    text << p << u" -mode 3 <document>\n" << p << u" -mode \"Errors only\" <document>\n\nTo open a web page in the editor:\n";
+    text << p << u" -mode 3 <document>\n" << p << u" -mode \"Errors only\" <document>\n\nTo write the messages "
+                 u"for other programs, as one JSON document or as one \"file:line.column: severity: message [rule]\" "
+                 u"line each (-format json, gnu or text, the default):\n";
+    text << p << u" -format json \"-E(stdout)\" <document>\n" << p
+         << u" -format gnu -outputfile <results file> <document>\n\nTo switch message groups on or off for this "
+            u"command (\"all\", or names, \"no-\" before a name to turn it off: "
+         << QMVCmdGroups::names().c_str() << u"):\n";
+    text << p << u" -groups seo,no-accessibility \"-E(stdout)\" <document>\n\nTo open a web page in the editor:\n";
     text << p << u" -W <URL>\n\nTo end the running editor (and wait until it has gone):\n";
     text << p << u" -Q\n\nSeveral documents may follow a command that takes one; each is run in "
                  u"turn.\n\nThis program can also be used to display dialog boxes using -1, -2, -3, "

@@ -17,6 +17,7 @@
 #include "cmdconfigclass.h"
 #include "KyDynLib.h"
 #include "KyFileTarget.h"
+#include "QMVCmdReport.h"
 #include "QMVCmdRunOutput.h"
 #include "StrStore.h"
 
@@ -46,6 +47,10 @@ public:
     StrStore veoFile;      // -veofile: engine options file, used by the first job that takes it
     StrStore bwoFile;      // -bwofile
     StrStore validationMode;   // -mode: an engine validation mode by number or name; empty: the configuration's
+    StrStore groups;           // -groups: message groups switched for this line (QMVCmdGroups); empty: none
+    // The current command line's results in a format other than text (-format); not owned (the
+    // line's runner holds it), null: the engine's text report.
+    QMVCmdReport::Collector* report = nullptr;
     bool configurationLoaded = false;
     int64_t configurationHandle = -1;   // QXEKindCommandLineConfiguration
     bool inCommandFile = false;

@@ -51,7 +51,8 @@ const std::string NeitherError =
     + ": FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
       "supplied\n";
 const std::string OptionsDialogFailed = "QXEOpenValidatorOptions() failed\n";
-const std::string Refused = "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V, -X and -mode are accepted\n";
+const std::string Refused =
+    "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V, -X, -mode, -format and -groups are accepted\n";
 
 // ---- where the build put things ----
 
@@ -641,6 +642,52 @@ TEST_F(Responder, ARequestChoosesTheValidationModeByNumberOrName)
     }
 }
 
+// -format in COMMANDLINEARGS: the reply is the JSON or GNU lines of qmvcmd -format under their own
+// Content-Type; -groups switches groups; neither reaches the next request.
+TEST_F(Responder, ARequestMayAskForJsonOrGnuResultsAndGroups)
+{
+    const std::string page =
+        utf16le(KyWide::fromUtf8("<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Page</title></head>\n"
+                                 "<body>\n<main><h1>Page</h1>\n<img src=\"cat.png\">\n</main>\n</body>\n</html>\n"));
+    const std::string markupError = "<img> lacks \\\"alt\\\" attribute";  // as JSON writes it
+    const std::string altFailure = "[WCAG 2.2 A, 1.1.1; F65]";
+    const struct {
+        const char* line;
+        std::string header, expected;
+        bool accessibility;
+    } cases[] = {
+        {"-format json", "Content-Type: application/json\r\n\r\n",
+         "{\"documents\":[\n{\"file\":null,\"errors\":2,\"warnings\":0,\"messages\":[\n "
+         "{\"rule\":null,\"severity\":\"error\","
+         "\"group\":null,\"category\":null,\"line\":6,\"column\":1,\"endLine\":null,\"endColumn\":null,\"id\":"
+             + std::to_string(QXEMessageIdMissingAttribute) + ",\"message\":\"" + markupError + "\"},",
+         true},
+        {"-R1 -groups no-accessibility -FORMAT Json", "Content-Type: application/json\r\n\r\n", "\"errors\":1,", false},
+        {"-format gnu", "Content-Type: text/plain; charset=utf-8\r\n\r\n",
+         "-:6.1: error: <img> lacks \"alt\" attribute\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Reply reply = serve(request(1, {{"COMMANDLINEARGS", c.line}}, page, true) + request(2, {}, page, true));
+        EXPECT_EQ(reply.err.count(1), 0u) << reply.err[1];
+        const std::string out = reply.out[1];
+        ASSERT_EQ(out.compare(0, c.header.size(), c.header), 0) << out;
+        EXPECT_NE(out.find(c.expected, c.header.size()), std::string::npos) << out;
+        EXPECT_EQ(out.find(altFailure) != std::string::npos, c.accessibility) << out;
+        // The next request answers as ever.
+        EXPECT_NE(reply.body(2).find(u"<img> lacks \"alt\" attribute"), std::u16string::npos);
+        EXPECT_NE(reply.body(2).find(KyWide::fromUtf8(altFailure)), std::u16string::npos);
+        EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+    }
+    EXPECT_EQ(state->report, nullptr);
+    EXPECT_EQ(state->groups.length, 0u);
+
+    // A format there is not: nothing is validated, the formats are named.
+    Reply refused = serve(request(1, {{"COMMANDLINEARGS", "-format xml"}}, page));
+    EXPECT_EQ(refused.err[1], "Unknown output format \"xml\" for -format: give \"text\", \"json\", \"gnu\".\n");
+    EXPECT_EQ(refused.body(1).find(u"lacks"), std::u16string::npos);
+}
+
 TEST_F(Responder, DescriptorThatIsNoSocketGivesTheStartError)
 {
     int fds[2];
@@ -897,6 +944,23 @@ TEST_F(RealPeers, CgiFcgiSendsADocumentAndGetsTheMessages)
         EXPECT_NE(body.find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(body);
     }
     EXPECT_TRUE(responder->running());
+}
+
+// The requests of a real responder run in its worker processes: the reply's header is theirs.
+TEST_F(RealPeers, CgiFcgiAsksForJsonAndGetsIt)
+{
+    const std::string cgiFcgi = findTool("cgi-fcgi");
+    if (cgiFcgi.empty()) GTEST_SKIP() << "cgi-fcgi is not installed";
+    ResponderTempDir dir;
+    const std::string command =
+        "REQUEST_METHOD=POST COMMANDLINEARGS='-format json' CONTENT_LENGTH=" + std::to_string(SmallDocumentBody.size())
+        + " " + cgiFcgi + " -bind -connect 127.0.0.1:" + std::to_string(fcgiPort);
+    const std::string output = runWithInput(command, SmallDocumentBody, dir);
+    const std::string header = "Content-Type: application/json\r\n\r\n";
+    ASSERT_EQ(output.compare(0, header.size(), header), 0) << output;
+    EXPECT_NE(output.find("\"message\":\"End tag \\\"p\\\" seen, but there were open elements.\"}"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.substr(output.size() - 5), "]}]}\n") << output;
 }
 
 TEST_F(RealPeers, NginxPassesAPostToTheResponder)

@@ -2,6 +2,7 @@
 // message recorded).
 #include <sys/socket.h>
 
+#include "KyMessageWindow.h"
 #include "KyPath.h"
 #include "ProcessorTestSupport.h"
 #include "QMVCmdCommandLine.h"
@@ -153,8 +154,14 @@ TEST_F(CommandLine, WindowCommands)
               "A window name and a message to send to that window must be specified on the command line.");
     boxes.boxes.clear();
     spy.reset();
-    EXPECT_EQ(run("-E\"Some Window\",5,0 " + d), 0) << "a window class validates; nothing is posted";
+    EXPECT_EQ(run("-E\"Some Window\",5,0 " + d), 2) << "a window class validates, and no window is there to tell";
     EXPECT_EQ(validated(), "<dir>/a.html;");
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Quillmark: FindWindowW() Failed",
+                                                    "Quillmark: Could Not Send Message To Window"}));
+    boxes.boxes.clear();
+    KyMessageWindow::Listener window;
+    ASSERT_TRUE(window.listen(u"Some Window"));
+    EXPECT_EQ(run("-E\"Some Window\",5,0 " + d), 0) << "the window is told";
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -1,6 +1,7 @@
 // The job settings each option makes, call by call with the spy engine; tool jobs; failing setters
 // and failing runs.
 #include "KyErrorNumbers.h"
+#include "KyMessageWindow.h"
 #include "ProcessorTestSupport.h"
 
 using namespace qmvtest;
@@ -100,6 +101,9 @@ TEST_P(JobSettingsTable, CallByCall)
 {
     const SettingsCase& c = GetParam();
     const std::string d = doc("a.html");
+    // The window -H tells is there: its validation succeeds.
+    KyMessageWindow::Listener homeSite;
+    ASSERT_TRUE(homeSite.listen(u"TfHomeSiteMessageWindow"));
     EXPECT_EQ(run(c.arguments + " " + d), 0) << captions().size();
     const auto jobs = jobSettings();
     ASSERT_EQ(jobs.size(), 1u);
