@@ -203,6 +203,11 @@ TEST_F(ReportRuns, EachFormatWritesEveryDocumentWhereTheTextWouldGoWithTheSameEx
     EXPECT_EQ(toFile.status, 0);
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(parsedJson(readFile(user.dir.file("results.json")))["documents"].toArray().size(), 2);
+    const Outcome unwritable = qmvcmd({"-format", "gnu", "-outputfile", "no/such/folder.txt", "a.html"});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.err.find("Cannot write the results file \"no/such/folder.txt\": No such file or directory."),
+              std::string::npos)
+        << unwritable.err;
 
     // Nothing validated: still a document for the reader.
     const Outcome missing = qmvcmd({"-format", "json", "-E(stdout)", "missing.html"});
