@@ -30,12 +30,6 @@
 
 namespace {
 
-std::u16string unknownFormatText(const StrStore& value)
-{
-    return u"Unknown output format \"" + std::u16string(value.c_str(), value.length) + u"\" for -format: give "
-           + QMVCmdReport::FormatNames + u".";
-}
-
 bool isQuote(char16_t c)
 {
     return c == u'"' || c == u'\'';
@@ -566,7 +560,7 @@ bool runArgs(QWidget* owner, const char16_t* text, unsigned int flags)
                 if (QMVCmdReport::formatNamed(value.c_str(), named))
                     format = named;
                 else if (badOption.empty())
-                    badOption = unknownFormatText(value);
+                    badOption = QMVCmdReport::unknownFormatText(std::u16string_view(value.c_str(), value.length));
             } else if (name.matchNoCase(u"groups")) {
                 state.groups = value;
                 std::vector<QMVCmdGroups::Switch> switches;

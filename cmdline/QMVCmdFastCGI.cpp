@@ -46,10 +46,9 @@ FastCGIResponderState* theState = nullptr;
 
 // ---- the command line of a request ----
 
-// Takes the leading -R, -V, -X, -mode, -format and -groups options off a copy of the line and sets
-// them on the state, as a command line does (-format in format). True when nothing else is on the
-// line: no command, no file or window option and no document; an unknown format is refused with
-// badFormat saying so.
+// Takes the leading -R, -V, -X, -mode, -format and -groups options off a copy of the line and sets them on the
+// state, as a command line does (-format in format). True when nothing else is on the line: no command, no file
+// or window option and no document; an unknown format is refused with badFormat saying so.
 bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine, QMVCmdReport::Format& format,
                          std::u16string& badFormat)
 {
@@ -78,8 +77,7 @@ bool applyLeadingOptions(cmdvolatileclass& state, const StrStore& commandLine, Q
                 state.groups = value;
             } else if (name.matchNoCase(u"format")) {
                 if (!QMVCmdReport::formatNamed(value.c_str(), format) && badFormat.empty())
-                    badFormat = u"Unknown output format \"" + std::u16string(value.c_str(), value.length)
-                                + u"\" for -format: give " + QMVCmdReport::FormatNames + u".";
+                    badFormat = QMVCmdReport::unknownFormatText(std::u16string_view(value.c_str(), value.length));
             } else {
                 return false;
             }
@@ -185,8 +183,7 @@ void RequestOutput::sendResults(int64_t results)
         document.hasFile = state.documentArgument.length != 0;
         document.file.assign(state.documentArgument.c_str(), state.documentArgument.length);
         const std::string bytes = QMVCmdReport::formatted(state.report->format(), {document});
-        request.cgiHeader =
-            std::string("Content-Type: ") + QMVCmdReport::contentType(state.report->format()) + "\r\n\r\n";
+        request.cgiHeader = QMVCmdReport::cgiHeader(state.report->format());
         request.sendStdout(bytes.data(), bytes.size());
         return;
     }
@@ -1155,8 +1152,7 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
     QMVCmdReport::Format format = QMVCmdReport::Format::Text;
     std::u16string badFormat;
     const bool optionsOnly = !line || applyLeadingOptions(state, *line, format, badFormat);
-    // The request's results in its format: the collector only says which, the reply carries them.
-    QMVCmdReport::Collector report(format);
+    QMVCmdReport::Collector report(format);  // says which format: the reply carries the results
     const QMVCmdReport::CollectorScope reportScope(state.report,
                                                    format == QMVCmdReport::Format::Text ? nullptr : &report);
     const bool hasDocument = request->documentText && request->documentText->length;
@@ -1182,6 +1178,12 @@ void fastCGI_ExecuteRequestMain(FastCGIRequest*& request)
         StrStore text;
         state.errorRecord.getError(text);
         request->sendError(text.c_str());
+    }
+    // A reader of JSON gets a document also when nothing was validated.
+    if (format != QMVCmdReport::Format::Text && !request->headerSent) {
+        request->cgiHeader = QMVCmdReport::cgiHeader(format);
+        const std::string bytes = QMVCmdReport::formatted(format, {});
+        request->sendStdout(bytes.data(), bytes.size());
     }
     endRequest(*request);
     s.executing = nullptr;

@@ -154,6 +154,11 @@ bool formatNamed(const char16_t* name, Format& format)
     return false;
 }
 
+std::u16string unknownFormatText(std::u16string_view name)
+{
+    return u"Unknown output format \"" + std::u16string(name) + u"\" for -format: give " + FormatNames + u".";
+}
+
 Document collect(int64_t results)
 {
     Document d;
@@ -239,9 +244,10 @@ std::string formatted(Format format, const std::vector<Document>& documents)
     return out;
 }
 
-const char* contentType(Format format)
+std::string cgiHeader(Format format)
 {
-    return format == Format::Json ? "application/json" : "text/plain; charset=utf-8";
+    return format == Format::Json ? "Content-Type: application/json\r\n\r\n"
+                                  : "Content-Type: text/plain; charset=utf-8\r\n\r\n";
 }
 
 void Collector::expect(const std::u16string& file)

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace QMVCmdReport {
@@ -29,6 +30,8 @@ enum class Format { Text, Json, Gnu };
 inline constexpr const char16_t* FormatNames = u"\"text\", \"json\", \"gnu\"";
 // The format of that name (case ignored); false when none has it.
 bool formatNamed(const char16_t* name, Format& format);
+// Why -format refuses name, naming the formats there are.
+std::u16string unknownFormatText(std::u16string_view name);
 
 struct Message {
     int64_t type = 0;
@@ -49,9 +52,9 @@ Document collect(int64_t results);
 
 std::string json(const std::vector<Document>& documents);
 std::string gnu(const Document& document);
-// The documents in format (JSON or GNU), and the Content-Type a web server's reply gives them.
+// The documents in format (JSON or GNU), and the CGI header of a web server's reply with them.
 std::string formatted(Format format, const std::vector<Document>& documents);
-const char* contentType(Format format);
+std::string cgiHeader(Format format);
 
 // The documents a command line validated in a format other than text, kept until the line ends:
 // those whose results were to go to standard output, and those for each output file.

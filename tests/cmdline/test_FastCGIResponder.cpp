@@ -686,6 +686,10 @@ TEST_F(Responder, ARequestMayAskForJsonOrGnuResultsAndGroups)
     Reply refused = serve(request(1, {{"COMMANDLINEARGS", "-format xml"}}, page));
     EXPECT_EQ(refused.err[1], "Unknown output format \"xml\" for -format: give \"text\", \"json\", \"gnu\".\n");
     EXPECT_EQ(refused.body(1).find(u"lacks"), std::u16string::npos);
+    // Nothing validated: the reader of JSON still gets a document.
+    Reply unvalidated = serve(request(1, {{"COMMANDLINEARGS", "-format json -mode Fast"}}, page));
+    EXPECT_NE(unvalidated.err[1].find("Unknown validation mode"), std::string::npos) << unvalidated.err[1];
+    EXPECT_EQ(unvalidated.out[1], "Content-Type: application/json\r\n\r\n{\"documents\":[]}\n");
 }
 
 TEST_F(Responder, DescriptorThatIsNoSocketGivesTheStartError)
