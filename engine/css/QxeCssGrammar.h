@@ -42,6 +42,10 @@ ValueVerdict matchValue(const Node* grammar, const std::vector<Token>& tokens, s
 // The grammar's text, for messages (at most about 120 characters).
 std::string grammarText(const Node* grammar);
 
+// The first type or property that a grammar names, at any depth, and nothing defines ("<name>",
+// "<'name'>"); empty when every name resolves. The matcher would take any token there.
+std::string undefinedType(const Node* grammar);
+
 // A value that only its use can judge: var(), env(), attr(), if() or a custom function in it.
 bool dependsOnUse(const std::vector<Token>& tokens, size_t begin, size_t end);
 

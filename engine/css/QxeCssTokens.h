@@ -40,7 +40,7 @@ struct Token {
 
 // Where something went wrong that the tokens alone show.
 struct TokenFault {
-    enum Kind : uint8_t { UnclosedComment, NulCharacter, NotUtf8, UnclosedString, BadUrl, BadEscape };
+    enum Kind : uint8_t { UnclosedComment, NulCharacter, NotUtf8, UnclosedString, BadUrl, BadEscape, StringAtEnd };
     Kind kind;
     int64_t line;
     int32_t column;
