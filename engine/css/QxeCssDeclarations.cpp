@@ -263,6 +263,17 @@ void noneOnlyAlone(Report& r, const Tokens& t, size_t b, size_t e, const std::st
         r.error(t[none], "\"none\" in a list of several items: " + what + " takes none only alone.");
 }
 
+// font-feature-settings and font-variation-settings: each tag four characters.
+void openTypeTags(Report& r, const Tokens& t, size_t b, size_t e, const std::string& what)
+{
+    for (size_t p = skipSpace(t, b, e); p < e; p = skipSpace(t, afterValue(t, p), e))
+        if (t[p].type == TokenType::String && !isOpenTypeTag(t[p].value)) {
+            r.error(t[p], "\"" + t[p].value + "\" is not an OpenType tag in " + what +
+                              ": a tag is four characters from U+20 to U+7E (\"liga\", \"wght\").");
+            return;
+        }
+}
+
 // Rules the standards state in prose beside a property's grammar, checked once the grammar fits.
 struct ProseRule {
     std::string_view property;
@@ -271,6 +282,8 @@ struct ProseRule {
 // Sorted by property.
 const ProseRule ProseRules[] = {
     {"box-shadow", noneOnlyAlone},
+    {"font-feature-settings", openTypeTags},
+    {"font-variation-settings", openTypeTags},
     {"transition", noneOnlyAlone},
 };
 
@@ -383,7 +396,7 @@ void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t,
             valueError(r, t, name, vb, ve, v, g, what);
         return;
     }
-    if (v.verdict == Verdict::Valid && !descriptor) {
+    if (v.verdict == Verdict::Valid) {
         const auto* end = std::end(ProseRules);
         const auto* rule = std::lower_bound(std::begin(ProseRules), end, lower,
                                             [](const ProseRule& p, const std::string& k) { return p.property < k; });

@@ -89,13 +89,6 @@ const std::string_view GenericFamilies[] = {"cursive", "emoji", "fangsong", "fan
                                             "ui-sans-serif", "ui-serif"};
 const std::string_view GrammarWideKeywords[] = {"default", "inherit", "initial", "revert", "revert-layer", "unset"};
 
-// An OpenType feature or axis tag: four characters from U+20 to U+7E.
-bool openTypeTag(const Token& x)
-{
-    return x.type == TokenType::String && x.value.size() == 4 &&
-           std::all_of(x.value.begin(), x.value.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-
 bool inSorted(const std::string_view* b, const std::string_view* e, std::string_view lower)
 {
     return std::binary_search(b, e, lower);
@@ -585,7 +578,7 @@ bool Matcher::matchNative(Native type, const Node* n, size_t p, size_t end, Cont
     case Native::Semitones: return one(x.type == TokenType::Dimension && iequals(x.value, "st"));
     case Native::Hash: return one(x.type == TokenType::Hash);
     case Native::AnyFunction: return one(x.type == TokenType::Function);
-    case Native::OpenTypeTag: return one(openTypeTag(x));
+    case Native::OpenTypeTag: return one(x.type == TokenType::String);  // its length: isOpenTypeTag
     case Native::Unknown:
     case Native::None:
         unknown_ = true;
@@ -897,6 +890,11 @@ std::string undefinedType(const Node* grammar)
     std::string out;
     findUndefined(grammar, seen, out);
     return out;
+}
+
+bool isOpenTypeTag(std::string_view text)
+{
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 bool dependsOnUse(const std::vector<Token>& tokens, size_t begin, size_t end)

@@ -46,6 +46,10 @@ std::string grammarText(const Node* grammar);
 // "<'name'>"); empty when every name resolves. The matcher would take any token there.
 std::string undefinedType(const Node* grammar);
 
+// An OpenType feature or axis tag: four characters from U+20 to U+7E. The grammars take any string
+// as <opentype-tag>, so that a wrong one gets a message of its own.
+bool isOpenTypeTag(std::string_view text);
+
 // A value that only its use can judge: var(), env(), attr(), if() or a custom function in it.
 bool dependsOnUse(const std::vector<Token>& tokens, size_t begin, size_t end);
 
