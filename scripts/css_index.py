@@ -22,6 +22,8 @@ PRIMITIVE = {
     "number-token": "1", "ident-token": "foo", "string-token": '"a"', "dimension-token": "2px",
     "percentage-token": "5%", "urange": "U+0-7F", "an+b": "2n+1", "unicode-range-token": "U+0-7F",
 }
+# Types whose standard takes less in prose than their grammar says: a value that fits both.
+PROSE_SAMPLES = {"opentype-tag": '"wght"'}
 # Types whose values any identifier matches: a wrong keyword says nothing on properties reaching them.
 ANY_IDENT = {"custom-ident", "ident", "ident-token", "any-value", "declaration-value", "family-name",
              "generic-family", "string", "counter-style-name", "x"}
@@ -125,6 +127,8 @@ def sample(node, rnd, depth=0):
         return node[1]
     if kind == "type":
         name, rng = node[1], node[2]
+        if name in PROSE_SAMPLES:
+            return PROSE_SAMPLES[name]
         if name in PRIMITIVE and not reference(name):
             value = PRIMITIVE[name]
             if rng and name in UNIT and re.match(r"\[\s*[0-9]", rng):
