@@ -294,15 +294,17 @@ void valueError(Report& r, const Tokens& t, size_t name, size_t b, size_t e, con
         r.error(t[std::min(v.at, e > b ? e - 1 : b)], "The value of " + what + " has a fault in a math function: " + v.reason + ".");
         return;
     }
-    const std::string syntax = grammarText(g);
+    std::string syntax = grammarText(g);
+    if (syntax.size() < 3 || syntax.compare(syntax.size() - 3, 3, "...") != 0)
+        syntax += ".";  // a cut grammar ends with its "..."
     if (v.at >= e) {
-        r.error(t[name], "The value of " + what + ", " + quoted(r, t, b, e) + ", ends too soon: its syntax is " + syntax + ".");
+        r.error(t[name], "The value of " + what + ", " + quoted(r, t, b, e) + ", ends too soon: its syntax is " + syntax);
         return;
     }
     const Token& x = t[v.at];
     const bool negative = (x.type == TokenType::Number || x.type == TokenType::Dimension || x.type == TokenType::Percentage) && x.number < 0;
     r.error(x, quoted(r, t, v.at, afterValue(t, v.at)) + (negative ? " is negative where " + what + " takes no negative value" : " does not fit the value of " + what) +
-                   " (" + quoted(r, t, b, e) + "): its syntax is " + syntax + ".");
+                   " (" + quoted(r, t, b, e) + "): its syntax is " + syntax);
 }
 
 // Which grammar: a descriptor of the block's at-rule, else a property; null when neither (said).

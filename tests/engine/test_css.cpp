@@ -380,7 +380,7 @@ TEST(CssMessages, EachFaultIsSaidOnceAndPlainly)
     ASSERT_EQ(found.size(), 1u);
     const std::string& text = found[0].text;
     EXPECT_NE(text.find("its syntax is [ <display-outside> || <display-inside> ] | "), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.size() - 4), "....") << text;
+    EXPECT_EQ(text.substr(text.size() - 6), " | ...") << text;
     EXPECT_EQ(text.find("|  |"), std::string::npos) << text;
     EXPECT_EQ(text.find("[  ]"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '['), std::count(text.begin(), text.end(), ']')) << text;
