@@ -6,8 +6,9 @@
 // A value is a list of tokens whose block openers know their closer (`Token::match`); whitespace
 // tokens may stand anywhere. The matcher's work is bounded (steps and depth): a value beyond the
 // bound is not judged. A value with var(), env(), attr() or a custom function cannot be judged
-// before it is used and is accepted; calc() and the other math functions are checked for their
-// syntax and the type they give (QxeCssMath.cpp).
+// before it is used and is accepted (var()'s own form is checked beside it, in
+// QxeCssDeclarations.cpp); calc() and the other math functions are checked for their syntax and the
+// type they give (QxeCssMath.cpp).
 #pragma once
 
 #include "QxeCssTokens.h"
