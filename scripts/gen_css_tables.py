@@ -38,6 +38,10 @@ PROSE_TYPES = {
     'border-style': '<line-style>',
     'border-width': '<line-width>',
     'bottom': '<length> | auto',
+    # calc-size()'s calculation, in which the keyword size stands for the basis.
+    'calc-size-product': "<calc-size-value> [ [ '*' | / ] <calc-size-value> ]*",
+    'calc-size-sum': "<calc-size-product> [ [ '+' | '-' ] <calc-size-product> ]*",
+    'calc-size-value': 'size | <number> | <dimension> | <percentage> | <calc-keyword> | ( <calc-size-sum> )',
     'box': 'border-box | padding-box | content-box',
     'extension-name': '<dashed-ident>',
     'font-src-list': '<font-src>#',
@@ -64,7 +68,8 @@ PROSE_TYPES = {
 
 # Functions whose prose adds rules their grammar leaves out: ranges (no negative filter amounts,
 # steps() of at least one interval, two with jump-none), a circle of one length and an ellipse of
-# two, and the shipped single-argument contrast-color() of Color 5 in place of a later draft's.
+# two, the keyword size in calc-size()'s calculation, and the shipped single-argument
+# contrast-color() of Color 5 in place of a later draft's.
 RADIAL = ('[ [ [ [ circle || <length [0,inf]> ] | [ ellipse || <length-percentage [0,inf]>{2} ] |'
           ' [ <radial-shape> || <radial-extent> ] ] [ at <position> ]? | at <position> ]'
           ' || <color-interpolation-method> ]? , <color-stop-list>')
@@ -72,6 +77,7 @@ FILTER_AMOUNT = '( [ <number [0,inf]> | <percentage [0,inf]> ]? )'
 PROSE_FUNCTIONS = {
     'blur()': 'blur( <length [0,inf]>? )',
     'brightness()': 'brightness' + FILTER_AMOUNT,
+    'calc-size()': 'calc-size( <calc-size-basis> , <calc-size-sum> )',
     'contrast()': 'contrast' + FILTER_AMOUNT,
     'contrast-color()': 'contrast-color( <color> )',
     'drop-shadow()': 'drop-shadow( [ <color>? && [ <length>{2} <length [0,inf]>? ] ] )',

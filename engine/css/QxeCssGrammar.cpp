@@ -305,6 +305,19 @@ private:
                 ++i_;
             return inner;
         }
+        if (c == '(') {
+            // A parenthesized group of the value: its own block in the tokens, closed by its ).
+            ++i_;
+            Node* open = make(NodeKind::Literal);
+            open->name = "(";
+            const Node* inner = alternatives();
+            space();
+            if (i_ < s_.size() && s_[i_] == ')')
+                ++i_;
+            Node* close = make(NodeKind::Literal);
+            close->name = ")";
+            return joined(NodeKind::Seq, {open, inner, close});
+        }
         if (c == '<')
             return angle();
         if (c == '\'') {

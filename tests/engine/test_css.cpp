@@ -142,6 +142,8 @@ TEST(CssValues, TheGrammarsCombinatorsAndMultipliers)
         {"<color>", "rebeccapurple", true},  {"<color>", "#12345", false},
         {"<color>", "rgb(1 2 3 / 50%)", true}, {"<color>", "rgba(1,2,3,4,5)", false},
         {"a , <length>?", "a", true},        {"<'margin'>", "1px auto", true},
+        {"( <length> ) <length>", "(1px) 2px", true}, {"( <length> )", "1px", false},
+        {"( a | b )+", "(a) (b)", true},     {"( <length> )", "(1px 2px)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.grammar) + " : " + c.value);
@@ -353,6 +355,8 @@ TEST(CssValid, ShippedFeaturesAreAccepted)
         {"a { width: calc(sibling-index() * 10px); z-index: sibling-count() }", 0, 0, ""},
         {"a { transition-delay: calc(sibling-index() * 100ms) }", 0, 0, ""},
         {"a { opacity: progress(50vw, 10px, 100px) }", 0, 0, ""},
+        {"a { width: calc-size(auto, size + 10px); height: calc-size(calc-size(any, 10px), (size + 1px) / 2) }", 0, 0, ""},
+        {"a {}\nb { width: calc-size(auto, sise + 10px) }", 2, 28, "\"sise\" does not fit"},
         {"a { color: contrast-color(rgb(1 2 3)); background-color: contrast-color(var(--bg)) }", 0, 0, ""},
         {"@function --double(--x <length>: 1px) returns <length> {\n  --y: 2;\n  @media (width > 10px) { result: 1px; }\n  result: calc(var(--x) * var(--y));\n}\na { width: --double(4px) }", 0, 0, ""},
         {"@media screen { @function --f() { result: 1 } }", 0, 0, ""},
