@@ -10,6 +10,11 @@ QxeCssRuleTables.cpp (at-rules, their descriptors, media and container features,
 A development step, never part of set-up: the output is committed. Every table is sorted by name
 (byte order), as the engine's binary searches need. A function whose syntax does not name the
 function itself gets its name around it, so that every <name()> type is one function token.
+
+The types the definitions leave to prose and the rules their prose adds are written here as
+grammars (PROSE_TYPES, PROSE_FUNCTIONS). The script stops, writing nothing, when a grammar that a
+property, descriptor or feature reaches names a type nothing defines: the engine would take any
+token there.
 """
 import json
 import os
