@@ -22,6 +22,8 @@ PRIMITIVE = {
     "number-token": "1", "ident-token": "foo", "string-token": '"a"', "dimension-token": "2px",
     "percentage-token": "5%", "urange": "U+0-7F", "an+b": "2n+1", "unicode-range-token": "U+0-7F",
 }
+# Types whose standard takes less in prose than their grammar says: a value that fits both.
+PROSE_SAMPLES = {"opentype-tag": '"wght"'}
 # Types whose values any identifier matches: a wrong keyword says nothing on properties reaching them.
 ANY_IDENT = {"custom-ident", "ident", "ident-token", "any-value", "declaration-value", "family-name",
              "generic-family", "string", "counter-style-name", "x"}
@@ -125,6 +127,8 @@ def sample(node, rnd, depth=0):
         return node[1]
     if kind == "type":
         name, rng = node[1], node[2]
+        if name in PROSE_SAMPLES:
+            return PROSE_SAMPLES[name]
         if name in PRIMITIVE and not reference(name):
             value = PRIMITIVE[name]
             if rng and name in UNIT and re.match(r"\[\s*[0-9]", rng):
@@ -214,6 +218,35 @@ SELECTOR_FAULTS = [
     ("class without a name", "p.note", "p."),
     ("pseudo-element not last", "p::first-line", "p::first-line.b"),
     ("selector ending in a combinator", "ul > li", "ul >"),
+    ("attribute after a pseudo-element", "p::before", "p::before[title]"),
+    ("page selector outside @page", "p:first-child", "p:first"),
+    ("old name of :is()", "a:is(.b, .c)", "a:matches(.b, .c)"),
+]
+
+# Declarations against rules the CSS standards state in prose or in types they define there, and
+# features browsers ship: (rule, valid declaration, broken declaration).
+DECLARATION_FAULTS = [
+    ("var() without a custom property's name", "width: var(--w, 10px)", "width: var(w)"),
+    ("var() empty", "margin: var(--m,)", "margin: var()"),
+    ("var() with two names", "color: var(--a, var(--b))", "color: var(--a --b)"),
+    ("cursor image without a keyword", "cursor: url(x.cur), pointer", "cursor: url(x.cur)"),
+    ("cursor keyword unknown", "cursor: pointer", "cursor: hand"),
+    ("timeline range name unknown", "animation-range-start: entry 10%", "animation-range-start: foo 10%"),
+    ("steps() without an interval", "transition-timing-function: steps(4, jump-end)",
+     "transition-timing-function: steps(0)"),
+    ("circle gradient of two lengths", "background-image: radial-gradient(circle 10px, red, blue)",
+     "background-image: radial-gradient(circle 10px 20px, red, blue)"),
+    ("none in a transition list", "transition: opacity 1s, color 2s", "transition: none, opacity 1s"),
+    ("none in a box-shadow list", "box-shadow: 1px 1px red, inset 0 0 2px blue", "box-shadow: none, 1px 1px red"),
+    ("OpenType tag not four characters", 'font-feature-settings: "liga" 1', 'font-feature-settings: "ligaa"'),
+    ("negative blur()", "filter: blur(2px)", "filter: blur(-2px)"),
+    ("negative brightness()", "filter: brightness(1.2)", "filter: brightness(-1)"),
+    ("missing semicolon", "color: red; background: blue", "color: red background: blue"),
+    ("sibling-index() with an argument", "width: calc(sibling-index() * 10px)", "width: calc(sibling-index(2) * 10px)"),
+    ("contrast-color() of two colours", "color: contrast-color(navy)", "color: contrast-color(navy, white)"),
+    ("progress() of two values", "opacity: progress(50vw, 10px, 100px)", "opacity: progress(50vw, 10px)"),
+    ("string not closed", 'content: "a"', 'content: "a'),
+    ("url() with a space", "background-image: url(a.png)", "background-image: url(a b.png)"),
 ]
 
 # At-rules: (rule, valid text, broken text, line of the fault within it from 0). Placed at the
@@ -255,4 +288,12 @@ AT_RULE_FAULTS = [
     ("grid-template-areas not rectangular", '.g {\ngrid-template-areas: "a a" "b b";\n}',
      '.g {\ngrid-template-areas: "a a" "b";\n}', 1),
     ("negative transition-duration", ".a {\ntransition-duration: 1s;\n}", ".a {\ntransition-duration: -1s;\n}", 1),
+    ("@counter-style too few symbols", "@counter-style abc {\nsystem: alphabetic;\nsymbols: a b c;\n}",
+     "@counter-style abc {\nsystem: alphabetic;\nsymbols: a;\n}", 2),
+    ("@font-face empty format()", '@font-face {\nfont-family: "A";\nsrc: url(a.woff2) format("woff2");\n}',
+     '@font-face {\nfont-family: "A";\nsrc: url(a.woff2) format();\n}', 2),
+    ("@font-face font-stretch out of its syntax", '@font-face {\nfont-family: "A";\nsrc: url(a.woff2);\nfont-stretch: 75% 125%;\n}',
+     '@font-face {\nfont-family: "A";\nsrc: url(a.woff2);\nfont-stretch: 75px;\n}', 3),
+    ("@function parameter without dashes", "@function --twice(--x) {\nresult: calc(var(--x) * 2);\n}",
+     "@function --twice(x) {\nresult: calc(var(--x) * 2);\n}", 0),
 ]

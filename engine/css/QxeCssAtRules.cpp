@@ -10,11 +10,11 @@ namespace qxe::css {
 
 enum class Prelude : uint8_t {
     None, Media, Supports, Container, Layer, Scope, CustomProperty, Families, KeyframesName, Page, Import, Namespace,
-    CounterStyle, DashedIdent, Anything
+    CounterStyle, DashedIdent, Function, Anything
 };
 
 // Where an at-rule may stand (bits).
-enum : uint8_t { InSheet = 1, InRules = 2, InStyle = 4, InPage = 8, InFontFeatureValues = 16 };
+enum : uint8_t { InSheet = 1, InRules = 2, InStyle = 4, InPage = 8, InFontFeatureValues = 16, InFunction = 32 };
 
 struct AtRule {
     std::string_view name;
@@ -39,11 +39,12 @@ const AtRule AtRuleTable[] = {
     {"bottom-right-corner", Prelude::None, Block::Required, Body::Margin, InPage},
     {"character-variant", Prelude::None, Block::Required, Body::FeatureValues, InFontFeatureValues},
     {"color-profile", Prelude::Anything, Block::Required, Body::Descriptors, TopOnly},
-    {"container", Prelude::Container, Block::Required, Body::Rules, Group},
+    {"container", Prelude::Container, Block::Required, Body::Rules, Group | InFunction},
     {"counter-style", Prelude::CounterStyle, Block::Required, Body::Descriptors, TopOnly},
     {"font-face", Prelude::None, Block::Required, Body::Descriptors, TopOnly},
     {"font-feature-values", Prelude::Families, Block::Required, Body::FontFeatureValues, TopOnly},
     {"font-palette-values", Prelude::DashedIdent, Block::Required, Body::Descriptors, TopOnly},
+    {"function", Prelude::Function, Block::Required, Body::Function, TopOnly},
     {"historical-forms", Prelude::None, Block::Required, Body::FeatureValues, InFontFeatureValues},
     {"import", Prelude::Import, Block::None, Body::Skip, InSheet},
     {"keyframes", Prelude::KeyframesName, Block::Required, Body::Keyframes, TopOnly},
@@ -51,7 +52,7 @@ const AtRule AtRuleTable[] = {
     {"left-bottom", Prelude::None, Block::Required, Body::Margin, InPage},
     {"left-middle", Prelude::None, Block::Required, Body::Margin, InPage},
     {"left-top", Prelude::None, Block::Required, Body::Margin, InPage},
-    {"media", Prelude::Media, Block::Required, Body::Rules, Group},
+    {"media", Prelude::Media, Block::Required, Body::Rules, Group | InFunction},
     {"namespace", Prelude::Namespace, Block::None, Body::Skip, InSheet},
     {"ornaments", Prelude::None, Block::Required, Body::FeatureValues, InFontFeatureValues},
     {"page", Prelude::Page, Block::Required, Body::Page, TopOnly},
@@ -64,7 +65,7 @@ const AtRule AtRuleTable[] = {
     {"starting-style", Prelude::None, Block::Required, Body::Rules, Group},
     {"styleset", Prelude::None, Block::Required, Body::FeatureValues, InFontFeatureValues},
     {"stylistic", Prelude::None, Block::Required, Body::FeatureValues, InFontFeatureValues},
-    {"supports", Prelude::Supports, Block::Required, Body::Rules, Group},
+    {"supports", Prelude::Supports, Block::Required, Body::Rules, Group | InFunction},
     {"swash", Prelude::None, Block::Required, Body::FeatureValues, InFontFeatureValues},
     {"top-center", Prelude::None, Block::Required, Body::Margin, InPage},
     {"top-left", Prelude::None, Block::Required, Body::Margin, InPage},
@@ -237,6 +238,37 @@ void namespaceRule(Report& r, const Tokens& t, size_t at, size_t e)
         r.error(t[v[i + 1]], "Unexpected " + quoted(r, t, v[i + 1], v[i + 1] + 1) + " in \"@namespace\".");
 }
 
+// --name( --param type? [: default]?, ... ) [returns type]?
+void functionPrelude(Report& r, const Tokens& t, size_t at, size_t e)
+{
+    const size_t f = skipSpace(t, at + 1, e);
+    if (f >= e || t[f].type != TokenType::Function || t[f].value.size() < 3 || t[f].value.rfind("--", 0) != 0) {
+        r.error(t[f < e ? f : at], "\"@function\" needs a function's name beginning with two dashes and its "
+                                   "parameters in parentheses: @function --name(--a, --b) { result: ... }.");
+        return;
+    }
+    const size_t close = std::min(t[f].match, e);
+    size_t from = f + 1;
+    for (size_t p = f + 1;; p = afterValue(t, p)) {
+        if (p < close && t[p].type != TokenType::Comma)
+            continue;
+        const size_t q = skipSpace(t, from, p);
+        const bool empty = q >= p;
+        if ((!empty || p < close) &&
+            (empty || t[q].type != TokenType::Ident || t[q].value.size() < 3 || t[q].value.rfind("--", 0) != 0)) {
+            r.error(t[q < p ? q : std::min(p, e - 1)], "A parameter of \"@function\" is a custom property's name (--name), "
+                                                        "then optionally its type and a colon with its default.");
+            return;
+        }
+        if (p >= close)
+            break;
+        from = p + 1;
+    }
+    const size_t rest = close < e ? skipSpace(t, close + 1, e) : e;
+    if (rest < e && !(t[rest].type == TokenType::Ident && iequals(t[rest].value, "returns") && skipSpace(t, rest + 1, e) < e))
+        r.error(t[rest], "After \"@function\"'s parameters only \"returns\" and a type may follow: " + quoted(r, t, rest, e) + ".");
+}
+
 void page(Report& r, const Tokens& t, size_t at, size_t e)
 {
     static const std::string_view pseudoPages[] = {"blank", "first", "left", "right"};
@@ -279,8 +311,8 @@ bool atRuleNestable(const AtRule* a) { return (a->where & InStyle) != 0; }
 
 Body atRuleBody(const AtRule* a, Body in)
 {
-    if (a->body == Body::Rules && (in == Body::Style))
-        return Body::Style;
+    if (a->body == Body::Rules && (in == Body::Style || in == Body::Function))
+        return in;
     return a->body;
 }
 
@@ -292,6 +324,7 @@ bool atRuleAllowedIn(const AtRule* a, Body in)
     case Body::Style: return (a->where & InStyle) != 0;
     case Body::Page: return (a->where & InPage) != 0;
     case Body::FontFeatureValues: return (a->where & InFontFeatureValues) != 0;
+    case Body::Function: return (a->where & InFunction) != 0;
     default: return false;
     }
 }
@@ -322,6 +355,7 @@ void checkAtRulePrelude(Report& r, const AtRule* a, const Tokens& t, size_t at, 
         break;
     }
     case Prelude::KeyframesName: keyframesName(r, t, at, e); break;
+    case Prelude::Function: functionPrelude(r, t, at, e); break;
     case Prelude::Page: page(r, t, at, e); break;
     case Prelude::Import: import(r, t, at, e); break;
     case Prelude::Namespace: namespaceRule(r, t, at, e); break;

@@ -71,7 +71,7 @@ void checkContainerPrelude(Report& r, const Tokens& t, size_t b, size_t e, const
 // What a block holds.
 enum class Body : uint8_t {
     Sheet, Rules, Style, Keyframes, Keyframe, Descriptors, Page, Margin, FontFeatureValues, FeatureValues,
-    PositionTry, Attribute, Skip
+    PositionTry, Attribute, Function, Skip
 };
 
 struct AtRule;
@@ -97,5 +97,17 @@ void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t,
 // Descriptors an at-rule's block must have, checked when it closes: the missing ones' message.
 std::string missingDescriptors(std::string_view atRule, const std::vector<std::string>& seen);
 void checkKeyframeSelectors(Report& r, const Tokens& t, size_t b, size_t e);
+
+// What a @counter-style block says of its system and symbols, for the rule between them (checked
+// when the block closes).
+struct CounterStyleSymbols {
+    std::string system = "symbolic";
+    Token systemName, symbolsName, additiveName;
+    bool hasSystem = false, hasSymbols = false, hasAdditive = false;
+    bool faulty = false;  // a descriptor had an error of its own: not judged again
+    size_t symbols = 0, additive = 0;
+};
+void noteCounterStyleDescriptor(CounterStyleSymbols& c, const Tokens& t, size_t name, size_t vb, size_t ve);
+void checkCounterStyleSymbols(Report& r, const CounterStyleSymbols& c, const Token& opener);
 
 }  // namespace qxe::css

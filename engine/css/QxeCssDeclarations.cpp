@@ -211,6 +211,82 @@ void featureValue(Report& r, const Tokens& t, size_t name, size_t b, size_t e)
         r.error(t[name], "\"" + t[name].value + "\" has no value.");
 }
 
+// Each var() takes a custom property's name, then nothing or a comma and a fallback (maybe empty):
+// another form makes the declaration invalid when it is read, not when it is used.
+bool varReferencesValid(Report& r, const Tokens& t, size_t b, size_t e)
+{
+    for (size_t p = b; p < e; ++p) {
+        if (t[p].type != TokenType::Function || !iequals(t[p].value, "var"))
+            continue;
+        const size_t close = std::min(t[p].match, e);
+        const size_t name = skipSpace(t, p + 1, close);
+        const size_t after = name < close ? skipSpace(t, name + 1, close) : close;
+        const bool named = name < close && t[name].type == TokenType::Ident && t[name].value.size() > 2 &&
+                           t[name].value.rfind("--", 0) == 0;
+        if (named && (after == close || t[after].type == TokenType::Comma))
+            continue;
+        r.error(t[p], quoted(r, t, p, std::min(close + 1, e)) +
+                          " is not a var(): it takes a custom property's name (--name), then optionally a comma and a "
+                          "fallback value; the declaration is dropped.");
+        return false;
+    }
+    return true;
+}
+
+// A name and a colon at the top level of a value: the next declaration, its semicolon left out.
+bool missingSemicolon(Report& r, const Tokens& t, size_t b, size_t e, const std::string& what)
+{
+    for (size_t p = skipSpace(t, b, e); p < e; p = skipSpace(t, afterValue(t, p), e)) {
+        if (t[p].type != TokenType::Ident)
+            continue;
+        const size_t colon = skipSpace(t, p + 1, e);
+        if (colon < e && t[colon].type == TokenType::Colon) {
+            r.error(t[p], "\"" + t[p].value + ":\" begins another declaration inside the value of " + what +
+                              ": missing semicolon? Both declarations are dropped.");
+            return true;
+        }
+    }
+    return false;
+}
+
+// A list whose items may be none only when it is the list's one item (box-shadow, transition).
+void noneOnlyAlone(Report& r, const Tokens& t, size_t b, size_t e, const std::string& what)
+{
+    size_t none = e;
+    bool comma = false;
+    for (size_t p = skipSpace(t, b, e); p < e; p = skipSpace(t, afterValue(t, p), e)) {
+        comma = comma || t[p].type == TokenType::Comma;
+        if (none == e && t[p].type == TokenType::Ident && iequals(t[p].value, "none"))
+            none = p;
+    }
+    if (comma && none < e)
+        r.error(t[none], "\"none\" in a list of several items: " + what + " takes none only alone.");
+}
+
+// font-feature-settings and font-variation-settings: each tag four characters.
+void openTypeTags(Report& r, const Tokens& t, size_t b, size_t e, const std::string& what)
+{
+    for (size_t p = skipSpace(t, b, e); p < e; p = skipSpace(t, afterValue(t, p), e))
+        if (t[p].type == TokenType::String && !isOpenTypeTag(t[p].value)) {
+            r.error(t[p], "\"" + t[p].value + "\" is not an OpenType tag in " + what +
+                              ": a tag is four characters from U+20 to U+7E (\"liga\", \"wght\").");
+            return;
+        }
+}
+
+// Rules the standards state in prose beside a property's grammar, checked once the grammar fits.
+struct ProseRule {
+    std::string_view property;
+    void (*check)(Report& r, const Tokens& t, size_t b, size_t e, const std::string& what);
+};
+// Sorted by property.
+const ProseRule ProseRules[] = {
+    {"box-shadow", noneOnlyAlone},
+    {"font-feature-settings", openTypeTags},
+    {"font-variation-settings", openTypeTags},
+    {"transition", noneOnlyAlone},
+};
+
 void valueError(Report& r, const Tokens& t, size_t name, size_t b, size_t e, const ValueVerdict& v, const Node* g,
                 const std::string& what)
 {
@@ -218,15 +294,45 @@ void valueError(Report& r, const Tokens& t, size_t name, size_t b, size_t e, con
         r.error(t[std::min(v.at, e > b ? e - 1 : b)], "The value of " + what + " has a fault in a math function: " + v.reason + ".");
         return;
     }
-    const std::string syntax = grammarText(g);
+    std::string syntax = grammarText(g);
+    if (syntax.size() < 3 || syntax.compare(syntax.size() - 3, 3, "...") != 0)
+        syntax += ".";  // a cut grammar ends with its "..."
     if (v.at >= e) {
-        r.error(t[name], "The value of " + what + ", " + quoted(r, t, b, e) + ", ends too soon: its syntax is " + syntax + ".");
+        r.error(t[name], "The value of " + what + ", " + quoted(r, t, b, e) + ", ends too soon: its syntax is " + syntax);
         return;
     }
     const Token& x = t[v.at];
     const bool negative = (x.type == TokenType::Number || x.type == TokenType::Dimension || x.type == TokenType::Percentage) && x.number < 0;
     r.error(x, quoted(r, t, v.at, afterValue(t, v.at)) + (negative ? " is negative where " + what + " takes no negative value" : " does not fit the value of " + what) +
-                   " (" + quoted(r, t, b, e) + "): its syntax is " + syntax + ".");
+                   " (" + quoted(r, t, b, e) + "): its syntax is " + syntax);
+}
+
+// Which grammar: a descriptor of the block's at-rule, else a property; null when neither (said).
+const Node* declarationGrammar(Report& r, const DeclarationPlace& place, const Token& name, const std::string& lower,
+                               bool& descriptor)
+{
+    descriptor = false;
+    if (place.body == Body::Function) {
+        const Node* g = descriptorGrammar("@function", lower);
+        if (!g)
+            r.error(name, "\"" + name.value + "\" cannot stand in \"@function\": only \"result\" and custom properties do.");
+        descriptor = true;
+        return g;
+    }
+    if (place.body == Body::Descriptors || place.body == Body::Page || place.body == Body::FontFeatureValues) {
+        if (const Node* g = descriptorGrammar(place.atRule, lower)) {
+            descriptor = true;
+            return g;
+        }
+        if (place.body != Body::Page) {
+            r.error(name, "\"" + name.value + "\" is not a descriptor of \"" + std::string(place.atRule) + "\".");
+            return nullptr;
+        }
+    }
+    const Node* g = propertyGrammar(lower);
+    if (!g)
+        r.error(name, "\"" + name.value + "\" is not a CSS property.");
+    return g;
 }
 
 }  // namespace
@@ -234,8 +340,11 @@ void valueError(Report& r, const Tokens& t, size_t name, size_t b, size_t e, con
 void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t, size_t name, size_t vb, size_t ve, bool)
 {
     const std::string lower = lowerAsciiCopy(t[name].value);
-    if (lower.rfind("--", 0) == 0)
-        return;  // a custom property takes any value, even none
+    if (lower.rfind("--", 0) == 0) {
+        const Category values(r, CategoryValues);
+        varReferencesValid(r, t, vb, ve);  // otherwise a custom property takes any value, even none
+        return;
+    }
     Category vendor(r, CategoryVendor);
     if (lower[0] == '_') {
         r.warning(t[name], "\"" + t[name].value + "\": a _ before a property is a hack for Internet Explorer 6: other browsers drop the declaration.");
@@ -261,25 +370,11 @@ void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t,
         featureValue(r, t, name, vb, ve);
         return;
     }
-    // Which grammar: a descriptor of the block's at-rule, else a property.
-    const Node* g = nullptr;
-    std::string what = "\"" + t[name].value + "\"";
     bool descriptor = false;
-    if (place.body == Body::Descriptors || place.body == Body::Page || place.body == Body::FontFeatureValues) {
-        g = descriptorGrammar(place.atRule, lower);
-        descriptor = g != nullptr;
-        if (!g && place.body != Body::Page) {
-            r.error(t[name], "\"" + t[name].value + "\" is not a descriptor of \"" + std::string(place.atRule) + "\".");
-            return;
-        }
-    }
-    if (!g) {
-        g = propertyGrammar(lower);
-        if (!g) {
-            r.error(t[name], "\"" + t[name].value + "\" is not a CSS property.");
-            return;
-        }
-    }
+    const Node* g = declarationGrammar(r, place, t[name], lower, descriptor);
+    if (!g)
+        return;
+    const std::string what = "\"" + t[name].value + "\"";
     if (!descriptor && skipSpace(t, first + 1, ve) >= ve && t[first].type == TokenType::Ident && isWide(lowerAsciiCopy(t[first].value)))
         return;
     bool hack;
@@ -287,7 +382,11 @@ void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t,
         const Category category(r, CategoryVendor);
         hack = valueHack(r, t, name, vb, ve);
     }
-    if (hack || dependsOnUse(t, vb, ve))
+    if (hack || missingSemicolon(r, t, vb, ve, what) || !varReferencesValid(r, t, vb, ve) || dependsOnUse(t, vb, ve))
+        return;
+    // A bad string or url() is said where the tokens are read.
+    if (std::any_of(t.begin() + std::ptrdiff_t(vb), t.begin() + std::ptrdiff_t(ve),
+                    [](const Token& x) { return x.type == TokenType::BadString || x.type == TokenType::BadUrl; }))
         return;
     const ValueVerdict v = matchValue(g, t, vb, ve, r.source);
     if (v.verdict == Verdict::Invalid) {
@@ -298,6 +397,13 @@ void checkDeclaration(Report& r, const DeclarationPlace& place, const Tokens& t,
         else
             valueError(r, t, name, vb, ve, v, g, what);
         return;
+    }
+    if (v.verdict == Verdict::Valid) {
+        const auto* end = std::end(ProseRules);
+        const auto* rule = std::lower_bound(std::begin(ProseRules), end, lower,
+                                            [](const ProseRule& p, const std::string& k) { return p.property < k; });
+        if (rule != end && rule->property == lower)
+            rule->check(r, t, vb, ve, what);
     }
     if (lower == "grid-template-areas" || lower == "grid-template" || lower == "grid")
         gridAreas(r, t, vb, ve);
@@ -360,6 +466,75 @@ void checkKeyframeSelectors(Report& r, const Tokens& t, size_t b, size_t e)
             return;
         from = p + 1;
     }
+}
+
+// ---- @counter-style: how many symbols its system needs ----
+
+namespace {
+
+struct SystemSymbols {
+    std::string_view system;
+    bool additive;      // counts additive-symbols' tuples, not symbols
+    size_t least;
+    std::string_view leastText;
+};
+// Sorted by system; extends takes neither descriptor.
+const SystemSymbols SystemNeeds[] = {
+    {"additive", true, 1, "one"}, {"alphabetic", false, 2, "two"}, {"cyclic", false, 1, "one"},
+    {"fixed", false, 1, "one"},   {"numeric", false, 2, "two"},    {"symbolic", false, 1, "one"},
+};
+
+}  // namespace
+
+void noteCounterStyleDescriptor(CounterStyleSymbols& c, const Tokens& t, size_t name, size_t vb, size_t ve)
+{
+    const std::string lower = lowerAsciiCopy(t[name].value);
+    size_t items = 0, commas = 0;
+    for (size_t p = skipSpace(t, vb, ve); p < ve; p = skipSpace(t, afterValue(t, p), ve)) {
+        ++items;
+        commas += t[p].type == TokenType::Comma;
+    }
+    if (lower == "system") {
+        const size_t first = skipSpace(t, vb, ve);
+        c.hasSystem = true;
+        c.systemName = t[name];
+        c.system = first < ve && t[first].type == TokenType::Ident ? lowerAsciiCopy(t[first].value) : "";
+    } else if (lower == "symbols") {
+        c.hasSymbols = true;
+        c.symbolsName = t[name];
+        c.symbols = items;
+    } else if (lower == "additive-symbols") {
+        c.hasAdditive = true;
+        c.additiveName = t[name];
+        c.additive = items ? commas + 1 : 0;
+    }
+}
+
+void checkCounterStyleSymbols(Report& r, const CounterStyleSymbols& c, const Token& opener)
+{
+    if (c.faulty)
+        return;
+    const std::string rule = "\"@counter-style\" with the " + c.system + " system ";
+    if (c.system == "extends") {
+        if (c.hasSymbols || c.hasAdditive)
+            r.error(c.hasSymbols ? c.symbolsName : c.additiveName,
+                    rule + "takes no \"" + (c.hasSymbols ? "symbols" : "additive-symbols") + "\": the rule is ignored.");
+        return;
+    }
+    const auto* end = std::end(SystemNeeds);
+    const auto* need = std::lower_bound(std::begin(SystemNeeds), end, c.system,
+                                        [](const SystemSymbols& s, const std::string& k) { return s.system < k; });
+    if (need == end || need->system != c.system)
+        return;  // a system the grammar refused already
+    const bool has = need->additive ? c.hasAdditive : c.hasSymbols;
+    const size_t count = need->additive ? c.additive : c.symbols;
+    const std::string descriptor = need->additive ? "additive-symbols" : "symbols";
+    if (!has)
+        r.error(c.hasSystem ? c.systemName : opener, rule + "needs \"" + descriptor + "\": the rule is ignored.");
+    else if (count < need->least)
+        r.error(need->additive ? c.additiveName : c.symbolsName,
+                rule + "needs at least " + std::string(need->leastText) + (need->additive ? " tuple" : " symbol") +
+                    (need->least > 1 ? "s" : "") + " in \"" + descriptor + "\": the rule is ignored.");
 }
 
 // ---- the tables' look-ups ----

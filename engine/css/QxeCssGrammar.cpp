@@ -36,23 +36,6 @@ constexpr uint32_t Many = 0xFFFFFFFF;
 constexpr size_t StepLimit = 200000;
 constexpr int MatchDepthLimit = 1000;
 
-// Types the definitions leave to prose, said as grammars, and those whose definition misses what
-// another standard adds (SVG's paint takes colours; circle() a single percentage).
-const Definition TypeAliases[] = {
-    {"border-style", "<line-style>"},
-    {"border-width", "<line-width>"},
-    {"bottom", "<length> | auto"},
-    {"box", "border-box | padding-box | content-box"},
-    {"left", "<length> | auto"},
-    {"margin-width", "<length-percentage> | auto"},
-    {"mq-boolean", "<integer [0,1]>"},
-    {"padding-width", "<length-percentage [0,inf]>"},
-    {"paint", "none | <color> | <url> [ none | <color> ]? | context-fill | context-stroke | <image> | <svg-paint>"},
-    {"radial-size", "<radial-extent> | <length-percentage [0,inf]>{1,2}"},
-    {"right", "<length> | auto"},
-    {"top", "<length> | auto"},
-};
-
 // Properties whose definition leaves out what browsers must still read: clip's rect() of CSS 2
 // with commas.
 const Definition PropertyOverrides[] = {
@@ -63,28 +46,35 @@ const Definition PropertyOverrides[] = {
 enum class Native : uint8_t {
     None, Number, Integer, Percentage, Length, Angle, Time, Frequency, Resolution, Flex, Dimension, Zero,
     LengthPercentage, AnglePercentage, TimePercentage, FrequencyPercentage, Ident, CustomIdent, DashedIdent,
-    String, Url, HexColor, DeclarationValue, FamilyName, GenericFamily, UnicodeRange, Unknown
+    String, Url, HexColor, DeclarationValue, FamilyName, GenericFamily, UnicodeRange, Decibel, Semitones, Hash,
+    AnyFunction, OpenTypeTag, Unknown
 };
 
 struct NativeName {
     std::string_view name;
     Native type;
 };
-const NativeName Natives[] = {
+// Sorted by name (the binary search below misses names otherwise); scripts/gen_css_tables.py's
+// MATCHER_TYPES names the same.
+constexpr NativeName Natives[] = {
     {"angle", Native::Angle}, {"angle-percentage", Native::AnglePercentage}, {"any-value", Native::DeclarationValue},
     {"custom-ident", Native::CustomIdent}, {"custom-property-name", Native::DashedIdent},
-    {"dashed-ident", Native::DashedIdent}, {"declaration-value", Native::DeclarationValue},
+    {"dashed-ident", Native::DashedIdent}, {"decibel", Native::Decibel}, {"declaration-value", Native::DeclarationValue},
     {"dimension", Native::Dimension}, {"dimension-token", Native::Dimension}, {"family-name", Native::FamilyName},
     {"flex", Native::Flex}, {"frequency", Native::Frequency}, {"frequency-percentage", Native::FrequencyPercentage},
-    {"generic-family", Native::GenericFamily}, {"hex-color", Native::HexColor}, {"ident", Native::Ident},
+    {"function-token", Native::AnyFunction}, {"generic-family", Native::GenericFamily},
+    {"hash-token", Native::Hash}, {"hex-color", Native::HexColor}, {"ident", Native::Ident},
     {"ident-token", Native::Ident}, {"integer", Native::Integer}, {"length", Native::Length},
     {"length-percentage", Native::LengthPercentage}, {"number", Native::Number}, {"number-token", Native::Number},
-    {"percentage", Native::Percentage}, {"percentage-token", Native::Percentage}, {"resolution", Native::Resolution},
+    {"opentype-tag", Native::OpenTypeTag}, {"percentage", Native::Percentage},
+    {"percentage-token", Native::Percentage}, {"resolution", Native::Resolution}, {"semitones", Native::Semitones},
     {"string", Native::String}, {"string-token", Native::String}, {"time", Native::Time},
     {"time-percentage", Native::TimePercentage}, {"unicode-range-token", Native::UnicodeRange},
-    {"uri", Native::Url}, {"url", Native::Url}, {"url-token", Native::Url}, {"urange", Native::UnicodeRange},
+    {"urange", Native::UnicodeRange}, {"uri", Native::Url}, {"url", Native::Url}, {"url-token", Native::Url},
     {"zero", Native::Zero},
 };
+static_assert(std::is_sorted(std::begin(Natives), std::end(Natives),
+                             [](const NativeName& a, const NativeName& b) { return a.name < b.name; }));
 
 Native nativeType(std::string_view name)
 {
@@ -314,6 +304,19 @@ private:
             if (i_ < s_.size() && s_[i_] == ']')
                 ++i_;
             return inner;
+        }
+        if (c == '(') {
+            // A parenthesized group of the value: its own block in the tokens, closed by its ).
+            ++i_;
+            Node* open = make(NodeKind::Literal);
+            open->name = "(";
+            const Node* inner = alternatives();
+            space();
+            if (i_ < s_.size() && s_[i_] == ')')
+                ++i_;
+            Node* close = make(NodeKind::Literal);
+            close->name = ")";
+            return joined(NodeKind::Seq, {open, inner, close});
         }
         if (c == '<')
             return angle();
@@ -584,6 +587,11 @@ bool Matcher::matchNative(Native type, const Node* n, size_t p, size_t end, Cont
             ++q;
         return took(p, q, k);
     }
+    case Native::Decibel: return one(x.type == TokenType::Dimension && iequals(x.value, "db"));
+    case Native::Semitones: return one(x.type == TokenType::Dimension && iequals(x.value, "st"));
+    case Native::Hash: return one(x.type == TokenType::Hash);
+    case Native::AnyFunction: return one(x.type == TokenType::Function);
+    case Native::OpenTypeTag: return one(x.type == TokenType::String);  // its length: isOpenTypeTag
     case Native::Unknown:
     case Native::None:
         unknown_ = true;
@@ -720,80 +728,105 @@ bool Matcher::match(const Node* n, size_t p, size_t end, Cont k)
     return false;
 }
 
-void describe(const Node* n, std::string& out, int depth)
-{
-    if (out.size() > 120 || depth > 6) {
-        if (out.size() < 124)
-            out += "...";
-        return;
+// A grammar written out for a message: past the budget the rest is one "...", and every bracket
+// opened is closed.
+struct GrammarText {
+    std::string out;
+    bool cut = false;
+    static constexpr size_t Budget = 120;
+
+    bool group(const Node* k) const { return k->kind >= NodeKind::Seq && k->kind <= NodeKind::AnyOf; }
+
+    void item(const Node* k, int depth)
+    {
+        const bool bracket = group(k);
+        if (bracket)
+            out += "[ ";
+        describe(k, depth + 1);
+        if (bracket)
+            out += " ]";
     }
-    auto list = [&](std::string_view sep) {
-        for (size_t i = 0; i < n->kids.size(); ++i) {
+
+    void list(const Node* n, std::string_view sep, int depth)
+    {
+        for (size_t i = 0; i < n->kids.size() && !cut; ++i) {
+            if (i && out.size() > Budget) {
+                out += std::string(sep) + "...";
+                cut = true;
+                return;
+            }
             if (i)
                 out += sep;
-            const bool group = n->kids[i]->kind >= NodeKind::Seq && n->kids[i]->kind <= NodeKind::AnyOf;
-            if (group)
-                out += "[ ";
-            describe(n->kids[i], out, depth + 1);
-            if (group)
-                out += " ]";
+            item(n->kids[i], depth);
         }
-    };
-    switch (n->kind) {
-    case NodeKind::Keyword: out += n->name; break;
-    case NodeKind::KeywordSet:
-        for (size_t i = 0; i < n->words.size() && out.size() < 120; ++i)
-            out += (i ? " | " : "") + n->words[i];
-        break;
-    case NodeKind::Literal: out += n->name; break;
-    case NodeKind::Type: {
-        out += "<" + n->name;
-        if (n->ranged) {
-            auto bound = [](double v) {
-                if (std::isinf(v))
-                    return std::string(v < 0 ? "-inf" : "inf");
-                std::string s = std::to_string(v);
-                s.erase(s.find_last_not_of('0') + 1);
-                if (!s.empty() && s.back() == '.')
-                    s.pop_back();
-                return s;
-            };
-            out += " [" + bound(n->lo) + "," + bound(n->hi) + "]";
+    }
+
+    void describe(const Node* n, int depth)
+    {
+        if (cut)
+            return;
+        if (out.size() > Budget || depth > 6) {
+            out += "...";
+            cut = out.size() > Budget;
+            return;
         }
-        out += ">";
-        break;
+        switch (n->kind) {
+        case NodeKind::Keyword: out += n->name; break;
+        case NodeKind::KeywordSet:
+            for (size_t i = 0; i < n->words.size(); ++i) {
+                if (i && out.size() > Budget) {
+                    out += " | ...";
+                    cut = true;
+                    break;
+                }
+                out += (i ? " | " : "") + n->words[i];
+            }
+            break;
+        case NodeKind::Literal: out += n->name; break;
+        case NodeKind::Type: {
+            out += "<" + n->name;
+            if (n->ranged) {
+                auto bound = [](double v) {
+                    if (std::isinf(v))
+                        return std::string(v < 0 ? "-inf" : "inf");
+                    std::string s = std::to_string(v);
+                    s.erase(s.find_last_not_of('0') + 1);
+                    if (!s.empty() && s.back() == '.')
+                        s.pop_back();
+                    return s;
+                };
+                out += " [" + bound(n->lo) + "," + bound(n->hi) + "]";
+            }
+            out += ">";
+            break;
+        }
+        case NodeKind::Property: out += "<'" + n->name + "'>"; break;
+        case NodeKind::Function:
+            out += n->name + "( ";
+            describe(n->kids[0], depth + 1);
+            out += " )";
+            break;
+        case NodeKind::Seq: list(n, " ", depth); break;
+        case NodeKind::OneOf: list(n, " | ", depth); break;
+        case NodeKind::AllOf: list(n, " && ", depth); break;
+        case NodeKind::AnyOf: list(n, " || ", depth); break;
+        case NodeKind::Repeat: {
+            item(n->kids[0], depth);
+            if (n->comma)
+                out += "#";
+            else if (n->min == 0 && n->max == 1)
+                out += "?";
+            else if (n->min == 0 && n->max == Many)
+                out += "*";
+            else if (n->min == 1 && n->max == Many)
+                out += "+";
+            else
+                out += "{" + std::to_string(n->min) + (n->max == n->min ? "" : n->max == Many ? "," : "," + std::to_string(n->max)) + "}";
+            break;
+        }
+        }
     }
-    case NodeKind::Property: out += "<'" + n->name + "'>"; break;
-    case NodeKind::Function:
-        out += n->name + "( ";
-        describe(n->kids[0], out, depth + 1);
-        out += " )";
-        break;
-    case NodeKind::Seq: list(" "); break;
-    case NodeKind::OneOf: list(" | "); break;
-    case NodeKind::AllOf: list(" && "); break;
-    case NodeKind::AnyOf: list(" || "); break;
-    case NodeKind::Repeat: {
-        const bool group = n->kids[0]->kind >= NodeKind::Seq && n->kids[0]->kind <= NodeKind::AnyOf;
-        if (group)
-            out += "[ ";
-        describe(n->kids[0], out, depth + 1);
-        if (group)
-            out += " ]";
-        if (n->comma)
-            out += "#";
-        else if (n->min == 0 && n->max == 1)
-            out += "?";
-        else if (n->min == 0 && n->max == Many)
-            out += "*";
-        else if (n->min == 1 && n->max == Many)
-            out += "+";
-        else
-            out += "{" + std::to_string(n->min) + (n->max == n->min ? "" : n->max == Many ? "," : "," + std::to_string(n->max)) + "}";
-        break;
-    }
-    }
-}
+};
 
 }  // namespace
 
@@ -814,9 +847,7 @@ const Node* descriptorGrammar(std::string_view atRule, std::string_view lowerNam
 
 const Node* typeGrammar(std::string_view name)
 {
-    const Definition* d = findDefinition(TypeAliases, std::size(TypeAliases), name);
-    if (!d)
-        d = findDefinition(name.size() > 2 && name.substr(name.size() - 2) == "()" ? Functions : Types,
+    const Definition* d = findDefinition(name.size() > 2 && name.substr(name.size() - 2) == "()" ? Functions : Types,
                            name.size() > 2 && name.substr(name.size() - 2) == "()" ? FunctionsCount : TypesCount, name);
     return d ? compiled("t:" + std::string(name), d->syntax) : nullptr;
 }
@@ -836,10 +867,47 @@ ValueVerdict matchValue(const Node* grammar, const std::vector<Token>& tokens, s
 
 std::string grammarText(const Node* grammar)
 {
-    std::string out;
+    GrammarText text;
     if (grammar)
-        describe(grammar, out, 0);
+        text.describe(grammar, 0);
+    return text.out;
+}
+
+namespace {
+
+void findUndefined(const Node* n, std::vector<const Node*>& seen, std::string& out)
+{
+    if (!n || !out.empty() || std::find(seen.begin(), seen.end(), n) != seen.end())
+        return;
+    seen.push_back(n);
+    if (n->kind == NodeKind::Type && Native(n->native) == Native::None) {
+        const Node* g = resolve(n, false);
+        if (!g)
+            out = "<" + n->name + ">";
+        findUndefined(g, seen, out);
+    } else if (n->kind == NodeKind::Property) {
+        const Node* g = resolve(n, true);
+        if (!g)
+            out = "<'" + n->name + "'>";
+        findUndefined(g, seen, out);
+    }
+    for (const Node* k : n->kids)
+        findUndefined(k, seen, out);
+}
+
+}  // namespace
+
+std::string undefinedType(const Node* grammar)
+{
+    std::vector<const Node*> seen;
+    std::string out;
+    findUndefined(grammar, seen, out);
     return out;
+}
+
+bool isOpenTypeTag(std::string_view text)
+{
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 bool dependsOnUse(const std::vector<Token>& tokens, size_t begin, size_t end)

@@ -6,8 +6,9 @@
 // A value is a list of tokens whose block openers know their closer (`Token::match`); whitespace
 // tokens may stand anywhere. The matcher's work is bounded (steps and depth): a value beyond the
 // bound is not judged. A value with var(), env(), attr() or a custom function cannot be judged
-// before it is used and is accepted; calc() and the other math functions are checked for their
-// syntax and the type they give (QxeCssMath.cpp).
+// before it is used and is accepted (var()'s own form is checked beside it, in
+// QxeCssDeclarations.cpp); calc() and the other math functions are checked for their syntax and the
+// type they give (QxeCssMath.cpp).
 #pragma once
 
 #include "QxeCssTokens.h"
@@ -41,6 +42,14 @@ ValueVerdict matchValue(const Node* grammar, const std::vector<Token>& tokens, s
 
 // The grammar's text, for messages (at most about 120 characters).
 std::string grammarText(const Node* grammar);
+
+// The first type or property that a grammar names, at any depth, and nothing defines ("<name>",
+// "<'name'>"); empty when every name resolves. The matcher would take any token there.
+std::string undefinedType(const Node* grammar);
+
+// An OpenType feature or axis tag: four characters from U+20 to U+7E. The grammars take any string
+// as <opentype-tag>, so that a wrong one gets a message of its own.
+bool isOpenTypeTag(std::string_view text);
 
 // A value that only its use can judge: var(), env(), attr(), if() or a custom function in it.
 bool dependsOnUse(const std::vector<Token>& tokens, size_t begin, size_t end);

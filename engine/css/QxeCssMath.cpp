@@ -38,7 +38,7 @@ const UnitName Units[] = {
 };
 
 // What a math function takes and gives.
-enum class Shape : uint8_t { Same, SameList, Clamp, Round, Pair, Trig, InverseTrig, Atan2, NumberList, Sign, Progress };
+enum class Shape : uint8_t { Same, SameList, Clamp, Round, Pair, Trig, InverseTrig, Atan2, NumberList, Sign, Progress, TreeCount };
 struct MathFunction {
     std::string_view name;
     Shape shape;
@@ -52,6 +52,7 @@ const MathFunction MathFunctions[] = {
     {"hypot", Shape::SameList, 1, 255}, {"log", Shape::NumberList, 1, 2},  {"max", Shape::SameList, 1, 255},
     {"min", Shape::SameList, 1, 255},  {"mod", Shape::Pair, 2, 2},         {"pow", Shape::NumberList, 2, 2},
     {"progress", Shape::Progress, 3, 3}, {"rem", Shape::Pair, 2, 2},       {"round", Shape::Round, 1, 3},
+    {"sibling-count", Shape::TreeCount, 0, 0}, {"sibling-index", Shape::TreeCount, 0, 0},
     {"sign", Shape::Sign, 1, 1},       {"sin", Shape::Trig, 1, 1},         {"sqrt", Shape::NumberList, 1, 1},
     {"tan", Shape::Trig, 1, 1},
 };
@@ -156,6 +157,12 @@ public:
             }
         }
         args.emplace_back(from, close);
+        if (f->shape == Shape::TreeCount) {
+            // A whole number counted in the document tree; the parentheses stay empty.
+            if (args.size() > 1 || skip(from, close) < close)
+                return fail(at, name + "() takes no argument");
+            return MathType{};
+        }
         if (args.size() < f->minArgs || args.size() > f->maxArgs)
             return fail(at, name + "() takes " + std::to_string(f->minArgs) +
                                 (f->maxArgs == f->minArgs ? "" : f->maxArgs == 255 ? " or more" : " to " + std::to_string(f->maxArgs)) +

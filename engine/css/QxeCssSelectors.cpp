@@ -49,6 +49,18 @@ const Functional Functionals[] = {
     {":where", Takes::Forgiving},
 };
 
+// Names that look like pseudo-classes of elements but are not, with what they are; sorted by name.
+struct NotAPseudoClass {
+    std::string_view name;
+    std::string_view says;
+};
+const NotAPseudoClass NotPseudoClasses[] = {
+    {":first", "is a page selector: it stands only in the prelude of @page"},
+    {":left", "is a page selector: it stands only in the prelude of @page"},
+    {":matches()", "is an early draft's name of \":is()\", which browsers never took: write :is()"},
+    {":right", "is a page selector: it stands only in the prelude of @page"},
+};
+
 const Functional* findFunctional(std::string_view name)
 {
     const auto* end = std::end(Functionals);
@@ -164,6 +176,9 @@ private:
         bool pseudoElement = false;
         while (p < e) {
             const Token& x = t_[p];
+            if (pseudoElement && (x.type == TokenType::Hash || selectorDelim(x, '.') || x.type == TokenType::OpenSquare))
+                return failAt(p, "Only pseudo-classes may follow a pseudo-element in its compound selector, not " +
+                                     quoted(r_, t_, p, std::min(afterValue(t_, p) + (selectorDelim(x, '.') ? 1 : 0), e)) + ".");
             if (x.type == TokenType::Hash) {
                 if (!x.idHash)
                     return failAt(p, "\"#" + x.value + "\" is not an id selector: an id selector cannot begin with a digit (escape it).");
@@ -199,7 +214,6 @@ private:
         }
         if (p == start)
             return failAt(p, "Unexpected " + quoted(r_, t_, p, p + 1) + " in the selector.");
-        (void)pseudoElement;
         return p;
     }
 
@@ -263,6 +277,11 @@ private:
             if (isKnownPseudo(other))
                 return fail(n, "\"" + shown + "\" is written with " + (element ? "two colons" : "one colon") + ": it is a " +
                                    (element ? "pseudo-class" : "pseudo-element") + ".");
+            const auto* end = std::end(NotPseudoClasses);
+            const auto* it = std::lower_bound(std::begin(NotPseudoClasses), end, key,
+                                              [](const NotAPseudoClass& c, const std::string& k) { return c.name < k; });
+            if (it != end && it->name == key)
+                return fail(n, "\"" + shown + "\" " + std::string(it->says) + ".");
             return fail(n, "\"" + shown + "\" is not a known " + (element ? "pseudo-element." : "pseudo-class."));
         }
         if (!functional)

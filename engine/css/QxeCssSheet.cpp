@@ -92,6 +92,7 @@ struct Frame {
     std::string atRule;              // the at-rule whose block this is, lower case
     Token opener;                    // the { of the block
     std::vector<std::string> seen;   // descriptors given (for the required ones)
+    CounterStyleSymbols counter;     // in a @counter-style block
 };
 
 bool allowsDeclarations(Body b)
@@ -115,7 +116,7 @@ public:
 
     void run()
     {
-        frames_.push_back({attribute_ ? Body::Attribute : Body::Sheet, nullptr, {}, {}, {}});
+        frames_.push_back({attribute_ ? Body::Attribute : Body::Sheet, nullptr, {}, {}, {}, {}});
         for (;;) {
             Stop stop = collect();
             handle(stop);
@@ -269,7 +270,7 @@ private:
 
     void push(Body body, const AtRule* rule, std::string name)
     {
-        frames_.push_back({body, rule, std::move(name), stopToken_, {}});
+        frames_.push_back({body, rule, std::move(name), stopToken_, {}, {}});
     }
 
     void pop()
@@ -283,6 +284,8 @@ private:
             const std::string missing = missingDescriptors(f.atRule, f.seen);
             if (!missing.empty())
                 r_.error(f.opener, missing);
+            if (f.atRule == "@counter-style")
+                checkCounterStyleSymbols(r_, f.counter, f.opener);
         }
         frames_.pop_back();
     }
@@ -398,7 +401,14 @@ private:
         DeclarationPlace place;
         place.body = f.body;
         place.atRule = f.atRule;
+        const size_t said = r_.out->size();
         checkDeclaration(r_, place, buf_, name, colon + 1, end, important);
+        if (f.body == Body::Descriptors && f.atRule == "@counter-style") {
+            if (r_.out->size() == said)
+                noteCounterStyleDescriptor(f.counter, buf_, name, colon + 1, end);
+            else
+                f.counter.faulty = true;  // one fault, one message
+        }
     }
 
     void noteRule(bool statementLayer)
@@ -521,6 +531,10 @@ private:
             case TokenFault::UnclosedString: r_.error(at, "This string is not closed before the end of its line: the declaration is dropped."); break;
             case TokenFault::BadUrl: r_.error(at, "A quote, parenthesis, space or control character inside an unquoted url(): put the address in quotes."); break;
             case TokenFault::BadEscape: r_.error(at, "A backslash before a line end is no escape."); break;
+            case TokenFault::StringAtEnd:
+                r_.error(at, attribute_ ? "This string is never closed: it runs to the end of the style attribute."
+                                        : "This string is never closed: it runs to the end of the sheet.");
+                break;
             }
         }
         std::stable_sort(r_.out->begin(), r_.out->end(), [](const CssMessage& a, const CssMessage& b) {

@@ -244,8 +244,10 @@ void Tokenizer::consumeString(Token& t, char32_t quote)
     t.type = TokenType::String;
     for (;;) {
         const char32_t c = peek();
-        if (c == EndOfInput)
-            return;  // a parse error that browsers accept: the string ends with the sheet
+        if (c == EndOfInput) {
+            fault(TokenFault::StringAtEnd, start);  // browsers end the string with the text
+            return;
+        }
         if (c == quote) {
             (void)take();
             return;

@@ -3,7 +3,8 @@
 // The tokenizer reads UTF-8 bytes; a byte that does not begin a UTF-8 character, and a NUL, stand
 // for U+FFFD, and the first of each kind is said once (`Tokenizer::faults`). Every token keeps its
 // line (from 1) and character (UTF-16 units from 1, as the engine's messages count) and its bytes
-// in the source. Comments make no token; one never closed is a fault at its start. The tokenizer
+// in the source. Comments make no token; one never closed is a fault at its start, and so is a
+// string that the end of the text closes. The tokenizer
 // holds no more than the token it hands out, so a sheet of any size takes memory for its longest
 // token only. One tokenizer per thread; it keeps a view of the bytes, which must outlive it.
 #pragma once
@@ -40,7 +41,7 @@ struct Token {
 
 // Where something went wrong that the tokens alone show.
 struct TokenFault {
-    enum Kind : uint8_t { UnclosedComment, NulCharacter, NotUtf8, UnclosedString, BadUrl, BadEscape };
+    enum Kind : uint8_t { UnclosedComment, NulCharacter, NotUtf8, UnclosedString, BadUrl, BadEscape, StringAtEnd };
     Kind kind;
     int64_t line;
     int32_t column;

@@ -142,6 +142,8 @@ TEST(CssValues, TheGrammarsCombinatorsAndMultipliers)
         {"<color>", "rebeccapurple", true},  {"<color>", "#12345", false},
         {"<color>", "rgb(1 2 3 / 50%)", true}, {"<color>", "rgba(1,2,3,4,5)", false},
         {"a , <length>?", "a", true},        {"<'margin'>", "1px auto", true},
+        {"( <length> ) <length>", "(1px) 2px", true}, {"( <length> )", "1px", false},
+        {"( a | b )+", "(a) (b)", true},     {"( <length> )", "(1px 2px)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.grammar) + " : " + c.value);
@@ -232,6 +234,161 @@ TEST(CssFaults, TheGridAreaThatIsNoRectangle)
 {
     const auto found = checkStyleSheet("a { grid-template-areas: \"a a\" \"a b\"; }");
     EXPECT_NE(all(found).find("\"a\" is not a rectangle"), std::string::npos) << all(found);
+}
+
+// One sheet (or style attribute) and its verdict: one error at its line and column whose text holds
+// `says`, or no error at all when `says` is empty.
+struct VerdictCase {
+    const char* sheet;
+    int64_t line;
+    int32_t column;
+    const char* says;
+    bool attribute = false;
+};
+
+void expectVerdicts(const std::vector<VerdictCase>& cases)
+{
+    for (const VerdictCase& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const auto found = c.attribute ? checkStyleAttribute(c.sheet) : checkStyleSheet(c.sheet);
+        if (!*c.says) {
+            EXPECT_EQ(errors(found), 0u) << all(found);
+            continue;
+        }
+        ASSERT_EQ(errors(found), 1u) << all(found);
+        const auto e = std::find_if(found.begin(), found.end(), [](const CssMessage& m) { return m.error; });
+        EXPECT_EQ(e->line, c.line) << all(found);
+        EXPECT_EQ(e->column, c.column) << all(found);
+        EXPECT_NE(e->text.find(c.says), std::string::npos) << all(found);
+    }
+}
+
+// A malformed var() makes its declaration invalid when it is read, in a custom property too; the
+// forms the syntax allows stay valid, whatever the property's own grammar.
+TEST(CssFaults, VarReferencesAreCheckedWhenRead)
+{
+    const char* const bad = "is not a var()";
+    expectVerdicts({
+        {"a {}\nb { width: var(color) }", 2, 12, bad},
+        {"a {}\nb { width: var() }", 2, 12, bad},
+        {"a {}\nb { width: var(--a --b) }", 2, 12, bad},
+        {"a {}\nb { width: var(1px) }", 2, 12, bad},
+        {"a {}\nb { width: var( foo ) }", 2, 12, bad},
+        {"a {}\nb { width: calc(var(--a) + var(-a)) }", 2, 28, bad},
+        {"a {}\nb { width: var(--a, var(b)) }", 2, 21, bad},
+        {"a {}\nb { --x: var(color) }", 2, 10, bad},
+        {"margin: 0; width: var(x)", 1, 19, bad, true},
+        {"a { width: var(--a) }", 0, 0, ""},
+        {"a { width: var( --a ) }", 0, 0, ""},
+        {"a { width: var(--a,) }", 0, 0, ""},
+        {"a { width: var(--a, 1px) }", 0, 0, ""},
+        {"a { width: var(--a, var(--b, 2px)) }", 0, 0, ""},
+        {"a { margin: calc(var(--a) * 2) var(--b, auto) }", 0, 0, ""},
+        {"a { --x: var(--y, { a: b }) }", 0, 0, ""},
+        {"width: var(--w, 10px)", 0, 0, "", true},
+    });
+}
+
+// Types the definitions name but define in prose are judged as their standards define them, not
+// taken as anything.
+TEST(CssFaults, TypesDefinedInProseAreJudged)
+{
+    expectVerdicts({
+        {"a {}\nb { cursor: 12px }", 2, 13, "\"12px\" does not fit"},
+        {"a {}\nb { cursor: foo bar baz }", 2, 13, "\"foo\" does not fit"},
+        {"a {}\nb { cursor: hand }", 2, 13, "\"hand\" does not fit"},
+        {"a {}\nb { cursor: url(x.cur) }", 2, 5, "ends too soon"},
+        {"a {}\nb { animation-range-start: foo }", 2, 28, "\"foo\" does not fit"},
+        {"a {}\nb { voice-family: 12px }", 2, 19, "\"12px\" does not fit"},
+        {"a {}\nb { cursor: url(x.cur), pointer }", 0, 0, ""},
+        {"a { cursor: url(x.cur) 2 3, image-set(\"a.cur\" 1x, \"b.cur\" 2x), pointer }", 0, 0, ""},
+        {"a { animation-range: entry 10% exit-crossing 90% }", 0, 0, ""},
+        {"a { voice-family: \"paul\", old male 2, preserve }", 0, 0, ""},
+        {"a { nav-up: #logo current }", 0, 0, ""},
+        {"@font-face { font-family: x; src: url(x.woff2) format(\"woff2\"), url(x.woff) format(woff) tech(variations), local(Foo Bar) }", 0, 0, ""},
+    });
+}
+
+// Rules the standards state in prose beside a grammar.
+TEST(CssFaults, RulesStatedInProse)
+{
+    expectVerdicts({
+        {"a {}\nb { transition-timing-function: steps(0) }", 2, 39, "\"0\" does not fit"},
+        {"a {}\nb { transition-timing-function: steps(1, jump-none) }", 2, 42, "\"jump-none\" does not fit"},
+        {"a {}\nb { background: radial-gradient(circle 10px 20px, red, blue) }", 2, 45, "\"20px\" does not fit"},
+        {"a {}\nb { background: radial-gradient(circle 50%, red, blue) }", 2, 40, "\"50%\" does not fit"},
+        {"a {}\nb { transition: opacity 1s, none }", 2, 29, "takes none only alone"},
+        {"a {}\nb { box-shadow: none, 1px 1px red }", 2, 17, "takes none only alone"},
+        {"a {}\nb { font-feature-settings: \"ligaa\" }", 2, 28, "\"ligaa\" is not an OpenType tag"},
+        {"a {}\nb { font-variation-settings: \"wght\" 400, \"wdt\" 1 }", 2, 42, "is not an OpenType tag"},
+        {"a {}\n@font-face { font-family: x; src: url(x); font-feature-settings: \"kern\" 1, \"\" }", 2, 76, "is not an OpenType tag"},
+        {"a {}\nb { filter: blur(-2px) }", 2, 18, "negative"},
+        {"a {}\nb { filter: brightness(-1) }", 2, 24, "negative"},
+        {"a {}\n@counter-style x {\n  system: alphabetic;\n  symbols: a;\n}", 4, 3, "at least two symbols"},
+        {"a {}\n@counter-style x {\n  system: cyclic;\n}", 3, 3, "needs \"symbols\""},
+        {"a {}\n@counter-style x {\n  system: additive;\n  symbols: a b;\n}", 3, 3, "needs \"additive-symbols\""},
+        {"a {}\n@counter-style x {\n  system: extends decimal;\n  symbols: a;\n}", 4, 3, "takes no \"symbols\""},
+        {"a {}\n@counter-style x { symbols: ; }", 2, 20, "has no value"},
+        {"a {}\np::before.x { color: red }", 2, 10, "Only pseudo-classes may follow a pseudo-element"},
+        {"a {}\np::after[title] { color: red }", 2, 9, "Only pseudo-classes may follow a pseudo-element"},
+        {"a {}\n:first { color: red }", 2, 2, "stands only in the prelude of @page"},
+        {"a {}\na:matches(.x) { color: red }", 2, 3, "write :is()"},
+        {"a {}\n@font-face { font-family: x; src: url(x.woff) format() }", 2, 54, "\")\" does not fit"},
+        {"a { transition-timing-function: steps(2, jump-none), steps(1, end) }", 0, 0, ""},
+        {"a { background: radial-gradient(circle 10px at top, red, blue), radial-gradient(10px 20%, red, blue) }", 0, 0, ""},
+        {"a { background: radial-gradient(ellipse closest-side in oklch, red, blue) }", 0, 0, ""},
+        {"a { transition: none; box-shadow: none }", 0, 0, ""},
+        {"a { box-shadow: 1px 1px red, inset 0 0 2px blue; filter: blur(2px) brightness(150%) }", 0, 0, ""},
+        {"a { font-feature-settings: \"liga\" 1, \"kern\" }", 0, 0, ""},
+        {"@counter-style x { system: alphabetic; symbols: a b; }\n@counter-style y { symbols: \"*\"; }", 0, 0, ""},
+        {"@counter-style x { system: additive; additive-symbols: 5 V, 1 I; }", 0, 0, ""},
+        {"@counter-style x { system: fixed 3; symbols: a b c; }\n@counter-style y { system: extends decimal; suffix: \") \"; }", 0, 0, ""},
+        {"p::before:hover, p::first-line { color: red }\n@page :first { margin: 1in }", 0, 0, ""},
+    });
+}
+
+// Features of current standards that browsers ship: sibling-index(), sibling-count(), progress(),
+// contrast-color(), @function, and font-stretch as @font-face's older name of font-width.
+TEST(CssValid, ShippedFeaturesAreAccepted)
+{
+    expectVerdicts({
+        {"a { width: calc(sibling-index() * 10px); z-index: sibling-count() }", 0, 0, ""},
+        {"a { transition-delay: calc(sibling-index() * 100ms) }", 0, 0, ""},
+        {"a { opacity: progress(50vw, 10px, 100px) }", 0, 0, ""},
+        {"a { width: calc-size(auto, size + 10px); height: calc-size(calc-size(any, 10px), (size + 1px) / 2) }", 0, 0, ""},
+        {"a {}\nb { width: calc-size(auto, sise + 10px) }", 2, 28, "\"sise\" does not fit"},
+        {"a { color: contrast-color(rgb(1 2 3)); background-color: contrast-color(var(--bg)) }", 0, 0, ""},
+        {"@function --double(--x <length>: 1px) returns <length> {\n  --y: 2;\n  @media (width > 10px) { result: 1px; }\n  result: calc(var(--x) * var(--y));\n}\na { width: --double(4px) }", 0, 0, ""},
+        {"@media screen { @function --f() { result: 1 } }", 0, 0, ""},
+        {"@font-face { font-family: x; src: url(x.woff2); font-stretch: 50% 200% }", 0, 0, ""},
+        {"a {}\nb { width: sibling-index(1) }", 2, 12, "takes no argument"},
+        {"a {}\n@function --f(x) { result: 1 }", 2, 15, "A parameter of \"@function\""},
+        {"a {}\n@function --f() { color: red }", 2, 19, "cannot stand in \"@function\""},
+        {"a {}\n@font-face { font-family: x; src: url(x); font-stretch: 50px }", 2, 57, "does not fit"},
+    });
+}
+
+// One fault, one message that says what it is.
+TEST(CssMessages, EachFaultIsSaidOnceAndPlainly)
+{
+    expectVerdicts({
+        {"a {}\nb { color: red background: blue }", 2, 16, "missing semicolon?"},
+        {"a {}\nb { color: red\n  background: blue;\n}", 3, 3, "missing semicolon?"},
+        {"a {}\nb { background: url(a b.png) }", 2, 17, "inside an unquoted url()"},
+        {"a {}\nb { content: \"abc\n}", 2, 14, "not closed before the end of its line"},
+        {"color: red; content: \"abc", 1, 22, "never closed: it runs to the end of the style attribute", true},
+        {"a { content: \"abc\" }\nb { --x: a: b }", 0, 0, ""},
+    });
+    // A grammar too long for a message is cut once, every bracket it opened closed.
+    const auto found = checkStyleSheet("a { display: foo }");
+    ASSERT_EQ(found.size(), 1u);
+    const std::string& text = found[0].text;
+    EXPECT_NE(text.find("its syntax is [ <display-outside> || <display-inside> ] | "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), " | ...") << text;
+    EXPECT_EQ(text.find("|  |"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[  ]"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '['), std::count(text.begin(), text.end(), ']')) << text;
+    EXPECT_EQ(text.find("... |"), std::string::npos) << text;
 }
 
 // A style attribute holds declarations only.
@@ -367,4 +524,20 @@ TEST(CssTables, TheGeneratedTablesAreSortedForTheirSearches)
     // Every property's grammar compiles and names only what it can resolve or knows it cannot.
     for (size_t i = 0; i < PropertiesCount; ++i)
         EXPECT_NE(propertyGrammar(Properties[i].name), nullptr) << Properties[i].name;
+}
+
+// A type that nothing defines would take any token: every grammar the checker uses names only
+// types it can resolve (scripts/gen_css_tables.py refuses such tables too).
+TEST(CssTables, EveryGrammarNamesOnlyDefinedTypes)
+{
+    for (size_t i = 0; i < PropertiesCount; ++i)
+        EXPECT_EQ(undefinedType(propertyGrammar(Properties[i].name)), "") << Properties[i].name;
+    for (size_t i = 0; i < DescriptorsCount; ++i) {
+        const std::string_view name = Descriptors[i].name;
+        const size_t slash = name.find('/');
+        EXPECT_EQ(undefinedType(descriptorGrammar(name.substr(0, slash), name.substr(slash + 1))), "") << name;
+    }
+    // The checker's own test of itself: a name nothing defines is found, at any depth.
+    EXPECT_EQ(undefinedType(compileGrammar("a | [ b <length> ]# | <no-such-type>")), "<no-such-type>");
+    EXPECT_EQ(undefinedType(compileGrammar("<'no-such-property'>")), "<'no-such-property'>");
 }

@@ -75,6 +75,10 @@ TEST_F(CssEngine, OneFaultIsFoundInAFileAStyleElementAndAStyleAttributeAlike)
         {"color: red !imporant", "!imporant"},
         {"margin: 1px 2px 3px 4px 5px", "\"5px\""},
         {"display: flexbox", "\"flexbox\""},
+        {"width: var(color)", "is not a var()"},
+        {"cursor: hand", "\"hand\""},
+        {"color: red background: blue", "missing semicolon?"},
+        {"filter: blur(-2px)", "negative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.declaration);
@@ -109,6 +113,21 @@ TEST_F(CssEngine, AStyleAttributesMessageStandsAtItsCharacter)
     EXPECT_EQ(found[0].line, 7);
     EXPECT_EQ(found[0].character, 36) << "after <p id=\"é\" style=\"margin: 0; color: ";
     EXPECT_EQ(found[0].category, "Properties and values");
+}
+
+// A string left open at the end of a style attribute is one error at its quote; a bad url() in a
+// style element is one error too, not a second one for the value it spoils.
+TEST_F(CssEngine, ATokenLeftOpenIsOneErrorWhereItBegins)
+{
+    auto found = check("open.html", std::string(PageHead) + "</head>\n<body>\n<p style=\"content: 'abc\">x</p>\n</body>\n</html>\n");
+    ASSERT_EQ(found.size(), 1u) << shown(found);
+    EXPECT_EQ(found[0].line, 7);
+    EXPECT_EQ(found[0].character, 20) << "at the quote after <p style=\"content: ";
+    EXPECT_NE(found[0].text.find("never closed"), std::string::npos) << shown(found);
+    found = check("url.html", std::string(PageHead) + "<style>\nb { background: url(a b.png) }\n</style>\n</head>\n<body><p>x</p></body>\n</html>\n");
+    ASSERT_EQ(found.size(), 1u) << shown(found);
+    EXPECT_EQ(found[0].line, 6);
+    EXPECT_EQ(found[0].character, 17);
 }
 
 // The modern sheets of the fixtures give nothing through the engine either, as files and inside pages.

@@ -46,7 +46,7 @@ std::vector<Sheet> readSheets(const std::string& path)
 
 // The sheets known-misses.txt lists. The figure is the list's size: a line added without it fails,
 // so that a new miss shows as a change of this file; mending one lowers it.
-constexpr size_t KnownSheetMisses = 6;
+constexpr size_t KnownSheetMisses = 4;
 
 }  // namespace
 
