@@ -16,7 +16,7 @@ namespace qxe {
 
 namespace {
 
-constexpr const char* PhpExtensions[] = {"php", "phtml", "php3", "php4", "php5", "php7", "php8", "phps", "inc"};
+constexpr const char* PhpExtensions[] = {"php", "phtml", "php3", "php4", "php5", "php7", "php8", "phps"};
 constexpr const char* BlockExtensions[] = {"asp", "aspx", "ascx", "jsp", "jspx"};
 // Elements where text is no content of theirs: a block there stands for markup, not text.
 constexpr const char* NoTextElements =
