@@ -7,7 +7,7 @@
 
 using namespace enginetest;
 
-namespace {
+namespace messagegroups {
 
 class MessageGroups : public ValidatorTest {
 protected:
@@ -217,4 +217,4 @@ TEST_F(MessageGroups, AFaultAnotherCheckReportsIsOneMessage)
         EXPECT_NE(s.rule, "seo.title") << listed(all);
 }
 
-}  // namespace
+}  // namespace messagegroups

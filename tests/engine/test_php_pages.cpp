@@ -12,7 +12,7 @@
 
 using namespace enginetest;
 
-namespace {
+namespace phppages {
 
 class PhpPages : public ValidatorTest {};
 
@@ -175,4 +175,4 @@ TEST_F(PhpPages, WithoutPhpTheGroupSaysSoOnceAndMarksTheResult)
                                                       "<title>Sums</title></head>\n<body><p>2</p></body>\n</html>\n").phpFlag);
 }
 
-}  // namespace
+}  // namespace phppages
