@@ -8,7 +8,6 @@
 #include "QxeText.h"
 #include "qxeapi.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +52,7 @@ std::optional<double> pixels(const css::Token& t)
 // "9px", "10.7px".
 std::string pxText(double px)
 {
-    const long tenths = std::lround(px * 10);
+    const long tenths = long(px * 10 + 0.5);  // px is positive
     return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + "px";
 }
 
