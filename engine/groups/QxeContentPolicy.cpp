@@ -102,7 +102,17 @@ bool isHostSource(std::string_view v)
             return false;
         rest.remove_prefix(portEnd);
     }
-    return rest.empty() || rest[0] == '/';
+    // The path: a URL's characters, percent signs only before two hexadecimal digits.
+    if (!rest.empty() && rest[0] != '/')
+        return false;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '%' && (i + 2 >= rest.size() || hexDigit(rest[i + 1]) < 0 || hexDigit(rest[i + 2]) < 0))
+            return false;
+        if (!isAsciiAlpha(c) && !(c >= '0' && c <= '9') && std::string_view("-._~!$&'()*+=:@/%").find(c) == std::string_view::npos)
+            return false;
+    }
+    return true;
 }
 
 void readSource(std::string_view name, std::string_view expression, ContentPolicy::Sources& s,

@@ -206,7 +206,7 @@ void fontSize(GroupPage& page, const GroupRule& row)
                 break;
         }
         if (px && *px > 0 && *px < SmallestTextPx)
-            page.add(row, at, d.property + ": " + pxText(*px));
+            page.add(row, at, pxText(*px));
     });
 }
 
@@ -217,7 +217,7 @@ void fixedWidth(GroupPage& page, const GroupRule& row)
             return;
         const std::optional<double> px = pixels(d.value.front());
         if (px && *px > NarrowScreenPx)
-            page.add(row, at, d.property + ": " + pxText(*px));
+            page.add(row, at, (d.property == "width" ? "width of " : "minimum width of ") + pxText(*px));
     });
 }
 
@@ -252,7 +252,7 @@ constexpr GroupRule MobileRows[] = {
     {"mobile.viewport", MobileId + 1, QXETypeWarning,
      "The viewport \"%s\" does not follow the device's width: give it width=device-width.", viewportFixed},
     {"mobile.font-size", MobileId + 2, QXETypeWarning,
-     "Text set in %s is too small to read on a phone: use 12px or more.", fontSize},
+     "Text of %s is too small to read on a phone: use 12px or more.", fontSize},
     {"mobile.fixed-width", MobileId + 3, QXETypeWarning,
      "A fixed %s is wider than a small phone's 360px screen: use max-width, a percentage or a media query.",
      fixedWidth},

@@ -141,6 +141,14 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
         {{.head = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">",
           .body = "<button type=\"button\" onclick=\"go()\">Go</button>"},
          Body, "security.csp-blocks", QXETypeError, "onclick"},
+        {{.head = Policy, .body = "<script>document.title = 'Report';</script>"}, Body, "security.csp-blocks", QXETypeError,
+         "inline script"},
+        {{.head = Policy, .body = "<p><a href=\"javascript:go()\">Go</a></p>"}, Body, "security.csp-blocks", QXETypeError,
+         "javascript:"},
+        {{.head = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self' 'unsafe-eval'\">"}, Head,
+         "security.csp-unsafe", QXETypeWarning, "'unsafe-eval'"},
+        {{.head = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; frame-ancestors 'none'\">"},
+         Head, "security.csp", QXETypeWarning, "frame-ancestors"},
         {{.body = "<p><a href=\"https://example.com/\" target=\"_blank\" rel=\"opener\">Seeds</a></p>"}, Body,
          "security.opener", QXETypeWarning},
         {{.body = "<label>Password <input type=\"password\" name=\"p\" onpaste=\"return false\"></label>"}, Body,
@@ -151,13 +159,13 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
     for (const Fault& f : faults) {
         const Built b = build(f.page);
         const std::vector<Said> all = messagesOf(configuration, b.text);
+        // The one message of the rule's group (a javascript: link is also one crawlers cannot follow).
+        const std::string name = std::string(f.rule).substr(0, std::string(f.rule).find('.'));
         std::vector<Said> group;
-        std::copy_if(all.begin(), all.end(), std::back_inserter(group), [](const Said& s) { return !s.group.empty(); });
+        std::copy_if(all.begin(), all.end(), std::back_inserter(group), [&](const Said& s) { return s.group == name; });
         ASSERT_EQ(group.size(), 1u) << f.rule << "\n" << b.text << listed(all);
         const Said& s = group[0];
         EXPECT_EQ(s.rule, f.rule) << listed(all);
-        const std::string name = std::string(f.rule).substr(0, std::string(f.rule).find('.'));
-        EXPECT_EQ(s.group, name);
         EXPECT_EQ(s.category, name == "seo" ? "SEO" : name == "mobile" ? "Mobile" : "Security");
         EXPECT_EQ(s.type, f.type) << f.rule << ": " << s.text;
         if (f.where != Top) {
@@ -193,6 +201,47 @@ TEST_F(MessageGroups, CleanPagesGiveNothing)
         const Built b = build(p);
         const std::vector<Said> all = messagesOf(configuration, b.text);
         EXPECT_TRUE(all.empty()) << b.text << listed(all);
+    }
+}
+
+// Content Security Policies by their grammar: what browsers read as written, and what they drop.
+TEST_F(MessageGroups, PoliciesAreReadByTheirGrammar)
+{
+    groups(true);
+    const struct {
+        const char* policy;
+        const char* fault;  // a part of the message; null: none
+    } cases[] = {
+        {"default-src 'none'; img-src 'self' https://*.example.org:8443/img/ data:; upgrade-insecure-requests", nullptr},
+        {"script-src 'nonce-r4nd0m' 'strict-dynamic' 'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='", nullptr},
+        {"style-src 'self' cdn.example.net; connect-src wss://live.example.org; base-uri 'none'; form-action 'self'", nullptr},
+        {"require-trusted-types-for 'script'; trusted-types default; object-src 'none';", nullptr},
+        {"script-src self", "needs single quotes"},
+        {"script-src 'slef'", "'slef' is no source keyword"},
+        {"scripts-src 'self'", "\"scripts-src\" is no directive"},
+        {"img-src 'none' 'self'", "'none' stands alone"},
+        {"script-src 'nonce-'", "no base64 value"},
+        {"img-src https://example.org/a%zz", "is no source expression"},
+        {"img-src http://exa_mple.org", "is no source expression"},
+        {"default-src 'self'; default-src *", "given twice"},
+        {"upgrade-insecure-requests yes", "does not take"},
+        {"require-trusted-types-for script", "takes 'script'"},
+    };
+    for (const auto& c : cases) {
+        const Built b = build({.head = (std::string("<meta http-equiv=\"Content-Security-Policy\" content=\"") + c.policy + "\">").c_str()});
+        std::vector<Said> faults;
+        for (Said& s : messagesOf(configuration, b.text))
+            if (s.rule == "security.csp")
+                faults.push_back(std::move(s));
+        if (!c.fault) {
+            EXPECT_TRUE(faults.empty()) << c.policy << "\n" << listed(faults);
+            continue;
+        }
+        EXPECT_EQ(faults.size(), 1u) << c.policy << "\n" << listed(faults);
+        if (faults.empty())
+            continue;
+        EXPECT_EQ(faults[0].line, b.headLine);
+        EXPECT_NE(faults[0].text.find(c.fault), std::string::npos) << faults[0].text;
     }
 }
 
