@@ -134,6 +134,8 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
         {{.body = "<script src=\"/js/jquery-1.12.4.min.js\"></script>"}, Body, "security.vulnerable-library", QXETypeError,
          "CVE-2020-11022"},
         {{.body = "<script src=\"/js/jquery-3.4.1.js\"></script>"}, Body, "security.vulnerable-library", QXETypeError, "3.5.0"},
+        {{.body = "<script>/*! jQuery v1.12.4 | (c) jQuery Foundation | jquery.org/license */\n!function(a){}(window);</script>"},
+         Body, "security.vulnerable-library", QXETypeError, "jquery 1.12.4"},
         {{.head = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'slef'\">"}, Head, "security.csp",
          QXETypeError, "'slef'"},
         {{.head = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' 'unsafe-inline'\">"}, Head,
@@ -188,7 +190,8 @@ TEST_F(MessageGroups, CleanPagesGiveNothing)
         {.head = Policy,
          .body = "<p><a href=\"plan.html\">The garden plan for spring</a></p>\n"
                  "<script src=\"https://code.jquery.com/jquery-3.7.1.min.js\" integrity=\"sha256-/JqT3SQfawRcv/BIHPThkBvs0OEvtFFmqPF/lYI/Cxo=\" crossorigin=\"anonymous\"></script>\n"
-                 "<script nonce=\"r4nd0m\">document.title = 'Report';</script>"},
+                 "<script nonce=\"r4nd0m\">document.title = 'Report';</script>\n"
+                 "<script src=\"/js/jquery-3.5.0.min.js\"></script>"},
         {.head = "<style>body { font-size: 1rem; } main { max-width: 960px; } @media (min-width: 1200px) { main { width: 1100px; } }</style>\n"
                  "<link rel=\"canonical\" href=\"https://example.org/garden/report.html\">\n"
                  "<link rel=\"alternate\" hreflang=\"x-default\" href=\"https://example.org/garden/report.html\">\n"
