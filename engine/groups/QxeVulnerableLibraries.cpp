@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <vector>
 
@@ -20,6 +21,7 @@ enum class PatternKind : uint8_t { Uri, FileName, Banner };
 struct LibraryPattern {
     PatternKind kind;
     const char* regex;
+    const char* literal;  // what every match holds; "" when not known
 };
 
 struct LibraryVulnerability {
@@ -40,26 +42,23 @@ struct VulnerableLibrary {
 constexpr size_t MostUrl = 2048;
 constexpr size_t MostBanner = 512;
 
+// A pattern is compiled the first time an input holds its literal: a page's scripts ask for few.
 struct Compiled {
-    int library;
-    PatternKind kind;
-    std::regex re;
+    std::once_flag once;
+    std::optional<std::regex> re;  // none: the C++ library cannot read it
 };
 
-const std::vector<Compiled>& compiled()
+const std::regex* compiled(int pattern)
 {
-    static std::once_flag once;
-    static std::vector<Compiled> patterns;
-    std::call_once(once, [] {
-        for (int l = 0; l < int(std::size(VulnerableLibraries)); ++l)
-            for (int p = VulnerableLibraries[l].firstPattern; p < VulnerableLibraries[l].endPattern; ++p) {
-                try {
-                    patterns.push_back({l, LibraryPatterns[p].kind, std::regex(LibraryPatterns[p].regex, std::regex::ECMAScript | std::regex::optimize)});
-                } catch (const std::regex_error&) {
-                }
-            }
+    static Compiled patterns[std::size(LibraryPatterns)];
+    Compiled& c = patterns[pattern];
+    std::call_once(c.once, [&] {
+        try {
+            c.re.emplace(LibraryPatterns[pattern].regex, std::regex::ECMAScript);
+        } catch (const std::regex_error&) {
+        }
     });
-    return patterns;
+    return c.re ? &*c.re : nullptr;
 }
 
 // The advisories named in a message at most; the rest are counted.
@@ -93,20 +92,25 @@ std::optional<VulnerableUse> judge(int library, const std::string& version)
 
 std::optional<VulnerableUse> find(std::initializer_list<std::pair<PatternKind, std::string_view>> inputs)
 {
-    for (const Compiled& c : compiled())
-        for (const auto& [kind, input] : inputs) {
-            std::match_results<std::string_view::const_iterator> m;
-            if (c.kind != kind || input.empty() || !std::regex_search(input.begin(), input.end(), m, c.re) || m.size() < 2)
-                continue;
-            std::string version = m[1].str();
-            // The version's pattern also takes a file name's ".min" and a separator after it.
-            if (version.ends_with(".min"))
-                version.resize(version.size() - 4);
-            while (!version.empty() && (version.back() == '.' || version.back() == '-'))
-                version.pop_back();
-            if (std::optional<VulnerableUse> use = judge(c.library, version))
-                return use;
-        }
+    for (int l = 0; l < int(std::size(VulnerableLibraries)); ++l)
+        for (int p = VulnerableLibraries[l].firstPattern; p < VulnerableLibraries[l].endPattern; ++p)
+            for (const auto& [kind, input] : inputs) {
+                const LibraryPattern& pattern = LibraryPatterns[p];
+                if (pattern.kind != kind || input.empty() || input.find(pattern.literal) == std::string_view::npos)
+                    continue;
+                const std::regex* re = compiled(p);
+                std::match_results<std::string_view::const_iterator> m;
+                if (!re || !std::regex_search(input.begin(), input.end(), m, *re) || m.size() < 2)
+                    continue;
+                // The version's pattern also takes a file name's ".min" and a separator after it.
+                std::string version = m[1].str();
+                if (version.ends_with(".min"))
+                    version.resize(version.size() - 4);
+                while (!version.empty() && (version.back() == '.' || version.back() == '-'))
+                    version.pop_back();
+                if (std::optional<VulnerableUse> use = judge(l, version))
+                    return use;
+            }
     return std::nullopt;
 }
 
