@@ -63,30 +63,58 @@ struct Declaration {
     size_t offset;  // of its name, in the sheet
 };
 
-// Calls `f` for each declaration of `sheet` that applies to the page: in a style attribute (`inline`)
-// all; in a sheet those in rules whose selector matches an element of the page, outside print
-// media, media that wants a wide screen, and at-rules of other kinds (@font-face, @keyframes ...).
-template <typename F>
-void eachDeclaration(const GroupPage& page, std::string_view sheet, bool inline_, F&& f)
+// Whether a rule's selector list matches an element of the page, as far as the tree decides (a
+// selector it cannot decide applies).
+bool selectorApplies(const GroupPage& page, std::string_view list)
+{
+    bool decided = false;
+    for (size_t from = 0;;) {
+        const size_t comma = list.find(',', from);
+        const std::string_view one = list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
+        // The whole selector where the tree decides it; else its subject's type, ids and classes.
+        Selector subject = parseSelector(one);
+        if (!subject.decided || subject.state)
+            subject = looseSubject(one);
+        decided = decided || subject.decided;
+        for (const GumboNode* n : page.elements)
+            if (selectorMatches(subject, *n))
+                return true;
+        if (comma == std::string_view::npos)
+            return !decided;
+        from = comma + 1;
+    }
+}
+
+// Calls `f` for each declaration of a `wanted` property in `sheet` that applies to the page: in a
+// style attribute (`inline_`) all; in a sheet those in rules whose selector matches an element of
+// the page (asked only for a rule that has such a declaration), outside print media, media that
+// wants a wide screen, and at-rules of other kinds (@font-face, @keyframes ...).
+template <typename W, typename F>
+void eachDeclaration(const GroupPage& page, std::string_view sheet, bool inline_, W&& wanted, F&& f)
 {
     struct Frame {
         bool skip;
+        std::string selector;  // a style rule's, lower case; empty for an at-rule
+        int applies = -1;      // -1 not asked yet
     };
     std::vector<Frame> frames;
     std::vector<css::Token> statement;
     size_t statementAt = 0;
-    auto skipped = [&] { return !frames.empty() && frames.back().skip; };
     auto judge = [&] {
         size_t i = 0;
         while (i < statement.size() && statement[i].type == css::TokenType::Whitespace)
             ++i;
-        if (skipped() || (!inline_ && frames.empty()) || i + 1 >= statement.size() ||
-            statement[i].type != css::TokenType::Ident)
+        if ((!inline_ && frames.empty()) || (!frames.empty() && frames.back().skip) || i + 1 >= statement.size() ||
+            statement[i].type != css::TokenType::Ident || !wanted(lowerAsciiCopy(statement[i].value)))
             return;
         size_t colon = i + 1;
         while (colon < statement.size() && statement[colon].type == css::TokenType::Whitespace)
             ++colon;
         if (colon >= statement.size() || statement[colon].type != css::TokenType::Colon)
+            return;
+        if (!frames.empty() && !frames.back().selector.empty() && frames.back().applies < 0)
+            frames.back().applies = selectorApplies(page, frames.back().selector);
+        if (!frames.empty() && frames.back().applies == 0)
             return;
         Declaration d{lowerAsciiCopy(statement[i].value), {}, statement[i].offset};
         for (size_t k = colon + 1; k < statement.size(); ++k)
@@ -95,8 +123,9 @@ void eachDeclaration(const GroupPage& page, std::string_view sheet, bool inline_
         f(d);
     };
     auto opens = [&] {
-        const std::string prelude = lowerAsciiCopy(trim(sheet.substr(statementAt, statement.empty() ? 0 : statement.back().offset + statement.back().length - statementAt)));
-        bool skip = skipped();
+        const size_t end = statement.empty() ? statementAt : statement.back().offset + statement.back().length;
+        std::string prelude = lowerAsciiCopy(trim(sheet.substr(statementAt, end - statementAt)));
+        bool skip = !frames.empty() && frames.back().skip;
         if (!prelude.empty() && prelude[0] == '@') {
             const bool grouping = prelude.rfind("@media", 0) == 0 || prelude.rfind("@supports", 0) == 0 ||
                                   prelude.rfind("@layer", 0) == 0 || prelude.rfind("@container", 0) == 0 ||
@@ -104,24 +133,9 @@ void eachDeclaration(const GroupPage& page, std::string_view sheet, bool inline_
             skip = skip || !grouping || prelude.find("print") != std::string::npos ||
                    prelude.find("min-width") != std::string::npos || prelude.find("width >") != std::string::npos ||
                    prelude.find("width>") != std::string::npos;
-        } else if (!skip) {
-            bool any = false, decided = false;
-            size_t from = 0;
-            for (size_t comma = 0; comma != std::string::npos && !any; from = comma + 1) {
-                comma = prelude.find(',', from);
-                const Selector subject = looseSubject(prelude.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-                decided = decided || subject.decided;
-                for (const GumboNode* n : page.elements)
-                    if (selectorMatches(subject, *n)) {
-                        any = true;
-                        break;
-                    }
-                if (comma == std::string::npos)
-                    break;
-            }
-            skip = decided && !any;
+            prelude.clear();
         }
-        frames.push_back({skip});
+        frames.push_back({skip, std::move(prelude)});
     };
     css::Tokenizer tokens(sheet);
     for (css::Token t = tokens.next(); t.type != css::TokenType::Eof; t = tokens.next()) {
@@ -143,11 +157,11 @@ void eachDeclaration(const GroupPage& page, std::string_view sheet, bool inline_
     judge();
 }
 
-template <typename F>
-void eachPageDeclaration(const GroupPage& page, F&& f)
+template <typename W, typename F>
+void eachPageDeclaration(const GroupPage& page, W&& wanted, F&& f)
 {
     for (const PageStyle& style : page.styles)
-        eachDeclaration(page, style.text, style.attribute, [&](const Declaration& d) {
+        eachDeclaration(page, style.text, style.attribute, wanted, [&](const Declaration& d) {
             f(d, std::min(style.offset + d.offset, page.text.size()));
         });
 }
@@ -189,8 +203,9 @@ void viewportFixed(GroupPage& page, const GroupRule& row)
 
 void fontSize(GroupPage& page, const GroupRule& row)
 {
-    eachPageDeclaration(page, [&](const Declaration& d, size_t at) {
-        if ((d.property != "font-size" && d.property != "font") || d.value.empty())
+    const auto wanted = [](const std::string& property) { return property == "font-size" || property == "font"; };
+    eachPageDeclaration(page, wanted, [&](const Declaration& d, size_t at) {
+        if (d.value.empty())
             return;
         std::optional<double> px;
         for (const css::Token& t : d.value) {
@@ -212,8 +227,9 @@ void fontSize(GroupPage& page, const GroupRule& row)
 
 void fixedWidth(GroupPage& page, const GroupRule& row)
 {
-    eachPageDeclaration(page, [&](const Declaration& d, size_t at) {
-        if ((d.property != "width" && d.property != "min-width") || d.value.empty())
+    const auto wanted = [](const std::string& property) { return property == "width" || property == "min-width"; };
+    eachPageDeclaration(page, wanted, [&](const Declaration& d, size_t at) {
+        if (d.value.empty())
             return;
         const std::optional<double> px = pixels(d.value.front());
         if (px && *px > NarrowScreenPx)

@@ -44,6 +44,7 @@ struct GroupPage {
     const std::vector<PageStyle>& styles;
     std::vector<ConformanceFinding>& out;
     size_t earlier = 0;                       // out's findings made before the groups
+    std::vector<uint32_t> earlierByPlace;     // their indexes in the order of their offsets
     std::vector<const GumboNode*> elements;   // the HTML elements, in the page's order
     const GumboNode* html = nullptr;
     const GumboNode* head = nullptr;

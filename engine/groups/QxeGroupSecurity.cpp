@@ -107,11 +107,14 @@ void formInClear(GroupPage& page, const GroupRule& row)
 {
     if (!page.https)
         return;
+    std::vector<const GumboNode*> withPassword;  // the password form's own row says those
+    page.each(GUMBO_TAG_INPUT, [&](const GumboNode& i) {
+        if (attrIs(i, "type", "password"))
+            withPassword.push_back(formOf(page, i));
+    });
     page.each(GUMBO_TAG_FORM, [&](const GumboNode& n) {
         const char* action = attr(n, "action");
-        bool password = false;
-        page.each(GUMBO_TAG_INPUT, [&](const GumboNode& i) { password = password || (attrIs(i, "type", "password") && formOf(page, i) == &n); });
-        if (action && schemeOf(action) == "http" && !password)
+        if (action && schemeOf(action) == "http" && std::find(withPassword.begin(), withPassword.end(), &n) == withPassword.end())
             page.add(row, page.at(n), trim(action));
     });
 }

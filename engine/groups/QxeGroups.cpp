@@ -95,10 +95,10 @@ void GroupPage::add(const GroupRule& row, size_t where, std::string_view detail)
 
 bool GroupPage::reported(size_t where, std::initializer_list<int32_t> ids) const
 {
-    for (size_t i = 0; i < earlier; ++i) {
-        const ConformanceFinding& f = out[i];
-        if (f.offset != where)
-            continue;
+    const auto first = std::lower_bound(earlierByPlace.begin(), earlierByPlace.end(), where,
+                                        [this](uint32_t i, size_t at) { return out[i].offset < at; });
+    for (auto it = first; it != earlierByPlace.end() && out[*it].offset == where; ++it) {
+        const ConformanceFinding& f = out[*it];
         if (ids.size() == 0 ? (f.flags & QXEMessageAccessibility) != 0
                             : std::find(ids.begin(), ids.end(), f.id) != ids.end())
             return true;
@@ -163,8 +163,13 @@ void checkGroups(const GumboNode& document, std::string_view text, const std::ve
 {
     if (!on.any())
         return;
-    GroupPage page{text, styles, out, out.size(), {}, nullptr, nullptr, nullptr, false, {}, nullptr, &on};
+    GroupPage page{text, styles, out, out.size(), {}, {}, nullptr, nullptr, nullptr, false, {}, nullptr, &on};
     gather(document, page);
+    page.earlierByPlace.resize(page.earlier);
+    for (size_t i = 0; i < page.earlier; ++i)
+        page.earlierByPlace[i] = uint32_t(i);
+    std::stable_sort(page.earlierByPlace.begin(), page.earlierByPlace.end(),
+                     [&out](uint32_t a, uint32_t b) { return out[a].offset < out[b].offset; });
     page.origin = originOf(on.address);
     page.https = schemeOf(on.address) == "https" || declaresHttps(page);
     if (on.seo)

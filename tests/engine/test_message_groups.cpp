@@ -26,9 +26,12 @@ struct Said {
 };
 
 std::vector<Said> messagesOf(int64_t configuration, const std::string& text,
-                             const char* address = "https://example.org/garden/report.html")
+                             const char* address = "https://example.org/garden/report.html", const char* header = nullptr)
 {
     const int64_t job = QXEGetNewHandle(QXEKindJob);
+    if (header) {
+        EXPECT_EQ(QXESetStringW(job, QXEJobTextHeaderLine, KyWide::fromUtf8(header).c_str()), 0);
+    }
     EXPECT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
     if (address) {
         EXPECT_EQ(QXESetStringW(job, QXEJobTextAddress, KyWide::fromUtf8(address).c_str()), 0);
@@ -123,6 +126,7 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
         {{.head = "<meta name=\"viewport\" content=\"width=1024\">", .viewport = false}, Head, "mobile.viewport", QXETypeWarning},
         {{.head = "<style>body { font-size: 9px; }</style>"}, Head, "mobile.font-size", QXETypeWarning, "9px"},
         {{.body = "<p style=\"font-size: 7pt\">Small print</p>"}, Body, "mobile.font-size", QXETypeWarning},
+        {{.head = "<style>main > p, .legal { font-size: 0.6rem; }</style>"}, Head, "mobile.font-size", QXETypeWarning, "9.6px"},
         {{.head = "<style>\nmain { width: 1400px; }</style>"}, Head, "mobile.fixed-width", QXETypeWarning, "1400px", 1},
         {{.body = "<embed src=\"clip.swf\" type=\"application/x-shockwave-flash\">"}, Body, "mobile.plugin", QXETypeError},
         // Security
@@ -192,7 +196,8 @@ TEST_F(MessageGroups, CleanPagesGiveNothing)
                  "<script src=\"https://code.jquery.com/jquery-3.7.1.min.js\" integrity=\"sha256-/JqT3SQfawRcv/BIHPThkBvs0OEvtFFmqPF/lYI/Cxo=\" crossorigin=\"anonymous\"></script>\n"
                  "<script nonce=\"r4nd0m\">document.title = 'Report';</script>\n"
                  "<script src=\"/js/jquery-3.5.0.min.js\"></script>"},
-        {.head = "<style>body { font-size: 1rem; } main { max-width: 960px; } @media (min-width: 1200px) { main { width: 1100px; } }</style>\n"
+        {.head = "<style>body { font-size: 1rem; } main { max-width: 960px; } @media (min-width: 1200px) { main { width: 1100px; } }\n"
+                 ".unused, aside p { font-size: 8px; width: 2000px; } @media print { body { font-size: 9pt; } }</style>\n"
                  "<link rel=\"canonical\" href=\"https://example.org/garden/report.html\">\n"
                  "<link rel=\"alternate\" hreflang=\"x-default\" href=\"https://example.org/garden/report.html\">\n"
                  "<script type=\"application/ld+json\">{\"@context\": \"https://schema.org\", \"@type\": \"Report\"}</script>",
@@ -245,6 +250,25 @@ TEST_F(MessageGroups, PoliciesAreReadByTheirGrammar)
             continue;
         EXPECT_EQ(faults[0].line, b.headLine);
         EXPECT_NE(faults[0].text.find(c.fault), std::string::npos) << faults[0].text;
+    }
+}
+
+// A page from the web that the server keeps out of search results, by its response's header.
+TEST_F(MessageGroups, TheRobotsHeaderOfAPageFromTheWebIsRead)
+{
+    groups(true);
+    const Built b = build({});
+    for (const char* header : {"X-Robots-Tag: noindex", "x-robots-tag: none", "X-Robots-Tag: nofollow"}) {
+        std::vector<Said> robots;
+        for (Said& s : messagesOf(configuration, b.text, "https://example.org/garden/report.html", header))
+            if (s.rule == "seo.robots-noindex")
+                robots.push_back(std::move(s));
+        if (std::string(header).ends_with("nofollow")) {
+            EXPECT_TRUE(robots.empty()) << listed(robots);
+            continue;
+        }
+        ASSERT_EQ(robots.size(), 1u) << header;
+        EXPECT_NE(robots[0].text.find("X-Robots-Tag: n"), std::string::npos) << robots[0].text;
     }
 }
 
