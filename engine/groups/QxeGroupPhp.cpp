@@ -80,6 +80,9 @@ size_t phpBlockEnd(std::string_view s, size_t at)
 ServerPage serverPageOf(std::u16string_view name)
 {
     std::string lower = lowerAsciiCopy(toUtf8(name));
+    // A page from a web server is what its code made: a block left in it is the server's fault.
+    if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0)
+        return ServerPage::None;
     lower = lower.substr(0, lower.find_first_of("?#"));
     const size_t dot = lower.rfind('.');
     if (dot == std::string::npos || lower.find('/', dot) != std::string::npos)

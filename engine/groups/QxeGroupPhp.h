@@ -13,8 +13,8 @@ namespace qxe {
 
 enum class ServerPage { None, Php, Blocks };
 
-// What a page of that file name or address is: PHP by its extension (.php, .phtml ...), server
-// blocks of ASP and JSP pages, or neither.
+// What a page of that file name is: PHP by its extension (.php, .phtml ...), server blocks of ASP
+// and JSP pages, or neither (a page from an http or https address is what its server made of it).
 ServerPage serverPageOf(std::u16string_view name);
 
 // `utf8` of the same length, each server block as text (letters where an element's text or an

@@ -110,8 +110,10 @@ TEST_F(PhpPages, ServerBlocksAreTextAndTheMarkupAroundThemIsJudged)
         const Checked run = validate(configuration, name, text);
         EXPECT_TRUE(run.messages.empty()) << name << "\n" << listed(run.messages);
     }
-    const Checked html = validate(configuration, "report.html", ServerPageText);
-    EXPECT_FALSE(html.messages.empty()) << "an HTML page's \"<?\" is markup";
+    for (const char* name : {"report.html", "https://example.org/report.php"}) {
+        const Checked served = validate(configuration, name, ServerPageText);
+        EXPECT_FALSE(served.messages.empty()) << name << ": \"<?\" is markup in an HTML page and in what a server sent";
+    }
     // The markup's own faults around the blocks are still found, at their lines.
     const Checked faulty = validate(configuration, "bad.php",
                                 "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title><?= $t ?></title></head>\n"
