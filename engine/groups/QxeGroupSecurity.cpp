@@ -240,8 +240,9 @@ void opener(GroupPage& page, const GroupRule& row)
 {
     for (const GumboNode* n : page.elements) {
         const GumboTag tag = n->v.element.tag;
+        // noopener and noreferrer win over opener.
         if ((tag == GUMBO_TAG_A || tag == GUMBO_TAG_AREA || tag == GUMBO_TAG_FORM) && attrIs(*n, "target", "_blank") &&
-            hasRel(*n, "opener"))
+            hasRel(*n, "opener") && !hasRel(*n, "noopener") && !hasRel(*n, "noreferrer"))
             page.add(row, page.at(*n));
     }
 }

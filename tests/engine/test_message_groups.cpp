@@ -203,7 +203,8 @@ TEST_F(MessageGroups, CleanPagesGiveNothing)
                  "<script type=\"application/ld+json\">{\"@context\": \"https://schema.org\", \"@type\": \"Report\"}</script>",
          .body = "<form action=\"https://example.org/login\" method=\"post\"><label>Password <input type=\"password\" "
                  "name=\"p\" autocomplete=\"current-password\"></label><button>Sign in</button></form>\n"
-                 "<p><img src=\"https://example.org/rose.png\" alt=\"A rose\" width=\"300\" height=\"200\"></p>"},
+                 "<p><img src=\"https://example.org/rose.png\" alt=\"A rose\" width=\"300\" height=\"200\"></p>\n"
+                 "<p><a href=\"https://example.com/\" target=\"_blank\" rel=\"opener noopener\">Seeds</a></p>"},
     };
     for (const Page& p : clean) {
         const Built b = build(p);
