@@ -6,6 +6,7 @@
 #include "QxeA11yDom.h"
 #include "QxeContentPolicy.h"
 #include "QxeGroupRules.h"
+#include "QxeNameLists.h"
 #include "QxeText.h"
 #include "QxeVulnerableLibraries.h"
 #include "qxeapi.h"
@@ -195,6 +196,12 @@ void policyUnsafeEval(GroupPage& page, const GroupRule& row)
     });
 }
 
+bool isEventHandler(std::string_view name)
+{
+    return std::binary_search(std::begin(names::EventHandlers), std::end(names::EventHandlers), name) ||
+           std::binary_search(std::begin(names::WindowEventHandlers), std::end(names::WindowEventHandlers), name);
+}
+
 bool isInlineScript(const GumboNode& n)
 {
     if (hasAttr(n, "src") || !n.v.element.children.length)
@@ -223,7 +230,7 @@ void policyBlocks(GroupPage& page, const GroupRule& row)
         for (unsigned i = 0; i < attributes.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(attributes.data[i]);
             const std::string name = lowerAsciiCopy(a->name);
-            if (name.size() > 2 && name.rfind("on", 0) == 0 && blocked(ContentPolicy::Handler, nullptr)) {
+            if (isEventHandler(name) && blocked(ContentPolicy::Handler, nullptr)) {
                 page.add(row, page.at(*n), "the " + name + " handler");
                 break;
             }
