@@ -33,27 +33,44 @@ constexpr GroupRule PhpRows[] = {
      nullptr},
 };
 
-// Whether the block at `at` stands inside a quoted attribute value, inside a tag, or in an
-// element's content where text is allowed.
+// Where a block stands: inside a quoted attribute value, inside a tag, or in an element's content
+// where text is allowed or not.
 enum class Context { Value, Tag, Text, NoText };
 
-Context contextAt(std::string_view s, size_t at)
-{
-    const size_t lt = s.rfind('<', at ? at - 1 : 0), gt = s.rfind('>', at ? at - 1 : 0);
-    if (at > 0 && lt != std::string_view::npos && (gt == std::string_view::npos || lt > gt)) {
-        char quote = 0;
-        for (size_t i = lt; i < at; ++i)
-            if (quote ? s[i] == quote : s[i] == '"' || s[i] == '\'')
-                quote = quote ? 0 : s[i];
-        return quote ? Context::Value : Context::Tag;
+// The markup read so far, one character at a time: whether a tag is open and a quote in it, and
+// where the last tag began.
+struct MarkupState {
+    bool inTag = false;
+    char quote = 0;
+    size_t lastTag = std::string::npos;
+
+    void take(std::string_view s, size_t at)
+    {
+        const char c = s[at];
+        if (!inTag && c == '<') {
+            inTag = true;
+            quote = 0;
+            lastTag = at;
+        } else if (inTag && quote == 0 && c == '>') {
+            inTag = false;
+        } else if (inTag && (c == '"' || c == '\'') && (quote == 0 || quote == c)) {
+            quote = quote ? 0 : c;
+        }
     }
-    if (lt == std::string_view::npos || lt + 1 >= s.size() || !isAsciiAlpha(s[lt + 1]))
-        return Context::NoText;  // after an end tag, a comment or nothing: text would be new content
-    size_t end = lt + 1;
-    while (end < s.size() && (isAsciiAlpha(s[end]) || (s[end] >= '0' && s[end] <= '9')))
-        ++end;
-    return inWordList(NoTextElements, lowerAsciiCopy(s.substr(lt + 1, end - lt - 1))) ? Context::NoText : Context::Text;
-}
+
+    Context context(std::string_view s) const
+    {
+        if (inTag)
+            return quote ? Context::Value : Context::Tag;
+        if (lastTag == std::string::npos || lastTag + 1 >= s.size() || !isAsciiAlpha(s[lastTag + 1]))
+            return Context::NoText;  // after an end tag, a comment or nothing: text would be new content
+        size_t end = lastTag + 1;
+        while (end < s.size() && (isAsciiAlpha(s[end]) || (s[end] >= '0' && s[end] <= '9')))
+            ++end;
+        return inWordList(NoTextElements, lowerAsciiCopy(s.substr(lastTag + 1, end - lastTag - 1))) ? Context::NoText
+                                                                                                    : Context::Text;
+    }
+};
 
 // Where the PHP block starting at `at` ends (past its "?>"; the text's end when never closed):
 // strings and comments hold no end.
@@ -100,17 +117,25 @@ ServerPage serverPageOf(std::u16string_view name)
 std::string serverBlocksAsText(std::string_view utf8, ServerPage kind)
 {
     std::string out(utf8);
+    MarkupState markup;
     for (size_t at = 0; kind != ServerPage::None && at + 1 < out.size();) {
         const bool php = kind == ServerPage::Php && out[at] == '<' && out[at + 1] == '?' &&
                          !iequals(std::string_view(out).substr(at + 2, 4), "xml ");
         const bool asp = out[at] == '<' && out[at + 1] == '%';
+        if (!php && !asp && out.compare(at, 4, "<!--") == 0) {
+            // A comment's quotes and brackets are no markup.
+            const size_t close = out.find("-->", at + 4);
+            markup = MarkupState{false, 0, at};
+            at = close == std::string::npos ? out.size() : close + 3;
+            continue;
+        }
         if (!php && !asp) {
-            ++at;
+            markup.take(out, at++);
             continue;
         }
         size_t end = php ? phpBlockEnd(out, at) : out.find("%>", at + 2);
         end = end == std::string::npos ? out.size() : asp ? end + 2 : end;
-        const Context context = contextAt(out, at);
+        const Context context = markup.context(out);
         const char fill = context == Context::Value || context == Context::Text ? 'x' : ' ';
         for (size_t i = at; i < end; ++i)
             if (out[i] != '\n' && out[i] != '\r')

@@ -87,6 +87,7 @@ constexpr const char* ServerPageText =
     "<html lang=\"en\">\n"
     "<head>\n"
     "<meta charset=\"utf-8\">\n"
+    "<!-- Don't edit: the site's \"build\" > makes it -->\n"
     "<title><?= htmlspecialchars($title) ?></title>\n"
     "</head>\n"
     "<body>\n"
