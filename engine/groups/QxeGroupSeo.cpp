@@ -20,18 +20,39 @@ constexpr const char* GenericTitles[] = {
     "title", "index", "home", "welcome", "my website", "default", "test", "no title",
 };
 
-// Link texts that say nothing out of context, in the languages pages are most written in (lower
-// case, without the punctuation around them).
-constexpr const char* EmptyLinkTexts[] = {
-    // English
-    "click here", "click this", "here", "this", "go", "start", "right here", "more", "learn more",
-    "read more", "more info", "more information", "link", "this link", "this page", "continue", "details",
-    // German, French, Spanish, Italian, Portuguese, Dutch
-    "hier", "hier klicken", "klicken sie hier", "mehr", "weiterlesen", "mehr erfahren", "ici", "cliquez ici",
-    "en savoir plus", "lire la suite", "plus", "aquí", "haga clic aquí", "pulse aquí", "más", "leer más",
-    "más información", "qui", "clicca qui", "di più", "leggi di più", "altro", "aqui", "clique aqui", "saiba mais",
-    "leia mais", "klik hier", "meer", "lees meer",
+// Link texts that say nothing out of context, by language (lower case, without the punctuation
+// around them). English is judged on every page, the others on pages in their language or of no
+// stated language.
+struct EmptyLinkText {
+    const char* language;
+    const char* text;
 };
+constexpr EmptyLinkText EmptyLinkTexts[] = {
+    {"en", "click here"}, {"en", "click this"}, {"en", "here"}, {"en", "this"}, {"en", "go"}, {"en", "start"},
+    {"en", "right here"}, {"en", "more"}, {"en", "learn more"}, {"en", "read more"}, {"en", "more info"},
+    {"en", "more information"}, {"en", "link"}, {"en", "this link"}, {"en", "this page"}, {"en", "continue"},
+    {"en", "details"},
+    {"de", "hier"}, {"de", "hier klicken"}, {"de", "klicken sie hier"}, {"de", "mehr"}, {"de", "weiterlesen"},
+    {"de", "mehr erfahren"},
+    {"fr", "ici"}, {"fr", "cliquez ici"}, {"fr", "en savoir plus"}, {"fr", "lire la suite"}, {"fr", "plus"},
+    {"es", "aquí"}, {"es", "haga clic aquí"}, {"es", "pulse aquí"}, {"es", "más"}, {"es", "leer más"},
+    {"es", "más información"},
+    {"it", "qui"}, {"it", "clicca qui"}, {"it", "di più"}, {"it", "leggi di più"}, {"it", "altro"},
+    {"pt", "aqui"}, {"pt", "clique aqui"}, {"pt", "saiba mais"}, {"pt", "leia mais"},
+    {"nl", "klik hier"}, {"nl", "hier"}, {"nl", "meer"}, {"nl", "lees meer"},
+};
+
+// The primary language an element is in (its own or its nearest ancestor's lang), lower case; ""
+// when none is stated.
+std::string languageOf(const GumboNode& n)
+{
+    for (const GumboNode* e = &n; e && isElement(*e); e = e->parent)
+        if (const char* lang = attr(*e, "lang")) {
+            const std::string tag = lowerAsciiCopy(trim(lang));
+            return tag.substr(0, tag.find('-'));
+        }
+    return std::string();
+}
 
 const GumboNode* firstNamed(const GroupPage& page, GumboTag tag)
 {
@@ -156,8 +177,9 @@ void linkText(GroupPage& page, const GroupRule& row)
                     cut = true;
                 }
         }
-        for (const char* empty : EmptyLinkTexts)
-            if (text == empty) {
+        for (const EmptyLinkText& empty : EmptyLinkTexts)
+            if (text == empty.text && (std::string_view(empty.language) == "en" || languageOf(n).empty() ||
+                                       languageOf(n) == empty.language)) {
                 page.add(row, page.at(n), textOf(n));
                 return;
             }

@@ -114,6 +114,7 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
         {{.head = "<meta name=\"robots\" content=\"noindex, follow\">"}, Head, "seo.robots-noindex", QXETypeWarning, "noindex"},
         {{.body = "<p>The plan is <a href=\"plan.html\">here</a>.</p>"}, Body, "seo.link-text", QXETypeWarning, "here"},
         {{.body = "<p><a href=\"beans.html\">Read more…</a></p>"}, Body, "seo.link-text", QXETypeWarning},
+        {{.body = "<p lang=\"fr\"><a href=\"haricots.html\">Cliquez ici</a></p>"}, Body, "seo.link-text", QXETypeWarning},
         {{.body = "<p><a href=\"javascript:void(0)\">Beans</a></p>"}, Body, "seo.crawlable-anchor", QXETypeWarning},
         {{.head = "<link rel=\"canonical\" href=\"/garden/report.html\">"}, Head, "seo.canonical", QXETypeWarning, "relative"},
         {{.head = "<link rel=\"canonical\" href=\"https://example.org/a\"><link rel=\"canonical\" href=\"https://example.org/b\">"},
@@ -204,7 +205,8 @@ TEST_F(MessageGroups, CleanPagesGiveNothing)
          .body = "<form action=\"https://example.org/login\" method=\"post\"><label>Password <input type=\"password\" "
                  "name=\"p\" autocomplete=\"current-password\"></label><button>Sign in</button></form>\n"
                  "<p><img src=\"https://example.org/rose.png\" alt=\"A rose\" width=\"300\" height=\"200\"></p>\n"
-                 "<p><a href=\"https://example.com/\" target=\"_blank\" rel=\"opener noopener\">Seeds</a></p>"},
+                 "<p><a href=\"https://example.com/\" target=\"_blank\" rel=\"opener noopener\">Seeds</a></p>\n"
+                 "<p>The <a href=\"plus.html\">plus</a> sign</p>"},
     };
     for (const Page& p : clean) {
         const Built b = build(p);
