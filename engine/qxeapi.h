@@ -331,14 +331,14 @@ enum QXEJobIndexed {
 enum QXEResultWord {
     QXEResultWordTool = 3000,          /* QXEResultNoOutput, QXEResultUnchanged */
     QXEResultWordStatus = 3001,        /* QXEResultFailed */
-    QXEResultWordFlags = 3002          /* QXEResultPhpSyntax; stored, the stand-in sets none */
+    QXEResultWordFlags = 3002          /* QXEResultPhpSyntax */
 };
 
 enum QXEResultBit {
     QXEResultNoOutput = 0x1,           /* word 3000: the tool made no output */
     QXEResultFailed = 0x2,             /* word 3001: the job reported an error (8007 says which) */
     QXEResultUnchanged = 0x10,         /* word 3000: the tool changed nothing */
-    QXEResultPhpSyntax = 0x20          /* word 3002: the document's PHP syntax was checked */
+    QXEResultPhpSyntax = 0x20          /* word 3002: the PHP group could not check the page's PHP (no php program) */
 };
 
 enum QXEResultInteger {
@@ -420,7 +420,11 @@ enum QXEEngineMessageId {
     QXEMessageIdTooManyErrors = 10024, /* the note that a document's errors past the most reported were left out */
     QXEMessageIdMissingTitle = 10025,  /* a head without a title, said where the head ends */
     QXEMessageIdStyleSheet = 10040,    /* a fault of a style sheet, a style element or a style attribute */
-    QXEMessageIdAccessibilityFirst = 10400 /* accessibility findings: this plus the rule's row in a11y/QxeA11yRules.h */
+    QXEMessageIdAccessibilityFirst = 10400, /* accessibility findings: this plus the rule's row in a11y/QxeA11yRules.h */
+    QXEMessageIdSeoFirst = 10600,      /* SEO findings: this plus the number fixed in the rule's row (groups/) */
+    QXEMessageIdMobileFirst = 10640,   /* mobile findings, the same way */
+    QXEMessageIdSecurityFirst = 10660, /* security findings, the same way */
+    QXEMessageIdPhpFirst = 10700       /* PHP findings, the same way */
 };
 
 enum QXEMessageTypeValue {

@@ -7,6 +7,7 @@
 #include "QxeCssRun.h"
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
+#include "QxeGroupPhp.h"
 #include "QxeLinkCheck.h"
 #include "QxeText.h"
 
@@ -699,7 +700,16 @@ bool checkPage(int32_t type, const Settings& settings, const JobData& data, Resu
     } else {
         r.codePage = src.codePage;
         r.bom = src.bom;
+        // A server page's blocks are code, not markup: the markup is judged with each as text.
+        const ServerPage server = serverPageOf(r.name);
+        std::string code;
+        if (server != ServerPage::None) {
+            code = serverBlocksAsText(src.utf8, server);
+            code.swap(src.utf8);
+        }
         validateHtml(settings, data, src, r, type == QXEJobTypeValidate);
+        if (server == ServerPage::Php && type == QXEJobTypeValidate && (settings.flag(QXEConfigWordPHP) & QXEConfigGroupOn))
+            checkPhpSyntax(settings, int32_t(data.integer(QXEJobIntMode, QXEModeFull)), code, r);
         r.sourceUtf8 = std::move(src.utf8);  // the tag counts are made on first use
     }
     return true;

@@ -155,14 +155,18 @@ const Group Groups[] = {
     {QXEConfigWordCSS, QXEConfigGroupOn, "Enable CSS checking", nullptr},
     {QXEConfigWordExtended, QXEConfigExtendedOn, "Enable extended messages", "this engine has no extended messages"},
     {QXEConfigWordNsgmls, QXEConfigGroupOn, "Enable nsgmls messages", "this engine has no SGML parser"},
-    {QXEConfigWordPHP, QXEConfigGroupOn, "Enable PHP syntax messages", "this engine does not check PHP"},
+    {QXEConfigWordPHP, QXEConfigGroupOn, "Enable PHP syntax messages (php -l on PHP pages, when php is installed)", nullptr},
     {QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn, "Enable JavaScript Lint messages",
      "this engine does not check scripts"},
     {QXEConfigWordJSLint, QXEConfigGroupOn, "Enable JSLint messages", "this engine does not check scripts"},
     {QXEConfigWordJSHint, QXEConfigGroupOn, "Enable JSHint messages", "this engine does not check scripts"},
-    {QXEConfigWordSEO, QXEConfigSEOOn, "Enable SEO messages", "this engine has no search-engine checks"},
-    {QXEConfigWordMobile, QXEConfigMobileOn, "Enable mobile messages", "this engine has no mobile checks"},
-    {QXEConfigWordSecurity, QXEConfigSecurityOn, "Enable security messages", "this engine has no security checks"},
+    {QXEConfigWordSEO, QXEConfigSEOOn,
+     "Enable SEO messages (title, description, indexing, link texts, canonical and language links, structured data)",
+     nullptr},
+    {QXEConfigWordMobile, QXEConfigMobileOn, "Enable mobile messages (viewport, small text, fixed widths, plug-ins)", nullptr},
+    {QXEConfigWordSecurity, QXEConfigSecurityOn,
+     "Enable security messages (mixed content, password forms, integrity, vulnerable libraries, Content Security Policy)",
+     nullptr},
 };
 
 // The path mappings' page: one row a mapping, a local folder and the address it is published at.

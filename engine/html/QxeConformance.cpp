@@ -5,6 +5,7 @@
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
 #include "QxeA11y.h"
+#include "QxeGroups.h"
 #include "QxeTreeCheck.h"
 
 #include "QxeConformanceForeign.h"
@@ -394,7 +395,7 @@ size_t missingTitleAt(const GumboNode* document)
 
 }  // namespace
 
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility)
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups)
 {
     Conformance c;
     const size_t depth = naiveDepth(utf8, size_t(depthLimit));
@@ -427,6 +428,8 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
                               "Element \"head\" is missing a required instance of child element \"title\"."});
     if (accessibility)
         checkAccessibility(*output->document, utf8, c.findings);
+    if (groups)
+        checkGroups(*output->document, utf8, c.styles, *groups, c.findings);
     return c;  // the arena frees the tree
 }
 

@@ -21,6 +21,8 @@ struct ConformanceFinding {
     int32_t type = 0;
     uint32_t flags = 0;
     const char* category = nullptr;
+    const char* rule = nullptr;   // a message group's finding: its rule id and group
+    const char* group = nullptr;
 };
 
 // A style sheet inside the page: a style element's text or a style attribute's value (its
@@ -45,8 +47,11 @@ struct Conformance {
     bool parsed = true;
 };
 
-// Parses `utf8` and checks the tree (and, with `accessibility`, its accessibility). Linear in the
-// length of the text; uses no recursion.
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility = false);
+struct GroupSwitches;
+
+// Parses `utf8` and checks the tree (and, with `accessibility`, its accessibility; with `groups`,
+// the message groups switched on). Linear in the length of the text; uses no recursion.
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility = false,
+                             const GroupSwitches* groups = nullptr);
 
 }  // namespace qxe

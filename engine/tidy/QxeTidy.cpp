@@ -2,6 +2,7 @@
 #include "QxeEngine.h"
 
 #include "QxeA11y.h"
+#include "QxeGroups.h"
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
 #include "QxeCssRun.h"
@@ -300,15 +301,17 @@ std::vector<size_t> findingBytes(const Source& src, const std::vector<Walk::Find
 // messages are made or where the markup nests too deep to be built).
 class BuiltTree {
 public:
-    BuiltTree(const Source& src, bool wanted, bool accessibility)
+    BuiltTree(const Source& src, bool wanted, bool accessibility, GroupSwitches groups)
+        : groups_(std::move(groups))
     {
         if (!wanted)
             return;
         wanted_ = true;
         auto promise = std::make_shared<std::promise<Conformance>>();
-        std::function<void()> work = [promise, &src, accessibility] {
+        const GroupSwitches* on = &groups_;
+        std::function<void()> work = [promise, &src, accessibility, on] {
             try {
-                promise->set_value(check(src, accessibility));
+                promise->set_value(check(src, accessibility, on));
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
@@ -317,10 +320,10 @@ public:
         if (runBeside(work))
             return;
         try {
-            pending_ = std::async(std::launch::async, [&src, accessibility] { return check(src, accessibility); });
+            pending_ = std::async(std::launch::async, [&src, accessibility, on] { return check(src, accessibility, on); });
         } catch (const std::system_error&) {
             pending_ = std::future<Conformance>();
-            tree_ = check(src, accessibility);  // no thread to be had
+            tree_ = check(src, accessibility, on);  // no thread to be had
             ready_ = true;
         }
     }
@@ -345,11 +348,14 @@ public:
 private:
     // The parser compares each attribute of a tag with the tag's earlier ones: it gets crowded
     // tags with their first attributes only, as libtidy does, every byte in its place.
-    static Conformance check(const Source& src, bool accessibility)
+    static Conformance check(const Source& src, bool accessibility, const GroupSwitches* groups)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility);
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility,
+                                groups->any() ? groups : nullptr);
     }
+
+    GroupSwitches groups_;  // before the work that reads it
 
     std::future<Conformance> pending_;
     Conformance tree_;
@@ -547,8 +553,19 @@ bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
+    GroupSwitches groups;
+    if (withMessages && mode != QXEModeAccessibility) {
+        groups.seo = s.flag(QXEConfigWordSEO) & QXEConfigSEOOn;
+        groups.mobile = s.flag(QXEConfigWordMobile) & QXEConfigMobileOn;
+        groups.security = s.flag(QXEConfigWordSecurity) & QXEConfigSecurityOn;
+        const std::u16string address = job.text(QXEJobTextAddress);
+        groups.address = toUtf8(address.empty() ? r.name : address);
+        for (const std::u16string& line : job.headerLines)
+            groups.headers.push_back(toUtf8(line));
+    }
     tidyrun::BuiltTree built(src, withMessages,
-                             withMessages && accessibilityChecked(mode, s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn));
+                             withMessages && accessibilityChecked(mode, s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn),
+                             std::move(groups));
     const size_t at = runTidyWork(src.utf8, [&] { tidyrun::checkHtml(s, job, src, built, r, withMessages); });
     if (at != std::string_view::npos) {
         tidyrun::Walk(nullptr, src, r).store();  // the named variables, empty

@@ -434,6 +434,11 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
             out.back().flags = f.flags;
             out.back().category = fromUtf8(f.category);
         }
+        if (out.size() > before && f.group) {
+            out.back().category = fromUtf8(f.category);
+            out.back().rule = fromUtf8(f.rule);
+            out.back().group = fromUtf8(f.group);
+        }
     }
 }
 

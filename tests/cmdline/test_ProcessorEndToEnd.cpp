@@ -953,3 +953,48 @@ TEST_F(NamedFiles, ACommandFileWithAFailedToolSaysItGoesOnAndExitsWith2)
         << o.err;
     EXPECT_EQ(readFile(other), "<p>More</p>\n") << "the next line ran";
 }
+
+// The message groups switched on in the stored settings give their messages in a run; before,
+// the same page gives none of them.
+TEST_F(EndToEnd, GroupsSwitchedOnInTheStoredSettingsGiveTheirMessages)
+{
+    const std::string page = user.dir.write(
+        "groups.html", "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width\">\n<title>Garden report</title>\n"
+                       "<meta name=\"description\" content=\"What the garden club grew.\">\n"
+                       "<meta name=\"robots\" content=\"noindex\">\n</head>\n<body>\n"
+                       "<p style=\"font-size: 8px\">Small print</p>\n"
+                       "<script src=\"/js/jquery-1.12.4.min.js\"></script>\n</body>\n</html>\n");
+    const EndToEndOutcome before = qmvcmd({"-R2", "-E(stdout)", page});
+    EXPECT_EQ(before.status, 0) << before.out << before.err;
+    std::string stored;
+    for (const auto& entry : std::filesystem::directory_iterator(user.dir.file("engine")))
+        if (entry.path().extension() == ".qxecfg")
+            stored = entry.path().string();
+    ASSERT_FALSE(stored.empty()) << "the first run stores the settings";
+    std::string settings = readFile(stored);
+    for (const auto& [word, bit] : {std::pair{QXEConfigWordSEO, QXEConfigSEOOn}, {QXEConfigWordMobile, QXEConfigMobileOn},
+                                    {QXEConfigWordSecurity, QXEConfigSecurityOn}}) {
+        const std::string key = "flag." + std::to_string(word) + "=";
+        const size_t at = settings.find("\n" + key);
+        if (at != std::string::npos)
+            settings.erase(at + 1, settings.find('\n', at + 1) - at);
+        settings += key + std::to_string(bit) + "\n";
+    }
+    std::ofstream(stored, std::ios::trunc) << settings;
+    const EndToEndOutcome after = qmvcmd({"-R2", "-E(stdout)", page});
+    const std::vector<std::string> lines = linesOf(after.out);
+    const struct {
+        const char* start;
+        const char* says;
+    } expected[] = {
+        {"Warning in line 8", "keeps this page out of search results"},
+        {"Warning in line 11", "too small to read on a phone"},
+        {"Error in line 12", "jquery 1.12.4 has published vulnerabilities"},
+    };
+    for (const auto& e : expected)
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(e.start, 0) == 0 && l.find(e.says) != std::string::npos;
+        })) << e.start << "\n" << after.out << after.err;
+    EXPECT_EQ(after.status, 3) << after.out;
+}

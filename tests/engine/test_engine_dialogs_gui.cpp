@@ -105,7 +105,7 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
         QWidget* logging = tabs->widget(3);
         EXPECT_NE(logging->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordLogging)), nullptr);
         // What this engine has no checks for is shown off and disabled, with the reason.
-        for (int32_t word : {QXEConfigWordPHP, QXEConfigWordJSLint, QXEConfigWordSEO}) {
+        for (int32_t word : {QXEConfigWordJSLint, QXEConfigWordJSHint}) {
             auto* group = dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(word));
             ASSERT_NE(group, nullptr) << word;
             EXPECT_FALSE(group->isEnabled()) << word;
@@ -117,11 +117,20 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
             EXPECT_TRUE(group->isEnabled()) << word;
             EXPECT_TRUE(group->isChecked()) << word << ": on by default";
         }
+        // The groups with checks of their own say what they check; PHP was switched on below.
+        for (int32_t word : {QXEConfigWordPHP, QXEConfigWordSEO, QXEConfigWordMobile, QXEConfigWordSecurity}) {
+            auto* group = dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(word));
+            ASSERT_NE(group, nullptr) << word;
+            EXPECT_TRUE(group->isEnabled()) << word;
+            EXPECT_EQ(group->isChecked(), word == QXEConfigWordPHP) << word;
+            EXPECT_TRUE(group->text().contains(QLatin1Char('('))) << group->text().toStdString();
+        }
         tidy->setChecked(false);
         dialog->findChild<QSpinBox*>(QStringLiteral("int%1").arg(QXEConfigIntSlowResponseMs))->setValue(3000);
         click(button(dialog, QDialogButtonBox::Ok));
     });
     QXESetFlag(config, QXEConfigWordPHP, QXEConfigGroupOn, 1);
+    QXESetFlag(config, QXEConfigWordJSLint, QXEConfigGroupOn, 1);
     EXPECT_EQ(QXEOpenValidatorOptions(0, config, QXEOptionsLinkCheckingPage), 1);
     EXPECT_EQ(ok.seen, 1);
     EXPECT_EQ(QXEGetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), 0);
@@ -130,7 +139,8 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
     const std::string saved = readFile(file);
     EXPECT_NE(saved.find("flag.1029=0\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("int.4018=3000\n"), std::string::npos) << saved;
-    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordPHP, QXEConfigGroupOn), 1) << "a disabled group's setting is kept";
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordPHP, QXEConfigGroupOn), 1) << "the PHP group stays on";
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordJSLint, QXEConfigGroupOn), 1) << "a disabled group's setting is kept";
 
     WhenShown cancel("QxeValidatorOptionsDialog", [](QWidget* dialog) {
         dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordTidyMessages))->setChecked(true);

@@ -526,6 +526,39 @@ TEST_F(ValidateCommands, TheEngineTogglesReadAndWriteTheirWordAndBit)
     }
 }
 
+// A message group switched on from the Options menu gives its messages at the next F6, under its
+// category, which the Grouped tree and the exports show.
+TEST_F(ValidateCommands, AGroupSwitchedOnGivesItsMessagesAtTheNextF6)
+{
+    const int64_t config = program->runtime.getEditorConfiguration();
+    ASSERT_GE(config, 0);
+    QXESetFlag(config, QXEConfigWordSEO, QXEConfigSEOOn, 0);
+    fileinfoclass* record = open("garden.html", "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\">"
+                                                "<title>Garden report</title></head>\n<body>\n"
+                                                "<p>The plan is <a href=\"plan.html\">here</a>.</p>\n</body>\n</html>\n");
+    auto seo = [record] {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < record->messages.size(); ++i) {
+            const msginfoclass* m = record->messages.at(i);
+            if (u8(std::u16string(m->category.c_str())) == "SEO")
+                out.push_back(std::to_string(m->line) + ": " + u8(std::u16string(m->text.c_str())));
+        }
+        return out;
+    };
+    press(Qt::Key_F6);
+    EXPECT_TRUE(seo().empty());
+    QAction* item = form->actions.find(u"OptionsEnableSEO");
+    ASSERT_NE(item, nullptr);
+    Q_EMIT form->validate().validatorEngineOptionsMenu->aboutToShow();
+    ASSERT_FALSE(item->isChecked());
+    item->trigger();
+    press(Qt::Key_F6);
+    const std::vector<std::string> said = seo();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].rfind("3: The page has no description", 0), 0u) << said[0];
+    EXPECT_EQ(said[1].rfind("5: The link text \"here\"", 0), 0u) << said[1];
+}
+
 // Alt+F2 hands over every document with text that the validator checks, an Untitled one too (it
 // has no extension to tell its kind: it is checked as a page); the run is told first which
 // documents were left out and why.
