@@ -26,9 +26,6 @@ inline const char* ruleAttribute(const GumboElement& e, const char* name)
     return a ? a->value : nullptr;
 }
 
-// "Bad value "v" for attribute "a" on element "e"" and, when there is one, ": why".
-std::string ruleBadValue(std::string_view value, std::string_view attribute, std::string_view element,
-                         std::string_view why);
 
 class ConformanceRules {
 public:
@@ -45,7 +42,12 @@ private:
         size_t at;
         std::string value;
     };
-    void add(size_t at, int32_t id, std::string message) { out.push_back({at, id, std::move(message)}); }
+    void add(size_t at, int32_t id, std::string message) { out.push_back({at, id, findingText(std::move(message), nullptr, id)}); }
+    // A finding of a rule that later checks read by its rule id and the fields it names.
+    void add(size_t at, int32_t id, const char* rule, std::string message, const FindingAbout& about)
+    {
+        out.push_back(ruleFinding(at, id, rule, std::move(message), about));
+    }
     void meta(const GumboElement& e, size_t at);
     void metaName(const char* name, const char* content, size_t at);
     void metaPragma(const char* equiv, const char* content, size_t at);

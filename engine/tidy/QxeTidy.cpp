@@ -110,12 +110,12 @@ struct Kept {
 
 // libtidy's findings that are no fault of modern HTML, or that the built tree (when there is one)
 // judges itself.
-bool leftToTheTree(const Reported& rep, std::string_view text, const Collected& collected, const Conformance* tree,
-                   const Source& src)
+bool leftToTheTree(const Reported& rep, const Collected& collected, const Conformance* tree, const Source& src)
 {
-    return validModernHtml(rep.code, text, collected.customElements) ||
-           (tree && ((judgedOnTheBuiltTree(rep.code, text) && !(rep.crowded && aboutAnAttributesName(rep.code))) ||
-                     onForeignElement(*tree, src, rep.line, text)));
+    const Named named = namedIn(collected.texts.text(rep.named));
+    return validModernHtml(rep.code, named, collected.customElements) ||
+           (tree && ((judgedOnTheBuiltTree(rep.code, named) && !(rep.crowded && aboutAnAttributesName(rep.code))) ||
+                     onForeignElement(*tree, src, rep.line, named)));
 }
 
 // What the configuration lets through: the message groups, the mode, messages turned off by
@@ -173,12 +173,12 @@ void keepLibtidys(const Settings& s, int32_t mode, const Source& src, const Coll
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
         const std::string_view text = collected.texts.text(rep.text);
-        if (leftToTheTree(rep, text, collected, tree, src))
+        if (leftToTheTree(rep, collected, tree, src))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
-        if (tree && aboutACopy(rep, text, cursor))
+        if (tree && aboutACopy(rep, namedIn(collected.texts.text(rep.named)), cursor))
             continue;
         if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty() && treeSaid.count(fromUtf8(text)))
             continue;
@@ -222,8 +222,14 @@ void appendKept(const std::vector<Kept>& kept, const Collected& collected, std::
             converted[k.text] = true;
         }
         m.text = texts[k.text];
-        if (k.flags & QXEMessageAccessibility)
+        // libtidy's own key of its message code names the rule, never its wording.
+        if (const char* key = tidyErrorCodeAsKey(uint(k.id)))
+            m.rule = u"tidy." + fromUtf8(key);
+        m.group = u"tidy";
+        if (k.flags & QXEMessageAccessibility) {
             m.category = u"Accessibility";
+            m.group = u"accessibility";
+        }
         r.messages.push_back(std::move(m));
     }
 }
@@ -240,13 +246,14 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     const auto extraText = static_cast<uint32_t>(collected.texts.size());
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
+    // The engine's own texts are disabled as libtidy's are (they keep libtidy's wording where
+    // they say what it said: "<foo> is not recognized!").
     keepLibtidys(s, mode, src, collected, extras, tree, kept);
+    if (!s.disabledTexts.empty())
+        std::erase_if(extras, [&s](const Message& m) { return s.disabledTexts.count(lowerAsciiCopy(m.text)) > 0; });
+    mergeSameFaults(extras);
     for (size_t i = 0; i < extras.size(); ++i) {
         const Message& m = extras[i];
-        // The engine's own texts are disabled as libtidy's are (they keep libtidy's wording where
-        // they say what it said: "<foo> is not recognized!").
-        if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
-            continue;
         kept.push_back(Kept{m.line, m.character, m.span, m.type, m.flags, m.id, extraText + static_cast<uint32_t>(i)});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {

@@ -538,12 +538,15 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
     ASSERT_GT(all.first, all.second) << "and libtidy's others";
     EXPECT_EQ(counts(QXEModeFull), all) << "the full mode with the group on";
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 0);
-    EXPECT_EQ(counts(QXEModeFull), std::make_pair(all.first - all.second, int64_t(0)));
+    // The img's missing alt is one message of the markup and of accessibility: without the group
+    // it stays, a markup message only.
+    EXPECT_EQ(counts(QXEModeFull), std::make_pair(all.first - all.second + 1, int64_t(0)));
     EXPECT_EQ(counts(QXEModeAccessibility), all);
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1);
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 0);
-    // The engine's own findings (the img's missing alt, the head's missing title) stay.
-    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 2, all.second));
+    // The engine's own findings (the img's missing alt, one message with its accessibility
+    // failure, and the head's missing title) stay.
+    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 1, all.second));
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
 
     const int64_t job = QXEGetNewHandle(QXEKindJob);
@@ -817,7 +820,9 @@ TEST_F(EngineApi, QuickHelpExplainsTheGroupOfEachMessage)
         if (text.find("not UTF-8") != std::string::npos || text.find("entity") != std::string::npos) {
             EXPECT_EQ(group, "msg-characters") << text;
         }
-        if (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) {
+        // A markup message that carries an accessibility failure is explained by its markup id.
+        if ((QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) &&
+            id >= QXEMessageIdAccessibilityFirst) {
             EXPECT_EQ(group, "msg-accessibility") << text;
         } else if (text.find("DOCTYPE") != std::string::npos || text.find("title") != std::string::npos) {
             EXPECT_EQ(group, "msg-document") << text;
