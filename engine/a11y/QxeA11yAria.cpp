@@ -4,6 +4,7 @@
 #include "QxeA11y.h"
 #include "QxeA11yChecker.h"
 #include "QxeA11yDom.h"
+#include "QxeConformanceRules.h"
 #include "QxeNameLists.h"
 
 #include "qxeapi.h"
@@ -81,11 +82,9 @@ std::string_view ownRole(const GumboNode& n)
         return hasAttr(n, "href") ? "link" : "";
     if (tag == GUMBO_TAG_IMG)
         return attrIs(n, "alt", "") ? "" : "img";
-    if (tag == GUMBO_TAG_INPUT) {
-        const char* type = attr(n, "type");
-        const std::string t = lowerAsciiCopy(trim(type ? type : "text"));
-        return t == "hidden" ? "" : t == "checkbox" ? "checkbox" : t == "radio" ? "radio" :
-               inWordList("button submit reset image", t) ? "button" : "textbox";
+    if (tag == GUMBO_TAG_INPUT) {  // by type, as ARIA in HTML's table says
+        const char* role = implicitAriaRole(n);
+        return role ? role : "";
     }
     for (const OwnRole& r : OwnRoles)
         if (r.tag == tag)

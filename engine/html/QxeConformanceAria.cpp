@@ -759,6 +759,11 @@ void ConformanceRules::checkRequiredContext(const GumboNode& node, const std::st
     }
 }
 
+const char* implicitAriaRole(const GumboNode& node)
+{
+    return implicitRoleOf(node);
+}
+
 std::span<const AllowedRoles> allowedRoleRows()
 {
     return AllowedRoleRows;

@@ -27,6 +27,9 @@ inline const char* ruleAttribute(const GumboElement& e, const char* name)
 }
 
 
+// The role ARIA in HTML gives an HTML element of itself (null: none, or an SVG or MathML element).
+const char* implicitAriaRole(const GumboNode& node);
+
 class ConformanceRules {
 public:
     ConformanceRules(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}

@@ -479,4 +479,29 @@ TEST(AccessibleName, FollowsTheNameComputationStepByStep)
     }
 }
 
+// An element's own role is ARIA in HTML's, the one the markup check judges roles by: an input by
+// its type (a range is a slider, a number a spin button, a password none).
+TEST(AccessibleName, ImplicitRolesAreThoseOfTheMarkupCheck)
+{
+    const struct {
+        const char* html;
+        const char* role;
+    } cases[] = {
+        {"<input id=t type=range>", "slider"},   {"<input id=t type=number>", "spinbutton"},
+        {"<input id=t type=search>", "searchbox"}, {"<input id=t list=l><datalist id=l></datalist>", "combobox"},
+        {"<input id=t>", "textbox"},              {"<input id=t type=RADIO>", "radio"},
+        {"<input id=t type=image src=a.png>", "button"}, {"<input id=t type=password>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        GumboOutput* output = gumbo_parse(c.html);
+        qxe::A11yPage page;
+        page.collect(*output->document);
+        const auto it = page.ids.find("t");
+        ASSERT_NE(it, page.ids.end());
+        EXPECT_EQ(qxe::implicitRole(*it->second), c.role);
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+}
+
 }  // namespace
