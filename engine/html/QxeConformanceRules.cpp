@@ -215,9 +215,10 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         {GUMBO_TAG_PROGRESS, &ConformanceRules::checkProgressMax},
         {GUMBO_TAG_METER, &ConformanceRules::checkMeterOrder},
     };
-    static_assert(std::is_sorted(std::begin(Rules), std::end(Rules),
-                                 [](const Rule& a, const Rule& b) { return a.tag < b.tag; }),
-                  "element rules sorted by tag");
+    // One row a tag: the lookup finds the first row only, so a second one would never run.
+    static_assert(std::adjacent_find(std::begin(Rules), std::end(Rules),
+                                     [](const Rule& a, const Rule& b) { return !(a.tag < b.tag); }) == std::end(Rules),
+                  "element rules sorted by tag, one row a tag");
     const GumboTag tag = node.v.element.tag;
     const auto* rule = std::lower_bound(std::begin(Rules), std::end(Rules), tag,
                                         [](const Rule& r, GumboTag t) { return r.tag < t; });

@@ -261,6 +261,12 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     });
     const size_t first = r.messages.size();
     appendKept(kept, collected, extras, extraText, r);
+    // A message at a tag ends where the tag does (a tag's span is measured on its line).
+    for (size_t i = first; i < r.messages.size(); ++i)
+        if (Message& m = r.messages[i]; m.span > 0 && m.line > 0 && m.endLine == 0) {
+            m.endLine = m.line;
+            m.endCharacter = m.character + m.span;
+        }
     limitAndKeepOnOneLine(s, r, first);
 }
 

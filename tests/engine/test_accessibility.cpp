@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace enginetest;
 
@@ -393,6 +394,49 @@ TEST_F(Accessibility, AMarkupFaultThatFailsACriterionIsOneMessage)
     ASSERT_EQ(img.size(), 1u);
     EXPECT_EQ(img[0].finding.text, "<img> lacks \"alt\" attribute. [WCAG 2.2 A, 1.1.1; F65]");
     EXPECT_FALSE(img[0].finding.category.empty());
+}
+
+// A message at a tag says where the tag ends (the character after it); rule and group are the
+// message's own.
+TEST_F(Accessibility, AMessageAtATagEndsAfterTheTag)
+{
+    const Built b = build({.body = "<p>Text <img src=\"x.png\"> more</p>"});
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(b.text).c_str()), 0);
+    ASSERT_EQ(QXESetInteger(job, QXEJobIntMode, QXEModeErrorsOnly), 0);
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    QXEFreeHandle(job, QXEFreeOne);
+    ASSERT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 1);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageLine, 1), b.bodyLine);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageCharacter, 1), 9);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageEndLine, 1), b.bodyLine);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageEndCharacter, 1), 9 + int64_t(std::string("<img src=\"x.png\">").size()));
+    EXPECT_EQ(u8(QXEGetString2W(results, QXEMessageRule, 1)), "html.img.alt-missing");
+    EXPECT_EQ(u8(QXEGetString2W(results, QXEMessageGroup, 1)), "");
+    QXEFreeHandle(results, QXEFreeOne);
+}
+
+// Every message names its rule and its group: libtidy's by its own key, the style sheets', the
+// accessibility rules', the markup's (no group, unless it carries an accessibility failure).
+TEST_F(Accessibility, EveryMessageNamesItsRuleAndGroup)
+{
+    const Built b = build({.head = "<style>p { colr: red }</style>",
+                           .body = "<foo>unknown</foo>\n<table><tr><td>cell</td></tr>\n<bar>x</bar>\n<img src=\"a.png\">\n"
+                                   "<p><button type=\"button\"></button></p>"});
+    std::set<std::string> families;
+    for (const Message& m : messagesOf(configuration, b.text, QXEModeAccessibility)) {
+        SCOPED_TRACE(m.finding.text);
+        const std::string family = m.rule.substr(0, m.rule.find('.'));
+        families.insert(family);
+        const std::string group = family == "tidy"  ? "tidy"
+                                  : family == "css" ? "css"
+                                  : family == "wcag" || m.accessibility ? "accessibility"
+                                                                        : "";
+        EXPECT_EQ(m.group, group) << m.rule;
+        EXPECT_GT(m.rule.size(), family.size() + 1) << "a rule names more than its family";
+        EXPECT_EQ(m.accessibility, group == "accessibility") << m.rule;
+    }
+    EXPECT_EQ(families, (std::set<std::string>{"css", "html", "tidy", "wcag"}));
 }
 
 // Several texts of one failing pair of colours are one message that counts them; colours the page
