@@ -208,7 +208,8 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
         for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
             add(at, f.id, std::move(f.text));
         if (judged && !globalAttribute(attr) && !row->attributes.has(attr))
-            add(at, QXEMessageIdUnknownAttribute, "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"");
+            add(at, QXEMessageIdUnknownAttribute, "html.attr.not-allowed",
+                "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"", {name, attr, {}, {}});
         if (attr == "id")
             checkId(name, a->value, at);
         const AttributeRules& rules = attributeRules(attr);

@@ -161,18 +161,19 @@ void keepLibtidys(const Settings& s, int32_t mode, const Source& src, const Coll
 {
     MessageChoice choice{s, mode, collected};
     ColumnCursor cursor(src);
-    // What the tree said of attribute names: of a crowded tag's repeated attribute libtidy says it
-    // again where the repeat stands.
-    std::unordered_set<std::u16string> treeSaid;
-    for (const Message& m : extras)
-        if (m.id == QXEMessageIdUnknownAttribute)
-            treeSaid.insert(m.text);
+    // The attributes the tree said its element does not take (element and attribute, as libtidy's
+    // reports name them): of a crowded tag's repeated attribute libtidy says it again where the
+    // repeat stands.
+    std::unordered_set<std::string> treeSaid;
+    if (tree && std::any_of(extras.begin(), extras.end(), [](const Message& m) { return m.id == QXEMessageIdUnknownAttribute; }))
+        for (const ConformanceFinding& f : tree->findings)
+            if (f.id == QXEMessageIdUnknownAttribute && !f.attribute.empty())
+                treeSaid.insert(namedText(f.element, f.attribute));
     int64_t spanLine = -1;
     size_t spanByte = 0;
     int32_t span = 0;
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
-        const std::string_view text = collected.texts.text(rep.text);
         if (leftToTheTree(rep, collected, tree, src))
             continue;
         k.type = messageType(rep.level, k.flags);
@@ -180,8 +181,11 @@ void keepLibtidys(const Settings& s, int32_t mode, const Source& src, const Coll
             continue;
         if (tree && aboutACopy(rep, namedIn(collected.texts.text(rep.named)), cursor))
             continue;
-        if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty() && treeSaid.count(fromUtf8(text)))
-            continue;
+        if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty()) {
+            const Named named = namedIn(collected.texts.text(rep.named));
+            if (treeSaid.count(namedText(named.element, named.first)))
+                continue;
+        }
         if (!choice.keeps(rep, k))
             continue;
         size_t at = 0;
