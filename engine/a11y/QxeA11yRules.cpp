@@ -204,6 +204,7 @@ constexpr SameFault SameFaults[] = {
     {"html.aria.attribute-unknown", "", AriaAttributeUnknown, SameFault::FromMarkup},
     {"html.aria.value", "", AriaAttributeValue, SameFault::FromMarkup},
     {"html.aria.attribute-not-taken", "", AriaAttributeNotTaken, SameFault::FromMarkup},
+    {"html.aria.attribute-on-summary", "", AriaAttributeNotTaken, SameFault::FromMarkup},
     {"html.aria.name-prohibited", "", AriaAttributeProhibited, SameFault::FromMarkup},
     {"html.aria.native-conflict", "", AriaAttributeConditional, SameFault::FromMarkup},
     {"html.aria.required-state", "", AriaRequiredState, SameFault::FromMarkup},

@@ -63,22 +63,6 @@ bool quoted(std::string& out, std::string_view s)
 
 }  // namespace qxe::treecheck
 
-namespace qxe {
-
-std::string badValueText(std::string_view value, std::string_view attribute, std::string_view element,
-                         std::string_view why)
-{
-    std::string m = "Bad value \"" + oneLine(value) + "\" for attribute \"" + std::string(attribute) +
-                    "\" on element \"" + std::string(element) + "\"";
-    if (!why.empty())
-        m += ": " + std::string(why);
-    else
-        m += '.';
-    return m;
-}
-
-}  // namespace qxe
-
 namespace qxe::treecheck {
 
 bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)

@@ -208,8 +208,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
         for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
             add(at, f.id, std::move(f.text));
         if (judged && !globalAttribute(attr) && !row->attributes.has(attr))
-            add(at, QXEMessageIdUnknownAttribute, "html.attr.not-allowed",
-                "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"", {name, attr, {}, {}});
+            add(at, HtmlRule::AttributeNotAllowed, {name, attr, {}, {}});
         if (attr == "id")
             checkId(name, a->value, at);
         const AttributeRules& rules = attributeRules(attr);
@@ -273,8 +272,7 @@ void Checker::collectIdReferences(const AttributeRules& rules, const std::string
 void Checker::addBadValue(const ElementAt& x, const char* attr, const char* value, const std::string& fault)
 {
     if (!fault.empty())
-        add(x.at, QXEMessageIdBadAttributeValue, "html.attr.bad-value", badValueText(value, attr, x.name, fault),
-            {x.name, attr, value, {}});
+        add(x.at, HtmlRule::BadValue, {x.name, attr, value, {}}, ": " + fault);
 }
 
 // An img's or a source's srcset and sizes: each other's company, and their syntax.
@@ -361,8 +359,7 @@ void Checker::checkInputValues(const ElementAt& x)
         if (const char* v = attribute(x.e, attr); v && (*v || std::string_view(attr) != "value" || type == "range")) {
             const std::string fault = inputValueFault(v, type);
             if (!fault.empty())
-                add(x.at, QXEMessageIdBadAttributeValue, "html.attr.bad-value", badValueText(v, attr, "input", fault),
-                    {"input", attr, v, {}});
+                add(x.at, HtmlRule::BadValue, {"input", attr, v, {}}, ": " + fault);
         }
     if (const char* step = attribute(x.e, "step"); step && lowerAsciiCopy(step) != "any" &&
                                                     SteppedTypes.has(type) &&

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "QxeConformance.h"
+#include "QxeHtmlRules.h"
 #include "QxeConformanceValues.h"
 
 #include <gumbo.h>
@@ -50,6 +51,10 @@ private:
     void add(size_t at, int32_t id, const char* rule, std::string message, const FindingAbout& about)
     {
         out.push_back(ruleFinding(at, id, rule, std::move(message), about));
+    }
+    void add(size_t at, HtmlRule rule, const FindingAbout& about, std::string_view why = {})
+    {
+        out.push_back(htmlFinding(rule, at, about, why));
     }
     void meta(const GumboElement& e, size_t at);
     void metaName(const char* name, const char* content, size_t at);

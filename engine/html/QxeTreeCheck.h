@@ -3,6 +3,7 @@
 #pragma once
 
 #include "QxeConformance.h"
+#include "QxeHtmlRules.h"
 #include "QxeConformanceRules.h"
 #include "QxeHtmlElements.h"
 
@@ -81,6 +82,10 @@ private:
     void add(size_t offset, int32_t id, const char* rule, std::string message, const FindingAbout& about)
     {
         out.push_back(ruleFinding(offset, id, rule, std::move(message), about));
+    }
+    void add(size_t offset, HtmlRule rule, const FindingAbout& about, std::string_view why = {})
+    {
+        out.push_back(htmlFinding(rule, offset, about, why));
     }
     void element(GumboNode* node, const std::string& name);
     // The walk's steps: an element entered (an SVG or MathML one), text or a comment met, an

@@ -5,6 +5,8 @@
 
 #include "QxeA11yRules.h"
 #include "QxeConformance.h"
+#include "QxeHtmlRules.h"
+#include "QxeTidyOwnMessages.h"
 #include "qxeapi.h"
 
 #include <algorithm>
@@ -95,15 +97,38 @@ TEST(Findings, EveryAccessibilityRuleKeepsItsMessageId)
     EXPECT_EQ(seen.size(), pinned.size()) << "a pinned rule is gone: its id must not be reused";
 }
 
-// Each markup rule paired with an accessibility rule names a rule the checks have.
+// Each markup rule paired with an accessibility rule names a rule the checks have: a row of the
+// markup's table or the rule of one of the engine's own message ids. Rule ids are unique.
 TEST(Findings, SameFaultPairsNameKnownRules)
 {
+    std::set<std::string> markup;
+    for (const qxe::HtmlRuleRow& row : qxe::htmlRuleRows()) {
+        EXPECT_TRUE(std::string_view(row.ruleId).starts_with("html.")) << row.ruleId;
+        EXPECT_TRUE(markup.insert(row.ruleId).second) << "a rule id twice: " << row.ruleId;
+    }
+    for (int32_t id = QXEMessageIdDeclaredUtf8; id < QXEMessageIdAccessibilityFirst; ++id)
+        markup.insert(qxe::tidyrun::ownRule(id));
     for (const qxe::SameFault& f : qxe::sameFaults()) {
         SCOPED_TRACE(std::string(f.markupRule));
-        EXPECT_TRUE(f.markupRule.starts_with("html."));
+        EXPECT_TRUE(markup.count(std::string(f.markupRule)));
         EXPECT_TRUE(qxe::sameFault(f.markupRule, qxe::a11yRuleRow(f.a11y).id));
     }
     EXPECT_FALSE(qxe::sameFault("html.attr.bad-value", qxe::a11yRuleRow(qxe::A11yRule::ImageAlt).id));
+}
+
+// A template's fields are the finding's; the detail goes where the template says.
+TEST(Findings, TemplatesAreFilledFromTheFields)
+{
+    const qxe::ConformanceFinding f =
+        qxe::htmlFinding(qxe::HtmlRule::AriaNotTaken, 7, {"button", "aria-checked", "true", "button"}, ".");
+    EXPECT_EQ(f.text, "Attribute \"aria-checked\" not allowed on element \"button\" at this point: its role \"button\" "
+                      "does not take it.");
+    EXPECT_EQ(f.offset, 7u);
+    EXPECT_EQ(f.id, QXEMessageIdContentModel);
+    EXPECT_STREQ(f.rule, "html.aria.attribute-not-taken");
+    EXPECT_EQ(f.element, "button");
+    EXPECT_EQ(f.role, "button");
+    EXPECT_EQ(qxe::badValueText("a\nb", "step", "input", ""), "Bad value \"a\u21A9b\" for attribute \"step\" on element \"input\".");
 }
 
 // ---- every template reworded ----
