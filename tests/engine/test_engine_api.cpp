@@ -115,8 +115,16 @@ TEST_F(EngineApi, VersionNamesAndGlobalValues)
     int32_t counter = 7;
     EXPECT_EQ(QXEGetInteger3(QXEGlobalIntLinksChecked, &counter), 0);
     EXPECT_EQ(counter, 0);
-    EXPECT_EQ(u16(QXEGetString5W(QXEColourValue, u" Red ")), u"#ff0000");
-    EXPECT_EQ(QXEGetString5W(QXEColourValue, u"reddish"), nullptr);
+    // Every named colour of CSS, as the style checks know them; names only.
+    const std::pair<const char16_t*, const char16_t*> colours[] = {
+        {u" Red ", u"#ff0000"}, {u"aliceblue", u"#f0f8ff"}, {u"RebeccaPurple", u"#663399"},
+        {u"grey", u"#808080"},  {u"reddish", nullptr},      {u"#ff0000", nullptr},
+        {u"transparent", nullptr}, {u"r\u00e9d", nullptr},  {u"", nullptr},
+    };
+    for (const auto& [name, value] : colours) {
+        const char16_t* got = QXEGetString5W(QXEColourValue, name);
+        EXPECT_EQ(got ? std::u16string(got) : u"(null)", value ? std::u16string(value) : u"(null)") << u8(name);
+    }
     EXPECT_EQ(QXEDisplayMessage(0, QXEDialogAskTidy, 0), 1) << "HTML Tidy may run";
 }
 
