@@ -396,6 +396,32 @@ TEST_F(Accessibility, AMarkupFaultThatFailsACriterionIsOneMessage)
     EXPECT_FALSE(img[0].finding.category.empty());
 }
 
+// A hidden message of the pair leaves the other as it is: the markup one hidden, the accessibility
+// one stands alone with its own text; the accessibility one hidden, the markup one is plain.
+TEST_F(Accessibility, HidingOneMessageOfAPairLeavesTheOther)
+{
+    const std::string page = build({.body = "<img src=\"cat.png\">"}).text;
+    const int32_t imageAlt = QXEMessageIdAccessibilityFirst + 4;
+    const struct {
+        int32_t hidden;
+        const char* starts;
+        bool accessibility;
+    } cases[] = {
+        {QXEMessageIdMissingAttribute, "The image has no text alternative", true},
+        {imageAlt, "<img> lacks \"alt\" attribute", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, c.hidden, 0), 0);
+        const std::vector<Message> found = messagesOf(configuration, page, QXEModeAccessibility);
+        ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, c.hidden, 1), 0);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].finding.text.rfind(c.starts, 0), 0u) << found[0].finding.text;
+        EXPECT_EQ(found[0].accessibility, c.accessibility);
+        EXPECT_EQ(found[0].finding.text.find("[WCAG") != std::string::npos, c.accessibility) << found[0].finding.text;
+    }
+}
+
 // A message at a tag says where the tag ends (the character after it); rule and group are the
 // message's own.
 TEST_F(Accessibility, AMessageAtATagEndsAfterTheTag)
