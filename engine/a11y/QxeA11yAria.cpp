@@ -4,6 +4,7 @@
 #include "QxeA11y.h"
 #include "QxeA11yChecker.h"
 #include "QxeA11yDom.h"
+#include "QxeConformanceRules.h"
 #include "QxeNameLists.h"
 
 #include "qxeapi.h"
@@ -16,47 +17,18 @@ namespace qxe {
 
 namespace {
 
-// A markup finding that is an accessibility fault too: its id, and what its text holds (`starts`
-// at the beginning, `has` anywhere; "" matches every text).
-struct FromMarkup {
-    int32_t id;
-    std::string_view starts;
-    std::string_view has;
-    A11yRule rule;
-};
-constexpr FromMarkup MarkupFaults[] = {
-    {QXEMessageIdBadRole, "", "", A11yRule::AriaRoleUnknown},  // or not allowed: the roles it names decide
-    {QXEMessageIdContentModel, "", "it is no ARIA state or property", A11yRule::AriaAttributeUnknown},
-    {QXEMessageIdBadAttributeValue, "", "for attribute \"aria-", A11yRule::AriaAttributeValue},
-    {QXEMessageIdContentModel, "Attribute \"aria-", "does not take it", A11yRule::AriaAttributeNotTaken},
-    {QXEMessageIdContentModel, "The \"aria-", "must not be used on any \"summary\"", A11yRule::AriaAttributeNotTaken},
-    {QXEMessageIdContentModel, "The \"aria-", "must not be specified on any", A11yRule::AriaAttributeProhibited},
-    {QXEMessageIdContentModel, "The \"aria-", "must not be used on an \"", A11yRule::AriaAttributeConditional},
-    {QXEMessageIdMissingAttribute, "", "(its role is", A11yRule::AriaRequiredState},
-    {QXEMessageIdContentModel, "An element with \"role=", "must be contained in, or owned by", A11yRule::AriaRequiredContext},
-    {QXEMessageIdBadAttributeValue, "", "for attribute \"autocomplete\"", A11yRule::AutocompleteInvalid},
-};
-
-// "Bad value "buton" for attribute "role"": a role value none of whose words is an ARIA role.
-bool namesNoRole(std::string_view text)
+// What a markup finding names, as the detail of the accessibility one: attribute="value" on
+// <element>, and the role the element has.
+std::string markupDetail(const ConformanceFinding& m)
 {
-    const size_t open = text.find('"'), close = open == std::string_view::npos ? open : text.find('"', open + 1);
-    if (close == std::string_view::npos)
-        return true;
-    bool known = false;
-    eachHtmlToken(text.substr(open + 1, close - open - 1),
-                  [&](std::string_view w) { known = known || names::in(names::AriaRoles, lowerAsciiCopy(w)); });
-    return !known;
-}
-
-// The markup message as the detail of an accessibility one: what it names, without the why.
-std::string_view markupDetail(std::string_view text)
-{
-    for (const std::string_view why : {std::string_view(": "), std::string_view(" unless "), std::string_view(" at this point")})
-        text = text.substr(0, std::min(text.find(why), text.size()));
-    if (text.ends_with('.'))
-        text.remove_suffix(1);
-    return text;
+    std::string detail = m.attribute;
+    if (!m.value.empty() || m.attribute == "role")
+        detail += "=\"" + m.value + "\"";
+    if (!m.element.empty())
+        detail += (detail.empty() ? "<" : " on <") + m.element + ">";
+    if (!m.role.empty() && m.attribute != "role")
+        detail += ", role \"" + m.role + "\"";
+    return detail;
 }
 
 // Roles whose elements present their contents as one thing (ARIA's "children presentational"):
@@ -110,11 +82,9 @@ std::string_view ownRole(const GumboNode& n)
         return hasAttr(n, "href") ? "link" : "";
     if (tag == GUMBO_TAG_IMG)
         return attrIs(n, "alt", "") ? "" : "img";
-    if (tag == GUMBO_TAG_INPUT) {
-        const char* type = attr(n, "type");
-        const std::string t = lowerAsciiCopy(trim(type ? type : "text"));
-        return t == "hidden" ? "" : t == "checkbox" ? "checkbox" : t == "radio" ? "radio" :
-               inWordList("button submit reset image", t) ? "button" : "textbox";
+    if (tag == GUMBO_TAG_INPUT) {  // by type, as ARIA in HTML's table says
+        const char* role = implicitAriaRole(n);
+        return role ? role : "";
     }
     for (const OwnRole& r : OwnRoles)
         if (r.tag == tag)
@@ -163,17 +133,14 @@ void ariaFromMarkup(size_t markupCount, std::vector<ConformanceFinding>& out)
     std::vector<ConformanceFinding> said;
     for (size_t i = 0; i < markupCount; ++i) {
         const ConformanceFinding& m = out[i];
-        if (m.flags & QXEMessageAccessibility)
+        if (!m.rule || (m.flags & QXEMessageAccessibility))
             continue;
-        const std::string_view text = m.text;
-        for (const FromMarkup& r : MarkupFaults) {
-            if (r.id != m.id || !text.starts_with(r.starts) || text.find(r.has) == std::string_view::npos)
-                continue;
-            const A11yRule rule =
-                r.rule == A11yRule::AriaRoleUnknown && !namesNoRole(text) ? A11yRule::AriaRoleNotAllowed : r.rule;
-            said.push_back(a11yFinding(rule, m.offset, markupDetail(text)));
-            break;
-        }
+        for (const SameFault& r : sameFaults())
+            if (r.said == SameFault::FromMarkup && r.markupRule == m.rule &&
+                (r.attribute.empty() || r.attribute == m.attribute)) {
+                said.push_back(a11yFinding(r.a11y, m.offset, markupDetail(m)));
+                break;
+            }
     }
     out.insert(out.end(), std::make_move_iterator(said.begin()), std::make_move_iterator(said.end()));
 }

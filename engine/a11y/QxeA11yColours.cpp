@@ -202,9 +202,14 @@ std::optional<Colour> parseColour(std::string_view value)
         return Colour{0, 0, 0, 0};
     if (const size_t open = t.find('('); open != std::string_view::npos && t.ends_with(')'))
         return functionColour(t.substr(0, open), t.substr(open + 1, t.size() - open - 2));
-    const auto it = std::lower_bound(std::begin(NamedColours), std::end(NamedColours), t,
+    return namedColour(t);
+}
+
+std::optional<Colour> namedColour(std::string_view name)
+{
+    const auto it = std::lower_bound(std::begin(NamedColours), std::end(NamedColours), name,
                                      [](const NamedColour& c, std::string_view n) { return std::string_view(c.name) < n; });
-    if (it != std::end(NamedColours) && t == it->name)
+    if (it != std::end(NamedColours) && name == it->name)
         return opaque(it->rgb);
     return std::nullopt;
 }

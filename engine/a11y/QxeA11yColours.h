@@ -15,6 +15,8 @@ struct Colour {
 // The colour a CSS value names; none for a value that is no colour or depends on more than itself
 // (currentcolor, var(), system colours).
 std::optional<Colour> parseColour(std::string_view value);
+// A colour name of CSS Color 4 (lower case), as the one table of them gives it; nothing for any other.
+std::optional<Colour> namedColour(std::string_view name);
 
 // `top` painted over the opaque `below`.
 Colour over(const Colour& top, const Colour& below);

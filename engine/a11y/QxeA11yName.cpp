@@ -2,6 +2,7 @@
 // each step in the computation's order, the contents walked as far as a name needs (a name is
 // long enough to say something long before a large container's text is read).
 #include "QxeA11yName.h"
+#include "QxeConformanceRules.h"
 
 #include "QxeA11yDom.h"
 #include "QxeText.h"
@@ -287,13 +288,9 @@ std::string implicitRole(const GumboNode& n)
     case GUMBO_TAG_IMG: return attr(n, "alt") && !*attr(n, "alt") ? "presentation" : "img";
     case GUMBO_TAG_MAIN: return "main";
     case GUMBO_TAG_UNKNOWN: return elementName(n) == "dialog" ? "dialog" : "";
-    case GUMBO_TAG_INPUT: {
-        const std::string type = lowerAsciiCopy(trim(attr(n, "type") ? attr(n, "type") : ""));
-        if (type == "button" || type == "submit" || type == "reset" || type == "image")
-            return "button";
-        if (type == "checkbox" || type == "radio")
-            return type;
-        return "textbox";
+    case GUMBO_TAG_INPUT: {  // by type, as ARIA in HTML's table says (a range is a slider)
+        const char* role = implicitAriaRole(n);
+        return role ? role : "";
     }
     default: return std::string();
     }

@@ -6,13 +6,14 @@
 #include "QxeConformance.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qxe {
 
-// In the order of the table's rows; a rule's message id is QXEMessageIdAccessibilityFirst plus it.
+// In the order of the table's rows; each row fixes its rule's message id.
 enum class A11yRule : uint8_t {
     HtmlLangMissing,
     HtmlLangInvalid,
@@ -83,6 +84,8 @@ enum class A11yLevel : uint8_t {
 
 struct A11yRuleRow {
     A11yRule rule;
+    int32_t id;             // the message id, fixed: stored lists of hidden messages name it
+    const char* ruleId;     // the stable rule id, "wcag.<criterion>.<name>"
     A11yLevel level;
     const char* name;       // a short key, as checkers of this kind name their rules
     const char* category;   // the message's category
@@ -92,6 +95,25 @@ struct A11yRuleRow {
 };
 
 const A11yRuleRow& a11yRuleRow(A11yRule rule);
+std::span<const A11yRuleRow> a11yRuleRows();
+// The row whose message id is `id`, null when none is.
+const A11yRuleRow* a11yRuleById(int32_t id);
+// "[WCAG 2.2 A, 1.1.1; F65]": the criterion and technique a message names.
+std::string a11yReference(const A11yRuleRow& row);
+
+// A markup rule and an accessibility rule that name one fault: where both are found at one place,
+// the user is shown one message, the markup one carrying the accessibility rule's reference.
+struct SameFault {
+    std::string_view markupRule;
+    std::string_view attribute;  // FromMarkup: the markup finding's attribute ("" any)
+    A11yRule a11y;
+    // FromMarkup: the accessibility finding is made from the markup finding (its rule and fields);
+    // Walk: the accessibility checks find it on their own.
+    enum Said : uint8_t { FromMarkup, Walk } said;
+};
+std::span<const SameFault> sameFaults();
+// Whether a message of `markupRule` and one of the accessibility rule of message id `a11yId` name one fault.
+bool sameFault(std::string_view markupRule, int32_t a11yId);
 
 // The finding of a rule at byte `at`: its message id, level, flags, category and text.
 ConformanceFinding a11yFinding(A11yRule rule, size_t at, std::string_view detail = {});

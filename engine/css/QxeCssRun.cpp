@@ -2,16 +2,37 @@
 #include "QxeCssRun.h"
 
 #include "QxeCss.h"
+#include "QxeCssCheck.h"
 #include "QxeFiles.h"
 #include "QxeText.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace qxe {
 
 namespace {
 
 // How many errors a check may still report, and what a message must be to be kept.
+// The rule each category of the style sheet checker's messages stands for.
+struct CssRule {
+    std::string_view category;
+    const char16_t* rule;
+};
+constexpr CssRule CssRules[] = {
+    {css::CategorySyntax, u"css.syntax"},       {css::CategorySelectors, u"css.selector"},
+    {css::CategoryConditions, u"css.condition"}, {css::CategoryAtRules, u"css.at-rule"},
+    {css::CategoryValues, u"css.value"},         {css::CategoryVendor, u"css.vendor"},
+};
+
+const char16_t* cssRule(std::string_view category)
+{
+    for (const CssRule& r : CssRules)
+        if (r.category == category)
+            return r.rule;
+    return u"css.syntax";
+}
+
 struct CssFilter {
     const Settings& s;
     int32_t mode;
@@ -35,6 +56,8 @@ struct CssFilter {
         m.character = c.column;
         m.text = fromUtf8(c.text);
         m.category = fromUtf8(c.category);
+        m.rule = cssRule(c.category);
+        m.group = u"css";
         if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
             return false;
         return true;

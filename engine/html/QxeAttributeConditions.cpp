@@ -112,11 +112,10 @@ std::vector<AttributeFinding> attributeConditions(const GumboElement& e, std::st
                            "attribute \"lang\" present with the same value."});
     } else if (attribute == "xmlns" && value != "http://www.w3.org/1999/xhtml") {
         out.push_back({QXEMessageIdBadAttributeValue,
-                       "Bad value \"" + std::string(value) + "\" for the attribute \"xmlns\" (only "
-                       "\"http://www.w3.org/1999/xhtml\" permitted here)."});
+                       badValueText(value, "xmlns", element, "Only \"http://www.w3.org/1999/xhtml\" is permitted here.")});
     } else if (attribute == "integrity" && (element == "script" || element == "link")) {
         if (const std::string fault = attrcond::integrityFault(value); !fault.empty())
-            out.push_back({QXEMessageIdBadAttributeValue, ruleBadValue(value, attribute, element, fault)});
+            out.push_back({QXEMessageIdBadAttributeValue, badValueText(value, attribute, element, fault)});
     }
     return out;
 }

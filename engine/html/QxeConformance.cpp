@@ -18,6 +18,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csetjmp>
 #include <cstdlib>
@@ -61,18 +62,9 @@ bool quoted(std::string& out, std::string_view s)
     return true;
 }
 
-// "Bad value "v" for attribute "a" on element "e": why."
-std::string badValueMessage(std::string_view value, std::string_view attr, std::string_view element,
-                            const std::string& fault)
-{
-    std::string m = "Bad value ";
-    quoted(m, value);
-    m += " for attribute ";
-    quoted(m, attr);
-    m += " on element ";
-    quoted(m, element);
-    return m + ": " + fault;
-}
+}  // namespace qxe::treecheck
+
+namespace qxe::treecheck {
 
 bool Checker::walk(GumboNode* root, int32_t limit, size_t& tooDeepAt)
 {
@@ -218,7 +210,7 @@ void Checker::references()
                 "\" refers to the ID \"" + p.value + "\", but there is no \"th\" element with that ID in the same table.";
         else
             m = "The \"" + p.attribute + "\" attribute must point to an element in the same document.";
-        add(p.offset, QXEMessageIdIdReference, m);
+        add(p.offset, QXEMessageIdIdReference, "html.id.reference", m, {p.element, p.attribute, p.value, {}});
     }
     for (const auto& [at, value] : usemaps) {
         const std::string_view v = value;
@@ -394,6 +386,20 @@ size_t missingTitleAt(const GumboNode* document)
 }
 
 }  // namespace
+
+namespace {
+std::atomic<bool> reworded{false};
+}
+
+void rewordTemplatesForTests(bool on)
+{
+    reworded = on;
+}
+
+bool templatesReworded()
+{
+    return reworded.load(std::memory_order_relaxed);
+}
 
 Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups)
 {

@@ -14,6 +14,8 @@ namespace qxe {
 
 // One finding: where (a byte offset of the text parsed), the engine's message id, the text; an
 // accessibility finding also has its type, flags and category (0 and null: an error of no group).
+// `rule` is the finding's stable rule id (null: the one its message id stands for); the fields
+// say what it is about, so that a later check reads them, never the text.
 struct ConformanceFinding {
     size_t offset;
     int32_t id;
@@ -21,9 +23,44 @@ struct ConformanceFinding {
     int32_t type = 0;
     uint32_t flags = 0;
     const char* category = nullptr;
-    const char* rule = nullptr;   // a message group's finding: its rule id and group
-    const char* group = nullptr;
+    const char* rule = nullptr;   // the rule's id
+    const char* group = nullptr;  // a message group's finding: its group's switch name
+    std::string element{}, attribute{}, value{}, role{};
 };
+
+// Tests only: every message made from a rule's template says the rule id instead (or its message
+// id, where the finding names no rule), so that a test can show that no verdict hangs on wording.
+void rewordTemplatesForTests(bool on);
+bool templatesReworded();
+
+// A finding's text, or what stands for it while templates are reworded.
+inline std::string findingText(std::string text, const char* rule, int32_t id)
+{
+    if (!templatesReworded())
+        return text;
+    return rule ? std::string(rule) : "message " + std::to_string(id);
+}
+
+// "Bad value "v" for attribute "a" on element "e": why" (or "." without a why): the one wording of a
+// value that is not of its attribute's syntax, the value on one line.
+std::string badValueText(std::string_view value, std::string_view attribute, std::string_view element,
+                         std::string_view why);
+
+// What a finding is about: its element, attribute, value and role.
+struct FindingAbout {
+    std::string_view element, attribute, value, role;
+};
+
+inline ConformanceFinding ruleFinding(size_t at, int32_t id, const char* rule, std::string text, const FindingAbout& about)
+{
+    ConformanceFinding f{at, id, findingText(std::move(text), rule, id)};
+    f.rule = rule;
+    f.element = about.element;
+    f.attribute = about.attribute;
+    f.value = about.value;
+    f.role = about.role;
+    return f;
+}
 
 // A style sheet inside the page: a style element's text or a style attribute's value (its
 // character references resolved), and the byte offset where it begins in the text parsed.

@@ -599,9 +599,12 @@ std::string ConformanceRules::checkRole(const GumboNode& node, const std::string
 {
     bool known = true;
     bool any = false;
+    bool someKnown = false;  // assistive technology takes the first role it knows
     eachHtmlToken(roleValue, [&](std::string_view t) {
         any = true;
-        known = known && anAriaRole(lowerAsciiCopy(t));
+        const bool role = anAriaRole(lowerAsciiCopy(t));
+        known = known && role;
+        someKnown = someKnown || role;
     });
     std::string role = firstRole(roleValue);
     bool allowed = any && known && !role.empty();
@@ -612,8 +615,7 @@ std::string ConformanceRules::checkRole(const GumboNode& node, const std::string
                 break;
             }
     if (!allowed)
-        add(at, QXEMessageIdBadRole,
-            std::string("Bad value \"") + roleValue + "\" for attribute \"role\" on element <" + name + ">.");
+        add(at, someKnown ? HtmlRule::RoleNotAllowed : HtmlRule::RoleUnknown, {name, "role", roleValue, role});
     return role;
 }
 
@@ -627,34 +629,24 @@ void ConformanceRules::checkAriaAttribute(const GumboNode& node, const std::stri
     const auto* a = std::lower_bound(std::begin(AriaAttributes), std::end(AriaAttributes), attrName,
                                      [](const AriaAttribute& r, std::string_view n) { return r.name < n; });
     if (a == std::end(AriaAttributes) || attrName != a->name) {
-        add(at, QXEMessageIdContentModel,
-            "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
-                "\" at this point: it is no ARIA state or property.");
+        add(at, HtmlRule::AriaAttributeUnknown, {name, attrName, attr.value, role});
         return;
     }
     if (const std::string fault = ariaValueFault(*a, attr.value); !fault.empty())
-        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(attr.value, attrName, name, fault));
+        add(at, HtmlRule::AriaValue, {name, attrName, attr.value, role}, fault);
     const bool unnamed = !effectiveRole.empty() && UnnamedRoles.has(effectiveRole);
     if (unnamed && NamingAttributes.has(attrName))
-        add(at, QXEMessageIdContentModel,
-            "The \"" + std::string(attrName) + "\" attribute must not be specified on any \"" + name +
-                "\" element unless the element has a \"role\" value other than " +
-                "\"caption\", \"code\", \"deletion\", \"emphasis\", \"generic\", \"insertion\", \"paragraph\", "
-                "\"presentation\", \"strong\", \"subscript\", or \"superscript\".");
+        add(at, HtmlRule::AriaNamingProhibited, {name, attrName, attr.value, effectiveRole});
     else if (!a->global && e.tag == GUMBO_TAG_SUMMARY && node.parent && node.parent->type == GUMBO_NODE_ELEMENT &&
              node.parent->v.element.tag == GUMBO_TAG_DETAILS)
         // The details element says whether it is open: its summary takes the global states only.
-        add(at, QXEMessageIdContentModel,
-            "The \"" + std::string(attrName) + "\" attribute must not be used on any \"summary\" element that is a "
-            "summary for its parent \"details\" element.");
+        add(at, HtmlRule::AriaOnSummary, {name, attrName, attr.value, effectiveRole});
     else if (!a->global && !effectiveRole.empty()) {
         const auto* s = std::find_if(std::begin(SupportedAttributes), std::end(SupportedAttributes),
                                      [&](const SupportedBy& r) { return attrName == r.attribute; });
         if (s != std::end(SupportedAttributes) && !s->roles.has(effectiveRole))
-            add(at, QXEMessageIdContentModel,
-                "Attribute \"" + std::string(attrName) + "\" not allowed on element \"" + name +
-                    "\" at this point: its role \"" + std::string(effectiveRole) + "\" does not take it" +
-                    (role.empty() ? " (give the element a role that does)." : "."));
+            add(at, HtmlRule::AriaNotTaken, {name, attrName, attr.value, effectiveRole},
+                role.empty() ? " (give the element a role that does)." : ".");
     }
     checkNativeConflicts(e, name, attrName, at);
 }
@@ -666,9 +658,7 @@ void ConformanceRules::checkNativeConflicts(const GumboElement& e, const std::st
     for (const NativeConflict& c : NativeConflicts)
         if (c.tag == e.tag && (attrName == c.attribute || std::string_view(c.attribute) == "*") &&
             c.types.has(inputTypeOf(e)))
-            add(at, QXEMessageIdContentModel,
-                "The \"" + std::string(attrName) + "\" attribute must not be used on an \"" + name +
-                    "\" element which has a \"type\" attribute whose value is \"" + std::string(inputTypeOf(e)) + "\".");
+            add(at, HtmlRule::AriaNativeConflict, {name, attrName, inputTypeOf(e), {}});
 }
 
 // The element's own role given again. A header or footer is the page's banner or content
@@ -705,9 +695,7 @@ void ConformanceRules::checkRequiredStates(const GumboNode& node, const std::str
         const bool native = r.nativeElements.has(name) &&
                             (!r.nativeTypes.given() || e.tag != GUMBO_TAG_INPUT || r.nativeTypes.has(inputTypeOf(e)));
         if (!native && !ruleAttribute(e, r.attribute))
-            add(at, QXEMessageIdMissingAttribute,
-                "Element \"" + name + "\" is missing required attribute \"" + r.attribute + "\" (its role is \"" + role +
-                    "\").");
+            add(at, HtmlRule::AriaRequiredState, {name, r.attribute, {}, role});
     }
 }
 
@@ -739,12 +727,15 @@ void ConformanceRules::checkRequiredContext(const GumboNode& node, const std::st
             eachHtmlToken(r.context.text(), [&](std::string_view w) {
                 context += (context.empty() ? "\"" : ", \"") + std::string(w) + "\"";
             });
-            add(at, QXEMessageIdContentModel,
-                "An element with \"role=" + role + "\" must be contained in, or owned by, an element with the \"role\" "
-                "value " + context + ".");
+            add(at, HtmlRule::AriaRequiredContext, {gumbo_normalized_tagname(node.v.element.tag), "role", {}, role}, context);
         }
         break;
     }
+}
+
+const char* implicitAriaRole(const GumboNode& node)
+{
+    return implicitRoleOf(node);
 }
 
 std::span<const AllowedRoles> allowedRoleRows()

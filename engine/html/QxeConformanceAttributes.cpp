@@ -208,7 +208,7 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
         for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
             add(at, f.id, std::move(f.text));
         if (judged && !globalAttribute(attr) && !row->attributes.has(attr))
-            add(at, QXEMessageIdUnknownAttribute, "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"");
+            add(at, HtmlRule::AttributeNotAllowed, {name, attr, {}, {}});
         if (attr == "id")
             checkId(name, a->value, at);
         const AttributeRules& rules = attributeRules(attr);
@@ -223,12 +223,9 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
 void Checker::checkId(const std::string& name, std::string_view v, size_t at)
 {
     if (v.empty())
-        add(at, QXEMessageIdBadAttributeValue,
-            "Bad value \"\" for attribute \"id\" on element \"" + name + "\": An ID must not be the empty string.");
+        add(at, QXEMessageIdBadAttributeValue, badValueText(v, "id", name, "An ID must not be the empty string."));
     else if (std::find_if(v.begin(), v.end(), [](char c) { return isHtmlSpace(c); }) != v.end())
-        add(at, QXEMessageIdBadAttributeValue,
-            "Bad value \"" + std::string(v) + "\" for attribute \"id\" on element \"" + name +
-                "\": An ID must not contain whitespace.");
+        add(at, QXEMessageIdBadAttributeValue, badValueText(v, "id", name, "An ID must not contain whitespace."));
     else if (!ids.emplace(v, name).second)
         add(at, QXEMessageIdDuplicateId, "Duplicate ID \"" + std::string(v) + "\".");
 }
@@ -243,7 +240,7 @@ void Checker::checkValueSyntax(const AttributeRules& rules, const std::string& n
         if (!r.elements.any() && !r.elements.has(element))
             continue;
         if (const std::string fault = syntaxFault(r, attr, v); !fault.empty())
-            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(v, attr, name, fault));
+            add(at, QXEMessageIdBadAttributeValue, badValueText(v, attr, name, fault));
     }
 }
 
@@ -275,7 +272,7 @@ void Checker::collectIdReferences(const AttributeRules& rules, const std::string
 void Checker::addBadValue(const ElementAt& x, const char* attr, const char* value, const std::string& fault)
 {
     if (!fault.empty())
-        add(x.at, QXEMessageIdBadAttributeValue, badValueMessage(value, attr, x.name, fault));
+        add(x.at, HtmlRule::BadValue, {x.name, attr, value, {}}, ": " + fault);
 }
 
 // An img's or a source's srcset and sizes: each other's company, and their syntax.
@@ -362,15 +359,13 @@ void Checker::checkInputValues(const ElementAt& x)
         if (const char* v = attribute(x.e, attr); v && (*v || std::string_view(attr) != "value" || type == "range")) {
             const std::string fault = inputValueFault(v, type);
             if (!fault.empty())
-                add(x.at, QXEMessageIdBadAttributeValue,
-                    "Bad value \"" + std::string(v) + "\" for attribute \"" + attr + "\" on element \"input\": " + fault);
+                add(x.at, HtmlRule::BadValue, {"input", attr, v, {}}, ": " + fault);
         }
     if (const char* step = attribute(x.e, "step"); step && lowerAsciiCopy(step) != "any" &&
                                                     SteppedTypes.has(type) &&
                                                     (!validFloatingPoint(step) || std::strtod(step, nullptr) <= 0))
         add(x.at, QXEMessageIdBadAttributeValue,
-            "Bad value \"" + std::string(step) + "\" for attribute \"step\" on element \"input\": Expected a "
-            "positive number or \"any\".");
+            badValueText(step, "step", "input", "Expected a positive number or \"any\"."));
 }
 
 // An image button needs its image and its text.
@@ -408,7 +403,7 @@ void Checker::checkMimeType(const ElementAt& x)
 {
     if (const char* type = attribute(x.e, "type"))
         if (const std::string fault = mimeTypeFault(trim(type)); !fault.empty())
-            add(x.at, QXEMessageIdBadAttributeValue, badValueMessage(type, "type", x.name, fault));
+            add(x.at, QXEMessageIdBadAttributeValue, badValueText(type, "type", x.name, fault));
 }
 
 namespace {

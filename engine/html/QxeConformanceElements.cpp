@@ -445,7 +445,7 @@ void Checker::checkImgAlt(const ElementAt& x)
         }
     const char* title = attribute(x.e, "title");
     if (!captioned && !(title && *title))
-        add(x.at, QXEMessageIdMissingAttribute, "<img> lacks \"alt\" attribute");
+        add(x.at, HtmlRule::ImgAltMissing, {"img", "alt", {}, {}});
 }
 
 // In the body only as a link the body may hold: each of its types one of those.

@@ -343,8 +343,8 @@ void checkForeignAttributes(const GumboElement& e, const ForeignElement& f, cons
                                                                 : "http://www.w3.org/1998/Math/MathML";
             if (std::string_view(a->value) != expected)
                 out.push_back({at, QXEMessageIdBadAttributeValue,
-                               "Bad value \"" + std::string(a->value) + "\" for the attribute \"xmlns\" (only \"" +
-                                   expected + "\" permitted here)."});
+                               badValueText(a->value, "xmlns", written,
+                                            std::string("Only \"") + expected + "\" is permitted here.")});
         }
     }
 }

@@ -440,18 +440,6 @@ std::string_view scriptText(const GumboElement& e)
 
 }  // namespace
 
-std::string ruleBadValue(std::string_view value, std::string_view attribute, std::string_view element,
-                         std::string_view why)
-{
-    std::string m = "Bad value \"" + oneLine(value) + "\" for attribute \"" + std::string(attribute) +
-                    "\" on element \"" + std::string(element) + "\"";
-    if (!why.empty())
-        m += ": " + std::string(why);
-    else
-        m += '.';
-    return m;
-}
-
 void ConformanceRules::meta(const GumboElement& e, size_t at)
 {
     // The kind: the first of the attributes that make one; each further one is not allowed.
@@ -501,7 +489,7 @@ void ConformanceRules::metaName(const char* name, const char* content, size_t at
 {
     const std::string lower = lowerAsciiCopy(name);
     if (lower.empty())
-        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(name, "name", "meta", "Must not be empty."));
+        add(at, QXEMessageIdBadAttributeValue, badValueText(name, "name", "meta", "Must not be empty."));
     for (const MetaName& n : MetaNames) {
         if (lower != n.name)
             continue;
@@ -511,7 +499,7 @@ void ConformanceRules::metaName(const char* name, const char* content, size_t at
                 "the value \"" + lower + "\".");
         if (n.values && content && !inWordList(n.values, lowerAsciiCopy(trim(content))))
             add(at, QXEMessageIdBadAttributeValue,
-                ruleBadValue(content, "content", "meta", "The value must be one of: " + std::string(n.values) + "."));
+                badValueText(content, "content", "meta", "The value must be one of: " + std::string(n.values) + "."));
     }
 }
 
@@ -522,7 +510,7 @@ void ConformanceRules::metaPragma(const char* equiv, const char* content, size_t
     const auto* p = std::find_if(std::begin(Pragmas), std::end(Pragmas),
                                  [&](const Pragma& r) { return pragma == r.value; });
     if (p == std::end(Pragmas)) {
-        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(equiv, "http-equiv", "meta", ""));
+        add(at, QXEMessageIdBadAttributeValue, badValueText(equiv, "http-equiv", "meta", ""));
         return;
     }
     std::string fault;
@@ -549,7 +537,7 @@ void ConformanceRules::metaPragma(const char* equiv, const char* content, size_t
         break;
     }
     if (!fault.empty())
-        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(content, "content", "meta", fault));
+        add(at, QXEMessageIdBadAttributeValue, badValueText(content, "content", "meta", fault));
 }
 
 void ConformanceRules::link(const GumboElement& e, size_t at)
@@ -568,10 +556,10 @@ void ConformanceRules::link(const GumboElement& e, size_t at)
     const char* as = ruleAttribute(e, "as");
     if (as && hasRel("preload") && !inWordList(PreloadDestinations, as))
         add(at, QXEMessageIdBadAttributeValue,
-            ruleBadValue(as, "as", "link", "A preload's destination is one of: " + std::string(PreloadDestinations) + "."));
+            badValueText(as, "as", "link", "A preload's destination is one of: " + std::string(PreloadDestinations) + "."));
     else if (as && hasRel("modulepreload") && !hasRel("preload") && !inWordList(ModuleDestinations, as))
         add(at, QXEMessageIdBadAttributeValue,
-            ruleBadValue(as, "as", "link",
+            badValueText(as, "as", "link",
                          "A module preload's destination is one of: " + std::string(ModuleDestinations) + "."));
     if (ruleAttribute(e, "imagesrcset") && hasRel("preload") && !(as && std::string_view(as) == "image"))
         add(at, QXEMessageIdContentModel,
@@ -602,7 +590,7 @@ void ConformanceRules::script(const GumboElement& e, size_t at)
             kind = ScriptKind::Classic;
         }
         if (!fault.empty())
-            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(typeValue, "type", "script", fault));
+            add(at, QXEMessageIdBadAttributeValue, badValueText(typeValue, "type", "script", fault));
     }
     const bool external = ruleAttribute(e, "src") != nullptr;
     for (const ScriptRule& r : ScriptRules) {

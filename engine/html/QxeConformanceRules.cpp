@@ -215,9 +215,10 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         {GUMBO_TAG_PROGRESS, &ConformanceRules::checkProgressMax},
         {GUMBO_TAG_METER, &ConformanceRules::checkMeterOrder},
     };
-    static_assert(std::is_sorted(std::begin(Rules), std::end(Rules),
-                                 [](const Rule& a, const Rule& b) { return a.tag < b.tag; }),
-                  "element rules sorted by tag");
+    // One row a tag: the lookup finds the first row only, so a second one would never run.
+    static_assert(std::adjacent_find(std::begin(Rules), std::end(Rules),
+                                     [](const Rule& a, const Rule& b) { return !(a.tag < b.tag); }) == std::end(Rules),
+                  "element rules sorted by tag, one row a tag");
     const GumboTag tag = node.v.element.tag;
     const auto* rule = std::lower_bound(std::begin(Rules), std::end(Rules), tag,
                                         [](const Rule& r, GumboTag t) { return r.tag < t; });
@@ -299,7 +300,7 @@ void ConformanceRules::checkProgressMax(const GumboNode& node, const std::string
     const GumboElement& e = node.v.element;
     if (double max = 0; ruleAttribute(e, "max") && crossNumber(ruleAttribute(e, "max"), max) && max <= 0)
         add(at, QXEMessageIdBadAttributeValue,
-            ruleBadValue(ruleAttribute(e, "max"), "max", "progress", "The maximum must be greater than zero."));
+            badValueText(ruleAttribute(e, "max"), "max", "progress", "The maximum must be greater than zero."));
 }
 
 // An area's shape and the coordinates it takes; a link area's alt.
@@ -312,7 +313,7 @@ void ConformanceRules::checkAreaShape(const GumboNode& node, const std::string&,
                                      [&](const AreaShape& s) { return shapeName == s.shape; });
     const char* coords = ruleAttribute(e, "coords");
     if (shape == std::end(AreaShapes))
-        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(shapeValue, "shape", "area", ""));
+        add(at, QXEMessageIdBadAttributeValue, badValueText(shapeValue, "shape", "area", ""));
     else if (shape->count == 0 && coords)
         add(at, QXEMessageIdContentModel,
             "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
@@ -320,7 +321,7 @@ void ConformanceRules::checkAreaShape(const GumboNode& node, const std::string&,
         add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"coords\".");
     else if (shape->count > 0 && coords)
         if (const std::string fault = coordsFault(coords, *shape); !fault.empty())
-            add(at, QXEMessageIdBadAttributeValue, ruleBadValue(coords, "coords", "area", fault));
+            add(at, QXEMessageIdBadAttributeValue, badValueText(coords, "coords", "area", fault));
     if (ruleAttribute(e, "href") && !ruleAttribute(e, "alt"))
         add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
 }
@@ -403,7 +404,7 @@ void ConformanceRules::checkInputValue(const GumboNode& node, const std::string&
     for (const InputValueRule& r : InputValueRules)
         if (t == r.type && multiple == r.multiple)
             if (const std::string fault = inputValueRuleFault(r.value, value); !fault.empty())
-                add(at, QXEMessageIdBadAttributeValue, ruleBadValue(value, "value", "input", fault));
+                add(at, QXEMessageIdBadAttributeValue, badValueText(value, "value", "input", fault));
 }
 
 // A control inside a label whose for names another element.
@@ -476,7 +477,7 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
         eachHtmlToken(type, [&](std::string_view t) {
             if (!absoluteUrl(t))
                 add(at, QXEMessageIdBadAttributeValue,
-                    ruleBadValue(type, "itemtype", name, "The string \"" + std::string(t) + "\" is not an absolute URL."));
+                    badValueText(type, "itemtype", name, "The string \"" + std::string(t) + "\" is not an absolute URL."));
         });
     if (const char* refs = ruleAttribute(e, "itemref")) {
         if (!scope)
@@ -496,10 +497,10 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
         any = true;
         if ((t.find('.') != std::string_view::npos || t.find(':') != std::string_view::npos) && !absoluteUrl(t))
             add(at, QXEMessageIdBadAttributeValue,
-                ruleBadValue(prop, "itemprop", name, "The string \"" + std::string(t) + "\" is not an absolute URL."));
+                badValueText(prop, "itemprop", name, "The string \"" + std::string(t) + "\" is not an absolute URL."));
     });
     if (!any)
-        add(at, QXEMessageIdBadAttributeValue, ruleBadValue(prop, "itemprop", name, "Must not be empty."));
+        add(at, QXEMessageIdBadAttributeValue, badValueText(prop, "itemprop", name, "Must not be empty."));
     bool inItem = false;
     for (const GumboNode* p = itemScopes + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !inItem; p = p->parent)
         inItem = p->type == GUMBO_NODE_TEMPLATE || ruleAttribute(p->v.element, "itemscope") != nullptr;

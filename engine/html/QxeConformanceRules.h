@@ -6,6 +6,7 @@
 #pragma once
 
 #include "QxeConformance.h"
+#include "QxeHtmlRules.h"
 #include "QxeConformanceValues.h"
 
 #include <gumbo.h>
@@ -26,9 +27,9 @@ inline const char* ruleAttribute(const GumboElement& e, const char* name)
     return a ? a->value : nullptr;
 }
 
-// "Bad value "v" for attribute "a" on element "e"" and, when there is one, ": why".
-std::string ruleBadValue(std::string_view value, std::string_view attribute, std::string_view element,
-                         std::string_view why);
+
+// The role ARIA in HTML gives an HTML element of itself (null: none, or an SVG or MathML element).
+const char* implicitAriaRole(const GumboNode& node);
 
 class ConformanceRules {
 public:
@@ -45,7 +46,16 @@ private:
         size_t at;
         std::string value;
     };
-    void add(size_t at, int32_t id, std::string message) { out.push_back({at, id, std::move(message)}); }
+    void add(size_t at, int32_t id, std::string message) { out.push_back({at, id, findingText(std::move(message), nullptr, id)}); }
+    // A finding of a rule that later checks read by its rule id and the fields it names.
+    void add(size_t at, int32_t id, const char* rule, std::string message, const FindingAbout& about)
+    {
+        out.push_back(ruleFinding(at, id, rule, std::move(message), about));
+    }
+    void add(size_t at, HtmlRule rule, const FindingAbout& about, std::string_view why = {})
+    {
+        out.push_back(htmlFinding(rule, at, about, why));
+    }
     void meta(const GumboElement& e, size_t at);
     void metaName(const char* name, const char* content, size_t at);
     void metaPragma(const char* equiv, const char* content, size_t at);

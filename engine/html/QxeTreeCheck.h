@@ -3,6 +3,7 @@
 #pragma once
 
 #include "QxeConformance.h"
+#include "QxeHtmlRules.h"
 #include "QxeConformanceRules.h"
 #include "QxeHtmlElements.h"
 
@@ -32,9 +33,6 @@ std::string nameOf(const GumboElement& e);
 const char* attribute(const GumboElement& e, const char* name);
 // Appends s in double quotes.
 bool quoted(std::string& out, std::string_view s);
-// "Bad value "v" for attribute "a" on element "e": why."
-std::string badValueMessage(std::string_view value, std::string_view attr, std::string_view element,
-                            const std::string& fault);
 
 // Start tags that close an open paragraph.
 constexpr names::ElementSet ClosingParagraph =
@@ -77,7 +75,18 @@ private:
     {
         return e.original_tag.data ? size_t(e.original_tag.data - text.data()) : size_t(e.start_pos.offset);
     }
-    void add(size_t offset, int32_t id, std::string message) { out.push_back({offset, id, std::move(message)}); }
+    void add(size_t offset, int32_t id, std::string message)
+    {
+        out.push_back({offset, id, findingText(std::move(message), nullptr, id)});
+    }
+    void add(size_t offset, int32_t id, const char* rule, std::string message, const FindingAbout& about)
+    {
+        out.push_back(ruleFinding(offset, id, rule, std::move(message), about));
+    }
+    void add(size_t offset, HtmlRule rule, const FindingAbout& about, std::string_view why = {})
+    {
+        out.push_back(htmlFinding(rule, offset, about, why));
+    }
     void element(GumboNode* node, const std::string& name);
     // The walk's steps: an element entered (an SVG or MathML one), text or a comment met, an
     // element left.

@@ -6,6 +6,7 @@
 // attribute names anything but that address is refused. At most
 // CookiesPerDomain cookies per domain and CookiesInAll in all are kept, the least recently set going
 // first, so that a hostile site can neither fill memory nor make each request slow.
+#include "QxeA11yColours.h"
 #include "QxeEngine.h"
 #include "QxeHtmlElements.h"
 #include "QxeNameLists.h"
@@ -615,22 +616,13 @@ std::u16string cookiesFor(std::u16string_view url)
     return out;
 }
 
+// The editor's colour under the caret: CSS's named colours, from the one table of them.
 const char16_t* colourValue(std::u16string_view name)
 {
-    static const struct {
-        const char16_t* name;
-        const char16_t* value;
-    } colours[] = {
-        {u"black", u"#000000"}, {u"silver", u"#c0c0c0"}, {u"gray", u"#808080"},   {u"grey", u"#808080"},
-        {u"white", u"#ffffff"}, {u"maroon", u"#800000"}, {u"red", u"#ff0000"},    {u"purple", u"#800080"},
-        {u"fuchsia", u"#ff00ff"}, {u"magenta", u"#ff00ff"}, {u"green", u"#008000"}, {u"lime", u"#00ff00"},
-        {u"olive", u"#808000"}, {u"yellow", u"#ffff00"}, {u"navy", u"#000080"},   {u"blue", u"#0000ff"},
-        {u"teal", u"#008080"},  {u"aqua", u"#00ffff"},   {u"cyan", u"#00ffff"},   {u"orange", u"#ffa500"},
-    };
-    for (const auto& c : colours)
-        if (iequals(name, c.name))
-            return giveText(c.value);
-    return nullptr;
+    if (name.empty() || name.size() > 40 || std::any_of(name.begin(), name.end(), [](char16_t c) { return c > 0x7F; }))
+        return nullptr;
+    const std::optional<Colour> colour = namedColour(lowerAsciiCopy(toUtf8(name)));
+    return colour ? giveText(fromUtf8(colourText(*colour))) : nullptr;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "QxeEngine.h"
 #include "QxeText.h"
+#include "QxeTidyReports.h"
 
 #include <tidy/tidyenum.h>
 
@@ -124,6 +125,7 @@ struct Heard {
     uint32_t code;
     TidyReportLevel level;
     std::string text;
+    std::string named;
 };
 
 Bool TIDY_CALL hearMessage(TidyMessage message)
@@ -131,7 +133,7 @@ Bool TIDY_CALL hearMessage(TidyMessage message)
     auto* heard = static_cast<std::vector<Heard>*>(tidyGetAppData(tidyGetMessageDoc(message)));
     const char* text = tidyGetMessageDefault(message);
     heard->push_back(Heard{tidyGetMessageLine(message), tidyGetMessageColumn(message), tidyGetMessageCode(message),
-                           tidyGetMessageLevel(message), text ? text : ""});
+                           tidyGetMessageLevel(message), text ? text : "", tidyrun::namedBy(message)});
     return no;
 }
 
@@ -304,11 +306,13 @@ std::vector<CrowdedReport> checkCrowdedAttributes(const std::string& html, const
                 const std::string attribute = lowerAsciiCopy(text.substr(a.begin, a.nameEnd - a.begin));
                 if ((attribute == "style" && joinStyles) || (attribute == "class" && joinClasses))
                     out.push_back({t, JOINING_ATTRIBUTE, TidyWarning,
-                                   "<" + element + "> joining values of repeated attribute \"" + attribute + "\""});
+                                   "<" + element + "> joining values of repeated attribute \"" + attribute + "\"",
+                                   tidyrun::namedText(element, attribute)});
                 else
                     out.push_back({t, REPEATED_ATTRIBUTE, TidyWarning,
                                    "<" + element + "> dropping value \"" + valueAsRead(text, a) +
-                                       "\" for repeated attribute \"" + attribute + "\""});
+                                       "\" for repeated attribute \"" + attribute + "\"",
+                                   tidyrun::namedText(element, valueAsRead(text, a), attribute)});
             }
             if (s == 0)
                 continue;  // the first slice is checked in the page itself
@@ -320,7 +324,7 @@ std::vector<CrowdedReport> checkCrowdedAttributes(const std::string& html, const
                     --it->second;
                     continue;
                 }
-                out.push_back({t, h.code, h.level, std::move(h.text)});
+                out.push_back({t, h.code, h.level, std::move(h.text), std::move(h.named)});
             }
         }
     }

@@ -42,6 +42,7 @@ struct CrowdedReport {
     uint32_t code;
     TidyReportLevel level;
     std::string text;
+    std::string named;  // what it names (namedBy)
 };
 
 // The start tags of html (UTF-8) with more than AttributesAtOnce attributes, in their order;

@@ -111,12 +111,12 @@ struct Kept {
 
 // libtidy's findings that are no fault of modern HTML, or that the built tree (when there is one)
 // judges itself.
-bool leftToTheTree(const Reported& rep, std::string_view text, const Collected& collected, const Conformance* tree,
-                   const Source& src)
+bool leftToTheTree(const Reported& rep, const Collected& collected, const Conformance* tree, const Source& src)
 {
-    return validModernHtml(rep.code, text, collected.customElements) ||
-           (tree && ((judgedOnTheBuiltTree(rep.code, text) && !(rep.crowded && aboutAnAttributesName(rep.code))) ||
-                     onForeignElement(*tree, src, rep.line, text)));
+    const Named named = namedIn(collected.texts.text(rep.named));
+    return validModernHtml(rep.code, named, collected.customElements) ||
+           (tree && ((judgedOnTheBuiltTree(rep.code, named) && !(rep.crowded && aboutAnAttributesName(rep.code))) ||
+                     onForeignElement(*tree, src, rep.line, named)));
 }
 
 // What the configuration lets through: the message groups, the mode, messages turned off by
@@ -162,27 +162,31 @@ void keepLibtidys(const Settings& s, int32_t mode, const Source& src, const Coll
 {
     MessageChoice choice{s, mode, collected};
     ColumnCursor cursor(src);
-    // What the tree said of attribute names: of a crowded tag's repeated attribute libtidy says it
-    // again where the repeat stands.
-    std::unordered_set<std::u16string> treeSaid;
-    for (const Message& m : extras)
-        if (m.id == QXEMessageIdUnknownAttribute)
-            treeSaid.insert(m.text);
+    // The attributes the tree said its element does not take (element and attribute, as libtidy's
+    // reports name them): of a crowded tag's repeated attribute libtidy says it again where the
+    // repeat stands.
+    std::unordered_set<std::string> treeSaid;
+    if (tree && std::any_of(extras.begin(), extras.end(), [](const Message& m) { return m.id == QXEMessageIdUnknownAttribute; }))
+        for (const ConformanceFinding& f : tree->findings)
+            if (f.id == QXEMessageIdUnknownAttribute && !f.attribute.empty())
+                treeSaid.insert(namedText(f.element, f.attribute));
     int64_t spanLine = -1;
     size_t spanByte = 0;
     int32_t span = 0;
     for (const Reported& rep : collected.list) {
         Kept k{rep.line, 0, 0, 0, 0, static_cast<int32_t>(rep.code), rep.text};
-        const std::string_view text = collected.texts.text(rep.text);
-        if (leftToTheTree(rep, text, collected, tree, src))
+        if (leftToTheTree(rep, collected, tree, src))
             continue;
         k.type = messageType(rep.level, k.flags);
         if (k.type == NotReported)
             continue;
-        if (tree && aboutACopy(rep, text, cursor))
+        if (tree && aboutACopy(rep, namedIn(collected.texts.text(rep.named)), cursor))
             continue;
-        if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty() && treeSaid.count(fromUtf8(text)))
-            continue;
+        if (rep.crowded && rep.code == PROPRIETARY_ATTRIBUTE && !treeSaid.empty()) {
+            const Named named = namedIn(collected.texts.text(rep.named));
+            if (treeSaid.count(namedText(named.element, named.first)))
+                continue;
+        }
         if (!choice.keeps(rep, k))
             continue;
         size_t at = 0;
@@ -223,8 +227,14 @@ void appendKept(const std::vector<Kept>& kept, const Collected& collected, std::
             converted[k.text] = true;
         }
         m.text = texts[k.text];
-        if (k.flags & QXEMessageAccessibility)
+        // libtidy's own key of its message code names the rule, never its wording.
+        if (const char* key = tidyErrorCodeAsKey(uint(k.id)))
+            m.rule = u"tidy." + fromUtf8(key);
+        m.group = u"tidy";
+        if (k.flags & QXEMessageAccessibility) {
             m.category = u"Accessibility";
+            m.group = u"accessibility";
+        }
         r.messages.push_back(std::move(m));
     }
 }
@@ -241,13 +251,14 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     const auto extraText = static_cast<uint32_t>(collected.texts.size());
     std::vector<Kept> kept;
     kept.reserve(collected.list.size() + 1);
+    // The engine's own texts are disabled as libtidy's are (they keep libtidy's wording where
+    // they say what it said: "<foo> is not recognized!").
     keepLibtidys(s, mode, src, collected, extras, tree, kept);
+    if (!s.disabledTexts.empty())
+        std::erase_if(extras, [&s](const Message& m) { return s.disabledTexts.count(lowerAsciiCopy(m.text)) > 0; });
+    mergeSameFaults(extras);
     for (size_t i = 0; i < extras.size(); ++i) {
         const Message& m = extras[i];
-        // The engine's own texts are disabled as libtidy's are (they keep libtidy's wording where
-        // they say what it said: "<foo> is not recognized!").
-        if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
-            continue;
         kept.push_back(Kept{m.line, m.character, m.span, m.type, m.flags, m.id, extraText + static_cast<uint32_t>(i)});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) {
@@ -255,6 +266,12 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     });
     const size_t first = r.messages.size();
     appendKept(kept, collected, extras, extraText, r);
+    // A message at a tag ends where the tag does (a tag's span is measured on its line).
+    for (size_t i = first; i < r.messages.size(); ++i)
+        if (Message& m = r.messages[i]; m.span > 0 && m.line > 0 && m.endLine == 0) {
+            m.endLine = m.line;
+            m.endCharacter = m.character + m.span;
+        }
     limitAndKeepOnOneLine(s, r, first);
 }
 

@@ -6,10 +6,12 @@
 #include "QxeDepthGuard.h"
 #include "QxeText.h"
 #include "QxeTidyReports.h"
+#include "QxeA11yRules.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 namespace qxe::tidyrun {
 
@@ -58,7 +60,99 @@ std::u16string hexBytes(std::string_view bytes)
     return out;
 }
 
+// The rule each of the engine's own message ids stands for, where its finding names no finer one.
+struct OwnRule {
+    int32_t id;
+    const char* rule;
+};
+constexpr OwnRule OwnRules[] = {
+    {QXEMessageIdDeclaredUtf8, "encoding.declared-utf8-not-utf8"},
+    {QXEMessageIdBytesNotUtf8, "encoding.bytes-not-utf8"},
+    {QXEMessageIdUndecodable, "encoding.undecodable"},
+    {QXEMessageIdContradicted, "encoding.contradicted"},
+    {QXEMessageIdUnknownEncoding, "encoding.unknown"},
+    {QXEMessageIdLegacyEncoding, "encoding.legacy"},
+    {QXEMessageIdNulCharacter, "html.nul-character"},
+    {QXEMessageIdObsoleteDoctype, "html.doctype.obsolete"},
+    {QXEMessageIdNoSpaceBetweenAttributes, "html.attr.no-space-between"},
+    {QXEMessageIdHeadingSkipsLevel, "html.heading.skips-level"},
+    {QXEMessageIdBadRole, "html.aria.role"},
+    {QXEMessageIdStrayParagraphEnd, "html.end-tag.stray-p"},
+    {QXEMessageIdParseError, "html.parse-error"},
+    {QXEMessageIdContentModel, "html.content-model"},
+    {QXEMessageIdBadAttributeValue, "html.attr.bad-value"},
+    {QXEMessageIdMissingAttribute, "html.attr.missing-required"},
+    {QXEMessageIdIdReference, "html.id.reference"},
+    {QXEMessageIdDuplicateId, "html.id.duplicate"},
+    {QXEMessageIdObsolete, "html.obsolete"},
+    {QXEMessageIdUnknownElement, "html.element.unknown"},
+    {QXEMessageIdUnknownAttribute, "html.attr.not-allowed"},
+    {QXEMessageIdRedundantRole, "html.aria.role-redundant"},
+    {QXEMessageIdObsoleteButConforming, "html.obsolete-but-conforming"},
+    {QXEMessageIdTooManyErrors, "engine.too-many-errors"},
+    {QXEMessageIdMissingTitle, "html.title.missing"},
+    {QXEMessageIdStyleSheet, "css.syntax"},
+};
+
 }  // namespace
+
+const char* ownRule(int32_t id)
+{
+    for (const OwnRule& r : OwnRules)
+        if (r.id == id)
+            return r.rule;
+    return "engine.message";
+}
+
+void mergeSameFaults(std::vector<Message>& messages)
+{
+    const auto placeOf = [](const Message& m) { return (uint64_t(m.line) << 32) | uint32_t(m.character); };
+    std::unordered_multimap<uint64_t, size_t> markupAt;  // markup messages at the places of accessibility ones
+    for (const Message& m : messages)
+        if ((m.flags & QXEMessageAccessibility) && m.line > 0)
+            markupAt.emplace(placeOf(m), SIZE_MAX);
+    if (markupAt.empty())
+        return;
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (!(messages[i].flags & QXEMessageAccessibility) && markupAt.count(placeOf(messages[i])))
+            markupAt.emplace(placeOf(messages[i]), i);
+    std::vector<bool> gone(messages.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const Message& a = messages[i];
+        const A11yRuleRow* row = (a.flags & QXEMessageAccessibility) ? a11yRuleById(a.id) : nullptr;
+        if (!row || a.line <= 0)
+            continue;
+        const auto [from, to] = markupAt.equal_range(placeOf(a));
+        for (auto it = from; it != to; ++it) {
+            if (it->second == SIZE_MAX)
+                continue;
+            Message& m = messages[it->second];
+            if ((m.flags & QXEMessageAccessibility) || !sameFault(toUtf8(m.rule), a.id))
+                continue;
+            if (!m.text.empty() && m.text.back() != u'.')
+                m.text += u'.';
+            m.text += u' ' + fromUtf8(a11yReference(*row));
+            m.flags |= QXEMessageAccessibility;
+            m.group = a.group;
+            if (m.category.empty())
+                m.category = a.category;
+            m.type = std::min(m.type, a.type);  // the graver of the two
+            gone[i] = any = true;
+            break;
+        }
+    }
+    if (!any)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (!gone[i]) {
+            if (kept != i)
+                messages[kept] = std::move(messages[i]);
+            ++kept;
+        }
+    messages.resize(kept);
+}
 
 // One of the engine's own findings as a message: an error unless a message option retypes it,
 // left out when disabled or when the mode drops its type.
@@ -78,6 +172,7 @@ void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, in
     if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) || (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
         return;
     m.id = id;
+    m.rule = fromUtf8(ownRule(id));
     m.line = line;
     m.character = character;
     m.span = span;
@@ -430,13 +525,18 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
         const ConformanceFinding& f = tree.findings[i];
         const size_t before = out.size();
         addOwnMessage(s, mode, f.id, places[i].line, places[i].units + 1, places[i].span, fromUtf8(f.text), out, f.type);
-        if (out.size() > before && f.flags) {
+        if (out.size() == before)
+            continue;
+        if (f.rule)
+            out.back().rule = fromUtf8(f.rule);
+        if (f.flags) {
             out.back().flags = f.flags;
             out.back().category = fromUtf8(f.category);
+            if (f.flags & QXEMessageAccessibility)
+                out.back().group = u"accessibility";
         }
-        if (out.size() > before && f.group) {
+        if (f.group) {
             out.back().category = fromUtf8(f.category);
-            out.back().rule = fromUtf8(f.rule);
             out.back().group = fromUtf8(f.group);
         }
     }

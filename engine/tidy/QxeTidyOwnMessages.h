@@ -20,6 +20,14 @@ std::u16string tooDeepForTidy();
 void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
                    std::u16string text, std::vector<Message>& out, int32_t type = 0);
 
+// The rule id of the engine's own message id `id` (its findings may name a finer one).
+const char* ownRule(int32_t id);
+
+// One fault, one message: an accessibility message and a markup message at one place whose rules
+// name the same fault become the markup message carrying the accessibility reference, its flag
+// and its group; counted once.
+void mergeSameFaults(std::vector<Message>& messages);
+
 // Bytes that are no character of the page's encoding, declarations contradicted or unknown, an
 // encoding other than UTF-8, NUL characters.
 void encodingMessages(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out);

@@ -60,8 +60,52 @@ Bool TIDY_CALL collectMessage(TidyMessage message)
         const char* text = tidyGetMessageDefault(message);
         collected->list.push_back(Reported{line, tidyGetMessageColumn(message), tidyGetMessageCode(message),
                                            collected->texts.intern(text ? text : ""), tidyGetMessageLevel(message)});
+        collected->list.back().named = collected->texts.intern(namedBy(message));
     }
     return no;  // nothing goes to libtidy's own output
+}
+
+std::string namedText(std::string_view element, std::string_view first, std::string_view second)
+{
+    std::string out = lowerAsciiCopy(element);
+    out += '\x1f';
+    out += lowerAsciiCopy(first);
+    out += '\x1f';
+    out += lowerAsciiCopy(second);
+    return out;
+}
+
+std::string namedBy(TidyMessage message)
+{
+    std::string_view element;
+    std::string_view quoted[2];
+    int n = 0;
+    TidyIterator it = tidyGetMessageArguments(message);
+    for (bool first = true; it; first = false) {
+        TidyMessageArgument arg = tidyGetNextMessageArgument(message, &it);
+        if (tidyGetArgType(message, &arg) != tidyFormatType_STRING)
+            continue;
+        const char* v = tidyGetArgValueString(message, &arg);
+        const std::string_view value = v ? v : "";
+        if (first && value.size() > 2 && value.front() == '<' && value.back() == '>')
+            element = value.substr(1, value.size() - 2);
+        else if (n < 2)
+            quoted[n++] = value;
+    }
+    return namedText(element, quoted[0], quoted[1]);
+}
+
+Named namedIn(std::string_view packed)
+{
+    Named n;
+    const size_t a = packed.find('\x1f');
+    if (a == std::string_view::npos)
+        return n;
+    const size_t b = packed.find('\x1f', a + 1);
+    n.element = packed.substr(0, a);
+    n.first = packed.substr(a + 1, b - a - 1);
+    n.second = b == std::string_view::npos ? std::string_view() : packed.substr(b + 1);
+    return n;
 }
 
 // Length in UTF-16 units of the tag that starts at byte `at`, or 0 when no tag starts there.
@@ -191,69 +235,34 @@ namespace {
 static_assert(names::elementsAll(ModernBlockElements) && names::elementsAll(ModernInlineElements),
               "libtidy is told only of HTML's elements");
 
-// The element of a finding's text ("<input> proprietary attribute ..."), lower case.
-std::string elementOf(std::string_view text)
-{
-    if (text.empty() || text[0] != '<')
-        return std::string();
-    const size_t end = text.find('>');
-    return end == std::string_view::npos ? std::string() : lowerAsciiCopy(text.substr(1, end - 1));
-}
-
-// The n-th quoted name of a finding's text (from 0), lower case.
-std::string quotedOf(std::string_view text, int n)
-{
-    size_t at = 0;
-    for (int k = 0;; ++k) {
-        const size_t open = text.find('"', at);
-        if (open == std::string_view::npos)
-            return std::string();
-        const size_t close = text.find('"', open + 1);
-        if (close == std::string_view::npos)
-            return std::string();
-        if (k == n)
-            return lowerAsciiCopy(text.substr(open + 1, close - open - 1));
-        at = close + 1;
-    }
-}
-
 // libtidy asks for attributes older HTML versions required (on a page with their doctype) that the
 // current standard does not: a table's summary, which it makes obsolete, and the type of script
 // and style, which "should be omitted" for JavaScript and CSS. Such advice is not given.
-bool requiredOnlyByOlderHtml(uint32_t code, std::string_view text)
+bool requiredOnlyByOlderHtml(uint32_t code, const Named& n)
 {
-    if (code != MISSING_ATTRIBUTE)
-        return false;
-    const std::string attribute = quotedOf(text, 0);
-    return attribute == "summary" || attribute == "type";
+    return code == MISSING_ATTRIBUTE && (n.first == "summary" || n.first == "type");
 }
 
 }  // namespace
 
 // Whether a finding of libtidy's is about valid HTML it does not know, or about work of its own
 // that changes nothing in the page: such findings are not reported.
-bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
+bool validModernHtml(uint32_t code, const Named& n, bool customElements)
 {
     switch (code) {
-    case PROPRIETARY_ATTRIBUTE: {
-        const std::string element = elementOf(text), attribute = quotedOf(text, 0);
-        if (attribute.starts_with("aria-") || attribute.starts_with("data-"))
+    case PROPRIETARY_ATTRIBUTE:
+        if (n.first.starts_with("aria-") || n.first.starts_with("data-"))
             return true;
-        return elementTakes(element, attribute);
-    }
-    case BAD_ATTRIBUTE_VALUE: {
+        return elementTakes(std::string(n.element), std::string(n.first));
+    case BAD_ATTRIBUTE_VALUE:
         // Dialog forms.
-        const std::string element = elementOf(text), attribute = quotedOf(text, 0), value = quotedOf(text, 1);
-        return value == "dialog" && ((element == "form" && attribute == "method") ||
-                                     ((element == "button" || element == "input") && attribute == "formmethod"));
-    }
-    case PROPRIETARY_ELEMENT: {
+        return n.second == "dialog" && ((n.element == "form" && n.first == "method") ||
+                                        ((n.element == "button" || n.element == "input") && n.first == "formmethod"));
+    case PROPRIETARY_ELEMENT:
         // The elements libtidy is told of, which it then calls its own.
-        const std::string element = elementOf(text);
-        return inWordList(ModernBlockElements, element) || inWordList(ModernInlineElements, element);
-    }
+        return inWordList(ModernBlockElements, n.element) || inWordList(ModernInlineElements, n.element);
     case MISSING_ATTRIBUTE:
-        return requiredOnlyByOlderHtml(code, text);
+        return requiredOnlyByOlderHtml(code, n);
     case CUSTOM_TAG_DETECTED:
         return true;  // an autonomous custom element, as the standard allows
     case UNESCAPED_AMPERSAND:
@@ -265,14 +274,14 @@ bool validModernHtml(uint32_t code, std::string_view text, bool customElements)
     case INSERTING_TAG:
     case TRIM_EMPTY_ELEMENT:
         // A template's contents are blanked for libtidy, which then finds it empty.
-        if (code == TRIM_EMPTY_ELEMENT && text.ends_with("<template>"))
+        if (code == TRIM_EMPTY_ELEMENT && n.element == "template")
             return true;
         // Around custom elements libtidy takes for blocks, it splits and trims paragraphs that
         // browsers keep whole.
-        return customElements && elementOf(text.substr(text.find('<') == std::string_view::npos ? 0 : text.find('<'))) == "p";
+        return customElements && n.element == "p";
     case ATTRIBUTE_VALUE_REPLACED:
         // libtidy's own output would be UTF-8; the page is not rewritten, nothing is replaced.
-        return elementOf(text) == "meta";
+        return n.element == "meta";
     default:
         return false;
     }
@@ -330,24 +339,22 @@ constexpr uint32_t JudgedOnTheTree[] = {
 };
 
 // libtidy's findings the tree judges when they are about the elements and attributes named.
-bool judgedOnTheTreeHere(uint32_t code, std::string_view text)
+bool judgedOnTheTreeHere(uint32_t code, const Named& n)
 {
+    const std::string element(n.element), attribute(n.first);
     switch (code) {
     case ID_NAME_MISMATCH:
         // The standard asks it of a and map only; a form's name is its own.
-        return elementOf(text) != "a" && elementOf(text) != "map";
+        return element != "a" && element != "map";
     case BAD_ATTRIBUTE_VALUE:
         // The tree's checks of ids are the standard's (no whitespace, not empty), not an older
         // HTML's, and say each fault once; an obsolete attribute is an error whatever its value.
-        return elementOf(text) == "svg" || elementOf(text) == "math" || quotedOf(text, 0) == "id" ||
-               (elementOf(text) == "area" && quotedOf(text, 0) == "shape") ||
-               obsoleteAttributeAdvice(elementOf(text), quotedOf(text, 0)) != nullptr ||
-               valueHasRule(elementOf(text), quotedOf(text, 0));
+        return element == "svg" || element == "math" || attribute == "id" || (element == "area" && attribute == "shape") ||
+               obsoleteAttributeAdvice(element, attribute) != nullptr || valueHasRule(element, attribute);
     case MISSING_ATTR_VALUE:
         // A slot's name is any string, the empty one included.
-        return inWordList("href alt value title class style content placeholder lang id", quotedOf(text, 0)) ||
-               (elementOf(text) == "slot" && quotedOf(text, 0) == "name") ||
-               valueHasRule(elementOf(text), quotedOf(text, 0));
+        return inWordList("href alt value title class style content placeholder lang id", attribute) ||
+               (element == "slot" && attribute == "name") || valueHasRule(element, attribute);
     case NEWLINE_IN_URI:
     case BACKSLASH_IN_URI:
     case FIXED_BACKSLASH:
@@ -359,7 +366,7 @@ bool judgedOnTheTreeHere(uint32_t code, std::string_view text)
         // and "&copy=" in a query are valid.
         return inWordList("a area link base img script iframe embed audio video track input source form object "
                           "blockquote q ins del",
-                          elementOf(text));
+                          element);
     default:
         return false;
     }
@@ -371,10 +378,10 @@ bool judgedOnTheTreeHere(uint32_t code, std::string_view text)
 // references (in an attribute value "&copy=" is no reference at all), an img's alt (a figure's
 // caption may describe it) and src (srcset may stand for it), SVG and MathML, which keep their own attribute sets, and empty values
 // the standard allows (an empty URL is a link to the page itself).
-bool judgedOnTheBuiltTree(uint32_t code, std::string_view text)
+bool judgedOnTheBuiltTree(uint32_t code, const Named& named)
 {
     return std::find(std::begin(JudgedOnTheTree), std::end(JudgedOnTheTree), code) != std::end(JudgedOnTheTree) ||
-           judgedOnTheTreeHere(code, text);
+           judgedOnTheTreeHere(code, named);
 }
 
 // libtidy's findings about whether an attribute exists or is allowed on its element: the built
@@ -390,7 +397,7 @@ bool aboutAnAttributesName(uint32_t code)
 // each copy what it says of the element, at a place where the page has no such tag. The built
 // tree has the element once, and so do the messages: a finding about an element (or one of its
 // attributes) is kept where its start tag is.
-bool aboutACopy(const Reported& rep, std::string_view text, ColumnCursor& cursor)
+bool aboutACopy(const Reported& rep, const Named& named, ColumnCursor& cursor)
 {
     switch (rep.code) {
     case REMOVED_HTML5:
@@ -408,7 +415,7 @@ bool aboutACopy(const Reported& rep, std::string_view text, ColumnCursor& cursor
     default:
         return false;
     }
-    const std::string element = elementOf(text);
+    const std::string_view element = named.element;
     if (element.empty())
         return false;
     size_t at = 0;
@@ -421,12 +428,11 @@ bool aboutACopy(const Reported& rep, std::string_view text, ColumnCursor& cursor
 // or judges by older lists: the built tree judges those by their own languages. Such a finding
 // names (first) an element of which an SVG or MathML start tag is on the finding's line ("<title>
 // proprietary attribute ...", "moved <style> tag to <head>!").
-bool onForeignElement(const Conformance& tree, const Source& src, int64_t line, std::string_view text)
+bool onForeignElement(const Conformance& tree, const Source& src, int64_t line, const Named& named)
 {
-    if (tree.foreignTags.empty() || line < 1 || size_t(line) > src.lineStarts.size() ||
-        text.find('<') == std::string_view::npos)
+    if (tree.foreignTags.empty() || line < 1 || size_t(line) > src.lineStarts.size())
         return false;
-    const std::string element = elementOf(text.substr(text.find('<')));
+    const std::string_view element = named.element;
     if (element.empty())
         return false;
     const size_t from = src.lineStarts[size_t(line) - 1];
@@ -472,8 +478,8 @@ void addCrowdedReports(std::vector<CrowdedReport> reports, const std::vector<std
             while (next < collected.list.size() &&
                    std::pair(collected.list[next].line, collected.list[next].column) <= std::pair(line, column))
                 merged.push_back(collected.list[next++]);
-        merged.push_back(
-            Reported{line, column, reports[r].code, collected.texts.intern(reports[r].text), reports[r].level, true});
+        merged.push_back(Reported{line, column, reports[r].code, collected.texts.intern(reports[r].text), reports[r].level,
+                                  true, collected.texts.intern(reports[r].named)});
     }
     merged.insert(merged.end(), collected.list.begin() + ptrdiff_t(next), collected.list.end());
     // At each tag, as libtidy says them of one tag: the repeats first.

@@ -43,7 +43,19 @@ struct Reported {
     uint32_t text;             // in Collected::texts
     TidyReportLevel level;
     bool crowded = false;      // about an attribute of a crowded tag the built tree was not given
+    uint32_t named = 0;        // in Collected::texts: what it names (namedBy), read with namedIn
 };
+
+// What a libtidy report names, read from its message's arguments, never from its wording: the
+// element of its "<name>" argument and the names it quotes after it (an attribute, a value), lower case.
+struct Named {
+    std::string_view element;
+    std::string_view first, second;
+};
+// The names of a message as one text ("element\x1f" "first\x1f" "second").
+std::string namedBy(TidyMessage message);
+std::string namedText(std::string_view element, std::string_view first, std::string_view second = {});
+Named namedIn(std::string_view packed);
 
 struct Collected {
     std::vector<Reported> list;
@@ -119,11 +131,11 @@ bool conformanceError(uint32_t code);
 constexpr const char* ModernBlockElements = "search";
 constexpr const char* ModernInlineElements = "data selectedcontent slot";
 
-bool validModernHtml(uint32_t code, std::string_view text, bool customElements);
-bool judgedOnTheBuiltTree(uint32_t code, std::string_view text);
+bool validModernHtml(uint32_t code, const Named& named, bool customElements);
+bool judgedOnTheBuiltTree(uint32_t code, const Named& named);
 bool aboutAnAttributesName(uint32_t code);
-bool aboutACopy(const Reported& rep, std::string_view text, ColumnCursor& cursor);
-bool onForeignElement(const Conformance& tree, const Source& src, int64_t line, std::string_view text);
+bool aboutACopy(const Reported& rep, const Named& named, ColumnCursor& cursor);
+bool onForeignElement(const Conformance& tree, const Source& src, int64_t line, const Named& named);
 
 // messageType's answer for a level that is not reported.
 constexpr int32_t NotReported = 0;

@@ -91,9 +91,9 @@ std::vector<std::string> linesOf(const std::string& text)
 }
 
 // The report of invalid.html (invalid.expected beside it): the errors of the tree browsers build,
-// libtidy's findings and the accessibility failure of its image without a text alternative, by
-// line and character.
-constexpr int InvalidErrors = 11;
+// libtidy's findings and its image without a text alternative (one error, of the markup and of
+// accessibility), by line and character.
+constexpr int InvalidErrors = 10;
 
 std::vector<std::string> invalidReport(const std::string& expectedFile)
 {
@@ -316,7 +316,7 @@ TEST_F(EndToEnd, SeveralDocumentsAreEachValidatedAndHeadedByTheirNames)
         sum += alone.status;
         expected += (expected.empty() ? "==> " : "\n==> ") + page + " <==\n" + alone.out;
     }
-    ASSERT_EQ(sum, InvalidErrors + 2) << "one.html's image lacks alt: an error of the markup and of accessibility";
+    ASSERT_EQ(sum, InvalidErrors + 1) << "one.html's image lacks alt: one error, of the markup and of accessibility";
 
     std::vector<std::string> arguments{"-R1", "-E(stdout)"};
     arguments.insert(arguments.end(), pages.begin(), pages.end());
@@ -334,6 +334,24 @@ TEST_F(EndToEnd, SeveralDocumentsAreEachValidatedAndHeadedByTheirNames)
 
     const EndToEndOutcome single = qmvcmd({"-R1", "-F", user.dir.write("one.txt", "-E(stdout) " + one + "\n")});
     EXPECT_EQ(single.out.rfind("==>", 0), std::string::npos) << "one document needs no heading";
+}
+
+// A fault that is a markup fault and an accessibility fault is one error: one and two images
+// without alt exit 3, and each line names the criterion too.
+TEST_F(EndToEnd, AFaultOfMarkupAndAccessibilityIsOneErrorInTheTotal)
+{
+    const std::string head = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><main>\n";
+    const std::string a = user.dir.write("a.html", head + "<img src=\"x.png\">\n</main></body></html>\n");
+    const std::string b =
+        user.dir.write("b.html", head + "<img src=\"x.png\">\n<img src=\"y.png\">\n</main></body></html>\n");
+    const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", a, b});
+    EXPECT_EQ(o.status, 3) << o.out << o.err;
+    const std::vector<std::string> lines = linesOf(o.out);
+    EXPECT_EQ(countOf(lines, "Error"), 3u) << o.out;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Error in line 4 at character 1: <img> lacks \"alt\" attribute. [WCAG 2.2 A, 1.1.1; F65]"),
+              1)
+        << o.out;
 }
 
 // A document that cannot be read is said on standard error, without the paragraph about the

@@ -50,7 +50,7 @@ TEST_F(Modes, AModeIsChosenByNumberOrByItsName)
         EXPECT_EQ(o.err, "");
         EXPECT_NE(o.out.find(MarkupError), std::string::npos) << o.out;
         EXPECT_EQ(o.out.find(AltFailure) != std::string::npos, c.accessibility) << o.out;
-        EXPECT_EQ(o.status, c.accessibility ? 2 : 1) << "-R1: the errors";
+        EXPECT_EQ(o.status, 1) << "-R1: the one error, which names the criterion where accessibility is checked";
     }
 }
 

@@ -27,9 +27,9 @@ protected:
     IsolatedUser user;
 };
 
-// invalid.html has 11 errors (its image's missing text alternative is also an accessibility
-// failure) and a comment: -R2 exits with 11.
-constexpr int InvalidCount = 11;
+// invalid.html has 10 errors (its image's missing text alternative is one error, of the markup and
+// of accessibility) and a comment: -R2 exits with 10.
+constexpr int InvalidCount = 10;
 
 }  // namespace
 

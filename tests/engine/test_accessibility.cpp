@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace enginetest;
 
@@ -23,6 +24,7 @@ struct Finding {
 struct Message {
     Finding finding;
     bool accessibility;
+    std::string rule = {}, group = {};
 };
 
 // The messages of a page validated from memory.
@@ -38,7 +40,8 @@ std::vector<Message> messagesOf(int64_t configuration, const std::string& text, 
     for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
         out.push_back({{QXEGetInteger2EZ(results, QXEMessageType, i), QXEGetInteger2EZ(results, QXEMessageLine, i),
                         u8(QXEGetString2W(results, QXEMessageText, i)), u8(QXEGetString2W(results, QXEMessageCategory, i))},
-                       (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) != 0});
+                       (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) != 0,
+                       u8(QXEGetString2W(results, QXEMessageRule, i)), u8(QXEGetString2W(results, QXEMessageGroup, i))});
     QXEFreeHandle(results, QXEFreeOne);
     return out;
 }
@@ -162,7 +165,7 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.head = "<style>p:nth-child(2) { color: #777 }</style>"}, Head, "1.4.3; G18", QXETypeComment},
         // ARIA that assistive technology cannot use, as the markup check finds it
         {{.body = "<div role=\"buton\">Go</div>"}, Body, "4.1.2; ARIA4"},
-        {{.body = "<h3 role=\"button\">Open</h3>"}, Body, "4.1.2; ARIA4", QXETypeWarning},
+        {{.body = "<h3 role=\"button\">Open</h3>"}, Body, "4.1.2; ARIA4"},  // the markup error carries it
         {{.body = "<div aria-labeledby=\"x\">Text</div>"}, Body, "4.1.2; ARIA5"},
         {{.body = "<div role=\"checkbox\" aria-checked=\"maybe\" tabindex=\"0\">Agree</div>"}, Body, "4.1.2; ARIA5"},
         {{.body = "<button type=\"button\" aria-checked=\"true\">Save</button>"}, Body, "4.1.2; ARIA5"},
@@ -171,7 +174,7 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<div role=\"slider\" tabindex=\"0\" aria-label=\"Volume\">5</div>"}, Body, "4.1.2; ARIA5"},
         {{.body = "<div role=\"tab\" tabindex=\"0\">One</div>"}, Body, "1.3.1; ARIA4"},
         {{.body = "<form><label>Email <input type=\"email\" autocomplete=\"emali\"></label></form>"}, Body, "1.3.5; H98"},
-        {{.body = "<h4>Deep</h4>"}, Body, "1.3.1; G141", QXETypeWarning},
+        {{.body = "<h4>Deep</h4>"}, Body, "1.3.1; G141"},  // the markup error carries it
         // roles made of others, controls holding controls, description lists, cells, spacing
         {{.body = "<div role=\"tablist\"><button type=\"button\">One</button></div>"}, Body, "1.3.1; ARIA4"},
         {{.body = "<div role=\"menu\"><div><a href=\"/a\">A</a></div></div>"}, Body, "1.3.1; ARIA4"},
@@ -305,22 +308,161 @@ TEST_F(Accessibility, TheModesAndTheGroupDecideWhetherTheyAreReported)
     }
 }
 
-// ARIA the markup check finds invalid stays its error in every mode; the accessibility mode says it
-// again in the accessibility group, at the same line.
-TEST_F(Accessibility, InvalidAriaIsAMarkupErrorAndInAccessibilityModeAnAccessibilityOneToo)
+// ARIA the markup check finds invalid stays its error in every mode; in the accessibility mode the
+// one error carries the criterion, the accessibility flag and group.
+TEST_F(Accessibility, InvalidAriaIsAMarkupErrorThatInAccessibilityModeCarriesTheCriterion)
 {
     const Built b = build({.body = "<div role=\"buton\">Go</div>"});
     for (const int32_t mode : {QXEModeErrorsOnly, QXEModeAccessibility}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
-        int markup = 0, accessibility = 0;
-        for (const Message& m : messagesOf(configuration, b.text, mode)) {
-            EXPECT_EQ(m.finding.line, b.bodyLine) << m.finding.text;
-            EXPECT_EQ(m.finding.type, QXETypeError) << m.finding.text;
-            (m.accessibility ? accessibility : markup) += 1;
-        }
-        EXPECT_EQ(markup, 1);
-        EXPECT_EQ(accessibility, mode == QXEModeAccessibility ? 1 : 0);
+        const std::vector<Message> found = messagesOf(configuration, b.text, mode);
+        ASSERT_EQ(found.size(), 1u);
+        const Message& m = found[0];
+        EXPECT_EQ(m.finding.line, b.bodyLine) << m.finding.text;
+        EXPECT_EQ(m.finding.type, QXETypeError) << m.finding.text;
+        EXPECT_EQ(m.accessibility, mode == QXEModeAccessibility) << m.finding.text;
+        EXPECT_EQ(m.finding.text.find("[WCAG 2.2 A, 4.1.2; ARIA4]") != std::string::npos, mode == QXEModeAccessibility)
+            << m.finding.text;
+        EXPECT_EQ(m.finding.text.rfind("Bad value \"buton\" for attribute \"role\"", 0), 0u) << m.finding.text;
     }
+}
+
+// A markup fault that is an accessibility fault too is one message: in the accessibility mode the
+// markup message carries the criterion, the flag and the group (its rule stays the markup one);
+// without the accessibility checks it is the plain markup message.
+TEST_F(Accessibility, AMarkupFaultThatFailsACriterionIsOneMessage)
+{
+    const struct {
+        const char* body;
+        const char* rule;
+        const char* reference;
+    } cases[] = {
+        {"<img src=\"cat.png\">", "html.img.alt-missing", "[WCAG 2.2 A, 1.1.1; F65]"},
+        {"<input type=\"image\" src=\"go.png\">", "html.attr.missing-required", "[WCAG 2.2 A, 1.1.1; H36]"},
+        {"<ul><li>a</li><div>b</div></ul>", "html.content-model", "[WCAG 2.2 A, 1.3.1; H48]"},
+        {"<div><li>a</li></div>", "html.content-model", "[WCAG 2.2 A, 1.3.1; H48]"},
+        {"<dl><dt>Term</dt><dd>Meaning</dd><p>Stray</p></dl>", "html.content-model", "[WCAG 2.2 A, 1.3.1; H40]"},
+        {"<div><dd>Meaning</dd></div>", "html.content-model", "[WCAG 2.2 A, 1.3.1; H40]"},
+        {"<label for=\"q\">Query</label><input id=\"q\"><input id=\"q\" aria-label=\"Other\">", "html.id.duplicate",
+         "[WCAG 2.2 A, 4.1.2; F77]"},
+        {"<p lang=\"english\">Text</p>", "html.attr.bad-value", "[WCAG 2.2 AA, 3.1.2; H58]"},
+        {"<marquee>News</marquee>", "html.obsolete", "[WCAG 2.2 A, 2.2.2; F16]"},
+        {"<h4>Deep</h4>", "html.heading.skips-level", "[WCAG 2.2 A, 1.3.1; G141]"},
+        {"<table><tr><th id=\"h\">A</th><th>B</th></tr><tr><td headers=\"h8\">1</td><td>2</td></tr></table>",
+         "html.id.reference", "[WCAG 2.2 A, 1.3.1; H43]"},
+        {"<form><label>Email <input type=\"email\" autocomplete=\"emali\"></label></form>", "html.attr.bad-value",
+         "[WCAG 2.2 AA, 1.3.5; H98]"},
+        {"<div role=\"buton\">Go</div>", "html.aria.role-unknown", "[WCAG 2.2 A, 4.1.2; ARIA4]"},
+        {"<h2 role=\"button\">Open</h2>", "html.aria.role-not-allowed", "[WCAG 2.2 A, 4.1.2; ARIA4]"},
+        {"<div aria-labeledby=\"x\">Text</div>", "html.aria.attribute-unknown", "[WCAG 2.2 A, 4.1.2; ARIA5]"},
+        {"<div role=\"checkbox\" aria-checked=\"maybe\" tabindex=\"0\">Agree</div>", "html.aria.value",
+         "[WCAG 2.2 A, 4.1.2; ARIA5]"},
+        {"<button type=\"button\" aria-checked=\"true\">Save</button>", "html.aria.attribute-not-taken",
+         "[WCAG 2.2 A, 4.1.2; ARIA5]"},
+        {"<p><span class=\"icon\" aria-label=\"Warning\"></span> Low disk</p>", "html.aria.name-prohibited",
+         "[WCAG 2.2 A, 4.1.2; ARIA5]"},
+        {"<form><label><input type=\"checkbox\" aria-checked=\"mixed\"> Agree</label></form>", "html.aria.native-conflict",
+         "[WCAG 2.2 A, 4.1.2; ARIA5]"},
+        {"<div role=\"slider\" tabindex=\"0\" aria-label=\"Volume\">5</div>", "html.aria.required-state",
+         "[WCAG 2.2 A, 4.1.2; ARIA5]"},
+        {"<div role=\"tab\" tabindex=\"0\">One</div>", "html.aria.required-context", "[WCAG 2.2 A, 1.3.1; ARIA4]"},
+    };
+    for (const auto& c : cases) {
+        const Built b = build({.body = c.body});
+        SCOPED_TRACE(c.body);
+        for (const int32_t mode : {QXEModeAccessibility, QXEModeErrorsOnly}) {
+            std::vector<Message> at;
+            for (Message& m : messagesOf(configuration, b.text, mode))
+                if (m.finding.line == b.bodyLine)
+                    at.push_back(std::move(m));
+            ASSERT_EQ(at.size(), 1u) << "mode " << mode << ": " << (at.empty() ? "" : at[0].finding.text + " / " + at.back().finding.text);
+            const Message& m = at[0];
+            const bool checked = mode == QXEModeAccessibility;
+            EXPECT_EQ(m.rule, c.rule);
+            EXPECT_EQ(m.finding.type, QXETypeError);
+            EXPECT_EQ(m.accessibility, checked);
+            EXPECT_EQ(m.group, checked ? "accessibility" : "");
+            const size_t ref = m.finding.text.find(c.reference);
+            EXPECT_EQ(ref != std::string::npos, checked) << m.finding.text;
+            if (checked) {
+                EXPECT_EQ(ref + std::string_view(c.reference).size(), m.finding.text.size()) << m.finding.text;
+            }
+            EXPECT_EQ(m.finding.text.find("[WCAG"), checked ? ref : std::string::npos) << m.finding.text;
+        }
+    }
+    const std::vector<Message> img = messagesOf(configuration, build({.body = "<img src=\"x.png\">"}).text, QXEModeAccessibility);
+    ASSERT_EQ(img.size(), 1u);
+    EXPECT_EQ(img[0].finding.text, "<img> lacks \"alt\" attribute. [WCAG 2.2 A, 1.1.1; F65]");
+    EXPECT_FALSE(img[0].finding.category.empty());
+}
+
+// A hidden message of the pair leaves the other as it is: the markup one hidden, the accessibility
+// one stands alone with its own text; the accessibility one hidden, the markup one is plain.
+TEST_F(Accessibility, HidingOneMessageOfAPairLeavesTheOther)
+{
+    const std::string page = build({.body = "<img src=\"cat.png\">"}).text;
+    const int32_t imageAlt = QXEMessageIdAccessibilityFirst + 4;
+    const struct {
+        int32_t hidden;
+        const char* starts;
+        bool accessibility;
+    } cases[] = {
+        {QXEMessageIdMissingAttribute, "The image has no text alternative", true},
+        {imageAlt, "<img> lacks \"alt\" attribute", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, c.hidden, 0), 0);
+        const std::vector<Message> found = messagesOf(configuration, page, QXEModeAccessibility);
+        ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageEnabled, c.hidden, 1), 0);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].finding.text.rfind(c.starts, 0), 0u) << found[0].finding.text;
+        EXPECT_EQ(found[0].accessibility, c.accessibility);
+        EXPECT_EQ(found[0].finding.text.find("[WCAG") != std::string::npos, c.accessibility) << found[0].finding.text;
+    }
+}
+
+// A message at a tag says where the tag ends (the character after it); rule and group are the
+// message's own.
+TEST_F(Accessibility, AMessageAtATagEndsAfterTheTag)
+{
+    const Built b = build({.body = "<p>Text <img src=\"x.png\"> more</p>"});
+    const int64_t job = QXEGetNewHandle(QXEKindJob);
+    ASSERT_EQ(QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(b.text).c_str()), 0);
+    ASSERT_EQ(QXESetInteger(job, QXEJobIntMode, QXEModeErrorsOnly), 0);
+    const int64_t results = QXERunJob(0, configuration, job, 0);
+    QXEFreeHandle(job, QXEFreeOne);
+    ASSERT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 1);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageLine, 1), b.bodyLine);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageCharacter, 1), 9);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageEndLine, 1), b.bodyLine);
+    EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageEndCharacter, 1), 9 + int64_t(std::string("<img src=\"x.png\">").size()));
+    EXPECT_EQ(u8(QXEGetString2W(results, QXEMessageRule, 1)), "html.img.alt-missing");
+    EXPECT_EQ(u8(QXEGetString2W(results, QXEMessageGroup, 1)), "");
+    QXEFreeHandle(results, QXEFreeOne);
+}
+
+// Every message names its rule and its group: libtidy's by its own key, the style sheets', the
+// accessibility rules', the markup's (no group, unless it carries an accessibility failure).
+TEST_F(Accessibility, EveryMessageNamesItsRuleAndGroup)
+{
+    const Built b = build({.head = "<style>p { colr: red }</style>",
+                           .body = "<foo>unknown</foo>\n<table><tr><td>cell</td></tr>\n<bar>x</bar>\n<img src=\"a.png\">\n"
+                                   "<p><button type=\"button\"></button></p>"});
+    std::set<std::string> families;
+    for (const Message& m : messagesOf(configuration, b.text, QXEModeAccessibility)) {
+        SCOPED_TRACE(m.finding.text);
+        const std::string family = m.rule.substr(0, m.rule.find('.'));
+        families.insert(family);
+        const std::string group = family == "tidy"  ? "tidy"
+                                  : family == "css" ? "css"
+                                  : family == "wcag" || m.accessibility ? "accessibility"
+                                                                        : "";
+        EXPECT_EQ(m.group, group) << m.rule;
+        EXPECT_GT(m.rule.size(), family.size() + 1) << "a rule names more than its family";
+        EXPECT_EQ(m.accessibility, group == "accessibility") << m.rule;
+    }
+    EXPECT_EQ(families, (std::set<std::string>{"css", "html", "tidy", "wcag"}));
 }
 
 // Several texts of one failing pair of colours are one message that counts them; colours the page
@@ -404,6 +546,31 @@ TEST(AccessibleName, FollowsTheNameComputationStepByStep)
         const auto [name, from] = nameOf(c.html);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(int(from), int(c.from));
+    }
+}
+
+// An element's own role is ARIA in HTML's, the one the markup check judges roles by: an input by
+// its type (a range is a slider, a number a spin button, a password none).
+TEST(AccessibleName, ImplicitRolesAreThoseOfTheMarkupCheck)
+{
+    const struct {
+        const char* html;
+        const char* role;
+    } cases[] = {
+        {"<input id=t type=range>", "slider"},   {"<input id=t type=number>", "spinbutton"},
+        {"<input id=t type=search>", "searchbox"}, {"<input id=t list=l><datalist id=l></datalist>", "combobox"},
+        {"<input id=t>", "textbox"},              {"<input id=t type=RADIO>", "radio"},
+        {"<input id=t type=image src=a.png>", "button"}, {"<input id=t type=password>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        GumboOutput* output = gumbo_parse(c.html);
+        qxe::A11yPage page;
+        page.collect(*output->document);
+        const auto it = page.ids.find("t");
+        ASSERT_NE(it, page.ids.end());
+        EXPECT_EQ(qxe::implicitRole(*it->second), c.role);
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
     }
 }
 

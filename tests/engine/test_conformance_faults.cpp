@@ -86,7 +86,7 @@ TEST_F(OneFaultPages, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p><a href=\"a.html\" hreflang=\"en-ZZZ\">x</a></p>", 1, "The extlang subtag \"zzz\""},
         {nullptr, "<p xml:lang=\"en\">x</p>", 1, "must also have the attribute \"lang\" present with the same value"},
         {nullptr, "<p lang=\"de\" xml:lang=\"en\">x</p>", 1, "with the same value"},
-        {nullptr, "<div xmlns=\"http://example.com/ns\">x</div>", 1, "(only \"http://www.w3.org/1999/xhtml\" permitted here)"},
+        {nullptr, "<div xmlns=\"http://example.com/ns\">x</div>", 1, "for attribute \"xmlns\" on element \"div\": Only \"http://www.w3.org/1999/xhtml\" is permitted here."},
         {nullptr, "<p>x\n</p class=\"a\">", 2, "End tag had attributes."},
         {nullptr, "<p><span>x</span\n id=\"b\"></p>", 1, "End tag had attributes."},
         {"<script language=\"JavaScript\" type=\"module\"></script>", nullptr, 1, "it is not allowed"},

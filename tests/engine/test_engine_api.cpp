@@ -115,8 +115,16 @@ TEST_F(EngineApi, VersionNamesAndGlobalValues)
     int32_t counter = 7;
     EXPECT_EQ(QXEGetInteger3(QXEGlobalIntLinksChecked, &counter), 0);
     EXPECT_EQ(counter, 0);
-    EXPECT_EQ(u16(QXEGetString5W(QXEColourValue, u" Red ")), u"#ff0000");
-    EXPECT_EQ(QXEGetString5W(QXEColourValue, u"reddish"), nullptr);
+    // Every named colour of CSS, as the style checks know them; names only.
+    const std::pair<const char16_t*, const char16_t*> colours[] = {
+        {u" Red ", u"#ff0000"}, {u"aliceblue", u"#f0f8ff"}, {u"RebeccaPurple", u"#663399"},
+        {u"grey", u"#808080"},  {u"reddish", nullptr},      {u"#ff0000", nullptr},
+        {u"transparent", nullptr}, {u"r\u00e9d", nullptr},  {u"", nullptr},
+    };
+    for (const auto& [name, value] : colours) {
+        const char16_t* got = QXEGetString5W(QXEColourValue, name);
+        EXPECT_EQ(got ? std::u16string(got) : u"(null)", value ? std::u16string(value) : u"(null)") << u8(name);
+    }
     EXPECT_EQ(QXEDisplayMessage(0, QXEDialogAskTidy, 0), 1) << "HTML Tidy may run";
 }
 
@@ -538,12 +546,15 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
     ASSERT_GT(all.first, all.second) << "and libtidy's others";
     EXPECT_EQ(counts(QXEModeFull), all) << "the full mode with the group on";
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 0);
-    EXPECT_EQ(counts(QXEModeFull), std::make_pair(all.first - all.second, int64_t(0)));
+    // The img's missing alt is one message of the markup and of accessibility: without the group
+    // it stays, a markup message only.
+    EXPECT_EQ(counts(QXEModeFull), std::make_pair(all.first - all.second + 1, int64_t(0)));
     EXPECT_EQ(counts(QXEModeAccessibility), all);
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1);
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 0);
-    // The engine's own findings (the img's missing alt, the head's missing title) stay.
-    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 2, all.second));
+    // The engine's own findings (the img's missing alt, one message with its accessibility
+    // failure, and the head's missing title) stay.
+    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 1, all.second));
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
 
     const int64_t job = QXEGetNewHandle(QXEKindJob);
@@ -817,7 +828,9 @@ TEST_F(EngineApi, QuickHelpExplainsTheGroupOfEachMessage)
         if (text.find("not UTF-8") != std::string::npos || text.find("entity") != std::string::npos) {
             EXPECT_EQ(group, "msg-characters") << text;
         }
-        if (QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) {
+        // A markup message that carries an accessibility failure is explained by its markup id.
+        if ((QXEGetInteger2EZ(results, QXEMessageFlags, i) & QXEMessageAccessibility) &&
+            id >= QXEMessageIdAccessibilityFirst) {
             EXPECT_EQ(group, "msg-accessibility") << text;
         } else if (text.find("DOCTYPE") != std::string::npos || text.find("title") != std::string::npos) {
             EXPECT_EQ(group, "msg-document") << text;

@@ -88,7 +88,7 @@ TEST_F(MessageTabs, EachTabListsItsMessagesAndAClickOrEnterJumpsToTheirLine)
         const char* foreign;  // a word of the other tab's messages, never here
     } cases[] = {
         {KyResultsViews::StylesSheet, views().styleTree, {{"colr", 7}, {"blu", 12}}, "WCAG"},
-        {KyResultsViews::AccessibilitySheet, views().accessibilityTree, {{"image has", 13}, {"button has", 14}}, "colr"},
+        {KyResultsViews::AccessibilitySheet, views().accessibilityTree, {{"lacks \"alt\"", 13}, {"button has", 14}}, "colr"},
     };
     for (const auto& c : cases) {
         views().setActiveSheet(c.sheet);

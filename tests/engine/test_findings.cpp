@@ -1,0 +1,226 @@
+// Findings as data: the accessibility rules' message ids stay what users stored, and no verdict
+// hangs on a message's wording (the checks of the built tree run with every template replaced by
+// its rule id and find the same faults, at the same places, of the same kinds).
+#include "EngineTestSupport.h"
+
+#include "QxeA11yRules.h"
+#include "QxeConformance.h"
+#include "QxeHtmlRules.h"
+#include "QxeTidyOwnMessages.h"
+#include "qxeapi.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+using namespace enginetest;
+
+namespace {
+
+// Every accessibility rule and its message id. Users keep lists of hidden message ids: a rule's id
+// never changes, and a new rule takes a new one.
+TEST(Findings, EveryAccessibilityRuleKeepsItsMessageId)
+{
+    constexpr int32_t First = QXEMessageIdAccessibilityFirst;
+    const std::map<std::string, int32_t> pinned = {
+        {"wcag.3.1.1.html-has-lang", First + 0},
+        {"wcag.3.1.1.html-lang-valid", First + 1},
+        {"wcag.3.1.2.valid-lang", First + 2},
+        {"wcag.2.4.2.document-title", First + 3},
+        {"wcag.1.1.1.image-alt", First + 4},
+        {"wcag.1.1.1.image-alt-file-name", First + 5},
+        {"wcag.1.1.1.input-image-alt", First + 6},
+        {"wcag.1.1.1.area-alt", First + 7},
+        {"wcag.1.1.1.object-alt", First + 8},
+        {"wcag.1.1.1.svg-img-alt", First + 9},
+        {"wcag.1.1.1.role-img-alt", First + 10},
+        {"wcag.2.1.1.server-side-image-map", First + 11},
+        {"wcag.4.1.2.label", First + 12},
+        {"wcag.4.1.2.select-name", First + 13},
+        {"wcag.3.3.2.placeholder-label", First + 14},
+        {"wcag.4.1.2.button-name", First + 15},
+        {"wcag.2.4.4.link-name", First + 16},
+        {"wcag.4.1.2.summary-name", First + 17},
+        {"wcag.4.1.2.aria-widget-name", First + 18},
+        {"wcag.4.1.2.frame-title", First + 19},
+        {"wcag.4.1.2.aria-dialog-name", First + 20},
+        {"wcag.1.4.4.meta-viewport", First + 21},
+        {"wcag.2.2.1.meta-refresh", First + 22},
+        {"wcag.2.2.1.meta-refresh-redirect", First + 23},
+        {"wcag.2.4.3.tabindex", First + 24},
+        {"wcag.4.1.2.aria-hidden-focus", First + 25},
+        {"wcag.4.1.2.aria-hidden-body", First + 26},
+        {"wcag.2.4.6.empty-heading", First + 27},
+        {"wcag.1.3.1.listitem", First + 28},
+        {"wcag.1.3.1.list", First + 29},
+        {"wcag.1.3.1.th-has-scope", First + 30},
+        {"wcag.1.3.1.empty-table-header", First + 31},
+        {"wcag.1.2.2.video-caption", First + 32},
+        {"wcag.4.1.2.duplicate-id-aria", First + 33},
+        {"wcag.2.2.2.marquee", First + 34},
+        {"wcag.1.3.1.landmark-one-main", First + 35},
+        {"wcag.1.3.1.landmark-no-duplicate-main", First + 36},
+        {"wcag.1.4.3.color-contrast", First + 37},
+        {"wcag.1.4.3.color-contrast-undecided", First + 38},
+        {"wcag.4.1.2.aria-roles", First + 39},
+        {"wcag.4.1.2.aria-allowed-role", First + 40},
+        {"wcag.4.1.2.aria-valid-attr", First + 41},
+        {"wcag.4.1.2.aria-valid-attr-value", First + 42},
+        {"wcag.4.1.2.aria-allowed-attr", First + 43},
+        {"wcag.4.1.2.aria-prohibited-attr", First + 44},
+        {"wcag.4.1.2.aria-conditional-attr", First + 45},
+        {"wcag.4.1.2.aria-required-attr", First + 46},
+        {"wcag.1.3.1.aria-required-parent", First + 47},
+        {"wcag.1.3.1.aria-required-children", First + 48},
+        {"wcag.1.3.5.autocomplete-valid", First + 49},
+        {"wcag.1.3.1.heading-order", First + 50},
+        {"wcag.4.1.2.nested-interactive", First + 51},
+        {"wcag.1.3.1.definition-list", First + 52},
+        {"wcag.1.3.1.dlitem", First + 53},
+        {"wcag.1.3.1.td-headers-attr", First + 54},
+        {"wcag.1.3.1.th-has-data-cells", First + 55},
+        {"wcag.1.4.12.avoid-inline-spacing", First + 56},
+        {"wcag.1.3.1.definition-list-term", First + 57},
+    };
+    std::set<std::string> seen;
+    for (const qxe::A11yRuleRow& row : qxe::a11yRuleRows()) {
+        SCOPED_TRACE(row.ruleId);
+        const auto it = pinned.find(row.ruleId);
+        ASSERT_NE(it, pinned.end()) << "a new rule: pin its id here";
+        EXPECT_EQ(row.id, it->second);
+        EXPECT_EQ(qxe::a11yRuleById(row.id), &row);
+        EXPECT_EQ(qxe::a11yFinding(row.rule, 0).id, row.id) << "the finding's id is its row's";
+        seen.insert(row.ruleId);
+    }
+    EXPECT_EQ(seen.size(), pinned.size()) << "a pinned rule is gone: its id must not be reused";
+}
+
+// Each markup rule paired with an accessibility rule names a rule the checks have: a row of the
+// markup's table or the rule of one of the engine's own message ids. Rule ids are unique.
+TEST(Findings, SameFaultPairsNameKnownRules)
+{
+    std::set<std::string> markup;
+    for (const qxe::HtmlRuleRow& row : qxe::htmlRuleRows()) {
+        EXPECT_TRUE(std::string_view(row.ruleId).starts_with("html.")) << row.ruleId;
+        EXPECT_TRUE(markup.insert(row.ruleId).second) << "a rule id twice: " << row.ruleId;
+    }
+    for (int32_t id = QXEMessageIdDeclaredUtf8; id < QXEMessageIdAccessibilityFirst; ++id)
+        markup.insert(qxe::tidyrun::ownRule(id));
+    for (const qxe::SameFault& f : qxe::sameFaults()) {
+        SCOPED_TRACE(std::string(f.markupRule));
+        EXPECT_TRUE(markup.count(std::string(f.markupRule)));
+        EXPECT_TRUE(qxe::sameFault(f.markupRule, qxe::a11yRuleRow(f.a11y).id));
+    }
+    EXPECT_FALSE(qxe::sameFault("html.attr.bad-value", qxe::a11yRuleRow(qxe::A11yRule::ImageAlt).id));
+}
+
+// A template's fields are the finding's; the detail goes where the template says.
+TEST(Findings, TemplatesAreFilledFromTheFields)
+{
+    const qxe::ConformanceFinding f =
+        qxe::htmlFinding(qxe::HtmlRule::AriaNotTaken, 7, {"button", "aria-checked", "true", "button"}, ".");
+    EXPECT_EQ(f.text, "Attribute \"aria-checked\" not allowed on element \"button\" at this point: its role \"button\" "
+                      "does not take it.");
+    EXPECT_EQ(f.offset, 7u);
+    EXPECT_EQ(f.id, QXEMessageIdContentModel);
+    EXPECT_STREQ(f.rule, "html.aria.attribute-not-taken");
+    EXPECT_EQ(f.element, "button");
+    EXPECT_EQ(f.role, "button");
+    EXPECT_EQ(qxe::badValueText("a\nb", "step", "input", ""), "Bad value \"a\u21A9b\" for attribute \"step\" on element \"input\".");
+}
+
+// ---- every template reworded ----
+
+using Verdict = std::tuple<size_t, int32_t, std::string, int32_t, uint32_t>;  // place, id, rule, type, flags
+
+std::vector<Verdict> verdicts(const qxe::Conformance& c)
+{
+    std::vector<Verdict> out;
+    for (const qxe::ConformanceFinding& f : c.findings)
+        out.emplace_back(f.offset, f.id, f.rule ? f.rule : "", f.type, f.flags);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class Reworded : public ::testing::Test {
+protected:
+    void TearDown() override { qxe::rewordTemplatesForTests(false); }
+};
+
+// The generated one-fault pages of the fixed sample, the rejected pages, and the accessible app
+// pages with one accessibility fault each: findings with and without the templates' wording.
+std::vector<std::pair<std::string, std::string>> faultPages()
+{
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::ifstream sample(fixture("generated/pages.txt"));
+    std::string line, name, text;
+    const auto flush = [&] {
+        if (!name.empty())
+            pages.emplace_back(name, text);
+        text.clear();
+    };
+    while (std::getline(sample, line)) {
+        if (line.rfind("=== ", 0) == 0) {
+            flush();
+            name = line.substr(4);
+            continue;
+        }
+        text += line + "\n";
+    }
+    flush();
+    for (const auto& entry : std::filesystem::directory_iterator(fixture("conformance/rejected")))
+        if (entry.path().extension() == ".html") {
+            std::ifstream in(entry.path());
+            std::stringstream all;
+            all << in.rdbuf();
+            pages.emplace_back(entry.path().filename().string(), all.str());
+        }
+    std::ifstream cleanFile(fixture("a11y/clean/05-cards.html"));
+    std::stringstream clean;
+    clean << cleanFile.rdbuf();
+    const std::string page = clean.str();
+    const size_t end = page.find("</main>");
+    for (const char* fault : {
+             "<p><img src=\"a.png\"></p>", "<p><input type=\"image\" src=\"go.png\"></p>",
+             "<ul><li>a</li><div>b</div></ul>", "<dl><dt>T</dt><dd>M</dd><p>S</p></dl>", "<div><dd>M</dd></div>",
+             "<p lang=\"english\">x</p>", "<marquee>News</marquee>", "<h6>Deep</h6>", "<div role=\"buton\">x</div>",
+             "<h3 role=\"button\">Open</h3>", "<div aria-labeledby=\"x\">Text</div>",
+             "<div role=\"checkbox\" aria-checked=\"maybe\" tabindex=\"0\">Agree</div>",
+             "<button type=\"button\" aria-checked=\"true\">Save</button>",
+             "<p><span aria-label=\"Warning\"></span> Low disk</p>",
+             "<p><label><input type=\"checkbox\" aria-checked=\"mixed\"> Agree</label></p>",
+             "<div role=\"slider\" tabindex=\"0\" aria-label=\"Volume\">5</div>", "<div role=\"tab\" tabindex=\"0\">One</div>",
+             "<p><label>Email <input type=\"email\" autocomplete=\"emali\"></label></p>",
+             "<p><label for=\"d9\">A</label><input id=\"d9\"><input id=\"d9\" aria-label=\"B\"></p>",
+             "<table><tr><th id=\"h\">A</th></tr><tr><td headers=\"h8\">1</td></tr></table>",
+             "<div role=\"tablist\"><button type=\"button\">One</button></div>", "<p style=\"color: #999\">Faint</p>",
+         })
+        pages.emplace_back(fault, page.substr(0, end) + fault + "\n" + page.substr(end));
+    return pages;
+}
+
+TEST_F(Reworded, NoVerdictHangsOnAMessagesWording)
+{
+    const auto pages = faultPages();
+    ASSERT_GT(pages.size(), 100u);
+    size_t findings = 0, reworded = 0;
+    for (const auto& [name, text] : pages) {
+        SCOPED_TRACE(name);
+        qxe::rewordTemplatesForTests(false);
+        const qxe::Conformance plain = qxe::checkConformance(text, 512, true);
+        qxe::rewordTemplatesForTests(true);
+        const qxe::Conformance other = qxe::checkConformance(text, 512, true);
+        EXPECT_EQ(verdicts(plain), verdicts(other));
+        findings += plain.findings.size();
+        for (const qxe::ConformanceFinding& f : other.findings) {
+            EXPECT_EQ(f.text.find("Bad value"), std::string::npos) << "a text not made from a template: " << f.text;
+            reworded += f.rule && f.text.rfind(f.rule, 0) == 0;
+        }
+    }
+    EXPECT_GT(findings, pages.size() / 2) << "the pages have faults";
+    EXPECT_GT(reworded, 50u) << "the templates are reworded";
+}
+
+}  // namespace
