@@ -254,39 +254,34 @@ TEST_F(BatchSiteCrawl, ACrawlObeysRobotsTxtUnlessTheOptionsIgnoreIt)
     EXPECT_EQ(site.count("/robots.txt"), 1);
 }
 
-// A run stopped while the pages it found wait names every one of them as not reached.
+// A run stopped while the pages it found wait to be taken up names every one of them as not
+// reached: the stop comes in a wait of the run while all six are found and none taken up.
 TEST_F(BatchSiteCrawl, AStoppedRunNamesEveryTargetItFoundAsNotReached)
 {
     BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagLinkChecking;
-    Gate gate;
     std::string links;
-    for (int i = 1; i <= 6; ++i) {
-        const std::string path = "/found" + std::to_string(i) + ".html";
-        site.page(path, SitePage::html(simplePage("Found")).held([&gate] { gate.wait(); }));
-        links += "<a href=\"" + path.substr(1) + "\">" + path + "</a> ";
-    }
+    for (int i = 1; i <= 6; ++i)
+        links += "<a href=\"found" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a> ";
     site.page("/index.html", SitePage::html(pageWith("Index", "<p>" + links + "</p>")));
-    StoppingWindow stopping;
-    stopping.holdJob = true;
-    stopping.configuration = configuration;
-    stopping.stopAt = "Added 6 new link targets to follow.";
-    BatchWizTargetClass* start = addUrlTarget(stopping.targets, site.url("/index.html"));
-    ASSERT_NE(start, nullptr);
-    start->setTargetFlag(BatchWizTargetClass::FlagFollowLinks, true, BatchWizTargetClass::TargetFlagDefaultLimitTo);
-    startRun(stopping);
-    const bool ended = waitForRun();
-    gate.open();
-    ASSERT_TRUE(ended);
-    stopping.held.reset();
-    const std::string report = takeReports("stopped");
-    EXPECT_NE(report.find("Summary Report (Stopped)"), std::string::npos) << report;
+    std::atomic<bool> stopped{false};
+    clock.onSleep = [&](unsigned int) {
+        const std::shared_ptr<BatchWizardJobClass> job = window.job();
+        if (!job || stopped || job->followedCount.load() != 6) return;
+        stopped = true;
+        window.controlWord.fetch_or(KyBatchWizardWindow::ControlStop);
+    };
+    const Run run = crawl(true);
+    clock.onSleep = nullptr;
+    ASSERT_TRUE(stopped) << "the run never waited with the found pages";
+    EXPECT_NE(run.report.find("Summary Report (Stopped)"), std::string::npos) << run.report;
     for (int i = 1; i <= 6; ++i) {
         const std::string url = site.url8("/found" + std::to_string(i) + ".html");
-        EXPECT_EQ(occurrences(report, "<li>" + url + ": "), 1) << url << "\n" << report;
+        EXPECT_EQ(site.count("/found" + std::to_string(i) + ".html"), 0);
+        EXPECT_EQ(occurrences(run.report, "<li>" + url + ": Not reached: "), 1) << url << "\n" << run.report;
     }
     static const std::regex notProcessed(R"(Targets not processed</a></td><td class="grandtotaldata2" colspan="3">(\d+) target)");
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(report, m, notProcessed)) << report;
+    ASSERT_TRUE(std::regex_search(run.report, m, notProcessed)) << run.report;
     EXPECT_EQ(std::stoi(m[1]), 6);
 }
 
@@ -305,6 +300,30 @@ TEST_F(BatchSiteCrawl, ARedirectLoopIsOneAsALinkAndAsATarget)
     EXPECT_NE(run.report.substr(row, 300).find("Redirect loop"), std::string::npos);
     EXPECT_NE(run.report.find("<li>" + loop + ": Redirect loop: the redirects come back to "), std::string::npos)
         << run.report;
+}
+
+// A page whose only faulty link is a warning gets no link table unless every page gets one; the
+// summary says so and how to get them. With the option its table lists the link at its line.
+TEST_F(BatchSiteCrawl, TheSummarySaysHowToGetTheTableOfAPageWithOnlyWarningLinks)
+{
+    serve({{"index.html", {"text/html", pageWith("Index", "<p><a href=\"b.html#nosuch\">b</a></p>")}},
+           {"b.html", {"text/html", simplePage("B")}}});
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    const std::string note = "with warning links and no bad link get no link table of their own";
+    for (bool always : {false, true}) {
+        SCOPED_TRACE(always ? "every page's table" : "tables of bad links");
+        if (always) o.flags40 |= BatchWizClass::FlagAlwaysLinkReport;
+        else o.flags40 &= ~BatchWizClass::FlagAlwaysLinkReport;
+        const Run run = crawl(false);
+        const std::string link = run.root + "b.html#nosuch";
+        EXPECT_EQ(run.report.find(note) != std::string::npos, !always) << run.report;
+        const size_t row = run.report.find("<td><a href=\"" + link + "\"");
+        EXPECT_EQ(row != std::string::npos, always);
+        if (row != std::string::npos) {
+            EXPECT_NE(run.report.rfind("<td class=\"linkloc\">8:", row), std::string::npos);
+            EXPECT_EQ(verdict(run.report, link), "warninglinkstatus");
+        }
+    }
 }
 
 }  // namespace
