@@ -134,7 +134,7 @@ void BatchWizTargetClass::addFLLinks()
                 return nullptr;
             };
             BatchWizTargetClass* pending = findIn(followed);
-            if (!pending && findIn(targets)) continue;
+            if (!pending && (findIn(targets) || job->isClaimedPageAddress(made->target))) continue;
             if (pending) {
                 // Found again through a shorter path: it may follow further now.
                 if (newDepth == -1 || (pending->flDepthLimit != -1 && newDepth > pending->flDepthLimit))
@@ -166,6 +166,45 @@ void BatchWizTargetClass::addFLLinks()
 }
 
 // ---- the job's side ----
+
+namespace {
+
+StrStore withoutFragment(const StrStore& address)
+{
+    StrStore out(address);
+    out.chopAnchor(nullptr);
+    return out;
+}
+
+}  // namespace
+
+bool BatchWizardJobClass::claimPageAddress(const BatchWizTargetClass& target, const StrStore& address)
+{
+    const StrStore page = withoutFragment(address);
+    // A redirect's end that another target names is that target's page: validated there, under the
+    // address it has.
+    if (KyWide::cmp(withoutFragment(target.target).c_str(), page.c_str()) != 0) {
+        std::lock_guard lock(followedTargetsMutex);
+        for (const BatchWizTargetList* list : {&targets, followedTargets.get()}) {
+            for (size_t i = 0; list && i < list->size(); ++i) {
+                const BatchWizTargetClass* other = list->at(i);
+                if (other && other != &target && (other->flags & BatchWizTargetClass::FlagURL)
+                    && !(other->flags2 & (BatchWizTargetClass::Flag2StepFailed | BatchWizTargetClass::Flag2HandledByDownload))
+                    && KyWide::cmp(withoutFragment(other->target).c_str(), page.c_str()) == 0)
+                    return false;
+            }
+        }
+    }
+    std::lock_guard lock(pageAddressesMutex);
+    return pageAddresses.emplace(page.c_str(), page.length).second;
+}
+
+bool BatchWizardJobClass::isClaimedPageAddress(const StrStore& address)
+{
+    const StrStore page = withoutFragment(address);
+    std::lock_guard lock(pageAddressesMutex);
+    return pageAddresses.count(std::u16string(page.c_str(), page.length)) > 0;
+}
 
 void BatchWizardJobClass::MergeLinkArrayWithMaster(BatchWizTargetClass* target)
 {
@@ -206,6 +245,24 @@ void BatchWizardJobClass::markUnresolvedLinks(BatchWizTargetClass& target)
     progress_AddLine(KindAlways, line.c_str(), LinePlain | LineImportant);
 }
 
+StrStore BatchWizardJobClass::baseForLinks(int64_t results, const StrStore& address)
+{
+    StrStore href;
+    const int64_t index = QXEIsBound() ? QXEGetInteger4EZW(results, QXEVariableIndex, u"basehref") : -1;
+    if (index >= 0)
+        if (const char16_t* text = QXEGetString4W(results, QXEVariableText, index, 0)) href.setString(text);
+    href.chopSpaces();
+    if (href.length == 0) return address;
+    if (KyURL::isAbsolute(href)) return href;
+    // A relative base element is itself relative to where the page is, as browsers take it; a page
+    // read from its file is left to the engine, which knows the file's address.
+    KyURL page, resolved;
+    StrStore made;
+    if (address.length && page.parse(address.c_str(), nullptr) && resolved.parse(href.c_str(), &page))
+        resolved.serialize(made, 0, nullptr);
+    return made.length ? made : address;
+}
+
 bool BatchWizardJobClass::robotsSayNoFollow(int64_t results)
 {
     const int64_t index = QXEIsBound() ? QXEGetInteger4EZW(results, QXEVariableIndex, u"metarobotstext") : -1;
@@ -223,22 +280,20 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
     const bool checking = linkCheckOn.load();
     bool following = target.flags & BatchWizTargetClass::FlagFollowLinks;
     if (!checking && !following) return;
-    StrStore base;
-    const int64_t index = QXEIsBound() ? QXEGetInteger4EZW(results, QXEVariableIndex, u"basehref") : -1;
-    if (index >= 0)
-        if (const char16_t* text = QXEGetString4W(results, QXEVariableText, index, 0)) base.setString(text);
-    // A downloaded page's links are relative to where it came from, not to its body file.
-    if (base.length == 0 && target.fiecptr && target.fiecptr->url.length) {
+    // Where the page is: a downloaded page's links are relative to where it came from, not to its
+    // body file; an open document's to its file (or the address it came from).
+    StrStore address;
+    if (target.fiecptr && target.fiecptr->url.length) {
         const fileinfoextraclass& origin = *target.fiecptr;
         const bool redirected = (origin.flags & fileinfoextraclass::FlagRedirected) && origin.redirectLocation.length;
-        base = redirected ? origin.redirectLocation : origin.url;
+        address = redirected ? origin.redirectLocation : origin.url;
     }
-    // An open document's links are relative to its file (or the address it came from).
     const bool untitled = target.document && target.document->name.length == 0;
-    if (base.length == 0 && target.document && !untitled) {
-        if (!target.document->localFile || !KyURL::createUrlFromPath(base, target.document->name.c_str()))
-            base = target.document->name;
+    if (address.length == 0 && target.document && !untitled) {
+        if (!target.document->localFile || !KyURL::createUrlFromPath(address, target.document->name.c_str()))
+            address = target.document->name;
     }
+    StrStore base = baseForLinks(results, address);
     delete target.links;
     target.links = BatchLinkList::fromResults(results, base).release();
     if (following && robotsSayNoFollow(results)) {

@@ -391,6 +391,53 @@ void BatchWizardJobClass::initiateHTTPDownloads_Https(initiateHTTPDownloads_Args
     args.target->markFailed(u"HTTPS is not available: the encryption libraries were not found");
 }
 
+int BatchWizardJobClass::robotsVerdict(BatchWizTargetClass& target)
+{
+    // The sites' rules govern the crawl: the targets the run found by following links, not those
+    // the user listed.
+    if ((optionFlags2 & BatchWizClass::Flag2IgnoreRobotsTxt) || !target.foundByLink) return RobotsAllowed;
+    const std::u16string url(target.target.c_str(), target.target.length);
+    const std::u16string origin = KyHttp::originOf(url);
+    if (origin.empty()) return RobotsAllowed;
+    BatchRobotsSite& site = http->robots[origin];
+    if (!site.known && !site.transfer) {
+        KyHttp::Request request;
+        request.url = origin + u"/robots.txt";
+        request.maxBytes = 500000;
+        request.timeoutMs = static_cast<int>(std::max<int64_t>(options().urlDownloadTimeout, 1) * 1000);
+        const StrStore agent = target.fiecptr ? target.fiecptr->getUserAgent_NonNull() : StrStore();
+        request.headers.push_back({"User-Agent", KyWide::toUtf8(agent.c_str())});
+        site.transfer = std::make_unique<KyHttp::Transfer>();
+        http->active.fetch_add(1);
+        BatchHttpRun* run = http.get();
+        const std::u16string agentText(agent.c_str(), agent.length);
+        const bool started = site.transfer->start(request, {}, [run, origin, agentText](const KyHttp::Response& answer) {
+            BatchRobotsSite& done = run->robots[origin];
+            // Only a file that came counts; a site without one (or that failed to answer) excludes nothing.
+            if (answer.error == KyHttp::Error::None && answer.status >= 200 && answer.status < 300)
+                done.rules = BatchRobotsTxt(answer.body, agentText);
+            done.known = true;
+            run->active.fetch_sub(1);
+        });
+        if (!started) {
+            site.known = true;
+            http->active.fetch_sub(1);
+        }
+    }
+    if (!site.known) return RobotsPending;
+    const BatchRobotsTxt::Verdict verdict = site.rules.judge(BatchRobotsTxt::pathOf(url));
+    if (verdict.allowed) return RobotsAllowed;
+    target.flags |= BatchWizTargetClass::FlagDownloadStarted;
+    target.flags &= ~BatchWizTargetClass::FlagProcess;
+    const std::u16string rule = KyWide::fromUtf8(verdict.rule);
+    target.markFailed(u"Excluded by the site's robots.txt (\"" + rule
+                      + u"\"); the options' \"Ignore robots.txt\" crawls such pages too");
+    StrStore line(u"Not following \"");
+    line << target.target << u"\": the site's robots.txt excludes it (\"" << rule.c_str() << u"\").";
+    progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
+    return RobotsExcluded;
+}
+
 void BatchWizardJobClass::initiateHTTPDownloads()
 {
     if (!http) http = std::make_unique<BatchHttpRun>();
@@ -420,6 +467,11 @@ void BatchWizardJobClass::initiateHTTPDownloads()
         if (stopRequested()) {
             progress_AddAbortLine();
             break;
+        }
+        if (const int robots = robotsVerdict(*target); robots != RobotsAllowed) {
+            // Its site's robots.txt is on its way: the next pass takes the target up.
+            if (robots == RobotsPending) jobFlags.fetch_or(JobRetryDownload);
+            continue;
         }
         target->flags |= BatchWizTargetClass::FlagDownloadStarted;
         if (!target->fiecptr) {
@@ -451,6 +503,8 @@ void BatchWizardJobClass::initiateHTTPDownloads()
             throw Exception(u"BatchWizardJobClass::initiateHTTPDownloads(): invalid method");
         http->active.fetch_add(1);
         record->headEnded = false;
+        record->redirectsSeen.clear();
+        record->loopsBackTo.clear();
         BatchHttpRun* run = http.get();
         record->client->start(args.request, [&] {
             KyHttp::Events events;
@@ -531,6 +585,8 @@ void BatchWizardJobClass::waitForHTTPDownloads_Work()
             progress_AddAbortLine();
             // A stopped run does not wait for slow servers.
             AbortHttpCli(AbortAll);
+            for (auto& [origin, site] : http->robots)
+                if (site.transfer && site.transfer->running()) site.transfer->abort();
         }
         if (http->active.load() <= 0) break;
         waitForMessages(DownloadWaitMs);

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BatchRobotsTxt.h"
 #include "KyHttpClient.h"
 #include "StrStore.h"
 
@@ -62,6 +63,10 @@ public:
     StrStore url;                           // the address the request started with
     std::u16string userName;                // sent when the server asks
     bool headEnded = false;                 // the request's answer has been judged by its head
+    // The addresses its redirects named, and the first one named twice (a loop): the link
+    // checker calls the same chain a redirect loop, and so does the run.
+    std::vector<std::u16string> redirectsSeen;
+    std::u16string loopsBackTo;
 };
 
 // A downloaded document waiting for the engine: in memory, or (past the memory limit) in a private
@@ -103,6 +108,13 @@ public:
     std::unique_ptr<StrStore> path;
 };
 
+// A site's robots.txt for the run: asked for once, before the first page the run follows there.
+struct BatchRobotsSite {
+    bool known = false;  // the answer has come (or failed: then everything is allowed)
+    BatchRobotsTxt rules;
+    std::unique_ptr<KyHttp::Transfer> transfer;
+};
+
 // The run's download state (BatchWizardJobClass::http).
 class BatchHttpRun {
 public:
@@ -126,6 +138,8 @@ public:
     // An exception of a client's event: none may cross the event loop, so it waits here until the
     // control thread's wait that pumped the event throws it again (rethrowPending).
     std::exception_ptr pending;
+    // By origin ("http://host:port").
+    std::unordered_map<std::u16string, BatchRobotsSite> robots;
 
     // Runs an event's step, keeping its exception for the control thread.
     template <class Step>

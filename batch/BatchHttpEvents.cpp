@@ -95,6 +95,12 @@ void BatchWizTargetClass::HttpCliLocationChange(KyHttpArrayClass& record, const 
     if (!fiecptr || !job) return;
     fiecptr->flags |= fileinfoextraclass::FlagRedirected;
     fiecptr->redirectLocation = location;
+    const std::u16string to(location.c_str(), location.length);
+    if (record.loopsBackTo.empty()
+        && (to == std::u16string(record.url.c_str(), record.url.length)
+            || std::find(record.redirectsSeen.begin(), record.redirectsSeen.end(), to) != record.redirectsSeen.end()))
+        record.loopsBackTo = to;
+    record.redirectsSeen.push_back(to);
     StrStore line(u"The request for \"");
     if (record.lastLocation && record.lastLocation->length > 0)
         line << record.getCurrentLocation() << u"\" (a previous redirect)";
@@ -151,6 +157,28 @@ void BatchWizTargetClass::HttpCliMediaTypeRefused()
     report_Done();
 }
 
+// ---- one page, one validation ----
+
+bool BatchWizTargetClass::HttpCliClaimPage(KyHttpArrayClass& record)
+{
+    if (!job || !fiecptr) return true;
+    const bool redirected = (fiecptr->flags & fileinfoextraclass::FlagRedirected) && fiecptr->redirectLocation.length;
+    StrStore address(redirected ? fiecptr->redirectLocation : record.url);
+    address.chopAnchor(nullptr);
+    if (job->claimPageAddress(*this, address)) return true;
+    StrStore line(u"\"");
+    line << record.url << u"\" is the page \"" << address
+         << u"\", which this run validates as a target of its own: not validated again.";
+    job->progress_AddLine(BatchWizardJobClass::KindNotQuiet, line.c_str(), BatchWizardJobClass::LinePlain);
+    // Done without a report of its own, as a page not to follow is.
+    flags2 |= Flag2HandledByDownload;
+    flags |= FlagStarted;
+    flags &= ~FlagProcess;
+    job->targetsStarted.fetch_add(1);
+    report_Done();
+    return false;
+}
+
 // ---- completion ----
 
 void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyHttp::Response& answer)
@@ -190,6 +218,8 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
                 message << u".";
                 HttpCliRequestDone_RetryCheck(record, answer, message);
             }
+        } else if (!HttpCliClaimPage(record)) {
+            failedBody.file = answer.bodyFile;
         } else {
             auto body = std::make_unique<BatchHttpBody>();
             body->bytes = answer.body;
@@ -275,7 +305,10 @@ void BatchWizTargetClass::HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record
     std::u16string why = reason;
     if (answer.error == KyHttp::Error::None && answer.status > 0)
         why = text(std::to_string(answer.status)) + (reason.empty() ? u"" : u" " + reason);
-    if (redirectsNowhere(answer)) why += u": " + std::u16string(RedirectsNowhere) + u".";
+    if (answer.error == KyHttp::Error::Redirect && !record.loopsBackTo.empty())
+        why = u"Redirect loop: the redirects come back to " + record.loopsBackTo + u", as the link check says of "
+              u"this address; the download went round until its limit (" + reason + u").";
+    else if (redirectsNowhere(answer)) why += u": " + std::u16string(RedirectsNowhere) + u".";
     else if (why.empty())
         why = answer.resultText;
     markFailed(why);

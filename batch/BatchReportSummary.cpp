@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "BatchLinkList.h"
 #include "BatchReportHtml.h"
 #include "BatchReportPage.h"
 #include "BatchWizClass.h"
@@ -49,6 +50,8 @@ bool isUnreachedTarget(const BatchWizTargetClass* target)
 }
 
 constexpr const char16_t* UnreachedReason = u"The run was stopped before this target was processed.";
+constexpr const char16_t* FoundNotReachedReason =
+    u"Not reached: the run was stopped after it found this target through a link, before it took it up.";
 
 StrStore number(long long n)
 {
@@ -106,6 +109,21 @@ StrStore heading(const char16_t* before, unsigned long long count, const char16_
 
 }  // namespace
 
+long long BatchWizardJobClass::documentsWithWarningLinksOnly()
+{
+    long long count = 0;
+    for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
+        if (!isListedDocument(target) || target->badLinkCount > 0 || !target->links) continue;
+        for (const BatchLinkLocation& at : target->links->entries)
+            if (at.link && (at.link->flags & BatchLinkRecord::FlagToChecker)
+                && at.link->statusType == BatchLinkRecord::StatusWarning) {
+                ++count;
+                break;
+            }
+    }
+    return count;
+}
+
 void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t page)
 {
     out.setString(u"");
@@ -114,6 +132,8 @@ void BatchWizardJobClass::report_CompileGrandTotal_HTML(StrStore& out, int64_t p
     Totals t;
     const bool unchecked = linksUnchecked();
     const bool stopped = stopRequested();
+    const std::vector<std::u16string> found = stopped ? targetsFoundNotReached() : std::vector<std::u16string>();
+    t.failed = static_cast<long long>(found.size());
     for (BatchWizTargetClass* target : getTargetsForPage(PageSummary)) {
         if (isFailedTarget(target) || (stopped && isUnreachedTarget(target))) ++t.failed;
         if (!isListedDocument(target)) continue;
@@ -227,6 +247,16 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
                                    u"answered until then are reported; documents with links it did not answer are "
                                    u"listed apart, not as documents without problems.</p>\n"));
     const bool alwaysLinkReport = (optionFlags & BatchWizClass::FlagAlwaysLinkReport) != 0;
+    if (complete && links && !unchecked && !alwaysLinkReport) {
+        const long long hidden = documentsWithWarningLinksOnly();
+        if (hidden > 0)
+            lines.addLine_Raw(StrStore(u"<p class=\"summarynote\">") << StrStore(hidden)
+                              << counted(hidden, u"document")
+                              << u" with warning links and no bad link get no link table of their own: their warning "
+                                 u"links are in the master link report, without their lines. Check \"Always "
+                                 u"generate a link report\" on the options' Link Report page to get every "
+                                 u"document's link table.</p>\n");
+    }
     const bool linkable = !(optionFlags & BatchWizClass::FlagMessageReportsOnlyBad) || (links && alwaysLinkReport);
     SummaryList errors, warnings, clean, badLinks, misspelled, noBadLinks, openLinks;
 
@@ -390,6 +420,14 @@ void BatchWizardJobClass::reports_CompileFailedTargets(FileStore& lines)
         appendEscaped(item, target->getShownTarget(full));
         item << u": ";
         appendEscaped(item, unreached ? StrStore(UnreachedReason) : StrStore(target->failure.c_str()));
+        item << u"</li>";
+        failed.items.push_back(item);
+    }
+    for (const std::u16string& name : stopped ? targetsFoundNotReached() : std::vector<std::u16string>()) {
+        item.setString(u"<li>");
+        appendEscaped(item, StrStore(name.c_str()));
+        item << u": ";
+        appendEscaped(item, StrStore(FoundNotReachedReason));
         item << u"</li>";
         failed.items.push_back(item);
     }

@@ -409,6 +409,7 @@ BatchWizTargetClass* BatchWizTargetClass::getNewTarget(BatchWizardJobClass* job,
         if (!cut) cut = KyWide::chr(s, u'#');
         if (cut) t.target.setStringAndStringLength(s, cut - s);
         t.parent = parent;
+        t.foundByLink = true;
         t.copyLimits(*parent);
         t.flags |= parent->flags & (FlagFollowLinks | FlagSubfolders);
         if (isWebAddress(t.target.c_str())) {

@@ -294,6 +294,9 @@ public:
     bool HttpCliOnHeaderEnd(KyHttpArrayClass& record, int status, const std::string& contentType);
     // A request refused by its media type ends: the progress line, and the target is done.
     void HttpCliMediaTypeRefused();
+    // A downloaded page is validated once a run, by its final address: false when another
+    // target has that page (this one is then done, without a report).
+    bool HttpCliClaimPage(KyHttpArrayClass& record);
     void HttpCliRequestDone_RetryCheck(KyHttpArrayClass& record, const KyHttp::Response& answer, StrStore& message);
 
     // ---- order ----
@@ -384,6 +387,7 @@ public:
     long long misspellingCount = -1;
     long long repeatedMisspellingCount = -1;
     long long flDepthLimit = -1;
+    bool foundByLink = false;  // made from a link of another target (a crawl's target, not a listed one)
     uint32_t flags = DefaultFlags;
     uint32_t flags2 = 0;
     int64_t valresults = -1;

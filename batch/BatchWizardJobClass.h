@@ -261,6 +261,10 @@ public:
     KyHttpArrayClass* getAvailableHttpCli(int32_t limit);
     void initiateHTTPDownloads_GetHttpCli(initiateHTTPDownloads_ArgsClass& args);
     void initiateHTTPDownloads_Https(initiateHTTPDownloads_ArgsClass& args);
+    // Whether the site's robots.txt lets the run download a followed target (asking for the file
+    // first); an excluded target is marked failed with the rule that excludes it.
+    static constexpr int RobotsAllowed = 0, RobotsPending = 1, RobotsExcluded = 2;
+    int robotsVerdict(BatchWizTargetClass& target);
     void initiateHTTPDownloads();
     void waitForHTTPDownloads_Work();
     // AbortHttpCli modes.
@@ -307,6 +311,14 @@ public:
     // The target's links after its results were read: built, followed, merged and handed to the
     // checker as the run asks (work thread).
     void process_TargetLinks(BatchWizTargetClass& target, int64_t results);
+    // What the page's relative links are made absolute against: its base element's address (a
+    // relative one resolved against the page's own address), else the page's address.
+    static StrStore baseForLinks(int64_t results, const StrStore& address);
+    // A downloaded page's address (its final one, without its fragment): true when no other target
+    // of the run has it, which it then keeps; false when the page is another target's.
+    bool claimPageAddress(const BatchWizTargetClass& target, const StrStore& address);
+    // Whether a page of the run was validated at that address (a redirect's end).
+    bool isClaimedPageAddress(const StrStore& address);
     // The page's robots meta (in its results) says "nofollow" or "none".
     static bool robotsSayNoFollow(int64_t results);
     // An Untitled document's relative links: listed as not checked with the reason, never checked.
@@ -521,6 +533,9 @@ public:
     void report_AddFooter_HTML(FileStore& store, uint32_t links);
     void reports_Compile_GetReportFoot_HTML();
     const StrStore& getHTMLReportScripts_HTML_Aux();
+    // The listed documents with a warning link and no bad one (no link table of their own unless
+    // every document gets one).
+    long long documentsWithWarningLinksOnly();
     void report_CompileGrandTotal_HTML(StrStore& out, int64_t page);
     void reports_CompileSummary_HTML();
     // The summary's list of the targets that could not be processed, each with its reason.
@@ -724,6 +739,10 @@ public:
     // ---- fields ----
     KyBatchWizardWindow& window;
     std::unique_ptr<BatchWizTargetList> followedTargets;
+    // The targets a stopped run had found by following links but not yet taken up (as shown):
+    // those a stop dropped from followedTargets, and those still there.
+    std::vector<std::u16string> foundNotReached;
+    std::vector<std::u16string> targetsFoundNotReached();
     int32_t tool = 1;
     int32_t numReportAssigned = 0;
     uint32_t optionFlags = 0;
@@ -783,6 +802,10 @@ public:
     BatchWizTargetClass* currentTarget = nullptr;  // not owned
     std::timed_mutex progressMutex;
     std::mutex followedTargetsMutex;
+    // The addresses of the pages this run validates (after their redirects, without fragments): a
+    // page reached again through another address is not validated twice.
+    std::mutex pageAddressesMutex;
+    std::unordered_set<std::u16string> pageAddresses;
     std::mutex jobVarsMutex;
     double mainProgressSpan = 80.0;
     // Report state.

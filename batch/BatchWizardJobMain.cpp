@@ -131,6 +131,17 @@ void BatchWizardJobClass::readyForMainProcessing()
     reports_PlanEarlyPages();
 }
 
+std::vector<std::u16string> BatchWizardJobClass::targetsFoundNotReached()
+{
+    std::lock_guard lock(followedTargetsMutex);
+    std::vector<std::u16string> out = foundNotReached;
+    StrStore shown;
+    for (size_t i = 0; followedTargets && i < followedTargets->size(); ++i)
+        if (const BatchWizTargetClass* target = followedTargets->at(i))
+            out.emplace_back(target->getShownTarget(shown).c_str());
+    return out;
+}
+
 bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
 {
     unsigned long long moved = 0;
@@ -143,6 +154,11 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
         if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
             || !workThread.load()) {
             anotherPass = false;
+            // Found but never reached: the report names them with the run's other unreached targets.
+            StrStore shown;
+            for (size_t i = 0; i < n; ++i)
+                if (const BatchWizTargetClass* target = followedTargets->at(i))
+                    foundNotReached.emplace_back(target->getShownTarget(shown).c_str());
         } else if (anotherPass && !memoryLimitReached && n > 0) {
             movedAny = true;
             size_t documents = documentTargets();

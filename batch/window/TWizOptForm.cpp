@@ -92,6 +92,9 @@ struct BoxEntry {
     uint32_t bit;
 };
 const BoxEntry Boxes[] = {
+    {"LimitsSheet", "IgnoreRobotsTxtCheckBox",
+     "Ignore &robots.txt: follow links in URL runs into pages a site's robots.txt excludes (default: unchecked)", true,
+     0x800000},
     {"MiscellaneousSheet", "AutoSetIFlagCheckBox",
      "Automatically set the &I flag to include subfolders when adding a folder target (default: checked)", false,
      0x400000},

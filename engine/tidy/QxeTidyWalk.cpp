@@ -6,6 +6,7 @@
 
 #include <tidy/tidybuffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -81,6 +82,36 @@ bool relHasNofollow(std::u16string_view rel)
     return tokens.find(u" nofollow ") != std::u16string::npos;
 }
 
+// The addresses of an image candidate list, as browsers split it: a run without spaces is the
+// address (commas at its end close the candidate), then descriptors up to a comma outside
+// parentheses ("1x", "480w", a future "(...)").
+std::vector<std::string> srcsetAddresses(std::string_view v)
+{
+    std::vector<std::string> out;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    size_t i = 0;
+    while (i < v.size()) {
+        while (i < v.size() && (space(v[i]) || v[i] == ','))
+            ++i;
+        const size_t start = i;
+        while (i < v.size() && !space(v[i]))
+            ++i;
+        std::string_view address = v.substr(start, i - start);
+        if (address.empty())
+            break;
+        if (address.back() == ',') {
+            while (!address.empty() && address.back() == ',')
+                address.remove_suffix(1);
+        } else {
+            for (int depth = 0; i < v.size() && (v[i] != ',' || depth > 0); ++i)
+                depth += v[i] == '(' ? 1 : v[i] == ')' && depth > 0 ? -1 : 0;
+        }
+        if (!address.empty())
+            out.emplace_back(address);
+    }
+    return out;
+}
+
 }  // namespace
 
 void Links::add(std::u16string value, std::u16string type, int64_t line, int64_t character, uint32_t f,
@@ -153,13 +184,34 @@ void Walk::outline(TidyNode node, const char* name, int depth)
 
 void Walk::link(TidyNode node, const char* name, const char* attribute, const char16_t* type, uint32_t flags)
 {
-    const char* v = attrValue(node, attribute);
-    if (!v)
-        return;
+    if (const char* v = attrValue(node, attribute))
+        linkValue(node, fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), flags);
+}
+
+void Walk::linkValue(TidyNode node, std::u16string value, std::u16string type, uint32_t flags)
+{
     const uint32_t line = tidyNodeLine(node);
     size_t at = 0;
     const int64_t character = cursor.character(line, static_cast<int>(tidyNodeColumn(node)), at);
-    links.add(fromUtf8(v), type ? std::u16string(type) : fromUtf8(name), line, character, flags, attr(node, "type"));
+    links.add(std::move(value), std::move(type), line, character, flags, attr(node, "type"));
+}
+
+// Every image a srcset offers is fetched by some browser: each is a link of its own, but an address
+// the element names already (its src, an earlier candidate) only once.
+void Walk::srcsetLinks(TidyNode node)
+{
+    const char* srcset = attrValue(node, "srcset");
+    if (!srcset)
+        return;
+    std::vector<std::string> seen;
+    if (const char* src = attrValue(node, "src"))
+        seen.emplace_back(trim(std::string_view(src)));
+    for (std::string& address : srcsetAddresses(srcset)) {
+        if (std::find(seen.begin(), seen.end(), address) != seen.end())
+            continue;
+        linkValue(node, fromUtf8(address), u"srcset", QXELinkImage);
+        seen.push_back(std::move(address));
+    }
 }
 
 // A style sheet's references go as the page's own: those of a style attribute at its element,
@@ -198,6 +250,7 @@ void Walk::elementLinks(TidyNode node, TidyTagId id, const char* name, TidyTagId
     }
     case TidyTag_IMG:
         link(node, name, "src", nullptr, QXELinkImage);
+        srcsetLinks(node);
         break;
     case TidyTag_SCRIPT:
         link(node, name, "src", nullptr, QXELinkScript);
@@ -214,6 +267,7 @@ void Walk::elementLinks(TidyNode node, TidyTagId id, const char* name, TidyTagId
              parent == TidyTag_AUDIO   ? uint32_t(QXELinkAudio)
              : parent == TidyTag_VIDEO ? uint32_t(QXELinkVideo)
                                        : 0);
+        srcsetLinks(node);
         break;
     case TidyTag_IFRAME:
     case TidyTag_FRAME:

@@ -55,6 +55,8 @@ struct Walk {
     void element(TidyNode node, TidyTagId id, const char* name, TidyTagId parent, int depth);
     void outline(TidyNode node, const char* name, int depth);
     void link(TidyNode node, const char* name, const char* attribute, const char16_t* type, uint32_t flags);
+    void linkValue(TidyNode node, std::u16string value, std::u16string type, uint32_t flags);
+    void srcsetLinks(TidyNode node);
     void styleSheetLinks(TidyNode node, TidyTagId id);
     void elementLinks(TidyNode node, TidyTagId id, const char* name, TidyTagId parent);
     void headFacts(TidyNode node, TidyTagId id);

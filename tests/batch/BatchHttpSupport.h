@@ -30,6 +30,8 @@ struct SitePage {
     std::string setCookie;
     // The answer for later requests of the same path (after the first), when set.
     std::function<SitePage(int count)> again;
+    // Runs on the server's thread before the answer goes (a gate holds it back).
+    std::function<void()> before;
 
     static SitePage html(std::string text) { SitePage p; p.body = std::move(text); return p; }
     static SitePage answer(int code, std::string text = {}) { SitePage p = html(std::move(text)); p.status = code; return p; }
@@ -40,6 +42,7 @@ struct SitePage {
     SitePage withAuth() const { SitePage p = *this; p.needsAuth = true; return p; }
     SitePage cookie(std::string c) const { SitePage p = *this; p.setCookie = std::move(c); return p; }
     SitePage then(std::function<SitePage(int)> next) const { SitePage p = *this; p.again = std::move(next); return p; }
+    SitePage held(std::function<void()> wait) const { SitePage p = *this; p.before = std::move(wait); return p; }
 };
 
 class TestSite {
@@ -112,6 +115,7 @@ private:
             p = found->second;
         }
         if (n > 1 && p.again) p = p.again(n);
+        if (p.before) p.before();
         // A server slow to answer at all.
         if (p.headDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(p.headDelayMs));
         httptest::Answer a;
@@ -122,7 +126,9 @@ private:
             return a;
         }
         a.status = p.status;
-        a.reason = p.status == 200 ? "OK" : p.status == 302 ? "Found" : p.status == 404 ? "Not Found" : "Failed";
+        a.reason = p.status == 200 ? "OK" : p.status == 302 ? "Found" : p.status == 404 ? "Not Found"
+                 : p.status == 301 ? "Moved Permanently" : p.status == 307 ? "Temporary Redirect"
+                 : p.status == 308 ? "Permanent Redirect" : "Failed";
         a.headers.emplace_back("Content-Type", QByteArray::fromStdString(p.type));
         if (!p.location.empty()) a.headers.emplace_back("Location", QByteArray::fromStdString(p.location));
         if (!p.setCookie.empty()) a.headers.emplace_back("Set-Cookie", QByteArray::fromStdString(p.setCookie));

@@ -134,6 +134,8 @@ TEST_F(BatchLinkCheckHttp, TheSiteIsFollowedValidatedAndCheckedOnceAndEveryBadLi
     for (int k = 1; k <= Moved; ++k)
         for (const char* hop : {"a-", "b-", "final-"})
             expected["HEAD /moved/" + std::string(hop) + std::to_string(k) + ".html"] = 1;
+    // The crawl reads the site's robots.txt once, before the first page it follows there.
+    expected["GET /robots.txt"] = 1;
     EXPECT_EQ(asked(), expected);
 
     // The link tables: one for each page with a broken link, listing it (ten sections: one page of

@@ -707,6 +707,45 @@ TEST_F(Validation, StyleSheetReferencesAreLinksOfThePageAndOfTheSheet)
     EXPECT_TRUE(readMessages(linksOnly).empty());
 }
 
+// Every image candidate of an img's or a source's srcset is a link of its own, an image at the
+// element's place; an address the element names already is listed once.
+TEST_F(Validation, ImageCandidatesOfSrcsetAreLinks)
+{
+    const struct {
+        const char* element;
+        std::vector<std::string> links;  // type and address
+    } cases[] = {
+        {"<img src=\"a.png\" srcset=\"a.png 1x, b-2x.png 2x\" alt=\"a\">", {"img a.png", "srcset b-2x.png"}},
+        {"<img src=\"c.png\" srcset=\"c-480.png 480w,c-800.png 800w\" sizes=\"50vw\" alt=\"c\">",
+         {"img c.png", "srcset c-480.png", "srcset c-800.png"}},
+        {"<img src=\"d.png\" srcset=\"d,1.png,, d,2.png 2x\" alt=\"d\">", {"img d.png", "srcset d,1.png", "srcset d,2.png"}},
+        {"<img src=\"e.png\" srcset=\" e2.png 2x (future, descriptor), e3.png 3x \" alt=\"e\">",
+         {"img e.png", "srcset e2.png", "srcset e3.png"}},
+        {"<img src=\"f.png\" srcset=\" , \" alt=\"f\">", {"img f.png"}},
+        {"<picture><source srcset=\"../img/none.webp\" type=\"image/webp\"><img src=\"g.png\" alt=\"g\"></picture>",
+         {"srcset ../img/none.webp", "img g.png"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n<p>\n" +
+                                 std::string(c.element) + "\n</p></body></html>\n";
+        const int64_t results = validateFile(configuration, dir.write("srcset.html", page));
+        ASSERT_GE(results, 0);
+        auto var = [&](const char16_t* name) { return QXEGetInteger4EZW(results, QXEVariableIndex, name); };
+        std::vector<std::string> links;
+        for (int64_t i = 0; i < QXEGetInteger2EZ(results, QXEVariableLength, var(u"links")); ++i) {
+            links.push_back(u8(QXEGetString4W(results, QXEVariableText, var(u"linkstypes"), i)) + " " +
+                            u8(QXEGetString4W(results, QXEVariableText, var(u"links"), i)));
+            EXPECT_EQ(QXEGetInteger7EZ(results, QXEVariableInteger, var(u"links_line"), i), 4) << links.back();
+            EXPECT_EQ(QXEGetInteger7EZ(results, QXEVariableInteger, var(u"links_flags"), i) & QXELinkImage, QXELinkImage)
+                << links.back();
+        }
+        EXPECT_EQ(links, c.links);
+        QXEFreeHandle(results, QXEFreeOne);
+    }
+}
+
 TEST_F(Validation, LinksOfALocalFileWithoutBaseResolveToFileAddresses)
 {
     TempDir dir;
