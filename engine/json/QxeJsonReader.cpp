@@ -165,8 +165,11 @@ std::string doubleDigits(double d, size_t count)
 NumberVerdict judgeNumber(std::string_view t)
 {
     const size_t start = t[0] == '-' ? 1 : 0;
-    size_t point = t.find_first_of(".eE", start);
     const size_t expAt = t.find_first_of("eE", start);
+    // Fifteen digits without an exponent: a double holds them, most numbers end here.
+    if (expAt == std::string_view::npos && t.size() - start <= 15)
+        return {};
+    const size_t point = t.find_first_of(".eE", start);
     const std::string_view whole = t.substr(start, (point == std::string_view::npos ? t.size() : point) - start);
     const std::string_view fraction =
         point != std::string_view::npos && t[point] == '.' ? t.substr(point + 1, (expAt == std::string_view::npos ? t.size() : expAt) - point - 1)
@@ -193,14 +196,14 @@ NumberVerdict judgeNumber(std::string_view t)
     const int64_t scale = int64_t(whole.size()) - int64_t(leadingZeros) + exponent;   // 0.digits x 10^scale
     while (digits.back() == '0')
         digits.pop_back();
+    // Fifteen significant digits always come back from a double of the normal range.
+    if (digits.size() <= 15 && scale > -300 && scale < 300)
+        return {};
     const double d = toDouble(t);
     if (std::isinf(d) || d == 0) {
         const char* sign = start ? "-" : "";
         return {Rule::NumberRange, scale > 0 ? std::string(sign) + "Infinity" : std::string(sign) + "0"};
     }
-    // Fifteen significant digits always come back from a double of the normal range.
-    if (digits.size() <= 15 && scale > -300 && scale < 300)
-        return {};
     // No double has more significant digits than this.
     constexpr size_t mostDigits = 770;
     if (digits.size() > mostDigits || doubleDigits(d, digits.size()) != digits)
