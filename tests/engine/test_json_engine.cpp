@@ -136,6 +136,8 @@ TEST_F(JsonEngine, APagesJsonBlocksAreCheckedWhereTheyStand)
         const int64_t results = validateText(configuration, head + c.blocks + "</head>\n<body><p>x</p></body>\n</html>\n");
         ASSERT_GT(results, 0);
         EXPECT_EQ(jsonListed(results), c.messages) << listed(results);
+        // One fault, one message: the head's checks say nothing of the same text.
+        EXPECT_EQ(listed(results).find("not in the required format"), std::string::npos) << listed(results);
         QXEFreeHandle(results, QXEFreeOne);
     }
     // JSON of the wrong shape is the head check's, once; no JSON message.
