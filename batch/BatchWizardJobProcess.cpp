@@ -78,6 +78,16 @@ auto stage(BatchWizardJobClass* job, int number, const char16_t* function, Step&
 constexpr int KindCSS = 11;
 constexpr int KindJavaScript = 13;
 
+// The JSON kinds and the check each gets.
+constexpr struct {
+    int kind;
+    int32_t type;
+} JsonJobTypes[] = {
+    {FileStore::TypeJSON, QXEJobTypeJson},
+    {FileStore::TypeJSONLines, QXEJobTypeJsonLines},
+    {FileStore::TypeNDJSON, QXEJobTypeNdjson},
+};
+
 class EngineTargetStep : public KyBatchTargetStep {
 public:
     void process(BatchWizardJobClass& job, BatchWizTargetClass& target) override { job.process_SingleTarget(&target); }
@@ -302,6 +312,9 @@ int BatchWizTargetClass::validate_Setup()
             type = QXEJobTypeCss;
         else if (kind == KindJavaScript || (flags2 & Flag2ValidateAsJavaScript))
             type = QXEJobTypeJavaScript;
+        for (const auto& json : JsonJobTypes)
+            if (type == QXEJobTypeValidate && kind == json.kind)
+                type = json.type;
         if (::setInteger(handle, QXEJobIntType, type) < 0) fail(GoSetupOption);
         if (document) {
             document->setQXEJobStuff(handle);

@@ -424,7 +424,8 @@ enum QXEEngineMessageId {
     QXEMessageIdSeoFirst = 10600,      /* SEO findings: this plus the number fixed in the rule's row (groups/) */
     QXEMessageIdMobileFirst = 10640,   /* mobile findings, the same way */
     QXEMessageIdSecurityFirst = 10660, /* security findings, the same way */
-    QXEMessageIdPhpFirst = 10700       /* PHP findings, the same way */
+    QXEMessageIdPhpFirst = 10700,      /* PHP findings, the same way */
+    QXEMessageIdJsonFirst = 10800      /* JSON findings: this plus the rule's row in json/QxeJson.h */
 };
 
 enum QXEMessageTypeValue {

@@ -8,6 +8,7 @@
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeGroupPhp.h"
+#include "QxeJsonRun.h"
 #include "QxeLinkCheck.h"
 #include "QxeText.h"
 
@@ -37,8 +38,6 @@ std::u16string notAvailableText(int32_t type)
 {
     switch (type) {
     case QXEJobTypeJavaScript: return u"JavaScript checking is not available in this validator engine.";
-    case QXEJobTypeJson: case QXEJobTypeJsonVariant: case QXEJobTypeJsonLines: case QXEJobTypeNdjson:
-        return u"JSON checking is not available in this validator engine.";
     default: return u"This kind of check is not available in this validator engine.";
     }
 }
@@ -59,10 +58,14 @@ int32_t checkOfFile(const JobData& job, int32_t type)
     // A links-only job of a style sheet asks for its references; of any other file, as asked.
     if (type == QXEJobTypeLinksOnly)
         return type;
-    if (extension == u"js" || extension == u"mjs")
+    if (extension == u"js" || extension == u"mjs" || extension == u"cjs")
         return QXEJobTypeJavaScript;
-    if (extension == u"json")
+    if (extension == u"json" || extension == u"webmanifest")
         return QXEJobTypeJson;
+    if (extension == u"jsonl")
+        return QXEJobTypeJsonLines;
+    if (extension == u"ndjson")
+        return QXEJobTypeNdjson;
     return type;
 }
 
@@ -736,6 +739,18 @@ bool checkStyleSheet(int32_t asked, const Settings& settings, const JobData& dat
     return true;
 }
 
+// A JSON document is checked as JSON (a value a line for JSON Lines and NDJSON). False when it
+// cannot be read.
+bool checkJsonDocument(int32_t type, const Settings& settings, const JobData& data, Result& r, std::u16string& error)
+{
+    Source src;
+    if (!loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared))
+        return false;
+    jsonDocumentMessages(settings, data, type, src, r.messages);
+    error.clear();
+    return true;
+}
+
 // The report written and the validation logged, for every job but a tool's.
 void finishReport(int32_t type, const Settings& settings, const JobData& data, Result& r, std::u16string& error)
 {
@@ -803,6 +818,9 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             return fail(error);
     } else if (type == QXEJobTypeCss) {
         if (!checkStyleSheet(asked, settings, data, r, error))
+            return fail(error);
+    } else if (isJsonJob(type)) {
+        if (!checkJsonDocument(type, settings, data, r, error))
             return fail(error);
     } else if (asked != QXEJobTypeLinksOnly) {
         Message m;

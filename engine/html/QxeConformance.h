@@ -70,6 +70,13 @@ struct PageStyle {
     bool attribute;
 };
 
+// A JSON block of the page: a script element whose type is JSON, an import map or speculation
+// rules; its text as written and the byte offset where it begins in the text parsed.
+struct PageJsonBlock {
+    size_t offset;
+    std::string text;
+};
+
 struct Conformance {
     std::vector<ConformanceFinding> findings;  // in no particular order
     // Byte offset of the start tag at which the built tree first nests deeper than the limit
@@ -79,6 +86,7 @@ struct Conformance {
     // case, in the order of the page.
     std::vector<std::pair<size_t, std::string>> foreignTags;
     std::vector<PageStyle> styles;  // in the order of the page
+    std::vector<PageJsonBlock> jsonBlocks;  // in the order of the page
     // false: the markup nests so deep, even as browsers close what they close, that it was not
     // parsed (the caller's own guard refuses it).
     bool parsed = true;

@@ -7,6 +7,7 @@
 #include "QxeConformanceRules.h"
 
 #include "QxeEngine.h"
+#include "QxeJson.h"
 #include "QxeNameLists.h"
 #include "QxeText.h"
 #include "QxeUrlParser.h"
@@ -619,11 +620,11 @@ void ConformanceRules::script(const GumboElement& e, size_t at)
     }
     const std::string_view body = scriptText(e);
     std::string fault;
-    if (kind == ScriptKind::ImportMap || kind == ScriptKind::SpeculationRules) {
-        // JSON first, then an import map's shape.
-        for (const bool shape : {false, kind == ScriptKind::ImportMap})
-            if (fault.empty())
-                fault = jsonFault(body, shape);
+    if (kind == ScriptKind::ImportMap) {
+        // Text that is no JSON is the JSON checker's to say, at the fault's place; here only the
+        // shape of JSON that is.
+        if (json::isJson(body))
+            fault = jsonFault(body, true);
     } else if (external && (kind == ScriptKind::Classic || kind == ScriptKind::Module))
         fault = scriptDocumentationFault(body);
     if (!fault.empty())

@@ -58,6 +58,7 @@ public:
     // them, and gumbo does not record that as an error.
     void strayFormattingEndTags();
     std::vector<PageStyle>* styles = nullptr;  // where the page's style sheets go
+    std::vector<PageJsonBlock>* jsonBlocks = nullptr;  // where the page's JSON blocks go
 
 private:
     struct Pending {

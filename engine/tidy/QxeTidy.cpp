@@ -7,6 +7,7 @@
 #include "QxeCrowdedTags.h"
 #include "QxeCssRun.h"
 #include "QxeDepthGuard.h"
+#include "QxeJsonRun.h"
 #include "QxeText.h"
 #include "QxeTidyOwnMessages.h"
 #include "QxeTidyReports.h"
@@ -444,6 +445,7 @@ void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree
         if (tree) {
             treeMessages(s, mode, src, *tree, extras);
             pageStyleMessages(s, mode, src, *tree, extras);
+            pageJsonMessages(s, mode, src, *tree, extras);
         }
         const std::vector<size_t> bytes = findingBytes(src, walk.findings);
         for (size_t i = 0; i < walk.findings.size(); ++i) {
@@ -596,6 +598,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             tidyrun::tagSyntaxMessages(s, mode, src, extras);
             tidyrun::treeMessages(s, mode, src, *tree, extras);
             pageStyleMessages(s, mode, src, *tree, extras);
+            pageJsonMessages(s, mode, src, *tree, extras);
             tidyrun::makeMessages(s, mode, src, tidyrun::Collected(), std::move(extras), tree, r);
         }
     }

@@ -229,8 +229,9 @@ public:
     bool looksLikeTextLinks_List(unsigned int* isMarker) const;
     bool looksLikeTextLinks_Random(unsigned int* isMarker) const;
     static const char16_t* getExtension_Default(int type);
-    // TypeHTML for an HTML-like extension, TypeCSS for "css", TypeNoExtension for none, else
-    // TypeUnknown (without case).
+    // TypeHTML for an HTML-like extension, TypeCSS for "css", TypeJavaScript for a script's,
+    // TypeJSON, TypeJSONLines or TypeNDJSON for JSON's, TypeNoExtension for none, else TypeUnknown
+    // (without case).
     static int getFileTypeForExtension(const StrStore& extension);
     static int getFileTypeFromMimeType(const StrStore& mimeType);
 

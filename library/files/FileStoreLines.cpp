@@ -831,8 +831,14 @@ const char16_t* FileStore::getExtension_Default(int type)
 int FileStore::getFileTypeForExtension(const StrStore& extension)
 {
     static const StrStore htmlExtensions(KyFileTypes::HTMLExtensions, StrStore::FlagExactCapacity);
+    static const StrStore scriptExtensions(KyFileTypes::JavaScriptExtensions, StrStore::FlagExactCapacity);
+    static const StrStore jsonExtensions(KyFileTypes::JSONExtensions, StrStore::FlagExactCapacity);
     if (extension.length == 0) return TypeNoExtension;
     if (KyWide::icmp(extension.c_str(), u"css") == 0) return TypeCSS;
+    if (KyWide::icmp(extension.c_str(), u"jsonl") == 0) return TypeJSONLines;
+    if (KyWide::icmp(extension.c_str(), u"ndjson") == 0) return TypeNDJSON;
+    if (KyStuff::getStringListIndex(extension, scriptExtensions, KyStuff::ListIndexSearch) >= 0) return TypeJavaScript;
+    if (KyStuff::getStringListIndex(extension, jsonExtensions, KyStuff::ListIndexSearch) >= 0) return TypeJSON;
     return KyStuff::getStringListIndex(extension, htmlExtensions, KyStuff::ListIndexSearch) >= 0 ? TypeHTML
                                                                                                  : TypeUnknown;
 }

@@ -73,7 +73,9 @@ TEST_F(TargetProcess, AValidationSetsUpItsJobByTheDocumentKindAndRunsItFromTheFi
     const struct {
         const char* name;
         int type;
-    } cases[] = {{"page.html", QXEJobTypeValidate}, {"site.css", QXEJobTypeCss}, {"page.HTM", QXEJobTypeValidate}};
+    } cases[] = {{"page.html", QXEJobTypeValidate},   {"site.css", QXEJobTypeCss},          {"page.HTM", QXEJobTypeValidate},
+                 {"app.mjs", QXEJobTypeJavaScript},    {"data.json", QXEJobTypeJson},       {"site.webmanifest", QXEJobTypeJson},
+                 {"log.JSONL", QXEJobTypeJsonLines},   {"log.ndjson", QXEJobTypeNdjson}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BatchWizTargetClass& t = target(c.name, "<p>text</p>\n");
@@ -102,7 +104,7 @@ TEST_F(TargetProcess, AValidationSetsUpItsJobByTheDocumentKindAndRunsItFromTheFi
         EXPECT_EQ(count("QXEFreeHandle"), 2);
         EXPECT_TRUE(t.flags & BatchWizTargetClass::FlagStarted);
     }
-    EXPECT_EQ(job->targetsStarted.load(), 3);
+    EXPECT_EQ(job->targetsStarted.load(), int(std::size(cases)));
 }
 
 TEST_F(TargetProcess, TheOptionsOfTheRunAndOfTheTargetChooseBitsModeAndType)

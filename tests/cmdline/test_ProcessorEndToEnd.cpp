@@ -137,8 +137,8 @@ TEST_F(EndToEnd, AValidDocument)
     EXPECT_EQ(o.err, "");
 }
 
-// A script or JSON named on the command line is not checked as HTML: the one message the editor
-// gives for it, and no error.
+// A script named on the command line is not checked as HTML: the one message the editor gives for
+// it, and no error.
 TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
 {
     const struct {
@@ -147,7 +147,6 @@ TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
         const char* message;
     } cases[] = {
         {"app.js", "let x = 1;\n", "Message: JavaScript checking is not available in this validator engine.\n"},
-        {"data.json", "{\"a\": 1}\n", "Message: JSON checking is not available in this validator engine.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +181,42 @@ TEST_F(EndToEnd, AStyleSheetIsCheckedAsCss)
         EXPECT_EQ(o.out, c.report);
         EXPECT_EQ(qmvcmd({"-R2", "-E(stdout)", sheet}).status, c.statusR2);
     }
+}
+
+// JSON documents named on the command line are checked as JSON, several in one call: a report
+// line a fault (JSON Lines and NDJSON a value a line), and the errors (-R1) or errors and warnings
+// (-R2) in the exit status.
+TEST_F(EndToEnd, JsonDocumentsAreCheckedAsJson)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        int status;     // -R1
+        int statusR2;
+        const char* report;
+    } cases[] = {
+        {"data.json", "{\"a\": [1, 2]}\n", 0, 0, ""},
+        {"data.json", "{\n  \"a\": [1, 2\n}\n", 1, 1,
+         "Error in line 3 at character 1: Invalid JSON: expected \",\" or \"]\" but found \"}\".\n"},
+        {"app.webmanifest", "{\"name\": \"A\", \"name\": \"B\"}", 0, 1,
+         "Warning in line 1 at character 15: The name \"name\" is given twice in one object (first at line 1, column 2); readers differ on which value they keep.\n"},
+        {"events.jsonl", "{\"id\": 1}\n{\"id\": 2\n{\"id\": 3}\n{id: 4}\n", 2, 2,
+         "Error in line 2 at character 9: Invalid JSON: expected \",\" or \"}\" but found the end of the line.\n"
+         "Error in line 4 at character 2: Invalid JSON: expected a member name in double quotes but found \"i\".\n"},
+        {"events.ndjson", "[1]\n[2]\n", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = user.dir.write(c.name, c.content);
+        const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", file});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(qmvcmd({"-R2", "-E(stdout)", file}).out, c.report);
+        EXPECT_EQ(qmvcmd({"-R2", "-E(stdout)", file}).status, c.statusR2);
+    }
+    const EndToEndOutcome both = qmvcmd({"-R1", "-E(stdout)", user.dir.write("a.json", "[1,]"), user.dir.write("b.json", "[1 2]")});
+    EXPECT_EQ(both.status, 2) << both.err;
+    EXPECT_NE(both.out.find("a comma stands before"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("expected \",\" or \"]\" but found \"2\""), std::string::npos) << both.out;
 }
 
 // Invalid bytes in a UTF-8 page, with or without its byte-order mark, are errors at their places.

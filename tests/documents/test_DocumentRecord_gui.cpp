@@ -72,7 +72,8 @@ TEST_F(DocumentRecord, KindsComeFromTheFileNameAndTheSettings)
     } cases[] = {
         {"a.json", 0, 38}, {"a.JSONL", 0, 42}, {"b.ndjson", 0, 43}, {"c.py", 0, 16}, {"d.pyw", 0, 16},
         {"README", 0, 10}, {"README", 1, 8},   {"e.php", 0, 1},     {"f.svg", 0, 41}, {"g.unknown", 0, -1},
-        {"h.CSS", 0, 11},  {"", 0, -1},
+        {"h.CSS", 0, 11},  {"", 0, -1},       {"i.mjs", 0, 13},    {"j.CJS", 0, 13}, {"k.js", 0, 13},
+        {"site.webmanifest", 0, 38},          {"view.phtml", 0, 33},
     };
     for (const auto& c : cases) {
         parserclass* parser = nullptr;

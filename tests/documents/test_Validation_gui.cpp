@@ -963,3 +963,27 @@ TEST_F(Validation, RevalidatingWithoutAPreviousDocumentSaysSo)
 }  // namespace
 
 QM_GUI_TEST_MAIN()
+
+// A JSON Lines document opened in the editor is of its kind by its name and gets the engine's
+// JSON check line by line: each fault at its line and character, in the category "JSON".
+TEST_F(Validation, AJsonLinesDocumentIsCheckedLineByLine)
+{
+    int rc = -1;
+    record = doctest::openRecord(doctest::fixture("json_documents/events.jsonl"), &rc);
+    ASSERT_EQ(rc, 0);
+    record->update();   // as opening a file in the window does
+    EXPECT_EQ(record->getFileType(), fileinfoclass::KindJSONLines);
+    window.active = record.get();
+    ASSERT_EQ(runValidation(record.get(), 0, 0), 0);
+    record->update_msginfoarray();
+    std::string listed;
+    for (size_t i = 0; i < record->messages.size(); ++i) {
+        const msginfoclass* m = record->messages.at(i);
+        listed += std::to_string(m->line) + ":" + std::to_string(m->character) + " " + KyWide::toUtf8(m->typeName.c_str()) +
+                  " [" + KyWide::toUtf8(m->category.c_str()) + "] " + KyWide::toUtf8(m->text.c_str()).substr(0, 40) + "\n";
+    }
+    EXPECT_EQ(listed, "2:24 Error [JSON] Invalid JSON: a comma stands before \"]\":\n"
+                      "3:11 Warning [JSON] The name \"id\" is given twice in one obje\n");
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterErrors), 1);
+    EXPECT_EQ(record->messageCounter(fileinfoclass::CounterWarnings), 1);
+}

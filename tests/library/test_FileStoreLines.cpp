@@ -425,6 +425,14 @@ TEST(FileStoreLines, FileTypeTables)
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"CSS")), 11);
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"ht")), -1);
     EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"")), 10);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"js")), FileStore::TypeJavaScript);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"MJS")), FileStore::TypeJavaScript);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"cjs")), FileStore::TypeJavaScript);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"json")), FileStore::TypeJSON);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"webmanifest")), FileStore::TypeJSON);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"jsonl")), FileStore::TypeJSONLines);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"NDJSON")), FileStore::TypeNDJSON);
+    EXPECT_EQ(FileStore::getFileTypeForExtension(StrStore(u"jso")), -1);
     EXPECT_EQ(FileStore::getFileTypeFromMimeType(StrStore(u"Text/HTML; charset=utf-8")), 1);
     EXPECT_EQ(FileStore::getFileTypeFromMimeType(StrStore(u"text/plain")), -1);
     const struct {
