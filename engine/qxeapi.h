@@ -420,6 +420,7 @@ enum QXEEngineMessageId {
     QXEMessageIdTooManyErrors = 10024, /* the note that a document's errors past the most reported were left out */
     QXEMessageIdMissingTitle = 10025,  /* a head without a title, said where the head ends */
     QXEMessageIdStyleSheet = 10040,    /* a fault of a style sheet, a style element or a style attribute */
+    QXEMessageIdScriptFirst = 10800,   /* script findings: this plus the rule's row in js/QxeJsLintRules.cpp */
     QXEMessageIdAccessibilityFirst = 10400 /* accessibility findings: this plus the rule's row in a11y/QxeA11yRules.h */
 };
 
