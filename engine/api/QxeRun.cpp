@@ -5,6 +5,7 @@
 #include "QxeCodePages.h"
 #include "QxeCssLinks.h"
 #include "QxeCssRun.h"
+#include "QxeJsRun.h"
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
@@ -35,7 +36,6 @@ bool isTool(int32_t type)
 std::u16string notAvailableText(int32_t type)
 {
     switch (type) {
-    case QXEJobTypeJavaScript: return u"JavaScript checking is not available in this validator engine.";
     case QXEJobTypeJson: case QXEJobTypeJsonVariant: case QXEJobTypeJsonLines: case QXEJobTypeNdjson:
         return u"JSON checking is not available in this validator engine.";
     default: return u"This kind of check is not available in this validator engine.";
@@ -58,7 +58,7 @@ int32_t checkOfFile(const JobData& job, int32_t type)
     // A links-only job of a style sheet asks for its references; of any other file, as asked.
     if (type == QXEJobTypeLinksOnly)
         return type;
-    if (extension == u"js" || extension == u"mjs")
+    if (extension == u"js" || extension == u"mjs" || extension == u"cjs")
         return QXEJobTypeJavaScript;
     if (extension == u"json")
         return QXEJobTypeJson;
@@ -726,6 +726,17 @@ bool checkStyleSheet(int32_t asked, const Settings& settings, const JobData& dat
     return true;
 }
 
+// A script document is checked as JavaScript. False when it cannot be read.
+bool checkScriptDocument(const Settings& settings, const JobData& data, Result& r, std::u16string& error)
+{
+    Source src;
+    if (!loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared))
+        return false;
+    scriptDocumentMessages(settings, data, src, r.messages);
+    error.clear();
+    return true;
+}
+
 // The report written and the validation logged, for every job but a tool's.
 void finishReport(int32_t type, const Settings& settings, const JobData& data, Result& r, std::u16string& error)
 {
@@ -793,6 +804,9 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
             return fail(error);
     } else if (type == QXEJobTypeCss) {
         if (!checkStyleSheet(asked, settings, data, r, error))
+            return fail(error);
+    } else if (type == QXEJobTypeJavaScript && asked != QXEJobTypeLinksOnly) {
+        if (!checkScriptDocument(settings, data, r, error))
             return fail(error);
     } else if (asked != QXEJobTypeLinksOnly) {
         Message m;

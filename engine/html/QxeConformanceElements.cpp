@@ -5,6 +5,7 @@
 #include "QxeConformanceForeign.h"
 #include "QxeConformanceValues.h"
 #include "QxeCssPageStyles.h"
+#include "QxeJsPageScripts.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlObsolete.h"
 #include "QxeValueSyntaxes.h"
@@ -243,6 +244,8 @@ void Checker::element(GumboNode* node, const std::string& name)
     attributes(e, name, row, x.at);
     if (styles)
         collectPageStyles(*node, name, text, *styles);
+    if (scripts)
+        collectPageScripts(*node, name, text, *scripts);
     ruleTables.element(*node, name, x.at);
     runRules(own, Step::AfterAttributes, x);
     runRules(own, Step::Values, x);

@@ -60,6 +60,7 @@ public:
     // them, and gumbo does not record that as an error.
     void strayFormattingEndTags();
     std::vector<PageStyle>* styles = nullptr;  // where the page's style sheets go
+    std::vector<PageScript>* scripts = nullptr;  // where the page's scripts go
 
 private:
     struct Pending {

@@ -126,7 +126,9 @@ Node* Parser::parseParenAndDistinguish(bool canBeArrow)
     uint32_t restAt = UINT32_MAX;
     while (tok.type != T::RParen) {
         if (!first) {
-            expect(T::Comma, ",");
+            if (tok.type != T::Comma)
+                fail(tok.start, tok.type == T::Eof ? "The script ends where \")\" is missing." : "\")\" is missing before this.");
+            next();
             if (tok.type == T::RParen) {
                 trailingComma = true;
                 break;

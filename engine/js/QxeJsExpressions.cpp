@@ -308,7 +308,10 @@ Node* Parser::parseExprList(T close, bool allowHoles, bool propagate)
     bool lastSpread = false;
     while (tok.type != close) {
         if (!first) {
-            expect(T::Comma, ",");
+            if (tok.type != T::Comma)
+                fail(tok.start, tok.type == T::Eof ? std::string("The script ends where \"") + (close == T::RParen ? ")" : "]") + "\" is missing."
+                                                   : std::string("\",\" or \"") + (close == T::RParen ? ")" : "]") + "\" is missing before this.");
+            next();
             if (tok.type == close) {
                 if (allowHoles && lastSpread && commaAfterSpread == UINT32_MAX)
                     commaAfterSpread = lastEnd - 1;
