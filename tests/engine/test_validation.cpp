@@ -836,7 +836,7 @@ TEST_F(Validation, SourcesAreReadAsUtf8OnlyWhenEveryByteIs)
 
 TEST_F(Validation, OtherCheckKindsSayTheyAreNotAvailable)
 {
-    for (int32_t type : {QXEJobTypeJavaScript, QXEJobTypeJson, QXEJobTypeNdjson}) {
+    for (int32_t type : {QXEJobTypeJson, QXEJobTypeNdjson}) {
         const int64_t job = QXEGetNewHandle(QXEKindJob);
         QXESetStringW(job, QXEJobTextAppendLines, u"body { color: red }");
         ASSERT_EQ(QXESetInteger(job, QXEJobIntType, type), 0);
