@@ -4,7 +4,6 @@
 
 #include "QxeJsKeywords.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace qxe::js {

@@ -4,8 +4,8 @@
 
 #include "QxeJsKeywords.h"
 #include "QxeJsRegExp.h"
+#include "QxeText.h"
 
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -339,7 +339,7 @@ void checkNoFallthrough(Lint& lint, const Node* n)
         // A comment saying so makes the fall through meant.
         std::u16string between(lint.src.substr(last->end, c->next->start - last->end));
         for (char16_t& ch : between)
-            ch = ch < 0x80 ? static_cast<char16_t>(std::tolower(ch)) : ch;
+            ch = lowerAscii(ch);
         const size_t falls = between.find(u"fall");
         if (falls != std::u16string::npos && between.find(u"through", falls) != std::u16string::npos)
             continue;
@@ -391,30 +391,27 @@ void checkNoLossOfPrecision(Lint& lint, const Node* n)
             raw.push_back(c);
     const bool radix = raw.size() > 2 && raw[0] == '0' && std::u16string_view(u"xXoObB").find(raw[1]) != std::u16string::npos;
     if (radix) {
-        if (n->number > 9007199254740991.0 && std::fmod(n->number, 1) == 0) {
-            // Exact when the value's significant bits fit: compare the digits it prints back to.
-            const int base = (raw[1] | 0x20) == 'x' ? 16 : (raw[1] | 0x20) == 'o' ? 8 : 2;
-            std::string back;
-            double v = n->number;
-            while (v >= 1) {
-                const double d = std::fmod(v, base);
-                back.insert(back.begin(), "0123456789abcdef"[static_cast<int>(d)]);
-                v = std::floor(v / base);
-            }
-            std::string written;
-            for (size_t i = 2; i < raw.size(); ++i)
-                written.push_back(static_cast<char>(raw[i] < 0x80 ? std::tolower(raw[i]) : '?'));
-            written.erase(0, std::min(written.find_first_not_of('0'), written.size()));
-            if (back != written)
-                lint.report(n, utf8Of(lint.text(n)));
+        // Exact when the bits from the highest set one to the lowest set one fit a double's 53.
+        const int bitsPerDigit = (raw[1] | 0x20) == 'x' ? 4 : (raw[1] | 0x20) == 'o' ? 3 : 1;
+        int64_t position = 0, highest = -1, lowest = -1;
+        for (size_t i = raw.size(); i-- > 2; position += bitsPerDigit) {
+            const int digit = hexDigit(raw[i]);
+            for (int bit = 0; bit < bitsPerDigit; ++bit)
+                if (digit & (1 << bit)) {
+                    highest = position + bit;
+                    if (lowest < 0)
+                        lowest = position + bit;
+                }
         }
+        if (highest >= 0 && (highest - lowest >= 53 || highest > 1023))
+            lint.report(n, utf8Of(lint.text(n)));
         return;
     }
     if (raw.size() > 1 && raw[0] == '0' && raw[1] >= '0' && raw[1] <= '9')
         return;  // legacy octal
     const auto [digits, exponent] = decimalDigits(raw);
-    if (digits == "0" || !std::isfinite(n->number)) {
-        if (!std::isfinite(n->number))
+    if (digits == "0" || !(n->number - n->number == 0)) {
+        if (!(n->number - n->number == 0))
             lint.report(n, utf8Of(lint.text(n)));
         return;
     }

@@ -5,7 +5,6 @@
 #include "QxeText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
