@@ -63,19 +63,19 @@ public:
     Atoms() { id(u""); }
     uint32_t id(std::u16string_view s)
     {
-        auto it = index.find(std::u16string(s));
+        auto it = index.find(s);
         if (it != index.end())
             return it->second;
         const uint32_t n = static_cast<uint32_t>(names.size());
         names.emplace_back(s);
-        index.emplace(names.back(), n);
+        index.emplace(names.back(), n);  // the deque never moves what it holds
         return n;
     }
     const std::u16string& text(uint32_t id) const { return names[id]; }
 
 private:
     std::deque<std::u16string> names;
-    std::unordered_map<std::u16string, uint32_t> index;
+    std::unordered_map<std::u16string_view, uint32_t> index;
 };
 
 struct Tree {
