@@ -58,7 +58,9 @@ bool isNaN(const Lint& lint, const Node* n)
     return n->kind == K::Member && !(n->flags & FlComputed) && lint.isName(n->a, u"Number") && lint.name(n->b) == u"NaN";
 }
 
-bool isConstant(const Lint& lint, const Node* n, int depth = 0)
+// Whether the expression has one value whatever runs before it; `typeof x` is constant only
+// where its truth is asked (it is never empty), not where it is compared.
+bool isConstant(const Lint& lint, const Node* n, bool inBoolean, int depth = 0)
 {
     if (depth > 64)
         return false;
@@ -70,20 +72,20 @@ bool isConstant(const Lint& lint, const Node* n, int depth = 0)
     case K::Template: return n->b == nullptr;
     case K::Ident: return lint.name(n) == u"undefined";
     case K::Unary:
-        if (n->op == Op::Void || n->op == Op::TypeOf)
+        if (n->op == Op::Void || (n->op == Op::TypeOf && inBoolean))
             return true;
-        if (n->op == Op::Delete)
+        if (n->op == Op::Delete || n->op == Op::TypeOf)
             return false;
-        return isConstant(lint, n->a, depth + 1);
+        return isConstant(lint, n->a, n->op == Op::Not, depth + 1);
     case K::Binary:
-        return n->op != Op::In && isConstant(lint, n->a, depth + 1) && isConstant(lint, n->b, depth + 1);
-    case K::Logical: return isConstant(lint, n->a, depth + 1) && isConstant(lint, n->b, depth + 1);
-    case K::Assign: return n->op == Op::Assign && isConstant(lint, n->b, depth + 1);
+        return n->op != Op::In && isConstant(lint, n->a, false, depth + 1) && isConstant(lint, n->b, false, depth + 1);
+    case K::Logical: return isConstant(lint, n->a, inBoolean, depth + 1) && isConstant(lint, n->b, inBoolean, depth + 1);
+    case K::Assign: return n->op == Op::Assign && isConstant(lint, n->b, inBoolean, depth + 1);
     case K::Sequence: {
         const Node* last = n->a;
         while (last->next)
             last = last->next;
-        return isConstant(lint, last, depth + 1);
+        return isConstant(lint, last, inBoolean, depth + 1);
     }
     default: return false;
     }
@@ -106,7 +108,9 @@ bool sameReference(const Lint& lint, const Node* a, const Node* b)
         return a->atom == b->atom;
     if (a->kind == K::Member && b->kind == K::Member && !(a->flags & FlOptional) && !(b->flags & FlOptional)) {
         const bool literalKeys = !(a->flags & FlComputed) || (a->b->kind == K::Str || a->b->kind == K::Num);
-        return literalKeys && squeezed(lint.text(a)) == squeezed(lint.text(b)) &&
+        // A call in the chain may give another object each time.
+        const std::u16string written = squeezed(lint.text(a));
+        return literalKeys && written.find('(') == std::u16string::npos && written == squeezed(lint.text(b)) &&
                (a->a->kind == K::Ident || a->a->kind == K::Member || a->a->kind == K::This);
     }
     return false;
@@ -241,7 +245,7 @@ void checkNoConstantCondition(Lint& lint, const Node* n)
         return;
     if (n->kind == K::While && unparen(test)->kind == K::Bool && unparen(test)->number == 1)
         return;
-    if (isConstant(lint, test))
+    if (isConstant(lint, test, true))
         lint.report(test);
 }
 
