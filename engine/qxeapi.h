@@ -425,7 +425,8 @@ enum QXEEngineMessageId {
     QXEMessageIdMobileFirst = 10640,   /* mobile findings, the same way */
     QXEMessageIdSecurityFirst = 10660, /* security findings, the same way */
     QXEMessageIdPhpFirst = 10700,      /* PHP findings, the same way */
-    QXEMessageIdJsonFirst = 10800      /* JSON findings: this plus the rule's row in json/QxeJson.h */
+    QXEMessageIdScriptFirst = 10800,   /* script findings: this plus the rule's row in js/QxeJsLintRules.cpp */
+    QXEMessageIdJsonFirst = 10900      /* JSON findings: this plus the rule's row in json/QxeJson.h */
 };
 
 enum QXEMessageTypeValue {

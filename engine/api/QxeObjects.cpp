@@ -28,6 +28,7 @@ Settings defaultSettings()
     s.flags[QXEConfigWordTidyMessages] = QXEConfigTidyMessagesOn;
     s.flags[QXEConfigWordAccessibility] = QXEConfigAccessibilityOn;
     s.flags[QXEConfigWordCSS] = QXEConfigGroupOn;
+    s.flags[QXEConfigWordJavaScriptLint] = QXEConfigJavaScriptLintOn;
     s.ints[QXEConfigIntProxyMode] = 0;              // no proxy
     s.ints[QXEConfigIntLinksOnlyOffered] = 1;
     s.ints[QXEConfigIntMessageIdsSound] = 1;

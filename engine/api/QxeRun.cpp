@@ -5,6 +5,7 @@
 #include "QxeCodePages.h"
 #include "QxeCssLinks.h"
 #include "QxeCssRun.h"
+#include "QxeJsRun.h"
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeGroupPhp.h"
@@ -34,12 +35,9 @@ bool isTool(int32_t type)
            type == QXEJobTypeTidyAsk || type == QXEJobTypeTidy || type == QXEJobTypeMapLinks;
 }
 
-std::u16string notAvailableText(int32_t type)
+std::u16string notAvailableText()
 {
-    switch (type) {
-    case QXEJobTypeJavaScript: return u"JavaScript checking is not available in this validator engine.";
-    default: return u"This kind of check is not available in this validator engine.";
-    }
+    return u"This kind of check is not available in this validator engine.";
 }
 
 // A validation of a file that is not HTML by its name (a style sheet, a script, JSON) is that
@@ -751,6 +749,17 @@ bool checkJsonDocument(int32_t type, const Settings& settings, const JobData& da
     return true;
 }
 
+// A script document is checked as JavaScript. False when it cannot be read.
+bool checkScriptDocument(const Settings& settings, const JobData& data, Result& r, std::u16string& error)
+{
+    Source src;
+    if (!loadSource(data, src, error, SourceLines::None, SourceRead::AsDeclared))
+        return false;
+    scriptDocumentMessages(settings, data, src, r.messages);
+    error.clear();
+    return true;
+}
+
 // The report written and the validation logged, for every job but a tool's.
 void finishReport(int32_t type, const Settings& settings, const JobData& data, Result& r, std::u16string& error)
 {
@@ -822,10 +831,13 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     } else if (isJsonJob(type)) {
         if (!checkJsonDocument(type, settings, data, r, error))
             return fail(error);
+    } else if (type == QXEJobTypeJavaScript && asked != QXEJobTypeLinksOnly) {
+        if (!checkScriptDocument(settings, data, r, error))
+            return fail(error);
     } else if (asked != QXEJobTypeLinksOnly) {
         Message m;
         m.type = QXETypeMessage;
-        m.text = notAvailableText(type);
+        m.text = notAvailableText();
         r.messages.push_back(std::move(m));
     }
     if (!isTool(type))

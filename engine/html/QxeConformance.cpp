@@ -422,6 +422,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
     treecheck::Checker checker(utf8, c.findings, c.foreignTags);
     checker.styles = &c.styles;
     checker.jsonBlocks = &c.jsonBlocks;
+    checker.scripts = &c.scripts;
     if (!checker.walk(output->document, depthLimit, c.tooDeepAt)) {
         c.findings.clear();
         c.foreignTags.clear();

@@ -77,6 +77,16 @@ struct PageJsonBlock {
     std::string text;
 };
 
+// A script inside the page: a script element's text (classic or module), an event handler
+// attribute's value (a function's body) or a javascript: URL's script, and the byte offset where
+// it begins in the text parsed.
+struct PageScript {
+    enum Kind { Classic, Module, Handler };
+    size_t offset;
+    std::string text;
+    Kind kind;
+};
+
 struct Conformance {
     std::vector<ConformanceFinding> findings;  // in no particular order
     // Byte offset of the start tag at which the built tree first nests deeper than the limit
@@ -87,6 +97,7 @@ struct Conformance {
     std::vector<std::pair<size_t, std::string>> foreignTags;
     std::vector<PageStyle> styles;  // in the order of the page
     std::vector<PageJsonBlock> jsonBlocks;  // in the order of the page
+    std::vector<PageScript> scripts;  // in the order of the page
     // false: the markup nests so deep, even as browsers close what they close, that it was not
     // parsed (the caller's own guard refuses it).
     bool parsed = true;

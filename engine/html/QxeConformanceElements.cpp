@@ -6,6 +6,7 @@
 #include "QxeConformanceValues.h"
 #include "QxeCssPageStyles.h"
 #include "QxeJsonPageBlocks.h"
+#include "QxeJsPageScripts.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlObsolete.h"
 #include "QxeValueSyntaxes.h"
@@ -246,6 +247,8 @@ void Checker::element(GumboNode* node, const std::string& name)
         collectPageStyles(*node, name, text, *styles);
     if (jsonBlocks && name == "script")
         collectJsonBlock(*node, text, *jsonBlocks);
+    if (scripts)
+        collectPageScripts(*node, name, text, *scripts);
     ruleTables.element(*node, name, x.at);
     runRules(own, Step::AfterAttributes, x);
     runRules(own, Step::Values, x);

@@ -59,6 +59,7 @@ public:
     void strayFormattingEndTags();
     std::vector<PageStyle>* styles = nullptr;  // where the page's style sheets go
     std::vector<PageJsonBlock>* jsonBlocks = nullptr;  // where the page's JSON blocks go
+    std::vector<PageScript>* scripts = nullptr;  // where the page's scripts go
 
 private:
     struct Pending {

@@ -6,6 +6,7 @@
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
 #include "QxeCssRun.h"
+#include "QxeJsRun.h"
 #include "QxeDepthGuard.h"
 #include "QxeJsonRun.h"
 #include "QxeText.h"
@@ -446,6 +447,7 @@ void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree
             treeMessages(s, mode, src, *tree, extras);
             pageStyleMessages(s, mode, src, *tree, extras);
             pageJsonMessages(s, mode, src, *tree, extras);
+            pageScriptMessages(s, mode, src, *tree, extras);
         }
         const std::vector<size_t> bytes = findingBytes(src, walk.findings);
         for (size_t i = 0; i < walk.findings.size(); ++i) {
@@ -599,6 +601,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
             tidyrun::treeMessages(s, mode, src, *tree, extras);
             pageStyleMessages(s, mode, src, *tree, extras);
             pageJsonMessages(s, mode, src, *tree, extras);
+            pageScriptMessages(s, mode, src, *tree, extras);
             tidyrun::makeMessages(s, mode, src, tidyrun::Collected(), std::move(extras), tree, r);
         }
     }

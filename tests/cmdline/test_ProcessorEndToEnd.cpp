@@ -137,25 +137,6 @@ TEST_F(EndToEnd, AValidDocument)
     EXPECT_EQ(o.err, "");
 }
 
-// A script named on the command line is not checked as HTML: the one message the editor gives for
-// it, and no error.
-TEST_F(EndToEnd, AFileThatIsNotHtmlGetsTheNotCheckedMessage)
-{
-    const struct {
-        const char* name;
-        const char* content;
-        const char* message;
-    } cases[] = {
-        {"app.js", "let x = 1;\n", "Message: JavaScript checking is not available in this validator engine.\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const EndToEndOutcome o = qmvcmd({"-R2", "-E(stdout)", user.dir.write(c.name, c.content)});
-        EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(o.out, c.message);
-    }
-}
-
 // A style sheet named on the command line is checked as CSS: one report line a message, as for
 // HTML, and the errors (-R1) or errors and warnings (-R2) in the exit status.
 TEST_F(EndToEnd, AStyleSheetIsCheckedAsCss)
@@ -217,6 +198,54 @@ TEST_F(EndToEnd, JsonDocumentsAreCheckedAsJson)
     EXPECT_EQ(both.status, 2) << both.err;
     EXPECT_NE(both.out.find("a comma stands before"), std::string::npos) << both.out;
     EXPECT_NE(both.out.find("expected \",\" or \"]\" but found \"2\""), std::string::npos) << both.out;
+}
+
+// A script named on the command line is checked as JavaScript: syntax faults are errors at their
+// places, likely mistakes warnings naming their rule, counted in the exit status as other messages;
+// .mjs is a module, .cjs a script, .js a module when it imports or exports.
+TEST_F(EndToEnd, AScriptIsCheckedAsJavaScript)
+{
+    const struct {
+        const char* name;
+        const char* content;
+        int status;     // -R1
+        int statusR2;
+        const char* report;
+    } cases[] = {
+        {"app.js", "let x = 1;\n", 0, 0, ""},
+        {"total.js", "var total = Math.max(1, 2;\n", 1, 1, "Error in line 1 at character 26: \",\" or \")\" is missing before this.\n"},
+        {"keys.js", "\nvar o = { a: 1, a: 2 };\n", 0, 1,
+         "Warning in line 2 at character 17: The key \"a\" is given twice in this object (no-dupe-keys).\n"},
+        {"lib.mjs", "await 1;\nexport const a = 1;\n", 0, 0, ""},
+        {"lib.cjs", "export const a = 1;\n", 1, 1,
+         "Error in line 1 at character 1: \"import\" and \"export\" may stand only in a module.\n"},
+        {"main.js", "import a from \"./lib.mjs\";\nexport default a;\n", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = user.dir.write(c.name, c.content);
+        const EndToEndOutcome o = qmvcmd({c.statusR2 > c.status ? "-R2" : "-R1", "-E(stdout)", script});
+        EXPECT_EQ(o.status, c.statusR2) << o.err;
+        EXPECT_EQ(o.out, c.report);
+        EXPECT_EQ(qmvcmd({"-R1", "-E(stdout)", script}).status, c.status);
+    }
+}
+
+// The scripts of a page are checked at their places in it: a script element, an event handler (a
+// function's body), a javascript: URL; a script element of another type is data, left alone.
+TEST_F(EndToEnd, ThePageScriptsAreCheckedAtTheirPlaces)
+{
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title>\n"
+                             "<script>\nvar total = Math.max(1, 2;\n</script>\n"
+                             "<script type=\"text/template\">{{ x ( }}</script>\n"
+                             "<script type=\"module\">await import(\"./a.mjs\");</script>\n"
+                             "</head><body><button type=\"button\" onclick=\"if (ok) return; go((\">b</button>\n"
+                             "<a href=\"javascript:void(0\">x</a></body></html>\n";
+    const EndToEndOutcome o = qmvcmd({"-R2", "-E(stdout)", user.dir.write("scripts.html", page)});
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_EQ(o.out, "Error in line 4 at character 26: \",\" or \")\" is missing before this.\n"
+                     "Error in line 8 at character 64: A parenthesis is not closed (\")\" is missing).\n"
+                     "Error in line 9 at character 27: The script ends where \")\" is missing.\n");
 }
 
 // Invalid bytes in a UTF-8 page, with or without its byte-order mark, are errors at their places.

@@ -873,20 +873,11 @@ TEST_F(Validation, SourcesAreReadAsUtf8OnlyWhenEveryByteIs)
     }
 }
 
-TEST_F(Validation, OtherCheckKindsSayTheyAreNotAvailable)
+// Every job type the engine names is a check or a tool it runs; a number that names none is refused.
+TEST_F(Validation, ANumberThatIsNoJobTypeIsRefused)
 {
-    for (int32_t type : {QXEJobTypeJavaScript}) {
-        const int64_t job = QXEGetNewHandle(QXEKindJob);
-        QXESetStringW(job, QXEJobTextAppendLines, u"body { color: red }");
-        ASSERT_EQ(QXESetInteger(job, QXEJobIntType, type), 0);
-        const int64_t results = QXERunJob(0, configuration, job, 0);
-        ASSERT_GE(results, 0);
-        EXPECT_EQ(QXEGetIntegerEZ(results, QXEResultIntMessages), 1);
-        EXPECT_EQ(QXEGetInteger2EZ(results, QXEMessageType, 1), QXETypeMessage);
-        EXPECT_EQ(QXEGetFlag(results, QXEResultWordStatus, QXEResultFailed), 0);
-    }
     const int64_t job = QXEGetNewHandle(QXEKindJob);
-    EXPECT_LT(QXESetInteger(job, QXEJobIntType, 99), 0);  // a raw number that is no job type
+    EXPECT_LT(QXESetInteger(job, QXEJobIntType, 99), 0);
 }
 
 TEST_F(Validation, LinkExtractionOnlyAndTheLinkCheckJob)

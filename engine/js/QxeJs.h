@@ -1,0 +1,57 @@
+// Scripts checked: a script, a module or an event handler's body, parsed by the ECMAScript 2025
+// grammar (automatic semicolons, templates, classes with private names, async functions and
+// generators, destructuring, optional chaining, import() and import.meta, regular expressions by
+// their pattern grammar) and judged by the standard's early errors; then, when `lint` is set, by the
+// likely-mistake rules (QxeJsLintRules.cpp's table).
+//
+// Messages come in the order found, each with the line and character (UTF-16 units, from 1) where
+// its fault begins, counted from `start` (where the text begins in its page). A syntax error ends
+// the parse: it is the last message. Errors are what the standard refuses; lint messages are
+// warnings. At most `limit` messages. Work and memory are linear in the text; nesting deeper than
+// MaxNesting is refused with one message, so nothing in a script can exhaust the stack.
+// Any thread; no shared state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qxe::js {
+
+enum class Goal : uint8_t {
+    Script,
+    Module,
+    Handler,  // an event handler attribute: a function body
+    Auto      // a module when the text has a top-level import or export, else a script
+};
+
+struct JsMessage {
+    bool error = true;
+    int64_t line = 1;
+    int32_t column = 1;
+    int64_t endLine = 0;
+    int32_t endColumn = 0;
+    std::string rule;  // "js.syntax", "js.early.<kind>", "js.<lint rule>"
+    std::string text;  // UTF-8
+    bool lint = false;  // of the JavaScript Lint group
+};
+
+struct JsPlace {
+    int64_t line = 1;
+    int32_t column = 1;
+};
+
+struct JsOptions {
+    Goal goal = Goal::Auto;
+    JsPlace start;
+    bool lint = true;
+    size_t limit = 100000;
+};
+
+constexpr int MaxNesting = 1000;
+
+std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& options);
+
+}  // namespace qxe::js

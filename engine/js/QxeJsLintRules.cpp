@@ -1,0 +1,82 @@
+// The rules of scripts as a table: the syntax and early errors first, then the likely mistakes
+// (the JavaScript Lint group), each with its id, its message's id, its template and its check.
+// A message names its rule so that users can look it up.
+#include "QxeJsLint.h"
+
+#include "QxeJsLintChecks.h"
+#include "qxeapi.h"
+
+#include <iterator>
+
+namespace qxe::js {
+
+namespace {
+
+struct RuleRow {
+    LintRule rule;
+    LintCheck check;  // null: found by the parser
+};
+
+#define QXE_JS_ROW(n) QXEMessageIdScriptFirst + (n)
+const RuleRow Rows[] = {
+    {{"syntax", QXE_JS_ROW(0), "{0}"}, nullptr},
+    {{"early", QXE_JS_ROW(1), "{0}"}, nullptr},
+    {{"encoding", QXE_JS_ROW(2), "{0}"}, nullptr},
+    {{"no-dupe-keys", QXE_JS_ROW(3), "The key \"{0}\" is given twice in this object (no-dupe-keys)."}, checkNoDupeKeys},
+    {{"no-duplicate-case", QXE_JS_ROW(4), "The case \"{0}\" is given twice in this switch (no-duplicate-case)."}, checkNoDuplicateCase},
+    {{"no-dupe-args", QXE_JS_ROW(5), "The parameter \"{0}\" is given twice (no-dupe-args)."}, checkNoDupeArgs},
+    {{"no-dupe-class-members", QXE_JS_ROW(6), "The class member \"{0}\" is given twice: the last one wins (no-dupe-class-members)."}, checkNoDupeClassMembers},
+    {{"no-empty", QXE_JS_ROW(7), "An empty {0} statement: remove it or say in a comment why it is empty (no-empty)."}, checkNoEmpty},
+    {{"no-empty-pattern", QXE_JS_ROW(8), "An empty {0} pattern binds nothing (no-empty-pattern)."}, checkNoEmptyPattern},
+    {{"no-sparse-arrays", QXE_JS_ROW(9), "An array literal with holes (\",,\"): write undefined where a value is meant (no-sparse-arrays)."}, checkNoSparseArrays},
+    {{"no-compare-neg-zero", QXE_JS_ROW(10), "A comparison with -0 is true for 0 as well: use Object.is(x, -0) (no-compare-neg-zero)."}, checkNoCompareNegZero},
+    {{"use-isnan", QXE_JS_ROW(11), "NaN in {0} is never equal to anything: use Number.isNaN() (use-isnan)."}, checkUseIsNaN},
+    {{"valid-typeof", QXE_JS_ROW(12), "\"{0}\" is no result of typeof: it is never equal (valid-typeof)."}, checkValidTypeof},
+    {{"no-unsafe-negation", QXE_JS_ROW(13), "\"!\" applies to the left operand of \"{0}\", not to the whole test: put the test in parentheses (no-unsafe-negation)."}, checkNoUnsafeNegation},
+    {{"no-unsafe-finally", QXE_JS_ROW(14), "\"{0}\" in a finally block overrides the try block's own outcome (no-unsafe-finally)."}, checkNoUnsafeFinally},
+    {{"no-cond-assign", QXE_JS_ROW(15), "An assignment stands where a test is expected: was \"==\" or \"===\" meant? (no-cond-assign)"}, checkNoCondAssign},
+    {{"no-constant-condition", QXE_JS_ROW(16), "The condition is always the same (no-constant-condition)."}, checkNoConstantCondition},
+    {{"no-self-assign", QXE_JS_ROW(17), "\"{0}\" is assigned to itself (no-self-assign)."}, checkNoSelfAssign},
+    {{"for-direction", QXE_JS_ROW(18), "The loop's update moves its counter away from the end its test wants: it never stops or never runs (for-direction)."}, checkForDirection},
+    {{"no-unreachable", QXE_JS_ROW(19), "This code is never reached: a return, throw, break or continue stands before it (no-unreachable)."}, checkNoUnreachable},
+    {{"no-fallthrough", QXE_JS_ROW(20), "The case before this {0} falls through to it: end it with break, or say \"falls through\" in a comment (no-fallthrough)."}, checkNoFallthrough},
+    {{"no-loss-of-precision", QXE_JS_ROW(21), "The number {0} cannot be held exactly: it becomes another value (no-loss-of-precision)."}, checkNoLossOfPrecision},
+    {{"getter-return", QXE_JS_ROW(22), "The getter \"{0}\" does not return a value on every path (getter-return)."}, checkGetterReturn},
+    {{"no-setter-return", QXE_JS_ROW(23), "A setter's return value is thrown away (no-setter-return)."}, checkNoSetterReturn},
+    {{"no-async-promise-executor", QXE_JS_ROW(24), "A Promise's executor should not be async: its errors are lost and the promise never settles (no-async-promise-executor)."}, checkNoAsyncPromiseExecutor},
+    {{"no-invalid-regexp", QXE_JS_ROW(25), "Invalid regular expression for RegExp(): {0} (no-invalid-regexp)."}, checkNoInvalidRegexp},
+    {{"no-obj-calls", QXE_JS_ROW(26), "\"{0}\" is not a function: it cannot be called (no-obj-calls)."}, checkNoObjCalls},
+};
+#undef QXE_JS_ROW
+
+}  // namespace
+
+const LintRule& lintRule(int row)
+{
+    return Rows[row].rule;
+}
+
+int lintRuleCount()
+{
+    return static_cast<int>(std::size(Rows));
+}
+
+int lintRuleRow(std::string_view id)
+{
+    for (int i = 0; i < lintRuleCount(); ++i)
+        if (id == Rows[i].rule.id)
+            return i;
+    return -1;
+}
+
+void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out)
+{
+    std::vector<std::pair<int, LintCheck>> checks;
+    for (int i = 0; i < lintRuleCount(); ++i)
+        if (Rows[i].check)
+            checks.emplace_back(i, Rows[i].check);
+    Lint lint{tree, src, out, {}, 0};
+    lintRun(lint, checks);
+}
+
+}  // namespace qxe::js

@@ -1,0 +1,133 @@
+// Scripts in the engine's runs: script documents, and the scripts inside a page.
+#include "QxeJsRun.h"
+
+#include "QxeFiles.h"
+#include "QxeJs.h"
+#include "QxeJsLint.h"
+#include "QxeText.h"
+
+#include <algorithm>
+
+namespace qxe {
+
+namespace {
+
+// How many errors a check may still report, and what a message must be to be kept.
+struct ScriptFilter {
+    const Settings& s;
+    int32_t mode;
+    int64_t errorsLeft;
+
+    bool keep(const js::JsMessage& j, Message& m)
+    {
+        const std::string_view rule = std::string_view(j.rule).substr(3);  // past "js."
+        int row = js::lintRuleRow(rule);
+        if (row < 0)
+            row = js::lintRuleRow(rule.substr(0, 5) == "early" ? "early" : rule.substr(0, 8) == "encoding" ? "encoding" : "syntax");
+        m.id = js::lintRule(row).messageId;
+        if (auto it = s.idEnabled.find(m.id); it != s.idEnabled.end() && it->second == 0)
+            return false;
+        m.type = j.error ? QXETypeError : QXETypeWarning;
+        if (auto it = s.typeOverride.find(m.id); it != s.typeOverride.end() && it->second >= QXETypeError && it->second <= QXETypeMessage)
+            m.type = it->second;
+        if ((mode == QXEModeErrorsOnly && m.type != QXETypeError) || (mode == QXEModeErrorsWarnings && m.type > QXETypeWarning))
+            return false;
+        if (m.type == QXETypeError && errorsLeft-- <= 0)
+            return false;
+        m.flags = 0;
+        m.line = j.line;
+        m.character = j.column;
+        m.endLine = j.endLine;
+        m.endCharacter = j.endColumn;
+        m.text = fromUtf8(j.text);
+        m.category = u"JavaScript";
+        m.rule = fromUtf8(j.rule);
+        m.group = j.lint ? u"javascript" : u"";
+        if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
+            return false;
+        return true;
+    }
+};
+
+void appendScriptMessages(ScriptFilter& filter, const std::vector<js::JsMessage>& found, std::vector<Message>& out)
+{
+    for (const js::JsMessage& j : found) {
+        Message m;
+        if (filter.keep(j, m))
+            out.push_back(std::move(m));
+    }
+}
+
+size_t scriptMessageLimit(const Settings& s)
+{
+    return size_t(std::clamp<int64_t>(s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors), 0, 1000000)) * 4 + 64;
+}
+
+js::Goal goalOfName(std::u16string_view name)
+{
+    if (iendsWith(name, u".mjs"))
+        return js::Goal::Module;
+    if (iendsWith(name, u".cjs"))
+        return js::Goal::Script;
+    return js::Goal::Auto;
+}
+
+}  // namespace
+
+bool javaScriptLintOn(const Settings& s)
+{
+    return (s.flag(QXEConfigWordJavaScriptLint) & QXEConfigJavaScriptLintOn) != 0;
+}
+
+void scriptDocumentMessages(const Settings& s, const JobData& job, const Source& src, std::vector<Message>& out)
+{
+    ScriptFilter filter{s, int32_t(job.integer(QXEJobIntMode, QXEModeFull)),
+                        std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
+    // A script's encoding is UTF-8: its bytes are checked as they are, a byte-order mark left out.
+    std::string bytes;
+    const bool raw = src.fromFile && readFileBytes(src.path, bytes);
+    std::string_view text = raw ? std::string_view(bytes) : std::string_view(src.utf8);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    js::JsOptions options;
+    options.goal = goalOfName(job.text(QXEJobTextFile));
+    options.lint = javaScriptLintOn(s);
+    options.limit = scriptMessageLimit(s);
+    appendScriptMessages(filter, js::checkScript(text, options), out);
+}
+
+void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out)
+{
+    if (tree.scripts.empty())
+        return;
+    ScriptFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
+    // The scripts come in the order of the page: the line and character of each are counted on
+    // from the one before.
+    int64_t line = 0;
+    size_t walked = 0;
+    int32_t units = 0;
+    for (const PageScript& script : tree.scripts) {
+        const size_t at = std::min(script.offset, src.utf8.size());
+        const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+        const int64_t l = int64_t(next - src.lineStarts.begin());
+        if (l <= 0)
+            continue;
+        if (l != line || at < walked) {
+            line = l;
+            walked = *(next - 1);
+            units = 0;
+        }
+        for (; walked < at; ++walked)
+            if ((static_cast<unsigned char>(src.utf8[walked]) & 0xC0) != 0x80)
+                units += static_cast<unsigned char>(src.utf8[walked]) >= 0xF0 ? 2 : 1;
+        js::JsOptions options;
+        options.goal = script.kind == PageScript::Module ? js::Goal::Module
+                     : script.kind == PageScript::Classic ? js::Goal::Script : js::Goal::Handler;
+        options.start = {line, units + 1};
+        options.lint = javaScriptLintOn(s);
+        options.limit = scriptMessageLimit(s);
+        appendScriptMessages(filter, js::checkScript(script.text, options), out);
+    }
+}
+
+}  // namespace qxe

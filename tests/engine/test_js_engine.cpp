@@ -1,0 +1,116 @@
+// Scripts through the engine library: .js documents, script elements, event handlers and
+// javascript: URLs of HTML and XHTML pages, the fields of their messages (rule id, group,
+// category, id, end), and the JavaScript Lint group of the configuration.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace enginetest;
+
+namespace {
+
+struct ScriptMsg {
+    int64_t type, line, character, flags, id, endLine;
+    std::string text, category, rule, group;
+};
+
+std::string shownScripts(const std::vector<ScriptMsg>& found)
+{
+    std::string out;
+    for (const ScriptMsg& m : found)
+        out += std::to_string(m.line) + ":" + std::to_string(m.character) + " " + m.rule + " [" + m.group + "] " + m.text + "\n";
+    return out;
+}
+
+class JsEngine : public ValidatorTest {
+protected:
+    std::vector<ScriptMsg> check(const std::string& name, const std::string& text)
+    {
+        const int64_t results = validateFile(configuration, dir.write(name, text));
+        EXPECT_GT(results, 0);
+        std::vector<ScriptMsg> out;
+        const int64_t n = QXEGetIntegerEZ(results, QXEResultIntMessages);
+        for (int64_t i = 1; i <= n; ++i) {
+            ScriptMsg m{QXEGetInteger2EZ(results, QXEMessageType, i), QXEGetInteger2EZ(results, QXEMessageLine, i),
+                        QXEGetInteger2EZ(results, QXEMessageCharacter, i), QXEGetInteger2EZ(results, QXEMessageFlags, i),
+                        QXEGetInteger2EZ(results, QXEMessageId, i), QXEGetInteger2EZ(results, QXEMessageEndLine, i),
+                        u8(QXEGetString2W(results, QXEMessageText, i)), u8(QXEGetString2W(results, QXEMessageCategory, i)),
+                        u8(QXEGetString2W(results, QXEMessageRule, i)), u8(QXEGetString2W(results, QXEMessageGroup, i))};
+            if (m.category == "JavaScript")
+                out.push_back(m);
+        }
+        QXEFreeHandle(results, QXEFreeOne);
+        return found = out, out;
+    }
+    std::vector<ScriptMsg> found;
+    TempDir dir;
+};
+
+}  // namespace
+
+// One fault met in a .js file, a script element, an XHTML page's script and an event handler:
+// found at its line, an error without the style or accessibility flag, in the category
+// JavaScript, with its rule id and no group.
+TEST_F(JsEngine, OneFaultIsFoundInAFileAScriptElementAndAHandlerAlike)
+{
+    const std::string head = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n";
+    const struct {
+        const char* form;
+        std::string name, text;
+        int64_t line;
+        int64_t character;
+    } forms[] = {
+        {"file", "one.js", "let a = 1;\nf(a, (b);\n", 2, 9},
+        {"script element", "one.html", head + "<script>\nlet a = 1;\nf(a, (b);\n</script>\n</head><body><p>x</p></body></html>\n", 7, 9},
+        {"XHTML script", "one.xhtml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
+                                        "<head><title>t</title></head>\n<body><p>x</p>\n<script>f(a, (b);</script>\n</body>\n</html>\n", 5, 17},
+        {"handler", "one.html", head + "</head><body>\n<p onclick=\"f(a, (b);\">x</p></body></html>\n", 6, 21},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        const auto msgs = check(f.name, f.text);
+        ASSERT_EQ(msgs.size(), 1u) << shownScripts(msgs);
+        EXPECT_EQ(msgs[0].type, QXETypeError);
+        EXPECT_EQ(msgs[0].line, f.line);
+        EXPECT_EQ(msgs[0].character, f.character);
+        EXPECT_EQ(msgs[0].flags & (QXEMessageStyle | QXEMessageAccessibility), 0);
+        EXPECT_EQ(msgs[0].rule, "js.syntax");
+        EXPECT_EQ(msgs[0].group, "");
+        EXPECT_EQ(msgs[0].id, QXEMessageIdScriptFirst);
+    }
+}
+
+// A likely mistake is a warning of the javascript group naming its rule, with the end of what it
+// points at; the group switched off leaves the errors alone.
+TEST_F(JsEngine, LikelyMistakesFollowTheJavaScriptLintGroup)
+{
+    const std::string script = "var o = {\n  a: 1,\n  a: 2\n};\nlet b; let b;\n";
+    const std::string lint = "var o = {\n  a: 1,\n  a: 2\n};\n";
+    auto msgs = check("lint.js", lint);
+    ASSERT_EQ(msgs.size(), 1u) << shownScripts(msgs);
+    EXPECT_EQ(msgs[0].type, QXETypeWarning);
+    EXPECT_EQ(msgs[0].rule, "js.no-dupe-keys");
+    EXPECT_EQ(msgs[0].group, "javascript");
+    EXPECT_EQ(msgs[0].line, 3);
+    EXPECT_EQ(msgs[0].endLine, 3);
+    EXPECT_GT(msgs[0].id, QXEMessageIdScriptFirst);
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn, 0), 0);
+    EXPECT_EQ(shownScripts(check("lint.js", lint)), "");
+    EXPECT_EQ(shownScripts(check("both.js", script)), "5:12 js.early.redeclaration [] \"b\" is already declared in this scope.\n");
+}
+
+// Script types that are data, scripts with src and text/template blocks are left alone; a module
+// is judged as a module and a javascript: URL as a script.
+TEST_F(JsEngine, OnlyScriptsThatRunAreJudged)
+{
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
+                             "<script type=\"application/json\">{\"a\": [1, 2]}</script>\n"
+                             "<script type=\"text/template\"><p>{{ name ( }}</p></script>\n"
+                             "<script type=\"module\">import x from \"./x.mjs\"; await x();</script>\n"
+                             "<script type=\"text/javascript\">if (a) { b(); }</script>\n"
+                             "</head><body><a href=\"javascript:go(1,)\">x</a> <a href=\"javascript:go(1 2)\">y</a></body></html>\n";
+    EXPECT_EQ(shownScripts(check("page.html", page)), "9:73 js.syntax [] \",\" or \")\" is missing before this.\n");
+}
