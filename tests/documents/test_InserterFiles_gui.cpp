@@ -257,11 +257,11 @@ TEST_F(InserterFiles, TheShippedItemsCarryTheirFlags)
     const std::filesystem::path shipped = std::filesystem::path(QM_TEST_DATA) / "../../documents/Inserters";
     struct FlagCase {
         const char* file;
-        const char* insertText;
+        const char* item;   // its caption or its whole text
         uint32_t flags;
     };
     const FlagCase cases[] = {
-        {"taginsertercfg.txt", "<!DOCTYPE html>", ticlass::FlagXhtmlSelfClose | ticlass::FlagUtf8},
+        {"taginsertercfg.txt", "Skeleton", ticlass::FlagXhtmlSelfClose | ticlass::FlagUtf8},
         {"taginsertercfg.txt", "<meta charset=\"utf-8\">", ticlass::FlagXhtmlSelfClose},
         {"taginsertercfg.txt", "<br>", ticlass::FlagXhtmlSelfClose},
         {"taginsertercfg.txt", "<img src=\"|\" alt=\"\">", ticlass::FlagXhtmlSelfClose},
@@ -269,11 +269,11 @@ TEST_F(InserterFiles, TheShippedItemsCarryTheirFlags)
         {"cssinsertercfg.txt", "blue", ticlass::FlagAsIs | ticlass::FlagSpaceBefore},
     };
     for (const FlagCase& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + ": " + c.insertText);
+        SCOPED_TRACE(std::string(c.file) + ": " + c.item);
         ASSERT_EQ(ticlass::loadArray(items, StrStore(u16((shipped / c.file).string())), &errors), 0);
         const ticlass* found = nullptr;
         for (size_t i = 0; i < items->size() && !found; ++i)
-            if (text(item(i)->insertText).starts_with(c.insertText)) found = item(i);
+            if (text(item(i)->caption) == c.item || text(item(i)->insertText) == c.item) found = item(i);
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->flags, c.flags);
     }
