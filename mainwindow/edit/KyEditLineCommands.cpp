@@ -8,6 +8,7 @@
 #include "KyEditSelection.h"
 #include "KyFormCommands.h"
 #include "KyStatusBar.h"
+#include "KyTagsFeature.h"
 #include "fileinfoclass.h"
 
 #include <QAction>
@@ -133,6 +134,7 @@ void KyEditLineCommands::UnindentBtnClick()
 void KyEditLineCommands::EditorPopupWhitespaceAtLineEndsClick(QAction* sender)
 {
     if (!ready()) return;
+    recordRepeatLast(sender);
     const QString item = sender ? sender->objectName() : QString();
     unsigned int flags = KyLinesTrimLineEnds;
     if (item == QStringLiteral("EditorPopupWhitespaceAtLineStarts"))
@@ -198,9 +200,16 @@ void KyEditLineCommands::lineCommand(EditorCommand command)
     view->executeCommand(command);
 }
 
-void KyEditLineCommands::sortLines(unsigned int flags)
+void KyEditLineCommands::recordRepeatLast(QAction* sender)
+{
+    if (context.features.tags) context.features.tags->recordRepeatLast(sender);
+}
+
+void KyEditLineCommands::sortLines(QAction* sender, unsigned int flags)
 {
     if (!ready()) return;
+    // Recorded before anything else, so that F4 sorts again whatever this sort finds.
+    recordRepeatLast(sender);
     KyEditView* view = context.parts.activeEdit;
     if (!view || !view->hasSelection() || !writable(view)) return;
     KySortEditLines(view, flags);
@@ -209,11 +218,12 @@ void KyEditLineCommands::sortLines(unsigned int flags)
 void KyEditLineCommands::registerCommands(KyFormCommands& commands)
 {
     for (const SelectionTool& tool : SelectionTools) {
-        commands.handle(tool.handler, [this, tool](QAction*) {
+        commands.handle(tool.handler, [this, tool](QAction* sender) {
             if (!ready()) return;
             KyEditView* view = context.parts.activeEdit;
             if (!view || !view->editDocument()) return;
             const bool empty = !view->hasSelection();
+            if (!empty) recordRepeatLast(sender);
             if (empty && !(tool.how & ToolEmptySelection)) return;
             if (!empty && !writable(view)) return;
             StrStore selection = storeOf((tool.how & ToolLineBreaks) ? KySelectedLines(view) : view->selectedText16());
@@ -229,10 +239,15 @@ void KyEditLineCommands::registerCommands(KyFormCommands& commands)
                                                result.failed ? KyStatusBar::Red : KyStatusBar::Green);
         });
     }
-    for (const auto& [handler, flags] : SortCommands)
-        commands.handle(handler, [this, flags](QAction*) { sortLines(flags); });
-    for (const auto& [handler, command] : LineCommands)
-        commands.handle(handler, [this, command](QAction*) { lineCommand(command); });
+    // Named copies, not structured bindings: a lambda may not capture those before clang 16.
+    for (const auto& sort : SortCommands) {
+        const unsigned int flags = sort.second;
+        commands.handle(sort.first, [this, flags](QAction* sender) { sortLines(sender, flags); });
+    }
+    for (const auto& line : LineCommands) {
+        const EditorCommand command = line.second;
+        commands.handle(line.first, [this, command](QAction*) { lineCommand(command); });
+    }
     commands.handle(u"IndentBtnClick", [this](QAction*) { IndentBtnClick(); });
     commands.handle(u"UnindentBtnClick", [this](QAction*) { UnindentBtnClick(); });
     commands.handle(u"EditorPopupWhitespaceAtLineEndsClick",

@@ -49,7 +49,9 @@ private:
     bool writable(KyEditView* view);
     // A command of the editor control on the focused editor view.
     void lineCommand(EditorCommand command);
-    void sortLines(unsigned int flags);
+    // The Selection tools record themselves for Repeat Last (F4); the sorts and trims first of all.
+    void recordRepeatLast(QAction* sender);
+    void sortLines(QAction* sender, unsigned int flags);
 
     KyFormContext context;
 };

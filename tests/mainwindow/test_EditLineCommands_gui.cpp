@@ -13,6 +13,7 @@
 #include "KyLineToolSettings.h"
 #include "KyLineTools.h"
 #include "KyStatusBar.h"
+#include "KyTagsFeature.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
@@ -326,6 +327,46 @@ TEST_F(EditLineCommands, EveryToolRefusesAReadOnlyDocument)
     }
     form->edit().lines.invokeEditorLinesCommand(view, u"li", KyLinesEnclose);
     EXPECT_EQ(u8(text()), u8(original));
+}
+
+// F4 repeats the last Selection tool: the sorts and trims record themselves first of all (an empty
+// selection too), the other tools when there is a selection to work on.
+TEST_F(EditLineCommands, RepeatLastRunsTheLastSelectionToolAgain)
+{
+    const struct {
+        const char16_t* item;
+        const char16_t* again;    // the text F4 works on
+        const char16_t* result;
+    } cases[] = {
+        {u"EditPopupSortLinesNoCaseAscending", u"z\nY\nx", u"x\nY\nz"},
+        {u"EditPopupSortLinesCaseDescending", u"a\nc\nb", u"c\nb\na"},
+        {u"EditorPopupWhitespaceAtLineEnds", u"a  \nb \n", u"a\nb\n"},
+        {u"EditorPopupRemoveDuplicateLines", u"x\nx\ny", u"x\ny"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(c.item));
+        KyEditView* view = open(u"b\na\nc");
+        ASSERT_NE(view, nullptr);
+        select(view, All, 0);
+        run(u"EditorPopupUppercase");
+        ASSERT_EQ(u8(text()), "B\nA\nC");
+        select(view, All, 0);
+        run(c.item);
+        EXPECT_EQ(form->features.tags->repeatLast().item, form->actions.find(c.item));
+        // A tool that had nothing to work on leaves the record as it was.
+        view->setCursorOffsetRaw(0);
+        run(u"EditorPopupLowercase");
+        document->editDoc->setText(c.again);
+        select(view, All, 0);
+        run(u"TagsRepeatLast");
+        EXPECT_EQ(u8(text()), u8(c.result));
+    }
+    // Sorting records itself before it looks at the selection.
+    KyEditView* view = open(u"b\na");
+    ASSERT_NE(view, nullptr);
+    view->setCursorOffsetRaw(0);
+    run(u"EditPopupSortLinesCaseAscending");
+    EXPECT_EQ(form->features.tags->repeatLast().item, form->actions.find(u"EditPopupSortLinesCaseAscending"));
 }
 
 // Ctrl+/ puts the selection, else the caret's line, into an HTML comment and takes it out again;
