@@ -55,9 +55,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
     // A new document with the text (its line ends as given), shown in pane 1 and focused there.
-    KyEditView* open(const std::u16string& text)
+    KyEditView* open(const std::u16string& text, const std::string& extension = "html")
     {
-        const std::string path = sandbox.sandbox.path("home") + "/doc" + std::to_string(++opened) + ".html";
+        const std::string path = sandbox.sandbox.path("home") + "/doc" + std::to_string(++opened) + "." + extension;
         std::ofstream(path, std::ios::binary) << u8(text);
         EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
         document = form->getActiveFileInfoClassPtr();
@@ -388,6 +388,41 @@ TEST_F(EditLineCommands, CtrlSlashTogglesAnHtmlCommentOnTheSelectionOrTheLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KyEditView* view = open(c.text);
+        ASSERT_NE(view, nullptr);
+        select(view, c.from, c.to);
+        QTest::keyClick(view, Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_EQ(u8(text()), u8(c.result));
+        document->editDoc->send(QsciScintillaBase::SCI_UNDO);
+        EXPECT_EQ(u8(text()), u8(c.text)) << "not one undo step";
+    }
+}
+
+// Ctrl+/ writes the comment of the language at the caret: /* */ in a style sheet and in a page's
+// style element, // on each line in a script and in a page's script element.
+TEST_F(EditLineCommands, CtrlSlashWritesTheCommentOfTheLanguageThere)
+{
+    const struct {
+        const char* name;
+        const char* extension;
+        const char16_t* text;
+        int from, to;  // from == to: the caret only
+        const char16_t* result;
+    } cases[] = {
+        {"a style sheet's line", "css", u"p { color: red; }\na {}", 0, 0, u"/* p { color: red; } */\na {}"},
+        {"a style sheet's comment", "css", u"/* p {} */\n", 3, 3, u"p {}\n"},
+        {"script lines", "js", u"let a = 1;\n  f();\n", 0, 17, u"// let a = 1;\n  // f();\n"},
+        {"commented script lines", "js", u"// let a = 1;\n  //f();\n", 0, 22, u"let a = 1;\n  f();\n"},
+        {"script lines partly commented", "js", u"let a = 1;\n// b\n", All, 0, u"// let a = 1;\n// // b\n"},
+        {"a page's style element", "html", u"<style>\np { color: red }\n</style>\n<p>x</p>", 10, 10,
+         u"<style>\n/* p { color: red } */\n</style>\n<p>x</p>"},
+        {"a page's script element", "html", u"<script type=\"module\">\nlet a = 1;\n</script>\n<p>x</p>", 25, 25,
+         u"<script type=\"module\">\n// let a = 1;\n</script>\n<p>x</p>"},
+        {"after a script element", "html", u"<SCRIPT>x</SCRIPT>\n<p>x</p>", 20, 20,
+         u"<SCRIPT>x</SCRIPT>\n<!-- <p>x</p> -->"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KyEditView* view = open(c.text, c.extension);
         ASSERT_NE(view, nullptr);
         select(view, c.from, c.to);
         QTest::keyClick(view, Qt::Key_Slash, Qt::ControlModifier);
