@@ -14,6 +14,7 @@
 #include "KyTagsFeature.h"
 #include "KyWindowTips.h"
 #include "fileinfoclass.h"
+#include "etcclass.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
 #include "ticlass.h"
@@ -578,6 +579,37 @@ TEST_F(Tags, TypingAStartTagTypesItsEndTag)
     KyEditView* view = open(u"");
     typeText(view, "<p>");
     EXPECT_EQ(view->cursorOffset(), 3) << "the caret stays between the tags";
+}
+
+// An element the engine calls void never gets an end tag, also when the end-tag list names it
+// (embed is there by default); the others of the list still get theirs.
+TEST_F(Tags, VoidElementsOfTheEngineNeverGetAnEndTag)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    idle(1);
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    ASSERT_NE(etcclass::isInArray(tags().endTagList(), u"embed", 5), nullptr) << "the list's defaults stay";
+    program->interfaceRecord->flags3 |= interfaceclass::Flags3AutoTypeEndTags;
+    const struct {
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {"<embed>", "<embed>"},
+        {"<EMBED src=\"a.swf\">", "<EMBED src=\"a.swf\">"},
+        {"<div>", "<div></div>"},
+    };
+    for (const auto& c : cases) {
+        KyEditView* view = open(u"");
+        ASSERT_NE(view, nullptr);
+        typeText(view, QString::fromUtf8(c.typed));
+        EXPECT_EQ(u8(text()), c.result) << c.typed;
+    }
+    // Completing the open element passes over a void one.
+    KyEditView* view = open(u"<div><embed>");
+    ASSERT_NE(view, nullptr);
+    view->setCursorOffsetRaw(document->editDoc->length());
+    run(u"TagsInsertAutoEndTag");
+    EXPECT_EQ(u8(text()), "<div><embed></div>");
 }
 
 TEST_F(Tags, EndTagsCompleteTheOpenElement)
