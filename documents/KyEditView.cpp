@@ -13,8 +13,10 @@
 
 #include "KyEditDocument.h"
 #include "KyEditMarkers.h"
+#include "KyEditViewSettings.h"
 #include "KySchemeSet.h"
 #include "KyWide.h"
+#include "prgconfigclass.h"
 
 namespace {
 
@@ -131,16 +133,26 @@ void KyEditView::showText(KyEditDocument* document)
         setDocument(QsciDocument());
     }
     setUtf8(true);
-    // New lines follow the line ends the text already has.
+    // New lines follow the line ends the text already has; a text without any (a new document)
+    // takes the ones the options choose.
     size_t size = 0;
     const char* bytes = document ? document->utf8(size) : "";
     const std::string_view all(bytes, size);
     const size_t eol = all.find_first_of("\r\n");
     if (eol != std::string_view::npos && all[eol] == '\r')
         setEolMode(eol + 1 < size && all[eol + 1] == '\n' ? EolWindows : EolMac);
-    else
+    else if (eol != std::string_view::npos)
         setEolMode(EolUnix);
+    else
+        setEolMode(defaultEolMode());
     applySchemes();
+}
+
+QsciScintilla::EolMode KyEditView::defaultEolMode()
+{
+    const int32_t chosen = KyEditSettings::saveLineEnds();
+    if (chosen == prgconfigclass::SaveLineEndsWindows) return EolWindows;
+    return chosen == prgconfigclass::SaveLineEndsMac ? EolMac : EolUnix;
 }
 
 QColor KyEditView::toQColor(int32_t color)

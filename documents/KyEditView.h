@@ -94,6 +94,9 @@ public:
     static int32_t lineStyleColor(int style, bool text, bool darkStyle = false);
     // A colour as the settings and the line colours keep it (0x00BBGGRR).
     static QColor toQColor(int32_t color);
+    // The line ends of a text that has none yet, as Editor Options > File Options chooses (LF
+    // without a program record).
+    static EolMode defaultEolMode();
 
     bool autoIndentOn = true;
     // Off: Enter takes the spaces and tabs off the end of the line it leaves.

@@ -132,11 +132,11 @@ Snapshot snapshot(KyEditDocument* document, const std::u16string& original, code
                   const std::u16string& session)
 {
     Snapshot out;
+    out.info = describe(original, codePage, byteOrderMark, session);
     if (!document) return out;
     size_t size = 0;
     const char* utf8 = document->utf8(size);
     out.text.assign(utf8, size);
-    out.info = describe(original, codePage, byteOrderMark, session);
     return out;
 }
 

@@ -43,6 +43,7 @@ struct Snapshot {
     std::string text;  // UTF-8
     std::string info;
 };
+// A null document gives the description alone (its text is then taken a piece at a time).
 Snapshot snapshot(KyEditDocument* document, const std::u16string& original, codepage_t codePage, bool byteOrderMark,
                   const std::u16string& session);
 

@@ -532,6 +532,13 @@ int fileinfoclass::saveToFileEx(const char16_t* fileName, codepage_t cp, bool by
                 editDoc->codePage = codePage = guessed;
                 if (sourceCodePage == -1) sourceCodePage = guessed;
             }
+        } else if (sourceCodePage < 0 && codePage < 0 && !(flags & (SaveTempCopy | SaveCopyTo | SavePreviewCopy))) {
+            // Text never read from a file (a new document, a restored Untitled one) has no code page
+            // of its own: it is UTF-8 unless the user chose another, and stays so on later saves.
+            cp = KyCodePage::CP_UTF8;
+            byteOrderMark = false;
+            editDoc->codePage = codePage = sourceCodePage = cp;
+            bom = sourceBom = false;
         }
     }
     if (flags & (SaveTempCopy | SaveCopyTo | SavePreviewCopy)) {

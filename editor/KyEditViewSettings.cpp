@@ -36,6 +36,11 @@ KyEditViewSettings read()
     return out;
 }
 
+int32_t saveLineEnds()
+{
+    return prg && prg->configRecord ? prg->configRecord->saveLineEnds : prgconfigclass::SaveLineEndsUnix;
+}
+
 int32_t styledColor(int32_t color)
 {
     return prg ? prg->getSystemColor(color) : color;

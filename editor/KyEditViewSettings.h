@@ -30,5 +30,7 @@ KyEditViewSettings read();
 int32_t styledColor(int32_t color);
 // Sets the configured tab and indent widths (after the control refused them).
 void setWidths(int32_t tabWidth, int32_t indentWidth);
+// The line ends of new documents: a prgconfigclass::SaveLineEnds* value (LF without a configuration).
+int32_t saveLineEnds();
 
 }  // namespace KyEditSettings

@@ -87,6 +87,12 @@ long long split50(long long v) { return v < 5 || v > 95 ? 50 : v; }
 long long scratchPadSplit(long long v) { return v < 5 || v > 100 ? 50 : v; }
 long long notNegative(long long v) { return v < 0 ? 0 : v; }
 long long lineLengthToParse(long long v) { return v <= 255 ? 256 : v; }
+long long lineEndsChoice(long long v)
+{
+    return v >= prgconfigclass::SaveLineEndsWindows && v <= prgconfigclass::SaveLineEndsUnix
+               ? v
+               : prgconfigclass::SaveLineEndsUnix;
+}
 
 using I = interfaceclass;
 using C = prgconfigclass;
@@ -161,6 +167,7 @@ const Row OptionsRowsBefore[] = {
 };
 const Row OptionsRowsAfter[] = {
     {u"DocChangeAction", field<&C::docChangeAction>, Created, Written},
+    {u"SaveLineEnds", field<&C::saveLineEnds>, Created, Written, lineEndsChoice},
     {u"ClipboardWatchTags", field<&C::clipboardWatchTags>, Created, Written},
     {u"ScratchPad1FileV220", field<&C::scratchPad1File>, NotCreated, Written},
     {u"ScratchPad2FileV220", field<&C::scratchPad2File>, NotCreated, Written},

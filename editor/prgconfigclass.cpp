@@ -14,6 +14,7 @@ prgconfigclass& prgconfigclass::operator=(const prgconfigclass& other)
     printFlags = other.printFlags;
     rightMargin = other.rightMargin;
     docChangeAction = other.docChangeAction;
+    saveLineEnds = other.saveLineEnds;
     focusTime = other.focusTime;
     defaultFileExtension = other.defaultFileExtension;
     tabWidth = other.tabWidth;

@@ -70,6 +70,12 @@ public:
     uint32_t printFlags = 0x0000FFFF;  // the PrintFlags... bits above
     int32_t rightMargin = 80;
     int32_t docChangeAction = 1;                  // 1 prompt to reload, 2 reload, 3 neither
+    // The line ends of a document that has none yet (a new one): SaveLineEnds*. A document read
+    // from a file keeps the line ends it has.
+    static constexpr int32_t SaveLineEndsWindows = 1;   // CR LF
+    static constexpr int32_t SaveLineEndsMac = 2;       // CR
+    static constexpr int32_t SaveLineEndsUnix = 3;      // LF, the system's own
+    int32_t saveLineEnds = SaveLineEndsUnix;
     int32_t focusTime = 500;                      // ms
     StrStore defaultFileExtension{u"html"};
     int32_t tabWidth = 4;

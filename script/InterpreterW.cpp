@@ -227,9 +227,14 @@ StrStore& InterpreterW::getValueStringRP(ErrorStore2& err, StrStore& out, int co
 {
     (void)err;
     out.reset();
-    if ((code != 5 && code != 70) || !host || !host->hasCurrentTarget() || !QXEIsBound()) return out;
-    const char16_t* name = QXEGetStringW(host->currentTargetJobHandle(), QXEJobTextFile);
-    if (!name) return out;
+    if ((code != 5 && code != 70) || !host || !host->hasCurrentTarget()) return out;
+    // The job's file name when the engine has one; a target without an engine job (qmvscript's
+    // stand-in) is its own name.
+    const char16_t* jobName = QXEIsBound() ? QXEGetStringW(host->currentTargetJobHandle(), QXEJobTextFile) : nullptr;
+    StrStore target;
+    if (!jobName) host->currentTargetFullName(target);
+    const char16_t* name = jobName ? jobName : target.c_str();
+    if (!name || !*name) return out;
     out.setString(name);
     if (code == 70
         && (KyWide::nicmp(name, u"http:", 5) == 0 || KyWide::nicmp(name, u"https:", 6) == 0)) {

@@ -42,7 +42,8 @@ int KyBrowserFeature::WBDocumentComplete(unsigned int flags)
     if (url.isEmpty()) return -3;
     wbLocationURL = url;
     WBSetOpenComboText(url);
-    WBUpdateWBSourceTab();
+    // A preview shows a document of the editor: its source is that document already.
+    if (!isPreviewMode()) WBUpdateWBSourceTab();
     return 0;
 }
 

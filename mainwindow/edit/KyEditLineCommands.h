@@ -18,7 +18,16 @@
 #include "KyFormContext.h"
 #include "KyFormFeature.h"
 
+class KyEditDocument;
 class QAction;
+
+// The comment a language writes: <!-- --> in markup, /* */ in a style sheet, // on each line of a
+// script.
+enum class KyCommentSyntax { Markup, Block, Line };
+
+// The comment syntax at an offset of a document of a kind (fileinfoclass::Kind*): a style sheet's
+// or a script's own, else, in a page, that of the style or script element the offset is in.
+KyCommentSyntax KyCommentSyntaxAt(const KyEditDocument& document, int32_t kind, int64_t at);
 
 class KyEditLineCommands : public KyFormFeature {
 public:
@@ -37,8 +46,10 @@ public:
     void UnindentBtnClick();
     void EditorPopupWhitespaceAtLineEndsClick(QAction* sender);
     void EditDuplicateLineClick();
-    // Ctrl+/: the selection (else the caret's line), its surrounding blanks left out, goes into an
-    // HTML comment, or out of the one it is: "<!-- text -->" and "text" turn into each other. One
+    // Ctrl+/: the selection (else the caret's line), its surrounding blanks left out, goes into a
+    // comment of the language there (KyCommentSyntaxAt), or out of the one it is: "<!-- text -->"
+    // and "text", "/* text */" and "text" turn into each other; in a script each line of the
+    // selection gets "// " after its indentation, or loses its "//" when every line has one. One
     // undo step; the result stays selected.
     void EditToggleCommentClick();
 
@@ -49,7 +60,10 @@ private:
     bool writable(KyEditView* view);
     // A command of the editor control on the focused editor view.
     void lineCommand(EditorCommand command);
-    void sortLines(unsigned int flags);
+    // The Selection tools record themselves for Repeat Last (F4); the sorts and trims first of all.
+    void recordRepeatLast(QAction* sender);
+    void sortLines(QAction* sender, unsigned int flags);
+    void toggleLineComments(KyEditView* view, KyEditDocument& document, int64_t start, int64_t end);
 
     KyFormContext context;
 };

@@ -449,10 +449,12 @@ public:
     // written). The documents and their files stay as they are.
     static constexpr int RecoveryTickMs = 5000;
     int writeRecoveryCopies();
-    // Hands a snapshot of each changed document whose copy is behind to the writer's thread; the
-    // number handed over. A failed write says so once in the status bar, until one succeeds again.
+    // Starts a copy of each changed document whose copy is behind: its text is taken a slice per
+    // turn of the event loop (never all of a large text between two keys), then handed to the
+    // writer's thread; the number started. A failed write says so once in the status bar, until
+    // one succeeds again.
     int writeRecoveryCopiesInBackground();
-    // Returns once the copies handed over are written and their reports heard.
+    // Returns once the copies started are taken, written and their reports heard.
     void waitForRecoveryCopies();
     // At the start: each copy left by an editor that ended unsaved is offered (restore into its
     // document, discard, or keep for later). A restored copy replaces the text of its reopened file
@@ -466,6 +468,16 @@ public:
     void discardRecoveryCopy(fileinfoclass* document);
 
 private:
+    // A copy being taken: the document, its slot, its text so far and the change count it is of.
+    struct RecoveryCopyRun {
+        std::weak_ptr<fileinfoclass*> live;
+        std::shared_ptr<KyRecoveryCopies::Slot> slot;
+        std::shared_ptr<KyRecoveryCopies::Snapshot> snapshot;
+        uint64_t changes = 0;
+    };
+    // Bytes of a document's text copied on one turn of the event loop.
+    static constexpr size_t RecoverySliceBytes = size_t{1} << 20;
+    void copyRecoverySlice(const std::shared_ptr<RecoveryCopyRun>& run);
     void startRecoveryCopies();
     std::unique_ptr<KyRecoveryCopies::Session> recoverySession;
     std::unique_ptr<KyRecoveryWriter> recoveryWriter;

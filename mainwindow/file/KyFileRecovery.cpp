@@ -33,11 +33,6 @@ std::u16string text(const StrStore& s)
     return std::u16string(s.c_str(), s.getLength());
 }
 
-// A snapshot that holds the keys for a while (a document of many megabytes) is taken less often:
-// no sooner than this many times its own time later, and never later than a copy must be.
-constexpr int64_t SnapshotSpacing = 100;
-constexpr int64_t LongestSpacingMs = 20000;
-
 std::u16string originalOf(const fileinfoclass* document)
 {
     // A web document has no file of its own here: it comes back as an Untitled one.
@@ -94,46 +89,81 @@ int KyFileFeature::writeRecoveryCopiesInBackground()
         }
         if (!needsCopy(document) || document->copyWriting || now < document->copyNotBefore) continue;
         if (!document->recoverySlot) document->recoverySlot = KyRecoveryWriter::slotOf({});
-        const auto started = std::chrono::steady_clock::now();
-        auto snapshot = std::make_shared<const KyRecoveryCopies::Snapshot>(KyRecoveryCopies::snapshot(
-            document->editDoc, originalOf(document), codePageOf(document), document->sourceBom,
-            recoverySession ? recoverySession->name() : std::u16string()));
-        const int64_t took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-        document->copyNotBefore = now + std::min(took * SnapshotSpacing, LongestSpacingMs);
-        document->copiedChanges = document->textChanges;
+        auto run = std::make_shared<RecoveryCopyRun>();
+        run->live = document->liveToken;
+        run->slot = document->recoverySlot;
+        run->changes = document->textChanges;
+        run->snapshot = std::make_shared<KyRecoveryCopies::Snapshot>();
+        run->snapshot->info = KyRecoveryCopies::snapshot(nullptr, originalOf(document), codePageOf(document),
+                                                         document->sourceBom,
+                                                         recoverySession ? recoverySession->name() : std::u16string())
+                                  .info;
         document->copyWriting = true;
         ++recoveryWritesPending;
-        recoveryWriter->write(document->recoverySlot, std::move(snapshot),
-                              [this, live = std::weak_ptr<fileinfoclass*>(document->liveToken)](bool written, int error) {
-                                  --recoveryWritesPending;
-                                  const std::shared_ptr<fileinfoclass*> record = live.lock();
-                                  if (record) (*record)->copyWriting = false;
-                                  if (written) {
-                                      recoveryFailureShown = false;
-                                      return;
-                                  }
-                                  // Tried again at a later tick; the document itself is left alone.
-                                  if (record) (*record)->copiedChanges = 0;
-                                  if (recoveryFailureShown || isShuttingDown()) return;
-                                  recoveryFailureShown = true;
-                                  const std::u16string message =
-                                      u"Recovery copies cannot be written to \"" + recoveryFolder() + u"\": "
-                                      + KyConsole::errorText(static_cast<unsigned long>(error))
-                                      + u". The documents are unchanged; save them to keep your changes.";
-                                  context.frame.setStatusBarText(message.c_str(), KyStatusBar::Red);
-                              });
+        copyRecoverySlice(run);
         ++handed;
     }
     return handed;
 }
 
+// The text goes into the snapshot a slice at a time, each slice on a turn of the event loop of its
+// own: a large document is never copied whole between two keys. A change meanwhile starts the copy
+// over with the new text; a document closed meanwhile ends it.
+void KyFileFeature::copyRecoverySlice(const std::shared_ptr<RecoveryCopyRun>& run)
+{
+    const std::shared_ptr<fileinfoclass*> record = run->live.lock();
+    fileinfoclass* document = record ? *record : nullptr;
+    if (!document || !document->editDoc || isShuttingDown() || stoppedBySignal) {
+        if (document) document->copyWriting = false;
+        --recoveryWritesPending;
+        return;
+    }
+    std::string& text = run->snapshot->text;
+    if (document->textChanges != run->changes) {
+        run->changes = document->textChanges;
+        text.clear();
+    }
+    size_t size = 0;
+    const char* bytes = document->editDoc->utf8(size);
+    if (text.empty()) text.reserve(size);
+    text.append(bytes + text.size(), std::min(RecoverySliceBytes, size - text.size()));
+    if (text.size() < size) {
+        // Posted, not timed: the window's own events come between two slices, and a wait for the
+        // copies (waitForRecoveryCopies) can run the slices itself.
+        QMetaObject::invokeMethod(
+            &context.frame.mainWindow(), [this, run] { copyRecoverySlice(run); }, Qt::QueuedConnection);
+        return;
+    }
+    document->copiedChanges = run->changes;
+    recoveryWriter->write(run->slot, std::move(run->snapshot),
+                          [this, live = run->live](bool written, int error) {
+                              --recoveryWritesPending;
+                              const std::shared_ptr<fileinfoclass*> record = live.lock();
+                              if (record) (*record)->copyWriting = false;
+                              if (written) {
+                                  recoveryFailureShown = false;
+                                  return;
+                              }
+                              // Tried again at a later tick; the document itself is left alone.
+                              if (record) (*record)->copiedChanges = 0;
+                              if (recoveryFailureShown || isShuttingDown()) return;
+                              recoveryFailureShown = true;
+                              const std::u16string message =
+                                  u"Recovery copies cannot be written to \"" + recoveryFolder() + u"\": "
+                                  + KyConsole::errorText(static_cast<unsigned long>(error))
+                                  + u". The documents are unchanged; save them to keep your changes.";
+                              context.frame.setStatusBarText(message.c_str(), KyStatusBar::Red);
+                          });
+}
+
 void KyFileFeature::waitForRecoveryCopies()
 {
     if (!recoveryWriter) return;
-    recoveryWriter->waitIdle();
-    // The reports come as queued calls to the window.
-    while (recoveryWritesPending > 0)
+    // The slices still to copy and the reports both come as queued calls to the window.
+    while (recoveryWritesPending > 0) {
         QCoreApplication::sendPostedEvents(&context.frame.mainWindow());
+        recoveryWriter->waitIdle();
+    }
 }
 
 int KyFileFeature::writeRecoveryCopies()

@@ -155,11 +155,15 @@ void KyDynamicHelpWatch::updateDynamicHelpStuff()
             description = text(QXEGetString5W(QXEElementDescription, dynamicHelpWord.c_str()));
         else if (dynamicHelpKind == KyDynamicHelpScan::KindBeforeColon)
             description = text(QXEGetString5W(QXECssFunctionDescription, dynamicHelpWord.c_str()));
-        if (!description.empty())
-            context.frame.setStatusBarText((dynamicHelpWord + u": " + description).c_str(), KyStatusBar::Plain);
         if (dynamicHelpKind == KyDynamicHelpScan::KindFunction) {
             const std::u16string function = text(QXEGetString5W(QXECssFunctionDescription, dynamicHelpWord.c_str()));
-            if (!function.empty()) context.frame.setStatusBarText(function.c_str(), KyStatusBar::Plain);
+            context.frame.setStatusBarText(function.empty() ? (dynamicHelpWord + u"()").c_str() : function.c_str(),
+                                           KyStatusBar::Plain);
+        } else {
+            // A word without a description (!DOCTYPE) replaces the last word's description too.
+            context.frame.setStatusBarText(
+                description.empty() ? dynamicHelpWord.c_str() : (dynamicHelpWord + u": " + description).c_str(),
+                KyStatusBar::Plain);
         }
     }
     QString caption = QString::fromStdU16String(dynamicHelpWord);

@@ -349,6 +349,9 @@ void TEditorOptionsForm::saveOptions()
     else ui.resultsWindowFontName.setString(toU16(font).c_str());
     for (size_t i = 0; i < DocumentChangesRadioGroup.size(); ++i)
         if (DocumentChangesRadioGroup[i]->isChecked()) workConfig.docChangeAction = static_cast<int32_t>(i) + 1;
+    for (size_t i = 0; i < SaveFileFormatRadioGroup.size(); ++i)
+        if (SaveFileFormatRadioGroup[i]->isChecked())
+            workConfig.saveLineEnds = static_cast<int32_t>(i) + prgconfigclass::SaveLineEndsWindows;
     ui.flags40 = workFlags40;
     ui.flags2 = workFlags2;
     ui.flags3 = workFlags3;

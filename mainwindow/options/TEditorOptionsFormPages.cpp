@@ -405,8 +405,9 @@ void TEditorOptionsForm::buildPages()
             u"options.");
 
     page = addPage("FileOptionsSheet");
-    // Saving takes its line ends from the document layer: the group shows the first item and stores nothing.
-    SaveFileFormatRadioGroup = addRadioGroup(page, "SaveFileFormatRadioGroup", u"Save File Format (default: DOS / Windows)",
+    // The line ends of new documents (a document read from a file keeps its own); the items are in
+    // the order of prgconfigclass::SaveLineEnds*.
+    SaveFileFormatRadioGroup = addRadioGroup(page, "SaveFileFormatRadioGroup", u"Save File Format (default: UNIX)",
                                              {u"&DOS / Windows (CR+LF)", u"Old &Mac (CR)", u"UNI&X / Mac OS X (LF)"});
     DocumentChangesRadioGroup = addRadioGroup(
         page, "DocumentChangesRadioGroup", u"If the Document Being Edited Changes on Disk (default: Prompt)",
@@ -505,7 +506,9 @@ void TEditorOptionsForm::setControlsFromCopies()
     DefaultExtEdit->setText(toQ(workConfig.defaultFileExtension));
     ResultsFontComboBox->setCurrentFont(QFont(workResultsFontName));
     ResultsFontComboBox->setEditText(workResultsFontName);
-    SaveFileFormatRadioGroup.front()->setChecked(true);
+    for (size_t i = 0; i < SaveFileFormatRadioGroup.size(); ++i)
+        if (static_cast<int32_t>(i) + prgconfigclass::SaveLineEndsWindows == workConfig.saveLineEnds)
+            SaveFileFormatRadioGroup[i]->setChecked(true);
     const int change = workConfig.docChangeAction - 1;
     for (size_t i = 0; i < DocumentChangesRadioGroup.size(); ++i) {
         QRadioButton* item = DocumentChangesRadioGroup[i];

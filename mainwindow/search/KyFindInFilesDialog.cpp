@@ -60,7 +60,10 @@ KyFindInFilesDialog::KyFindInFilesDialog(QWidget* parent, KyFolderSearch::Limits
     findText = lineEdit(this, "FindText");
     auto* fields = new QFormLayout;
     fields->addRow(tr("&Text to find:"), findText);
-    fields->addRow(tr("In &folder:"), folderRow);
+    // A row of a layout gets no buddy from the form: the label names the edit itself.
+    auto* folderLabel = new QLabel(tr("In &folder:"), this);
+    folderLabel->setBuddy(folderEdit);
+    fields->addRow(folderLabel, folderRow);
     fields->addRow(tr("File &names:"), filterEdit);
 
     regularExpression = checkBox(this, "RegularExpression", tr("Regular e&xpression"));

@@ -57,6 +57,16 @@ int64_t scriptStartBefore(const std::u16string& all, int64_t offset)
     return -1;
 }
 
+// Whether the engine's list of elements calls an element void: it never gets an end tag, whatever
+// the end-tag list holds. Without an engine nothing is known to be void.
+bool engineCallsVoid(const std::u16string& name)
+{
+    if (!QXEIsBound() || !QXEGetInteger4EZW) return false;
+    const int64_t configuration = KyTagSettings::engineConfiguration();
+    return configuration >= 0 && QXEGetInteger4EZW(configuration, QXENameKnownElement, name.c_str()) > 0
+           && QXEGetInteger4EZW(configuration, QXENameHasEndTag, name.c_str()) == 0;
+}
+
 }  // namespace
 
 void KyTagsFeature::TagsInsertAutoEndTagClickWork(QObject* sender, unsigned int flags)
@@ -176,7 +186,7 @@ void KyTagsFeature::typeEndTag(KyEditView& view)
         ++end;
     if (end < before.size() && !KyWide::isSpace(before[end]) && before[end] != u'>') return;
     const std::u16string name = before.substr(lt + 1, end - lt - 1);
-    if (!etcclass::isInArray(endTags, name.c_str(), name.size())) return;
+    if (!etcclass::isInArray(endTags, name.c_str(), name.size()) || engineCallsVoid(name)) return;
     view.executeCommand(sedStr, 0, u"</" + name + u">");
     view.setCursorOffsetRaw(caret);
 }

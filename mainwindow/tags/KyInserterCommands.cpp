@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
+#include <QTimer>
 #include <QToolBar>
 #include <QVariant>
 
@@ -195,9 +196,11 @@ void KyTagsFeature::InserterMenuItemClick(QAction* action)
         return;
     }
     if (item->command == ticlass::CommandReload) {
-        // Reloading destroys this very item.
+        // Reloading destroys this very item with its menu and toolbar, and the menu still works on
+        // itself once its item's signal returns: the reload waits for the menu to finish.
         if (repeat.kind == RepeatLastClass::KindInserterItem) repeat = RepeatLastClass{};
-        TagInserterFunction(inserter->type, InserterReload);
+        const int32_t type = inserter->type;
+        QTimer::singleShot(0, &context.frame.mainWindow(), [this, type] { TagInserterFunction(type, InserterReload); });
         return;
     }
     if (item->command == ticlass::CommandEditFile) {

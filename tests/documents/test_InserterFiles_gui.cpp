@@ -6,6 +6,8 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "DocumentTestSupport.h"
 #include "ErrorStore2.h"
@@ -246,6 +248,45 @@ TEST_F(InserterFiles, TheShippedFilesLoad)
         QToolBar toolbar;
         ticlass::ConstructMenu2(&toolbar, items, {});
         EXPECT_GE(toolbar.actions().size(), 1);
+    }
+}
+
+// The reader takes flags in decimal: the shipped items keep the flags they are written with.
+TEST_F(InserterFiles, TheShippedItemsCarryTheirFlags)
+{
+    const std::filesystem::path shipped = std::filesystem::path(QM_TEST_DATA) / "../../documents/Inserters";
+    struct FlagCase {
+        const char* file;
+        const char* item;   // its caption or its whole text
+        uint32_t flags;
+    };
+    const FlagCase cases[] = {
+        {"taginsertercfg.txt", "Skeleton", ticlass::FlagXhtmlSelfClose | ticlass::FlagUtf8},
+        {"taginsertercfg.txt", "<meta charset=\"utf-8\">", ticlass::FlagXhtmlSelfClose},
+        {"taginsertercfg.txt", "<br>", ticlass::FlagXhtmlSelfClose},
+        {"taginsertercfg.txt", "<img src=\"|\" alt=\"\">", ticlass::FlagXhtmlSelfClose},
+        {"cssinsertercfg.txt", "black", ticlass::FlagAsIs | ticlass::FlagSpaceBefore},
+        {"cssinsertercfg.txt", "blue", ticlass::FlagAsIs | ticlass::FlagSpaceBefore},
+    };
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.item);
+        ASSERT_EQ(ticlass::loadArray(items, StrStore(u16((shipped / c.file).string())), &errors), 0);
+        const ticlass* found = nullptr;
+        for (size_t i = 0; i < items->size() && !found; ++i)
+            if (text(item(i)->caption) == c.item || text(item(i)->insertText) == c.item) found = item(i);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->flags, c.flags);
+    }
+    // Every number in the shipped files is one the reader takes whole.
+    for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at = body.find("flags=\""); at != std::string::npos; at = body.find("flags=\"", at + 1)) {
+            const size_t start = at + 7, end = body.find('"', start);
+            const std::string value = body.substr(start, end - start);
+            EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos)
+                << entry.path().filename().string() << ": flags=\"" << value << "\"";
+        }
     }
 }
 

@@ -265,6 +265,14 @@ TEST_F(Browser, F8ShowsThePanelAndPreviewsTheCurrentDocumentFromItsCopy)
     EXPECT_EQ(browser().panel().WBOpenCombo->currentText(), QUrl::fromLocalFile(QString::fromStdString(copy)).toString());
     EXPECT_TRUE(browser().refreshTimer() && browser().refreshTimer()->isActive());
     EXPECT_EQ(browser().refreshTimer()->interval(), Feature::RefreshIntervalMs);
+    // The preview shown: the document is its own source, no "WB Source" document is made.
+    const int tabsBefore = tabs(1)->count();
+    views.last->answerJson = QStringLiteral("\"%3Cp%3Ea%3C%2Fp%3E\"");
+    views.last->finish(views.last->navigations[0]);
+    QCoreApplication::processEvents();   // the panel's showing, queued by its first page
+    EXPECT_TRUE(views.last->scripts.empty());
+    EXPECT_EQ(form->file().getFileInfoClassPtr(3), nullptr);
+    EXPECT_EQ(tabs(1)->count(), tabsBefore);
 
     // A document of a kind the browser does not show: its copy may be written, nothing navigates.
     form->selectTab(tabs(1), docB, 0, nullptr);

@@ -26,6 +26,7 @@
 #include "TQMVQEForm.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QTabBar>
 #include <QTest>
 
@@ -733,6 +734,29 @@ TEST_F(Closing, ALargeDocumentIsCopiedWholeOffTheWindowsThread)
     ASSERT_FALSE(a->editDoc->isModified());
     form->file().writeRecoveryCopiesInBackground();
     EXPECT_TRUE(copiesIn(recovery).empty()) << "a copy of the saved text";
+}
+
+// The window's call takes none of a large document's text at once: the text is copied a piece at a
+// time on later turns of the event loop, so that keys typed meanwhile go in without waiting, and
+// the copy then holds them (it starts over when the text changes under it).
+TEST_F(Closing, ALargeDocumentsCopyIsTakenAPieceAtATimeBetweenTheKeys)
+{
+    const std::u16string recovery = KyFileFeature::recoveryFolder();
+    fileinfoclass* a = open("a.html");
+    const std::string big(20u << 20, 'x');
+    a->editDoc->setUtf8(big.data(), big.size());
+    a->editDoc->setModified(false);
+    a->editDoc->insertText(0, u"X");
+    form->file().offerRecoveryCopies();
+    ASSERT_EQ(form->file().writeRecoveryCopiesInBackground(), 1);
+    QCoreApplication::processEvents();   // a turn of the loop: a piece, not the whole text
+    a->editDoc->insertText(0, u"Y");     // typed while the copy is under way
+    form->file().waitForRecoveryCopies();
+    const auto copies = copiesIn(recovery);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].second == "YX" + big) << "the copy is not the text as typed: "
+                                                << copies[0].second.substr(0, 4);
+    EXPECT_EQ(form->file().writeRecoveryCopiesInBackground(), 0) << "the copy is behind the text";
 }
 
 // A copy that cannot be written (its folder is a file: read-only or gone; a full disk) says so

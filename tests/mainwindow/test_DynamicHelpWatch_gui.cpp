@@ -219,7 +219,7 @@ TEST_F(DynamicHelpRealEngine, CssPropertiesFunctionsMediaFeaturesElementsAndAria
     const std::string path = sandbox.sandbox.path("home") + "/page.html";
     std::ofstream(path, std::ios::binary)
         << "<style>\n@media (orientation: landscape) { p { margin-top: calc(1em + 2px); } }\n</style>\n"
-           "<blockquote aria-live=\"polite\">x</blockquote>\n";
+           "<blockquote aria-live=\"polite\">x</blockquote>\n<!DOCTYPE html>\n";
     ASSERT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
     if (!form->activeEdit) form->activeEdit = form->LMDEdit1;
     KyDynamicHelpWatch& dynamic = form->features.help->dynamicHelp();
@@ -234,6 +234,9 @@ TEST_F(DynamicHelpRealEngine, CssPropertiesFunctionsMediaFeaturesElementsAndAria
         {1, 10, "orientation (F1)", "orientation: Whether the viewport is in portrait or landscape orientation."},
         {3, 3, "blockquote (F1)", "blockquote: A longer quotation, usually from another source."},
         {3, 15, "aria-live (F1)", "aria-live: Whether and how politely updates of the region are announced."},
+        {3, 3, "blockquote (F1)", "blockquote: A longer quotation, usually from another source."},
+        // No description: the last word's does not stay.
+        {4, 4, "!DOCTYPE (F1)", "!DOCTYPE"},
     };
     for (const auto& c : cases) {
         form->activeEdit->setCursorPosition(c.line, c.column);

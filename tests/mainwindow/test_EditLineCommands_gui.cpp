@@ -13,6 +13,7 @@
 #include "KyLineToolSettings.h"
 #include "KyLineTools.h"
 #include "KyStatusBar.h"
+#include "KyTagsFeature.h"
 #include "fileinfoclass.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
@@ -54,9 +55,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
     // A new document with the text (its line ends as given), shown in pane 1 and focused there.
-    KyEditView* open(const std::u16string& text)
+    KyEditView* open(const std::u16string& text, const std::string& extension = "html")
     {
-        const std::string path = sandbox.sandbox.path("home") + "/doc" + std::to_string(++opened) + ".html";
+        const std::string path = sandbox.sandbox.path("home") + "/doc" + std::to_string(++opened) + "." + extension;
         std::ofstream(path, std::ios::binary) << u8(text);
         EXPECT_EQ(form->file().addNewFileTab(KyWide::fromUtf8(path).c_str(), 0), 0);
         document = form->getActiveFileInfoClassPtr();
@@ -328,6 +329,46 @@ TEST_F(EditLineCommands, EveryToolRefusesAReadOnlyDocument)
     EXPECT_EQ(u8(text()), u8(original));
 }
 
+// F4 repeats the last Selection tool: the sorts and trims record themselves first of all (an empty
+// selection too), the other tools when there is a selection to work on.
+TEST_F(EditLineCommands, RepeatLastRunsTheLastSelectionToolAgain)
+{
+    const struct {
+        const char16_t* item;
+        const char16_t* again;    // the text F4 works on
+        const char16_t* result;
+    } cases[] = {
+        {u"EditPopupSortLinesNoCaseAscending", u"z\nY\nx", u"x\nY\nz"},
+        {u"EditPopupSortLinesCaseDescending", u"a\nc\nb", u"c\nb\na"},
+        {u"EditorPopupWhitespaceAtLineEnds", u"a  \nb \n", u"a\nb\n"},
+        {u"EditorPopupRemoveDuplicateLines", u"x\nx\ny", u"x\ny"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u8(c.item));
+        KyEditView* view = open(u"b\na\nc");
+        ASSERT_NE(view, nullptr);
+        select(view, All, 0);
+        run(u"EditorPopupUppercase");
+        ASSERT_EQ(u8(text()), "B\nA\nC");
+        select(view, All, 0);
+        run(c.item);
+        EXPECT_EQ(form->features.tags->repeatLast().item, form->actions.find(c.item));
+        // A tool that had nothing to work on leaves the record as it was.
+        view->setCursorOffsetRaw(0);
+        run(u"EditorPopupLowercase");
+        document->editDoc->setText(c.again);
+        select(view, All, 0);
+        run(u"TagsRepeatLast");
+        EXPECT_EQ(u8(text()), u8(c.result));
+    }
+    // Sorting records itself before it looks at the selection.
+    KyEditView* view = open(u"b\na");
+    ASSERT_NE(view, nullptr);
+    view->setCursorOffsetRaw(0);
+    run(u"EditPopupSortLinesCaseAscending");
+    EXPECT_EQ(form->features.tags->repeatLast().item, form->actions.find(u"EditPopupSortLinesCaseAscending"));
+}
+
 // Ctrl+/ puts the selection, else the caret's line, into an HTML comment and takes it out again;
 // the blanks around the text stay outside, and each toggle is one undo step.
 TEST_F(EditLineCommands, CtrlSlashTogglesAnHtmlCommentOnTheSelectionOrTheLine)
@@ -347,6 +388,41 @@ TEST_F(EditLineCommands, CtrlSlashTogglesAnHtmlCommentOnTheSelectionOrTheLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KyEditView* view = open(c.text);
+        ASSERT_NE(view, nullptr);
+        select(view, c.from, c.to);
+        QTest::keyClick(view, Qt::Key_Slash, Qt::ControlModifier);
+        EXPECT_EQ(u8(text()), u8(c.result));
+        document->editDoc->send(QsciScintillaBase::SCI_UNDO);
+        EXPECT_EQ(u8(text()), u8(c.text)) << "not one undo step";
+    }
+}
+
+// Ctrl+/ writes the comment of the language at the caret: /* */ in a style sheet and in a page's
+// style element, // on each line in a script and in a page's script element.
+TEST_F(EditLineCommands, CtrlSlashWritesTheCommentOfTheLanguageThere)
+{
+    const struct {
+        const char* name;
+        const char* extension;
+        const char16_t* text;
+        int from, to;  // from == to: the caret only
+        const char16_t* result;
+    } cases[] = {
+        {"a style sheet's line", "css", u"p { color: red; }\na {}", 0, 0, u"/* p { color: red; } */\na {}"},
+        {"a style sheet's comment", "css", u"/* p {} */\n", 3, 3, u"p {}\n"},
+        {"script lines", "js", u"let a = 1;\n  f();\n", 0, 17, u"// let a = 1;\n  // f();\n"},
+        {"commented script lines", "js", u"// let a = 1;\n  //f();\n", 0, 22, u"let a = 1;\n  f();\n"},
+        {"script lines partly commented", "js", u"let a = 1;\n// b\n", All, 0, u"// let a = 1;\n// // b\n"},
+        {"a page's style element", "html", u"<style>\np { color: red }\n</style>\n<p>x</p>", 10, 10,
+         u"<style>\n/* p { color: red } */\n</style>\n<p>x</p>"},
+        {"a page's script element", "html", u"<script type=\"module\">\nlet a = 1;\n</script>\n<p>x</p>", 25, 25,
+         u"<script type=\"module\">\n// let a = 1;\n</script>\n<p>x</p>"},
+        {"after a script element", "html", u"<SCRIPT>x</SCRIPT>\n<p>x</p>", 20, 20,
+         u"<SCRIPT>x</SCRIPT>\n<!-- <p>x</p> -->"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KyEditView* view = open(c.text, c.extension);
         ASSERT_NE(view, nullptr);
         select(view, c.from, c.to);
         QTest::keyClick(view, Qt::Key_Slash, Qt::ControlModifier);

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
@@ -420,6 +421,39 @@ TEST_F(EditorOptionsCommand, OkStoresTheSettingsAndADifferentStyleAsksForARestar
     options().OptionsEditorOptionsClickWork(0);
     EXPECT_EQ(config().tabWidth, 7);
     EXPECT_EQ(restartNotices(), 2u);
+}
+
+// File Options shows the stored line ends of new documents (LF unless chosen otherwise) and OK
+// stores the one picked.
+TEST_F(EditorOptionsCommand, SaveFileFormatShowsAndStoresTheLineEndsOfNewDocuments)
+{
+    const struct {
+        int item;   // in the group's order: DOS / Windows, old Mac, UNIX
+        int32_t stored;
+    } cases[] = {{0, prgconfigclass::SaveLineEndsWindows}, {1, prgconfigclass::SaveLineEndsMac},
+                 {2, prgconfigclass::SaveLineEndsUnix}};
+    int32_t shown = prgconfigclass::SaveLineEndsUnix;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        int checked = -1;
+        options().runDialog = [&](QDialog& dialog) {
+            auto& form = static_cast<TEditorOptionsForm&>(dialog);
+            form.show();
+            select(form, u"File Options");
+            for (size_t i = 0; i < form.SaveFileFormatRadioGroup.size(); ++i)
+                if (form.SaveFileFormatRadioGroup[i]->isChecked()) checked = static_cast<int>(i);
+            form.SaveFileFormatRadioGroup[static_cast<size_t>(c.item)]->click();
+            form.OKBtn->click();
+            return form.result();
+        };
+        options().OptionsEditorOptionsClickWork(0);
+        EXPECT_EQ(checked, shown - prgconfigclass::SaveLineEndsWindows) << "the stored choice is shown";
+        EXPECT_EQ(config().saveLineEnds, c.stored);
+        int stored = 0;
+        EXPECT_TRUE(readSetting(u"Software\\Brightfold\\Quillmark v4\\Editor\\Options", u"SaveLineEnds", stored));
+        EXPECT_EQ(stored, c.stored);
+        shown = c.stored;
+    }
 }
 
 // Through the real dialogs: a size chosen in the font dialog shows in the editor panes as soon as

@@ -130,6 +130,29 @@ TEST_F(FindInFiles, TextCaseRegularExpressionAndFilterOverATree)
     EXPECT_TRUE(dialog.findChild<QListWidget*>("NoteList")->isVisible());
 }
 
+// Each label's access key leads to its field; none shows its "&".
+TEST_F(FindInFiles, EachLabelsAccessKeyLeadsToItsField)
+{
+    KyFindInFilesDialog dialog(nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const struct {
+        Qt::Key key;
+        const char* field;
+    } keys[] = {{Qt::Key_T, "FindText"}, {Qt::Key_F, "FolderEdit"}, {Qt::Key_N, "FilterEdit"}};
+    for (const auto& k : keys) {
+        QTest::keyClick(&dialog, k.key, Qt::AltModifier);
+        EXPECT_TRUE(mwtest::runUntil([&] { return dialog.focusWidget() == dialog.findChild<QLineEdit*>(k.field); }, 5000))
+            << k.field;
+    }
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QLatin1Char('&'))) {
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
+}
+
 TEST_F(FindInFiles, ABadPatternOrAMissingFolderIsSaidAndSearchesNothing)
 {
     KyFindInFilesDialog dialog(nullptr);

@@ -7,6 +7,8 @@
 #include "SaveTestSupport.h"
 
 #include "AddNewFileTabArgsClass.h"
+#include "KyFileFeature.h"
+#include "KyRecoveryCopies.h"
 #include "KyTaskDialogQt.h"
 
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCommandLinkButton>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -184,6 +187,80 @@ TEST_F(Save, TextTheEncodingCannotHoldIsRefusedWithoutTheDiskAccessFooter)
     const KyMessageBoxContent* failed = box("Can't save document.");
     ASSERT_NE(failed, nullptr);
     EXPECT_NE(u8(failed->footer).find("is the file read-only?"), std::string::npos);
+}
+
+// A document never read from a file is UTF-8 unless the user chose otherwise: a new one and a
+// restored Untitled one save whatever they hold, without a byte-order mark.
+TEST_F(Save, DocumentsNeverReadFromAFileSaveAsUtf8)
+{
+    const QString typed = QString::fromUtf8("fresh \u00F1 \u20AC \u4E2D\u6587");
+    const std::string bytes = typed.toStdString();
+    for (const bool restored : {false, true}) {
+        const std::string name = restored ? "restored.html" : "new.html";
+        SCOPED_TRACE(name);
+        if (restored) {
+            // As a stop signal leaves an Untitled document: no file, no code page.
+            KyEditDocument copy;
+            copy.setText(typed.toStdU16String());
+            ASSERT_TRUE(KyRecoveryCopies::write(KyFileFeature::recoveryFolder(), &copy, u"", -1, false));
+            sandbox.boxes.answer(100);   // "Restore"
+            form->file().offerRecoveryCopies();
+        } else {
+            press(Qt::Key_N, Qt::ControlModifier);
+            form->LMDEdit1->setFocus();
+            QTest::keyClicks(form->LMDEdit1, QStringLiteral("fresh "));
+            // The rest as an input method commits it.
+            QInputMethodEvent commit;
+            commit.setCommitString(typed.mid(6));
+            QApplication::sendEvent(form->LMDEdit1, &commit);
+        }
+        fileinfoclass* untitled = form->getActiveFileInfoClassPtr();
+        ASSERT_NE(untitled, nullptr);
+        ASSERT_FALSE(untitled->localFile);
+        ASSERT_EQ(untitled->editDoc->text(), typed.toStdU16String());
+        answerSave(u16(work / name));
+        press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(box("Can't save document."), nullptr);
+        EXPECT_EQ(readFile(work / name), bytes);
+        EXPECT_FALSE(untitled->editDoc->isModified());
+        EXPECT_EQ(untitled->sourceCodePage, KyCodePage::CP_UTF8) << "the next save stays UTF-8";
+    }
+}
+
+// Enter in a new document writes the line ends File Options chooses, and the file gets them.
+TEST_F(Save, ANewDocumentTakesTheChosenLineEnds)
+{
+    EXPECT_EQ(program->configRecord->saveLineEnds, prgconfigclass::SaveLineEndsUnix) << "the system's own";
+    const struct {
+        int32_t choice;
+        const char* name;
+        const char* bytes;
+    } cases[] = {
+        {prgconfigclass::SaveLineEndsUnix, "lf.html", "a\nb"},
+        {prgconfigclass::SaveLineEndsWindows, "crlf.html", "a\r\nb"},
+        {prgconfigclass::SaveLineEndsMac, "cr.html", "a\rb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program->configRecord->saveLineEnds = c.choice;
+        press(Qt::Key_N, Qt::ControlModifier);
+        fileinfoclass* untitled = form->getActiveFileInfoClassPtr();
+        ASSERT_NE(untitled, nullptr);
+        type("a");
+        press(Qt::Key_Return, Qt::NoModifier);
+        type("b");
+        answerSave(u16(work / c.name));
+        press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(readFile(work / c.name), c.bytes);
+    }
+    // A document read from a file keeps its own line ends.
+    writeBytes(work / "own.html", "x\r\ny");
+    fileinfoclass* own = open("own.html");
+    ASSERT_NE(own, nullptr);
+    form->LMDEdit1->setCursorPosition(1, 1);
+    press(Qt::Key_Return, Qt::NoModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readFile(work / "own.html"), "x\r\ny\r\n");
 }
 
 // A new document whose Save As fails inside a close: the close, and the window's close, stop and

@@ -14,15 +14,19 @@
 #include "KyTagsFeature.h"
 #include "KyWindowTips.h"
 #include "fileinfoclass.h"
+#include "etcclass.h"
 #include "interfaceclass.h"
 #include "prgconfigclass.h"
 #include "ticlass.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -246,7 +250,10 @@ TEST_F(Tags, TheHtmlInserterIsReadFromItsShippedFileOnFirstShow)
     QAction* reload = itemOf(html->toolbar, {"HTML", "Reload This Inserter"});
     ASSERT_NE(reload, nullptr);
     const uint32_t bits = program->interfaceRecord->textInserterFlags;
+    QPointer<QToolBar> before = html->toolbar;
     reload->trigger();
+    // The reload runs once the item's click has returned.
+    ASSERT_TRUE(mwtest::runUntil([&] { return before.isNull(); }, 20000));
     ASSERT_NE(html->toolbar, nullptr);
     EXPECT_EQ(program->interfaceRecord->textInserterFlags, bits);
     run(u"TagsRepeatLast");
@@ -349,8 +356,8 @@ TEST_F(Tags, InserterToolbarsKeepTheirPlacesAcrossWindowsAndReloads)
     QAction* reload = itemOf(html->toolbar, {"HTML", "Reload This Inserter"});
     ASSERT_NE(reload, nullptr);
     reload->trigger();
+    EXPECT_TRUE(mwtest::runUntil([&] { return old.isNull(); }, 20000)) << "the old toolbar went";
     ASSERT_NE(html->toolbar, nullptr);
-    EXPECT_TRUE(old.isNull()) << "the old toolbar went";
     EXPECT_EQ(form->toolBarArea(html->toolbar), Qt::RightToolBarArea);
     EXPECT_FALSE(html->toolbar->isHidden());
     EXPECT_EQ(form->toolBarArea(css->toolbar), Qt::BottomToolBarArea) << "the other places stay";
@@ -474,6 +481,73 @@ TEST_F(Tags, AFailedLoadIsSilentUntilTheEngineConfigurationIsLoaded)
     EXPECT_EQ(program->interfaceRecord->textInserterFlags & InserterClass::TypeCSS, 0u);
 }
 
+// "Reload This Inserter" chosen from the toolbar's own menu on a file that no longer reads: the
+// failure is said, the inserter goes with its toolbar and its bit, and the window works on.
+TEST_F(Tags, AFailedReloadFromTheInsertersMenuSaysWhyAndTheWindowWorksOn)
+{
+    auto* list = inserters();
+    InserterClass* html = InserterClass::at(list, InserterClass::TypeHTML, 1);
+    ASSERT_NE(html, nullptr);
+    const std::string file = u8(html->fileName.c_str());
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"root in other letter case", "<QXETagInserterConfiguration><tag menu=\"HTML\" caption=\"x\"/>"
+                                      "</QXETagInserterConfiguration>\n"},
+        {"truncated", "<qxetaginserterconfiguration><tag menu=\"HTML\" caption=\"x\""},
+        {"empty", ""},
+    };
+    program->runtime.configurationHandle = 0;   // loaded: a failure is said at once
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);   // the shipped file is copied again on the next showing
+        program->interfaceRecord->textInserterFlags |= InserterClass::TypeHTML;
+        html->update2(InserterClass::ShowByBit);
+        ASSERT_NE(html->toolbar, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(html->toolbar));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+
+        QAction* menu = itemOf(html->toolbar, {"HTML"});
+        ASSERT_TRUE(menu && menu->menu());
+        auto* button = qobject_cast<QToolButton*>(html->toolbar->widgetForAction(menu));
+        ASSERT_NE(button, nullptr);
+        // The menu runs a loop of its own: the item is clicked from inside it, as a user clicks it.
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup || clicked) return;
+            for (QAction* item : popup->actions()) {
+                if (item->text() != QStringLiteral("Reload This Inserter")) continue;
+                clicked = true;
+                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(item).center());
+                return;
+            }
+        });
+        poll.start(5);
+        const size_t shown = sandbox.boxes.boxes.size();
+        // The press opens the menu (its item takes the button away: no release follows).
+        QTest::mousePress(button, Qt::LeftButton);
+        ASSERT_TRUE(mwtest::runUntil([&] { return sandbox.boxes.boxes.size() > shown; }, 20000));
+        poll.stop();
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(u8(sandbox.boxes.boxes.back().caption), "Quillmark: Failed to Load Inserter Configuration");
+        EXPECT_EQ(html->toolbar, nullptr);
+        EXPECT_EQ(program->interfaceRecord->textInserterFlags & InserterClass::TypeHTML, 0u);
+        EXPECT_EQ(tags().repeatLast().kind, KyTagsFeature::RepeatLastClass::KindNone);
+
+        // The window works on: idle passes, typing, the inserter's own commands.
+        idle(2);
+        KyEditView* view = open(u"");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClicks(view, QStringLiteral("still here"));
+        EXPECT_EQ(u8(text()), "still here");
+        run(u"TagsRepeatLast");
+        EXPECT_NE(status().find("not currently available"), std::string::npos) << status();
+    }
+}
+
 // ---- end tags ----
 
 void typeText(KyEditView* view, const QString& text)
@@ -505,6 +579,37 @@ TEST_F(Tags, TypingAStartTagTypesItsEndTag)
     KyEditView* view = open(u"");
     typeText(view, "<p>");
     EXPECT_EQ(view->cursorOffset(), 3) << "the caret stays between the tags";
+}
+
+// An element the engine calls void never gets an end tag, also when the end-tag list names it
+// (embed is there by default); the others of the list still get theirs.
+TEST_F(Tags, VoidElementsOfTheEngineNeverGetAnEndTag)
+{
+    program->runtime.engineFolder.setString(KyWide::fromUtf8(QXE_ENGINE_DIR).c_str());
+    idle(1);
+    ASSERT_TRUE(program->runtime.isEngineLoaded());
+    ASSERT_NE(etcclass::isInArray(tags().endTagList(), u"embed", 5), nullptr) << "the list's defaults stay";
+    program->interfaceRecord->flags3 |= interfaceclass::Flags3AutoTypeEndTags;
+    const struct {
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {"<embed>", "<embed>"},
+        {"<EMBED src=\"a.swf\">", "<EMBED src=\"a.swf\">"},
+        {"<div>", "<div></div>"},
+    };
+    for (const auto& c : cases) {
+        KyEditView* view = open(u"");
+        ASSERT_NE(view, nullptr);
+        typeText(view, QString::fromUtf8(c.typed));
+        EXPECT_EQ(u8(text()), c.result) << c.typed;
+    }
+    // Completing the open element passes over a void one.
+    KyEditView* view = open(u"<div><embed>");
+    ASSERT_NE(view, nullptr);
+    view->setCursorOffsetRaw(document->editDoc->length());
+    run(u"TagsInsertAutoEndTag");
+    EXPECT_EQ(u8(text()), "<div><embed></div>");
 }
 
 TEST_F(Tags, EndTagsCompleteTheOpenElement)

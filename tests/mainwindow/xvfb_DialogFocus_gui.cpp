@@ -240,6 +240,25 @@ TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
     EXPECT_EQ(save("Xone"), "Xone");
 }
 
+// The tip that the browser's first showing (F8) offers takes the keys: Enter ends it instead of
+// typing a line into the document, and the keys go on into the pane.
+TEST_F(DialogFocusX, TheBrowsersFirstTipTakesTheKeys)
+{
+    const QString window = start("browsed.html", "<p>one</p>");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ActiveWindowSpy active;
+    keys({QStringLiteral("F8")});
+    const QString tip = showingWindow(QStringLiteral("^Tip$"));
+    ASSERT_FALSE(tip.isEmpty()) << "the browser's tip did not show";
+    EXPECT_TRUE(active.waitFor(tip, 10000)) << "the tip did not take the keys: " << active.last.toStdString();
+    keys({QStringLiteral("Return")});
+    // The browser's control makes the main window anew on X: it is found again by its name.
+    const QString main = showingWindow(QStringLiteral("browsed.html"));
+    ASSERT_TRUE(active.waitFor(main)) << "the main window is not active after the tip: " << active.last.toStdString();
+    type(QStringLiteral("X"));
+    EXPECT_EQ(save("X<p>one</p>"), "X<p>one</p>");
+}
+
 TEST_F(DialogFocusX, SigtermAndSighupEndTheProgramAsClosingItDoes)
 {
     for (const int signal : {SIGTERM, SIGHUP}) {

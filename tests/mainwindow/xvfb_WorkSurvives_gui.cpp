@@ -233,17 +233,33 @@ bool frameOf(const Display& display, const QString& window, QRect& frame)
 }
 
 // Closed on a 1280x1000 screen, the window comes back on 1280x900 and 1280x800 screens whole:
-// frame, title bar and status bar on the screen.
+// frame, title bar and status bar on the screen; also when it was nearly as large as that screen.
 TEST_F(WorkSurvivesX, AWindowFromALargerScreenComesBackWhollyOnASmallerOne)
 {
     std::ofstream(path, std::ios::binary) << "<p>one</p>";
-    for (const char* small : {"1280x900", "1280x800"}) {
-        SCOPED_TRACE(small);
+    const struct {
+        const char* small;
+        QSize closedAt;   // the client's size when closed; empty: as it starts
+        QPoint movedTo;   // where it was moved then (-1: not moved)
+    } cases[] = {{"1280x900", {}, {-1, -1}},
+                 {"1280x800", {}, {-1, -1}},
+                 {"1280x800", {1270, 990}, {-1, -1}},
+                 {"1280x800", {1270, 990}, {0, 40}}};
+    for (const auto& c : cases) {
+        const char* small = c.small;
+        SCOPED_TRACE(std::string(small) + " after " + std::to_string(c.closedAt.width()) + "x"
+                     + std::to_string(c.closedAt.height()));
         {
             Display large;
             ASSERT_TRUE(large.start(QStringLiteral("1280x1000"))) << "no X display";
             const QString window = start(large);
             ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+            if (!c.closedAt.isEmpty())
+                large.run("xdotool", {QStringLiteral("windowsize"), QStringLiteral("--sync"), window,
+                                      QString::number(c.closedAt.width()), QString::number(c.closedAt.height())});
+            if (c.movedTo.x() >= 0)
+                large.run("xdotool", {QStringLiteral("windowmove"), QStringLiteral("--sync"), window,
+                                      QString::number(c.movedTo.x()), QString::number(c.movedTo.y())});
             QRect frame;
             ASSERT_TRUE(frameOf(large, window, frame));
             ASSERT_GT(frame.bottom(), 800) << "the window would fit the smaller screen anyway";

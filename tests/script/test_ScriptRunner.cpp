@@ -114,13 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"progressPlain", 0}, {"progressAllFlags", 0}, {"progressFromVariables", 0},
                               {"progressWithoutClose", 1},
                               {"target", 0}, {"targetReadLater", 1}, {"targetCalled", 1}, {"addTargets", 0},
-                              {"addTargetOfText", 1}, {"addTargetOfInteger", 1}, {"engineVarWithoutEngine", 0}})),
+                              {"addTargetOfText", 1}, {"addTargetOfInteger", 1}, {"engineVarWithoutEngine", 0},
+                              {"targetValues", 0}})),
     runnerRowName);
 INSTANTIATE_TEST_SUITE_P(
     HostWithTarget, RunnerFixtures,
     ::testing::Values(RunnerRow{"host/targetGiven.json", {"--target", "C:\\site\\page.html", "host/host.qms", "target"}, 0},
                       RunnerRow{"host/targetGivenReadLater.json",
-                          {"--target", "C:\\site\\page.html", "host/host.qms", "targetReadLater"}, 0}),
+                          {"--target", "C:\\site\\page.html", "host/host.qms", "targetReadLater"}, 0},
+                      RunnerRow{"host/targetValuesOfAFile.json",
+                                {"--target", "C:\\site\\page.html", "host/host.qms", "targetValues"}, 0},
+                      RunnerRow{"host/targetValuesOfAnAddress.json",
+                                {"--target", "HTTP://Example.com/a/../b.html#part", "host/host.qms", "targetValues"},
+                                0}),
     runnerRowName);
 INSTANTIATE_TEST_SUITE_P(
     Calls, RunnerFixtures,
