@@ -207,7 +207,9 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
         }
         for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
             add(at, f.id, std::move(f.text));
-        if (judged && !globalAttribute(attr) && !row->attributes.has(attr))
+        // a quote, "<" or "=" in the name is the parser's error, already said here
+        if (judged && !globalAttribute(attr) && !row->attributes.has(attr) &&
+            attr.find_first_of("\"'<=") == std::string_view::npos)
             add(at, QXEMessageIdUnknownAttribute, "<" + name + "> proprietary attribute \"" + std::string(attr) + "\"");
         if (attr == "id")
             checkId(name, a->value, at);

@@ -301,6 +301,9 @@ constexpr uint32_t JudgedOnTheTree[] = {
     MISSING_SEMICOLON,
     MISSING_SEMICOLON_NCR,
     INVALID_NCR,
+    BAD_SURROGATE_PAIR,  // "&#xD800;": a character reference to a surrogate, the tree's error
+    BAD_SURROGATE_LEAD,
+    BAD_SURROGATE_TAIL,
     UNKNOWN_ENTITY,
     REPLACING_ELEMENT,  // "</p>" as "<br>" where libtidy takes a p for inline content (in a dt)
     XML_DECLARATION_DETECTED,  // the parser's own error says it at the same place
@@ -348,6 +351,19 @@ bool judgedOnTheTreeHere(uint32_t code, std::string_view text)
         return inWordList("href alt value title class style content placeholder lang id", quotedOf(text, 0)) ||
                (elementOf(text) == "slot" && quotedOf(text, 0) == "name") ||
                valueHasRule(elementOf(text), quotedOf(text, 0));
+    case INVALID_ATTRIBUTE: {
+        // A quote, "<" or "=" in an attribute's name is the parser's error, said once by the tree.
+        const size_t from = text.find("attribute name \"");
+        const size_t to = text.rfind("\" ");
+        return from != std::string_view::npos && to != std::string_view::npos && to > from + 16 &&
+               text.substr(from + 16, to - from - 16).find_first_of("\"'<=") != std::string_view::npos;
+    }
+    case UNEXPECTED_EQUALSIGN:  // "<p =a>": the parser's error too
+        return true;
+    case INVALID_UTF8:
+        // U+FFFE and U+FFFF (and their kin in the other planes) are well-formed UTF-8 that
+        // libtidy calls bytes: the tree says them as the noncharacters they are.
+        return text.ends_with("FFFE)") || text.ends_with("FFFF)");
     case NEWLINE_IN_URI:
     case BACKSLASH_IN_URI:
     case FIXED_BACKSLASH:
