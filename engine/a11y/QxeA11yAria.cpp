@@ -37,6 +37,20 @@ constexpr FromMarkup MarkupFaults[] = {
     {QXEMessageIdBadAttributeValue, "", "for attribute \"autocomplete\"", A11yRule::AutocompleteInvalid},
 };
 
+// Markup faults a row above matches that leave the element accessible: an autofill field name in
+// the wrong context (street-address on a one-line input, a contact kind before a field that takes
+// none) still names a purpose, and a hidden input has none to name.
+constexpr std::string_view NoAccessibilityFault[] = {
+    "is not allowed in this context",
+    "of the type \"hidden\" must not have an \"autocomplete\"",
+};
+
+bool accessibleAnyway(std::string_view text)
+{
+    return std::any_of(std::begin(NoAccessibilityFault), std::end(NoAccessibilityFault),
+                       [&](std::string_view s) { return text.find(s) != std::string_view::npos; });
+}
+
 // "Bad value "buton" for attribute "role"": a role value none of whose words is an ARIA role.
 bool namesNoRole(std::string_view text)
 {
@@ -122,20 +136,25 @@ std::string_view ownRole(const GumboNode& n)
     return {};
 }
 
-// Whether each element `owner` owns has one of the roles of `owned`, and some does. Elements
-// hidden from assistive technology own nothing.
-void ownedRoles(const GumboNode& owner, std::string_view owned, bool& other, bool& some)
+// Whether each element `owner` owns, and its text, has one of the roles of `owned`, and some
+// does. Elements hidden from assistive technology own nothing.
+void ownedRoles(const GumboNode& owner, std::string_view owned, bool& other, bool& some, bool textOwned = true)
 {
     const GumboVector& children = owner.v.element.children;
     for (unsigned i = 0; i < children.length && !other; ++i) {
         const auto& c = *static_cast<const GumboNode*>(children.data[i]);
+        if (textOwned && c.type == GUMBO_NODE_TEXT && !trim(c.v.text.text).empty()) {
+            other = true;  // text the role's elements do not hold ("<span>Tab</span>" in a tablist)
+            continue;
+        }
         if (!isElement(c) || hiddenElement(c))
             continue;
         std::string role = explicitRole(c);
         if (role.empty())
             role = ownRole(c);
         if (role.empty() || role == "none" || role == "presentation" || role == "generic") {
-            ownedRoles(c, owned, other, some);
+            // a label's text names the control it holds
+            ownedRoles(c, owned, other, some, textOwned && !isHtmlElement(c, GUMBO_TAG_LABEL));
             continue;
         }
         if (inWordList(owned, role))
@@ -166,6 +185,8 @@ void ariaFromMarkup(size_t markupCount, std::vector<ConformanceFinding>& out)
         if (m.flags & QXEMessageAccessibility)
             continue;
         const std::string_view text = m.text;
+        if (accessibleAnyway(text))
+            continue;
         for (const FromMarkup& r : MarkupFaults) {
             if (r.id != m.id || !text.starts_with(r.starts) || text.find(r.has) == std::string_view::npos)
                 continue;

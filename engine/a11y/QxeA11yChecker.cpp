@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
+#include <string_view>
 
 namespace qxe {
 
@@ -42,6 +44,26 @@ bool fileName(std::string_view alt)
         return false;
     return inWordList(ImageExtensions, lowerAsciiCopy(alt.substr(dot + 1)));
 }
+
+// Words that stand where a description should: what an editor or a template leaves in an alt
+// text or a title, compared without case or surrounding space.
+constexpr std::string_view PlaceholderAlts[] = {
+    "image", "img", "picture", "pic", "photo", "photograph", "graphic", "spacer", "placeholder", "alt", "alt text",
+    "alternative text", "image description", "insert alt text here", "blank", "untitled",
+};
+constexpr std::string_view PlaceholderTitles[] = {
+    "untitled", "untitled document", "untitled page", "untitled-1", "new page", "new page 1", "new document",
+    "document", "title", "page title", "insert title here", "your title here", "title here", "no title",
+};
+
+bool inPlaceholders(std::span<const std::string_view> words, std::string_view text)
+{
+    const std::string lower = lowerAsciiCopy(trim(text));
+    return std::find(words.begin(), words.end(), lower) != words.end();
+}
+
+bool placeholderAlt(std::string_view alt) { return inPlaceholders(PlaceholderAlts, alt); }
+bool placeholderTitle(std::string_view title) { return inPlaceholders(PlaceholderTitles, title); }
 
 }  // namespace
 
@@ -114,10 +136,13 @@ void A11yChecker::element(const GumboNode& n)
         if (attrIs(n, "aria-hidden", "true"))
             add(A11yRule::AriaHiddenBody, n);
     } else if (tag == GUMBO_TAG_TITLE && !titled) {
+        title = title ? title : &n;
         const GumboVector& c = n.v.element.children;
         for (unsigned i = 0; i < c.length && !titled; ++i) {
             const auto& t = *static_cast<const GumboNode*>(c.data[i]);
             titled = t.type == GUMBO_NODE_TEXT && !trim(t.v.text.text).empty();
+            if (titled && placeholderTitle(t.v.text.text))
+                add(A11yRule::TitlePlaceholder, n, trim(t.v.text.text));
         }
     }
     if (hidden || ariaHidden)
@@ -167,6 +192,8 @@ void A11yChecker::images(const GumboNode& n, GumboTag tag)
             add(A11yRule::ImageAlt, n);
         else if (alt && fileName(alt))
             add(A11yRule::ImageAltFileName, n, trim(alt));
+        else if (alt && placeholderAlt(alt))
+            add(A11yRule::ImageAltPlaceholder, n, trim(alt));
         if (hasAttr(n, "ismap"))
             add(A11yRule::ServerSideImageMap, n);
     } else if (tag == GUMBO_TAG_INPUT && attrIs(n, "type", "image") && empty(n)) {
@@ -327,7 +354,9 @@ void A11yChecker::references(const GumboNode& n)
 void A11yChecker::finish(const GumboNode& document)
 {
     if (!titled)
-        out.push_back(a11yFinding(A11yRule::DocumentTitle, head && head->v.element.original_tag.data ? tagOffset(*head) : 0));
+        out.push_back(a11yFinding(A11yRule::DocumentTitle, title && title->v.element.original_tag.data ? tagOffset(*title)
+                                                           : head && head->v.element.original_tag.data ? tagOffset(*head)
+                                                                                                       : 0));
     for (const auto& [id, second] : repeated)
         if (referenced.count(id))
             add(A11yRule::DuplicateIdReferenced, *second, id);

@@ -58,6 +58,7 @@ private:
     bool titled = false;
     bool duplicates = false;  // some id is given to more than one element
     const GumboNode* head = nullptr;
+    const GumboNode* title = nullptr;  // the first
     const GumboNode* body = nullptr;
     std::vector<const GumboNode*> mains;
     int landmarks = 0;

@@ -82,8 +82,11 @@ constexpr A11yRuleRow Rows[] = {
      "The table header cell is empty: give it text that names its row or column."},
     {VideoCaptions, Failure, "video-caption", "Time and Media", "A, 1.2.2", "H95",
      "The video has no captions track (<track kind=\"captions\">)."},
-    {DuplicateIdReferenced, Failure, "duplicate-id-aria", "Names and Roles", "A, 4.1.2", "F77",
-     "The id \"%s\" is given to more than one element and is named by a label or an ARIA attribute: which element is meant cannot be told."},
+    // F77 is a failure of 4.1.1, which WCAG 2.2 removes; the name or relation the id carries is
+    // what fails, under 4.1.2, which no technique describes.
+    {DuplicateIdReferenced, Failure, "duplicate-id-aria", "Names and Roles", "A, 4.1.2", "",
+     "The id \"%s\" is given to more than one element and is named by a label or an ARIA attribute: which element is "
+     "meant cannot be told. Give each element an id of its own."},
     {MovingText, Failure, "marquee", "Time and Media", "A, 2.2.2", "F16",
      "The %s element moves its text, and users cannot pause it."},
     {NoMainLandmark, Advice, "landmark-one-main", "Structure", "A, 1.3.1", "ARIA11",
@@ -133,6 +136,11 @@ constexpr A11yRuleRow Rows[] = {
      "The style attribute fixes %s with !important, so users' own text spacing cannot override it."},
     {TermWithoutDescription, Failure, "definition-list", "Structure", "A, 1.3.1", "H40",
      "The term (dt) has no description (dd) after it: a description list pairs each group of terms with descriptions."},
+    {ImageAltPlaceholder, Failure, "image-alt-placeholder", "Text Alternatives", "A, 1.1.1", "F30",
+     "The text alternative \"%s\" is a placeholder word, not a description of the image: say what the image shows "
+     "(alt=\"\" when it is only decoration)."},
+    {TitlePlaceholder, Failure, "document-title-placeholder", "Navigation", "A, 2.4.2", "F25",
+     "The title \"%s\" is an editor's placeholder and names nothing: give the page a title that says what it is about."},
 };
 
 static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");

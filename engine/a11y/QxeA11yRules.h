@@ -72,6 +72,8 @@ enum class A11yRule : uint8_t {
     HeaderWithoutData,
     ImportantSpacing,
     TermWithoutDescription,
+    ImageAltPlaceholder,
+    TitlePlaceholder,
     Count
 };
 
