@@ -129,6 +129,8 @@ void A11yChecker::element(const GumboNode& n)
     meta(n);
     focus(n);
     references(n);
+    if (!hidden && !ariaHidden)
+        scripts(n, tag);
     if (tag == GUMBO_TAG_HEAD)
         head = &n;
     else if (tag == GUMBO_TAG_BODY) {
@@ -303,6 +305,41 @@ void A11yChecker::focus(const GumboNode& n)
         add(A11yRule::PositiveTabindex, n, std::to_string(tabindex));
     if (ariaHidden && n.v.element.tag != GUMBO_TAG_BODY && !hidden && inFocusOrder(n))
         add(A11yRule::AriaHiddenFocus, n, elementName(n) + " element");
+}
+
+// Elements that are no control of themselves: scripts on them need the focus and keys given too.
+constexpr std::string_view PlainElements =
+    "div span a img li td th tr p i b em strong small h1 h2 h3 h4 h5 h6 section article header footer nav aside main "
+    "figure svg";
+constexpr std::string_view PointerEvents = "onmousedown onmouseup ondblclick";  // hover effects are not functions
+constexpr std::string_view KeyEvents = "onclick onkeydown onkeyup onkeypress onfocus onblur";
+// What a select's change handler does when it leaves the page or sends its form.
+constexpr std::string_view Navigating[] = {"location", ".submit(", "window.open(", "navigate("};
+
+bool anyAttribute(const GumboNode& n, std::string_view names)
+{
+    bool found = false;
+    eachHtmlToken(names, [&](std::string_view a) { found = found || hasAttr(n, std::string(a).c_str()); });
+    return found;
+}
+
+// Scripts only a pointer can run, and a select that moves on while its choice is changing.
+void A11yChecker::scripts(const GumboNode& n, GumboTag tag)
+{
+    const std::string name = elementName(n);
+    if (inWordList(PlainElements, name) && explicitRole(n).empty() && !inFocusOrder(n) && !hasAttr(n, "tabindex")) {
+        if (hasAttr(n, "onclick"))
+            add(A11yRule::ClickWithoutKeyboard, n, name);
+        else if (anyAttribute(n, PointerEvents) && !anyAttribute(n, KeyEvents))
+            add(A11yRule::PointerOnlyEvents, n, name);
+    }
+    if (tag == GUMBO_TAG_SELECT)
+        if (const char* change = attr(n, "onchange"))
+            for (std::string_view what : Navigating)
+                if (std::string_view(change).find(what) != std::string_view::npos) {
+                    add(A11yRule::SelectChangeNavigates, n);
+                    break;
+                }
 }
 
 void A11yChecker::media(const GumboNode& n, GumboTag tag)

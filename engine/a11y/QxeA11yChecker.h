@@ -46,6 +46,7 @@ private:
     void spacing(const GumboNode& n);
     void table(const GumboNode& n);
     void media(const GumboNode& n, GumboTag tag);
+    void scripts(const GumboNode& n, GumboTag tag);
     void references(const GumboNode& n);
     void finish(const GumboNode& document);
     bool empty(const GumboNode& n) const { return accessibleName(n, page).text.empty(); }

@@ -141,6 +141,14 @@ constexpr A11yRuleRow Rows[] = {
      "(alt=\"\" when it is only decoration)."},
     {TitlePlaceholder, Failure, "document-title-placeholder", "Navigation", "A, 2.4.2", "F25",
      "The title \"%s\" is an editor's placeholder and names nothing: give the page a title that says what it is about."},
+    {ClickWithoutKeyboard, Failure, "click-without-keyboard", "Keyboard", "A, 2.1.1", "F42",
+     "The <%s> element runs a script when clicked but is no link or button and cannot take the keyboard focus: use a "
+     "button, or a link with href, or give it a role, tabindex=\"0\" and a key handler."},
+    {PointerOnlyEvents, Failure, "pointer-only-events", "Keyboard", "A, 2.1.1", "F54",
+     "The <%s> element runs its script only on mouse events: add onclick or key handlers so the keyboard can use it too."},
+    {SelectChangeNavigates, Failure, "select-change-navigates", "Predictable", "A, 3.2.2", "F37",
+     "The select goes to another page or submits its form as soon as its choice changes, so keyboard users cannot look "
+     "through its options: let a button next to it do that."},
 };
 
 static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");

@@ -74,6 +74,9 @@ enum class A11yRule : uint8_t {
     TermWithoutDescription,
     ImageAltPlaceholder,
     TitlePlaceholder,
+    ClickWithoutKeyboard,
+    PointerOnlyEvents,
+    SelectChangeNavigates,
     Count
 };
 
