@@ -253,6 +253,30 @@ TEST_F(Accessibility, AMissingOrEmptyTitleIsSaidAtTheTitle)
     }
 }
 
+// Cells are placed by the table model: a cell that spans rows takes its column in the rows below,
+// so the header cells there stand after it and head the data cells under them.
+TEST_F(Accessibility, CellsSpanningRowsMoveTheCellsBelowThem)
+{
+    const char* const tables[] = {
+        "<table><tr><th rowspan=\"2\">Name</th><th colspan=\"2\">Score</th></tr><tr><th>Q1</th><th>Q2</th></tr>"
+        "<tr><td>Ann</td><td>1</td><td>2</td></tr></table>",
+        "<table><thead><tr><th rowspan=\"2\">Name</th><th colspan=\"2\">Score</th></tr><tr><th>Q1</th><th>Q2</th></tr></thead>"
+        "<tbody><tr><td rowspan=\"0\">Ann</td><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr></tbody></table>",
+        "<table><tr><th>Day</th><th>Session</th></tr><tr><td rowspan=\"2\">Mon</td><th>Talk A</th></tr><tr><th>Talk B</th></tr>"
+        "</table>",
+    };
+    for (const char* table : tables) {
+        const Built b = build({.body = table});
+        SCOPED_TRACE(b.text);
+        for (const Finding& f : accessibilityOf(configuration, b.text))
+            EXPECT_EQ(f.text.find("heads no data cell"), std::string::npos) << f.text;
+    }
+    // A row header whose row is all headers still heads nothing.
+    const Built bare = build({.body = "<table><tr><th rowspan=\"2\">A</th><td>1</td></tr><tr><td>2</td></tr><tr><th>B</th></tr></table>"});
+    const std::string found = listed(accessibilityOf(configuration, bare.text));
+    EXPECT_NE(found.find("heads no data cell of its row"), std::string::npos) << found;
+}
+
 TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
 {
     const Page uses[] = {
