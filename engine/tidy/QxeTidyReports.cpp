@@ -358,6 +358,11 @@ bool judgedOnTheTreeHere(uint32_t code, std::string_view text)
         return from != std::string_view::npos && to != std::string_view::npos && to > from + 16 &&
                text.substr(from + 16, to - from - 16).find_first_of("\"'<=") != std::string_view::npos;
     }
+    case TOO_MANY_ELEMENTS:
+    case TOO_MANY_ELEMENTS_IN:
+        // A second title or base: the tree says it at its own tag, libtidy at the head's.
+        return text.find("too many title elements") != std::string_view::npos ||
+               text.find("too many base elements") != std::string_view::npos;
     case UNEXPECTED_EQUALSIGN:  // "<p =a>": the parser's error too
         return true;
     case INVALID_UTF8:
