@@ -131,6 +131,8 @@ void A11yChecker::element(const GumboNode& n)
     references(n);
     if (!hidden && !ariaHidden)
         scripts(n, tag);
+    if (tag == GUMBO_TAG_STYLE && !attrIs(n, "media", "print"))
+        focusStyles(n);
     if (tag == GUMBO_TAG_HEAD)
         head = &n;
     else if (tag == GUMBO_TAG_BODY) {
@@ -321,6 +323,56 @@ bool anyAttribute(const GumboNode& n, std::string_view names)
     bool found = false;
     eachHtmlToken(names, [&](std::string_view a) { found = found || hasAttr(n, std::string(a).c_str()); });
     return found;
+}
+
+// What a focus rule may show in place of the outline it removes.
+constexpr std::string_view FocusIndicators[] = {"border", "box-shadow", "background", "text-decoration", "color", "filter"};
+
+// Whether a rule's declarations remove the outline ("outline: none", "outline: 0", "outline-style:
+// none") and show nothing else.
+bool outlineRemovedAlone(std::string_view block)
+{
+    const std::string b = lowerAsciiCopy(block);
+    bool removed = false;
+    for (size_t at = b.find("outline"); at != std::string::npos; at = b.find("outline", at + 7)) {
+        const size_t colon = b.find(':', at), end = std::min(b.find(';', at), b.size());
+        if (colon == std::string::npos || colon > end)
+            continue;
+        const std::string_view property = trim(std::string_view(b).substr(at, colon - at));
+        const std::string_view value = trim(std::string_view(b).substr(colon + 1, end - colon - 1));
+        removed = removed || ((property == "outline" || property == "outline-style") &&
+                              (value.starts_with("none") || value.starts_with("0")));
+    }
+    return removed && std::none_of(std::begin(FocusIndicators), std::end(FocusIndicators),
+                                   [&](std::string_view p) { return b.find(p) != std::string::npos; });
+}
+
+// Focus rules of the page's style sheets that take the focus indicator away. A rule that leaves
+// it to :focus-visible, which browsers show for the keyboard, is not one.
+void A11yChecker::focusStyles(const GumboNode& n)
+{
+    if (!n.v.element.children.length)
+        return;
+    const auto& t = *static_cast<const GumboNode*>(n.v.element.children.data[0]);
+    if (t.type != GUMBO_NODE_TEXT)
+        return;
+    const std::string_view sheet = t.v.text.text;
+    size_t ruleStart = 0;
+    for (size_t open = sheet.find('{'); open != std::string_view::npos; open = sheet.find('{', open + 1)) {
+        const size_t close = sheet.find('}', open);
+        const size_t nested = sheet.find('{', open + 1);
+        const std::string_view prelude = trim(sheet.substr(ruleStart, open - ruleStart));
+        ruleStart = open + 1;
+        if (close == std::string_view::npos || (nested != std::string_view::npos && nested < close))
+            continue;  // an at-rule's block: its rules follow
+        ruleStart = close + 1;
+        const std::string lower = lowerAsciiCopy(prelude);
+        if (lower.find(":focus") != std::string::npos && lower.find("focus-visible") == std::string::npos &&
+            lower.find("focus-within") == std::string::npos && outlineRemovedAlone(sheet.substr(open + 1, close - open - 1))) {
+            add(A11yRule::FocusOutlineRemoved, n, prelude.substr(0, 80));
+            return;  // once a sheet
+        }
+    }
 }
 
 // Scripts only a pointer can run, and a select that moves on while its choice is changing.

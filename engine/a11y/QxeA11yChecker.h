@@ -47,6 +47,7 @@ private:
     void table(const GumboNode& n);
     void media(const GumboNode& n, GumboTag tag);
     void scripts(const GumboNode& n, GumboTag tag);
+    void focusStyles(const GumboNode& n);
     void references(const GumboNode& n);
     void finish(const GumboNode& document);
     bool empty(const GumboNode& n) const { return accessibleName(n, page).text.empty(); }

@@ -149,6 +149,9 @@ constexpr A11yRuleRow Rows[] = {
     {SelectChangeNavigates, Failure, "select-change-navigates", "Predictable", "A, 3.2.2", "F37",
      "The select goes to another page or submits its form as soon as its choice changes, so keyboard users cannot look "
      "through its options: let a button next to it do that."},
+    {FocusOutlineRemoved, Failure, "focus-outline-removed", "Keyboard", "AA, 2.4.7", "F78",
+     "The style rule for \"%s\" removes the focus outline and gives no other focus indicator: keep the outline, or "
+     "give the focused element a border, shadow or background of its own."},
 };
 
 static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");

@@ -77,6 +77,7 @@ enum class A11yRule : uint8_t {
     ClickWithoutKeyboard,
     PointerOnlyEvents,
     SelectChangeNavigates,
+    FocusOutlineRemoved,
     Count
 };
 

@@ -117,6 +117,9 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<form><label>Go to <select onchange=\"window.location = this.value\"><option value=\"/a\">A</option></select></label></form>"},
          Body, "3.2.2; F37"},
         {{.body = "<form><label>Sort <select onchange=\"this.form.submit()\"><option>Name</option></select></label></form>"}, Body, "3.2.2; F37"},
+        {{.head = "<style>a:focus, button:focus { outline: none }</style>"}, Head, "2.4.7; F78"},
+        {{.head = "<style>@media screen { *:focus { outline-style: none; } }</style>"}, Head, "2.4.7; F78"},
+        {{.head = "<style>p { color: #111 }\n:focus { OUTLINE: 0 }</style>"}, Head, "2.4.7; F78"},
         {{.body = "<img src=\"cat.png\" alt=\"image\">"}, Body, "1.1.1; F30"},
         {{.body = "<img src=\"cat.png\" alt=\" Photo \">"}, Body, "1.1.1; F30"},
         {{.body = "<img src=\"cat.png\">"}, Body, "1.1.1; F65"},
@@ -325,6 +328,8 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<div role=\"button\" tabindex=\"0\" onclick=\"go()\" onkeydown=\"key(event)\">Open</div><button type=\"button\" onclick=\"go()\">Go</button>"},
         {.body = "<p><a href=\"/x\" onclick=\"track()\">X</a> <span onmouseover=\"tip()\">Hover</span></p>"},
         {.body = "<form><label>Sort <select onchange=\"sortBy(this.value)\"><option>a</option></select></label></form>"},
+        {.head = "<style>a:focus { outline: none; box-shadow: 0 0 0 3px #005fcc }\n:focus:not(:focus-visible) { outline: none }\n"
+                 "button:focus { outline: 2px solid #005fcc }\n.menu:focus-within { outline: 0 }</style>"},
         {.body = "<form><input type=\"email\" aria-label=\"Email\" autocomplete=\"section-a shipping email\"></form>"},
         // a purpose WCAG lists, on a control the markup check finds wrong for it
         {.body = "<form><label>Address <input name=\"a\" autocomplete=\"street-address\"></label></form>"},
