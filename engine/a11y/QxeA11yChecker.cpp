@@ -221,8 +221,37 @@ void A11yChecker::images(const GumboNode& n, GumboTag tag)
             add(A11yRule::ImageAltFileName, n, trim(alt));
 }
 
+// Input types that collect one kind of data, and the autofill purposes that kind can be.
+struct TypedPurpose {
+    std::string_view type;
+    std::string_view purposes;
+};
+constexpr TypedPurpose TypedPurposes[] = {
+    {"email", "email username"},
+    {"tel", "tel tel-country-code tel-national tel-area-code tel-local tel-local-prefix tel-local-suffix tel-extension"},
+    {"url", "url photo impp"},
+    {"date", "bday cc-exp"},
+};
+
+// The purpose an autocomplete value names: its last token before "webauthn"; empty for on, off or none.
+std::string autofillPurpose(const char* value)
+{
+    std::vector<std::string> tokens;
+    eachHtmlToken(value ? value : "", [&](std::string_view t) { tokens.push_back(lowerAsciiCopy(t)); });
+    if (!tokens.empty() && tokens.back() == "webauthn")
+        tokens.pop_back();
+    return tokens.empty() || tokens.back() == "on" || tokens.back() == "off" ? std::string() : tokens.back();
+}
+
 void A11yChecker::forms(const GumboNode& n, GumboTag tag)
 {
+    if (tag == GUMBO_TAG_INPUT) {
+        const std::string type = lowerAsciiCopy(trim(attr(n, "type") ? attr(n, "type") : "text"));
+        const std::string purpose = autofillPurpose(attr(n, "autocomplete"));
+        for (const TypedPurpose& t : TypedPurposes)
+            if (t.type == type && !purpose.empty() && !inWordList(t.purposes, purpose))
+                add(A11yRule::AutocompleteTypeMismatch, n, "type=\"" + type + "\", autocomplete \"" + purpose + "\"");
+    }
     std::string kind;
     if (tag == GUMBO_TAG_INPUT) {
         const char* type = attr(n, "type");

@@ -152,6 +152,9 @@ constexpr A11yRuleRow Rows[] = {
     {FocusOutlineRemoved, Failure, "focus-outline-removed", "Keyboard", "AA, 2.4.7", "F78",
      "The style rule for \"%s\" removes the focus outline and gives no other focus indicator: keep the outline, or "
      "give the focused element a border, shadow or background of its own."},
+    {AutocompleteTypeMismatch, Failure, "autocomplete-type-mismatch", "Forms", "AA, 1.3.5", "H98",
+     "The autocomplete purpose and the input's type disagree (%s), so assistive technology and browsers are told the "
+     "wrong purpose: give the purpose the field collects."},
 };
 
 static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");

@@ -78,6 +78,7 @@ enum class A11yRule : uint8_t {
     PointerOnlyEvents,
     SelectChangeNavigates,
     FocusOutlineRemoved,
+    AutocompleteTypeMismatch,
     Count
 };
 

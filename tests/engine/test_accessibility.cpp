@@ -120,6 +120,8 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.head = "<style>a:focus, button:focus { outline: none }</style>"}, Head, "2.4.7; F78"},
         {{.head = "<style>@media screen { *:focus { outline-style: none; } }</style>"}, Head, "2.4.7; F78"},
         {{.head = "<style>p { color: #111 }\n:focus { OUTLINE: 0 }</style>"}, Head, "2.4.7; F78"},
+        {{.body = "<form><label>Email <input type=\"email\" autocomplete=\"bday-day\"></label></form>"}, Body, "1.3.5; H98"},
+        {{.body = "<form><label>Phone <input type=\"tel\" autocomplete=\"shipping email\"></label></form>"}, Body, "1.3.5; H98"},
         {{.body = "<img src=\"cat.png\" alt=\"image\">"}, Body, "1.1.1; F30"},
         {{.body = "<img src=\"cat.png\" alt=\" Photo \">"}, Body, "1.1.1; F30"},
         {{.body = "<img src=\"cat.png\">"}, Body, "1.1.1; F65"},
@@ -331,6 +333,9 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.head = "<style>a:focus { outline: none; box-shadow: 0 0 0 3px #005fcc }\n:focus:not(:focus-visible) { outline: none }\n"
                  "button:focus { outline: 2px solid #005fcc }\n.menu:focus-within { outline: 0 }</style>"},
         {.body = "<form><input type=\"email\" aria-label=\"Email\" autocomplete=\"section-a shipping email\"></form>"},
+        {.body = "<form><label>User <input type=\"email\" autocomplete=\"username webauthn\"></label><label>Phone <input "
+                 "type=\"tel\" autocomplete=\"work tel\"></label><label>Born <input type=\"date\" autocomplete=\"bday\"></label>"
+                 "<label>Site <input type=\"url\" autocomplete=\"off\"></label></form>"},
         // a purpose WCAG lists, on a control the markup check finds wrong for it
         {.body = "<form><label>Address <input name=\"a\" autocomplete=\"street-address\"></label></form>"},
         {.body = "<form><label>Name <input name=\"n\" autocomplete=\"home name\"></label></form>"},
