@@ -92,20 +92,25 @@ std::string_view ownRole(const GumboNode& n)
     return {};
 }
 
-// Whether each element `owner` owns has one of the roles of `owned`, and some does. Elements
-// hidden from assistive technology own nothing.
-void ownedRoles(const GumboNode& owner, std::string_view owned, bool& other, bool& some)
+// Whether each element `owner` owns, and its text, has one of the roles of `owned`, and some
+// does. Elements hidden from assistive technology own nothing.
+void ownedRoles(const GumboNode& owner, std::string_view owned, bool& other, bool& some, bool textOwned = true)
 {
     const GumboVector& children = owner.v.element.children;
     for (unsigned i = 0; i < children.length && !other; ++i) {
         const auto& c = *static_cast<const GumboNode*>(children.data[i]);
+        if (textOwned && c.type == GUMBO_NODE_TEXT && !trim(c.v.text.text).empty()) {
+            other = true;  // text the role's elements do not hold ("<span>Tab</span>" in a tablist)
+            continue;
+        }
         if (!isElement(c) || hiddenElement(c))
             continue;
         std::string role = explicitRole(c);
         if (role.empty())
             role = ownRole(c);
         if (role.empty() || role == "none" || role == "presentation" || role == "generic") {
-            ownedRoles(c, owned, other, some);
+            // a label's text names the control it holds
+            ownedRoles(c, owned, other, some, textOwned && !isHtmlElement(c, GUMBO_TAG_LABEL));
             continue;
         }
         if (inWordList(owned, role))

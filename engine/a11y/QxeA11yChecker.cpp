@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
+#include <string_view>
 
 namespace qxe {
 
@@ -42,6 +44,26 @@ bool fileName(std::string_view alt)
         return false;
     return inWordList(ImageExtensions, lowerAsciiCopy(alt.substr(dot + 1)));
 }
+
+// Words that stand where a description should: what an editor or a template leaves in an alt
+// text or a title, compared without case or surrounding space.
+constexpr std::string_view PlaceholderAlts[] = {
+    "image", "img", "picture", "pic", "photo", "photograph", "graphic", "spacer", "placeholder", "alt", "alt text",
+    "alternative text", "image description", "insert alt text here", "blank", "untitled",
+};
+constexpr std::string_view PlaceholderTitles[] = {
+    "untitled", "untitled document", "untitled page", "untitled-1", "new page", "new page 1", "new document",
+    "document", "title", "page title", "insert title here", "your title here", "title here", "no title",
+};
+
+bool inPlaceholders(std::span<const std::string_view> words, std::string_view text)
+{
+    const std::string lower = lowerAsciiCopy(trim(text));
+    return std::find(words.begin(), words.end(), lower) != words.end();
+}
+
+bool placeholderAlt(std::string_view alt) { return inPlaceholders(PlaceholderAlts, alt); }
+bool placeholderTitle(std::string_view title) { return inPlaceholders(PlaceholderTitles, title); }
 
 }  // namespace
 
@@ -107,6 +129,10 @@ void A11yChecker::element(const GumboNode& n)
     meta(n);
     focus(n);
     references(n);
+    if (!hidden && !ariaHidden)
+        scripts(n, tag);
+    if (tag == GUMBO_TAG_STYLE && !attrIs(n, "media", "print"))
+        focusStyles(n);
     if (tag == GUMBO_TAG_HEAD)
         head = &n;
     else if (tag == GUMBO_TAG_BODY) {
@@ -114,10 +140,13 @@ void A11yChecker::element(const GumboNode& n)
         if (attrIs(n, "aria-hidden", "true"))
             add(A11yRule::AriaHiddenBody, n);
     } else if (tag == GUMBO_TAG_TITLE && !titled) {
+        title = title ? title : &n;
         const GumboVector& c = n.v.element.children;
         for (unsigned i = 0; i < c.length && !titled; ++i) {
             const auto& t = *static_cast<const GumboNode*>(c.data[i]);
             titled = t.type == GUMBO_NODE_TEXT && !trim(t.v.text.text).empty();
+            if (titled && placeholderTitle(t.v.text.text))
+                add(A11yRule::TitlePlaceholder, n, trim(t.v.text.text));
         }
     }
     if (hidden || ariaHidden)
@@ -167,6 +196,8 @@ void A11yChecker::images(const GumboNode& n, GumboTag tag)
             add(A11yRule::ImageAlt, n);
         else if (alt && fileName(alt))
             add(A11yRule::ImageAltFileName, n, trim(alt));
+        else if (alt && placeholderAlt(alt))
+            add(A11yRule::ImageAltPlaceholder, n, trim(alt));
         if (hasAttr(n, "ismap"))
             add(A11yRule::ServerSideImageMap, n);
     } else if (tag == GUMBO_TAG_INPUT && attrIs(n, "type", "image") && empty(n)) {
@@ -190,8 +221,37 @@ void A11yChecker::images(const GumboNode& n, GumboTag tag)
             add(A11yRule::ImageAltFileName, n, trim(alt));
 }
 
+// Input types that collect one kind of data, and the autofill purposes that kind can be.
+struct TypedPurpose {
+    std::string_view type;
+    std::string_view purposes;
+};
+constexpr TypedPurpose TypedPurposes[] = {
+    {"email", "email username"},
+    {"tel", "tel tel-country-code tel-national tel-area-code tel-local tel-local-prefix tel-local-suffix tel-extension"},
+    {"url", "url photo impp"},
+    {"date", "bday cc-exp"},
+};
+
+// The purpose an autocomplete value names: its last token before "webauthn"; empty for on, off or none.
+std::string autofillPurpose(const char* value)
+{
+    std::vector<std::string> tokens;
+    eachHtmlToken(value ? value : "", [&](std::string_view t) { tokens.push_back(lowerAsciiCopy(t)); });
+    if (!tokens.empty() && tokens.back() == "webauthn")
+        tokens.pop_back();
+    return tokens.empty() || tokens.back() == "on" || tokens.back() == "off" ? std::string() : tokens.back();
+}
+
 void A11yChecker::forms(const GumboNode& n, GumboTag tag)
 {
+    if (tag == GUMBO_TAG_INPUT) {
+        const std::string type = lowerAsciiCopy(trim(attr(n, "type") ? attr(n, "type") : "text"));
+        const std::string purpose = autofillPurpose(attr(n, "autocomplete"));
+        for (const TypedPurpose& t : TypedPurposes)
+            if (t.type == type && !purpose.empty() && !inWordList(t.purposes, purpose))
+                add(A11yRule::AutocompleteTypeMismatch, n, "type=\"" + type + "\", autocomplete \"" + purpose + "\"");
+    }
     std::string kind;
     if (tag == GUMBO_TAG_INPUT) {
         const char* type = attr(n, "type");
@@ -278,6 +338,91 @@ void A11yChecker::focus(const GumboNode& n)
         add(A11yRule::AriaHiddenFocus, n, elementName(n) + " element");
 }
 
+// Elements that are no control of themselves: scripts on them need the focus and keys given too.
+constexpr std::string_view PlainElements =
+    "div span a img li td th tr p i b em strong small h1 h2 h3 h4 h5 h6 section article header footer nav aside main "
+    "figure svg";
+constexpr std::string_view PointerEvents = "onmousedown onmouseup ondblclick";  // hover effects are not functions
+constexpr std::string_view KeyEvents = "onclick onkeydown onkeyup onkeypress onfocus onblur";
+// What a select's change handler does when it leaves the page or sends its form.
+constexpr std::string_view Navigating[] = {"location", ".submit(", "window.open(", "navigate("};
+
+bool anyAttribute(const GumboNode& n, std::string_view names)
+{
+    bool found = false;
+    eachHtmlToken(names, [&](std::string_view a) { found = found || hasAttr(n, std::string(a).c_str()); });
+    return found;
+}
+
+// What a focus rule may show in place of the outline it removes.
+constexpr std::string_view FocusIndicators[] = {"border", "box-shadow", "background", "text-decoration", "color", "filter"};
+
+// Whether a rule's declarations remove the outline ("outline: none", "outline: 0", "outline-style:
+// none") and show nothing else.
+bool outlineRemovedAlone(std::string_view block)
+{
+    const std::string b = lowerAsciiCopy(block);
+    bool removed = false;
+    for (size_t at = b.find("outline"); at != std::string::npos; at = b.find("outline", at + 7)) {
+        const size_t colon = b.find(':', at), end = std::min(b.find(';', at), b.size());
+        if (colon == std::string::npos || colon > end)
+            continue;
+        const std::string_view property = trim(std::string_view(b).substr(at, colon - at));
+        const std::string_view value = trim(std::string_view(b).substr(colon + 1, end - colon - 1));
+        removed = removed || ((property == "outline" || property == "outline-style") &&
+                              (value.starts_with("none") || value.starts_with("0")));
+    }
+    return removed && std::none_of(std::begin(FocusIndicators), std::end(FocusIndicators),
+                                   [&](std::string_view p) { return b.find(p) != std::string::npos; });
+}
+
+// Focus rules of the page's style sheets that take the focus indicator away. A rule that leaves
+// it to :focus-visible, which browsers show for the keyboard, is not one.
+void A11yChecker::focusStyles(const GumboNode& n)
+{
+    if (!n.v.element.children.length)
+        return;
+    const auto& t = *static_cast<const GumboNode*>(n.v.element.children.data[0]);
+    if (t.type != GUMBO_NODE_TEXT)
+        return;
+    const std::string_view sheet = t.v.text.text;
+    size_t ruleStart = 0;
+    for (size_t open = sheet.find('{'); open != std::string_view::npos; open = sheet.find('{', open + 1)) {
+        const size_t close = sheet.find('}', open);
+        const size_t nested = sheet.find('{', open + 1);
+        const std::string_view prelude = trim(sheet.substr(ruleStart, open - ruleStart));
+        ruleStart = open + 1;
+        if (close == std::string_view::npos || (nested != std::string_view::npos && nested < close))
+            continue;  // an at-rule's block: its rules follow
+        ruleStart = close + 1;
+        const std::string lower = lowerAsciiCopy(prelude);
+        if (lower.find(":focus") != std::string::npos && lower.find("focus-visible") == std::string::npos &&
+            lower.find("focus-within") == std::string::npos && outlineRemovedAlone(sheet.substr(open + 1, close - open - 1))) {
+            add(A11yRule::FocusOutlineRemoved, n, prelude.substr(0, 80));
+            return;  // once a sheet
+        }
+    }
+}
+
+// Scripts only a pointer can run, and a select that moves on while its choice is changing.
+void A11yChecker::scripts(const GumboNode& n, GumboTag tag)
+{
+    const std::string name = elementName(n);
+    if (inWordList(PlainElements, name) && explicitRole(n).empty() && !inFocusOrder(n) && !hasAttr(n, "tabindex")) {
+        if (hasAttr(n, "onclick"))
+            add(A11yRule::ClickWithoutKeyboard, n, name);
+        else if (anyAttribute(n, PointerEvents) && !anyAttribute(n, KeyEvents))
+            add(A11yRule::PointerOnlyEvents, n, name);
+    }
+    if (tag == GUMBO_TAG_SELECT)
+        if (const char* change = attr(n, "onchange"))
+            for (std::string_view what : Navigating)
+                if (std::string_view(change).find(what) != std::string_view::npos) {
+                    add(A11yRule::SelectChangeNavigates, n);
+                    break;
+                }
+}
+
 void A11yChecker::media(const GumboNode& n, GumboTag tag)
 {
     if (tag == GUMBO_TAG_MARQUEE || tag == GUMBO_TAG_BLINK) {
@@ -327,7 +472,9 @@ void A11yChecker::references(const GumboNode& n)
 void A11yChecker::finish(const GumboNode& document)
 {
     if (!titled)
-        out.push_back(a11yFinding(A11yRule::DocumentTitle, head && head->v.element.original_tag.data ? tagOffset(*head) : 0));
+        out.push_back(a11yFinding(A11yRule::DocumentTitle, title && title->v.element.original_tag.data ? tagOffset(*title)
+                                                           : head && head->v.element.original_tag.data ? tagOffset(*head)
+                                                                                                       : 0));
     for (const auto& [id, second] : repeated)
         if (referenced.count(id))
             add(A11yRule::DuplicateIdReferenced, *second, id);

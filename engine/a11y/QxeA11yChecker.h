@@ -46,6 +46,8 @@ private:
     void spacing(const GumboNode& n);
     void table(const GumboNode& n);
     void media(const GumboNode& n, GumboTag tag);
+    void scripts(const GumboNode& n, GumboTag tag);
+    void focusStyles(const GumboNode& n);
     void references(const GumboNode& n);
     void finish(const GumboNode& document);
     bool empty(const GumboNode& n) const { return accessibleName(n, page).text.empty(); }
@@ -58,6 +60,7 @@ private:
     bool titled = false;
     bool duplicates = false;  // some id is given to more than one element
     const GumboNode* head = nullptr;
+    const GumboNode* title = nullptr;  // the first
     const GumboNode* body = nullptr;
     std::vector<const GumboNode*> mains;
     int landmarks = 0;

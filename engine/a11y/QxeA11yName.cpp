@@ -49,10 +49,22 @@ void appendCollapsed(std::string& out, std::string_view s)
     }
 }
 
+// Only spaces and no-break spaces ("&nbsp;" in an empty cell or button) name nothing: browsers
+// and assistive technology give such an element no name.
+bool blankName(std::string_view s)
+{
+    for (size_t k = 0; k < s.size(); ++k)
+        if (s[k] != ' ' && !(s.substr(k, 2) == "\xC2\xA0" && ++k))
+            return false;
+    return true;
+}
+
 std::string finished(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
+    if (blankName(s))
+        s.clear();
     return s;
 }
 

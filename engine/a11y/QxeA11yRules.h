@@ -73,6 +73,13 @@ enum class A11yRule : uint8_t {
     HeaderWithoutData,
     ImportantSpacing,
     TermWithoutDescription,
+    ImageAltPlaceholder,
+    TitlePlaceholder,
+    ClickWithoutKeyboard,
+    PointerOnlyEvents,
+    SelectChangeNavigates,
+    FocusOutlineRemoved,
+    AutocompleteTypeMismatch,
     Count
 };
 

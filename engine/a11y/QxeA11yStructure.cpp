@@ -28,24 +28,35 @@ struct TableShape {
     std::vector<CellPlace> places;  // of every cell
     bool dataCells = false;
     bool everyDataCellHasHeaders = true;
+    std::vector<unsigned> rowsTaken;  // per column: rows of the group a cell above still covers
 };
 
-unsigned span(const GumboNode& cell)
+unsigned span(const GumboNode& cell, const char* attribute = "colspan")
 {
-    const char* v = attr(cell, "colspan");
+    const char* v = attr(cell, attribute);
     const long n = v ? std::strtol(v, nullptr, 10) : 1;
+    if (n == 0 && std::string_view(attribute) == "rowspan")
+        return 1000;  // to the end of its row group
     return n < 1 ? 1 : n > 1000 ? 1000 : unsigned(n);
 }
 
+// The table model places each cell in the first column of its row that no cell of a row above
+// still covers with its rowspan.
 void readRow(const GumboNode& row, unsigned index, TableShape& shape)
 {
     unsigned column = 0;
+    std::vector<unsigned>& taken = shape.rowsTaken;
+    const auto skipTaken = [&] {
+        while (column < taken.size() && taken[column] > 0)
+            ++column;
+    };
     const GumboVector& cells = row.v.element.children;
     for (unsigned i = 0; i < cells.length; ++i) {
         const auto& cell = *static_cast<const GumboNode*>(cells.data[i]);
         const bool th = isHtmlElement(cell, GUMBO_TAG_TH);
         if (!th && !isHtmlElement(cell, GUMBO_TAG_TD))
             continue;
+        skipTaken();
         ++shape.cells;
         if (th)
             shape.headers.push_back({&cell, index, column});
@@ -53,8 +64,16 @@ void readRow(const GumboNode& row, unsigned index, TableShape& shape)
         shape.places.push_back({index, column, column + span(cell)});
         if (!th && !hasAttr(cell, "headers"))
             shape.everyDataCellHasHeaders = false;
+        const unsigned rows = span(cell, "rowspan");
+        for (unsigned c = column; c < column + span(cell); ++c) {
+            if (c >= taken.size())
+                taken.resize(c + 1, 0);
+            taken[c] = rows;
+        }
         column += span(cell);
     }
+    for (unsigned& rows : taken)
+        rows -= rows > 0 ? 1 : 0;
 }
 
 // The table's own rows (not those of tables inside its cells), in order.
@@ -73,6 +92,7 @@ TableShape shapeOf(const GumboNode& table)
             !isHtmlElement(part, GUMBO_TAG_TFOOT))
             continue;
         const GumboVector& rows = part.v.element.children;
+        shape.rowsTaken.clear();  // a rowspan ends with its row group
         for (unsigned k = 0; k < rows.length; ++k)
             if (isHtmlElement(*static_cast<const GumboNode*>(rows.data[k]), GUMBO_TAG_TR))
                 readRow(*static_cast<const GumboNode*>(rows.data[k]), row++, shape);

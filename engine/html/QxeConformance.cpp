@@ -246,6 +246,8 @@ void Checker::strayFormattingEndTags()
         if (!name.empty() && name[0] >= 'a' && name[0] <= 'z' && inTag > at + 2 + name.size() && inTag < text.size() &&
             text[inTag] != '>' && text[inTag] != '/')
             add(at, QXEMessageIdParseError, "End tag had attributes.");
+        else if (!name.empty() && text.substr(inTag, 2) == "/>")  // the parser ignores the slash
+            add(at, QXEMessageIdParseError, "End tag with a trailing slash (\"/>\"). Remove the slash.");
         if (!FormattingElements.has(name) || std::binary_search(endTags.begin(), endTags.end(), at))
             continue;
         const size_t after = at + 2 + name.size();

@@ -207,7 +207,9 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
         }
         for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
             add(at, f.id, std::move(f.text));
-        if (judged && !globalAttribute(attr) && !row->attributes.has(attr))
+        // a quote, "<" or "=" in the name is the parser's error, already said here
+        if (judged && !globalAttribute(attr) && !row->attributes.has(attr) &&
+            attr.find_first_of("\"'<=") == std::string_view::npos)
             add(at, HtmlRule::AttributeNotAllowed, {name, attr, {}, {}});
         if (attr == "id")
             checkId(name, a->value, at);
@@ -507,9 +509,13 @@ void Checker::checkAutocomplete(const ElementAt& x)
 {
     if (const char* autocomplete = attribute(x.e, "autocomplete")) {
         const char* type = attribute(x.e, "type");
-        addBadValue(x, "autocomplete", autocomplete,
-                    autocompleteFault(autocomplete, x.name,
-                                      x.name == "input" && type ? lowerAsciiCopy(trim(type)) : std::string()));
+        bool contextOnly = false;
+        const std::string fault = autocompleteFault(
+            autocomplete, x.name, x.name == "input" && type ? lowerAsciiCopy(trim(type)) : std::string(), &contextOnly);
+        // A purpose named in the wrong place is a markup fault; the field still names its purpose.
+        if (!fault.empty())
+            add(x.at, contextOnly ? HtmlRule::AutocompleteContext : HtmlRule::BadValue,
+                {x.name, "autocomplete", autocomplete, {}}, ": " + fault);
     }
 }
 

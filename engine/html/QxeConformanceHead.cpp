@@ -6,6 +6,7 @@
 // have, and the JSON an import map holds.
 #include "QxeConformanceRules.h"
 
+#include "QxeCss.h"
 #include "QxeEngine.h"
 #include "QxeJson.h"
 #include "QxeNameLists.h"
@@ -74,6 +75,17 @@ constexpr MetaName MetaNames[] = {
      "no-referrer no-referrer-when-downgrade same-origin origin strict-origin origin-when-cross-origin "
      "strict-origin-when-cross-origin unsafe-url"},
 };
+
+// A CSS colour, as the style checker reads a colour property's value (a CSS-wide keyword or a
+// second declaration is none).
+bool cssColour(std::string_view v)
+{
+    const std::string value = lowerAsciiCopy(trim(v));
+    if (value.empty() || value.find_first_of(";{}!") != std::string::npos ||
+        inWordList("inherit initial unset revert revert-layer", value))
+        return false;
+    return css::checkStyleAttribute("color: " + value).empty();
+}
 
 // Why a refresh's target is no valid URL, as the URL standard's parser reads it.
 std::string headUrlFault(std::string_view url)
@@ -502,6 +514,9 @@ void ConformanceRules::metaName(const char* name, const char* content, size_t at
             add(at, QXEMessageIdBadAttributeValue,
                 badValueText(content, "content", "meta", "The value must be one of: " + std::string(n.values) + "."));
     }
+    if (lower == "theme-color" && content && !cssColour(content))
+        add(at, QXEMessageIdBadAttributeValue,
+            ruleBadValue(content, "content", "meta", "A theme colour must be a CSS colour, such as \"#336699\"."));
 }
 
 // An http-equiv pragma: one of the standard's, its content of the pragma's syntax.

@@ -206,6 +206,7 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
         {GUMBO_TAG_IMG, &ConformanceRules::checkIsmapInLink},
         {GUMBO_TAG_VIDEO, &ConformanceRules::checkDefaultTracks},
         {GUMBO_TAG_AUDIO, &ConformanceRules::checkDefaultTracks},
+        {GUMBO_TAG_TRACK, &ConformanceRules::checkTrackLanguage},
         {GUMBO_TAG_AREA, &ConformanceRules::checkAreaShape},
         {GUMBO_TAG_TABLE, &ConformanceRules::checkTableModel},
         {GUMBO_TAG_LABEL, &ConformanceRules::checkLabelFor},
@@ -224,6 +225,10 @@ void ConformanceRules::crossElement(const GumboNode& node, const std::string& na
                                         [](const Rule& r, GumboTag t) { return r.tag < t; });
     if (rule != std::end(Rules) && rule->tag == tag)
         (this->*rule->check)(node, name, at);
+    if (name == "dialog" && ruleAttribute(node.v.element, "tabindex"))  // gumbo has no tag for it
+        add(at, QXEMessageIdContentModel,
+            "The \"tabindex\" attribute must not be specified on \"dialog\" elements. Remove it: a dialog "
+            "moves focus into itself when it opens.");
     checkControlInLabelFor(node, name, at);
     checkLengths(node, name, at);
     checkLinkOnlyAttributes(node, name, at);
@@ -269,6 +274,16 @@ void ConformanceRules::checkDefaultTracks(const GumboNode& node, const std::stri
                     "The \"default\" attribute must not occur on more than one \"track\" element of the same kind "
                     "within the same \"audio\" or \"video\" element.");
     }
+}
+
+// Subtitles (a track's kind when it has none) must say their language.
+void ConformanceRules::checkTrackLanguage(const GumboNode& node, const std::string&, size_t at)
+{
+    const char* kind = ruleAttribute(node.v.element, "kind");
+    if (!ruleAttribute(node.v.element, "srclang") && (!kind || lowerAsciiCopy(trim(kind)) == "subtitles"))
+        add(at, QXEMessageIdMissingAttribute,
+            "A \"track\" element whose \"kind\" is \"subtitles\" (the default) must have a \"srclang\" attribute. "
+            "Give the language of its text, such as srclang=\"en\".");
 }
 
 // A meter's numbers in order (its value is required: the attribute table says so).

@@ -84,6 +84,7 @@ private:
     void checkProgressMax(const GumboNode& node, const std::string& name, size_t at);
     void checkSubmitOnlyAttributes(const GumboNode& node, const std::string& name, size_t at);
     void checkTableModel(const GumboNode& node, const std::string& name, size_t at);
+    void checkTrackLanguage(const GumboNode& node, const std::string& name, size_t at);
     void microdata(const GumboNode& node, const std::string& name, size_t at);
     void finishCrossElement();
     void tableModel(const GumboElement& table);

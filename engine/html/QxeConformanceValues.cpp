@@ -241,16 +241,22 @@ std::string sizesFault(std::string_view value, bool lazy)
     return std::string();
 }
 
-std::string autocompleteFault(std::string_view value, std::string_view element, std::string_view inputType)
+std::string autocompleteFault(std::string_view value, std::string_view element, std::string_view inputType,
+                              bool* contextOnly)
 {
+    auto inContext = [contextOnly](std::string fault) {
+        if (contextOnly)
+            *contextOnly = true;
+        return fault;
+    };
     const std::vector<std::string> t = tokens(value);
     const bool onOff = t.size() == 1 && (t[0] == "on" || t[0] == "off");
     if (element == "form")
         return onOff ? std::string() : std::string("The value must be \"on\" or \"off\".");
     if (onOff) {
         if (inputType == "hidden")
-            return "An \"input\" element of the type \"hidden\" must not have an \"autocomplete\" attribute whose value "
-                   "is \"on\" or \"off\".";
+            return inContext("An \"input\" element of the type \"hidden\" must not have an \"autocomplete\" attribute "
+                             "whose value is \"on\" or \"off\".");
         return std::string();
     }
     if (t.empty())
@@ -273,7 +279,7 @@ std::string autocompleteFault(std::string_view value, std::string_view element, 
     } else if (inWordList(FieldNames, field)) {
         // A multi-line field fits a text area, a select or a hidden input, not a one-line control.
         if (contact || (field == "street-address" && element == "input" && inputType != "hidden"))
-            return "The autofill field name \"" + field + "\" is not allowed in this context.";
+            return inContext("The autofill field name \"" + field + "\" is not allowed in this context.");
     } else {
         return "The string \"" + field + "\" is not a valid autofill field name.";
     }

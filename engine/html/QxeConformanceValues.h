@@ -26,7 +26,9 @@ std::string srcsetFault(std::string_view value, bool sizes, bool& widths);
 // `sizes` of img or source; `lazy`: the img loads lazily ("auto" allowed first).
 std::string sizesFault(std::string_view value, bool lazy);
 // `autocomplete` of form, input (`inputType` lower case, empty for text), select or textarea.
-std::string autocompleteFault(std::string_view value, std::string_view element, std::string_view inputType);
+// contextOnly: the fault is a purpose named where it may not stand (the field still names one).
+std::string autocompleteFault(std::string_view value, std::string_view element, std::string_view inputType,
+                              bool* contextOnly = nullptr);
 // `rel` of link, a, area or form.
 std::string relFault(std::string_view value, std::string_view element);
 

@@ -43,6 +43,8 @@ constexpr HtmlRuleRow Rows[] = {
     {ImgAltMissing, QXEMessageIdMissingAttribute, "html.img.alt-missing", "<img> lacks \"alt\" attribute"},
     {AttributeNotAllowed, QXEMessageIdUnknownAttribute, "html.attr.not-allowed",
      "<{element}> proprietary attribute \"{attribute}\""},
+    {AutocompleteContext, QXEMessageIdBadAttributeValue, "html.attr.autocomplete-context",
+     "Bad value \"{value}\" for attribute \"{attribute}\" on element \"{element}\"{why}"},
 };
 
 static_assert(std::size(Rows) == size_t(HtmlRule::Count), "a row for each rule");

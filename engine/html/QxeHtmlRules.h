@@ -25,6 +25,7 @@ enum class HtmlRule : uint8_t {
     AriaRequiredContext,
     ImgAltMissing,
     AttributeNotAllowed,
+    AutocompleteContext,
     Count
 };
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -116,6 +117,42 @@ constexpr TokenizerError TokenizerErrors[] = {
     {ErrDashesOrDoctype, "Bogus comment."},
 };
 
+// The code point gumbo refused at `at` when the text there is well-formed UTF-8 (a byte that is
+// not is the encoding check's); 0 otherwise.
+char32_t refusedCodePoint(std::string_view text, size_t at)
+{
+    if (at >= text.size())
+        return 0;
+    const auto byte = [&](size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u; };
+    const unsigned lead = byte(0);
+    const size_t width = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                                        : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    if (width == 0)
+        return 0;
+    char32_t c = width == 1 ? lead : lead & (0x7F >> width);
+    for (size_t k = 1; k < width; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(k) & 0x3F);
+    }
+    return c;
+}
+
+// A control character other than whitespace or a noncharacter in the input stream.
+std::string forbiddenCodePoint(std::string_view text, size_t at)
+{
+    const char32_t c = refusedCodePoint(text, at);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "U+%04X", unsigned(c));
+    if ((c >= 0x01 && c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || (c >= 0x7F && c <= 0x9F))
+        return std::string("Forbidden code point ") + shown +
+               ": a control character other than whitespace is not allowed in a document. Remove it.";
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+        return std::string("Forbidden code point ") + shown +
+               ": a noncharacter is not allowed in a document. Remove it.";
+    return {};
+}
+
 // A tokenizer's error in the standard's words; empty when it is none of the standard's or is
 // judged elsewhere (bytes and NUL characters, duplicate attributes, doctypes).
 std::string tokenizerError(const GumboErrorRecord& e, size_t at, std::string_view text)
@@ -124,6 +161,8 @@ std::string tokenizerError(const GumboErrorRecord& e, size_t at, std::string_vie
         if (t.kind == e.type)
             return t.text;
     switch (e.type) {
+    case ErrUtf8Invalid:
+        return forbiddenCodePoint(text, at);
     case ErrNumericInvalid:
         return e.v.codepoint == 0 ? "Character reference expands to zero."
                                   : "Character reference expands to a code point that is not allowed.";
@@ -166,8 +205,21 @@ bool openIn(const GumboParserErrorRecord& p, GumboTag tag)
     return false;
 }
 
+// The parts of a customizable select the parser does not know yet: its button first, and the
+// selectedcontent inside that button that shows the chosen option.
+constexpr std::string_view CustomizableSelectParts[] = {"button", "selectedcontent"};
+
+bool customizableSelectPart(const GumboParserErrorRecord& p, std::string_view name)
+{
+    return (p.parserState == ModeInSelect || p.parserState == ModeInSelectInTable) &&
+           std::find(std::begin(CustomizableSelectParts), std::end(CustomizableSelectParts), name) !=
+               std::end(CustomizableSelectParts);
+}
+
 Said endTagError(const GumboParserErrorRecord& p, const std::string& name)
 {
+    if (customizableSelectPart(p, name))
+        return {};
     if (p.inputTag == GUMBO_TAG_P && !openIn(p, GUMBO_TAG_P))
         return {QXEMessageIdStrayParagraphEnd, "No <p> element is open, but a </p> end tag is seen."};
     const bool headingOpen = openIn(p, GUMBO_TAG_H1) || openIn(p, GUMBO_TAG_H2) || openIn(p, GUMBO_TAG_H3) ||
@@ -189,6 +241,9 @@ std::string checkSelectContents(const std::string& name, GumboTag tag)
     for (GumboTag allowed : AllowedInSelect)
         if (tag == allowed)
             return {};
+    if (std::find(std::begin(CustomizableSelectParts), std::end(CustomizableSelectParts), name) !=
+        std::end(CustomizableSelectParts))
+        return {};
     return "Start tag \"" + name + "\" seen in \"select\".";
 }
 

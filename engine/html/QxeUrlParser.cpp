@@ -288,6 +288,8 @@ State Parser::authority()
         for (char32_t u : buffer)
             if (u != '%' && u != ':' && !urlCodePoint(u))
                 note("Illegal character in user or password: " + urlCodePointName(u) + " is not allowed.");
+        // a URL that parses with a user or password is still no valid URL string
+        note("User or password found before \"@\": a valid URL has no credentials. Remove them.");
         buffer.clear();
         return State::Authority;
     }

@@ -310,6 +310,9 @@ constexpr uint32_t JudgedOnTheTree[] = {
     MISSING_SEMICOLON,
     MISSING_SEMICOLON_NCR,
     INVALID_NCR,
+    BAD_SURROGATE_PAIR,  // "&#xD800;": a character reference to a surrogate, the tree's error
+    BAD_SURROGATE_LEAD,
+    BAD_SURROGATE_TAIL,
     UNKNOWN_ENTITY,
     REPLACING_ELEMENT,  // "</p>" as "<br>" where libtidy takes a p for inline content (in a dt)
     XML_DECLARATION_DETECTED,  // the parser's own error says it at the same place
@@ -355,6 +358,21 @@ bool judgedOnTheTreeHere(uint32_t code, const Named& n)
         // A slot's name is any string, the empty one included.
         return inWordList("href alt value title class style content placeholder lang id", attribute) ||
                (element == "slot" && attribute == "name") || valueHasRule(element, attribute);
+    case INVALID_ATTRIBUTE:
+        // A quote, "<" or "=" in an attribute's name is the parser's error, said once by the tree.
+        return attribute.find_first_of("\"'<=") != std::string::npos;
+    case TOO_MANY_ELEMENTS:
+    case TOO_MANY_ELEMENTS_IN:
+        // A second title or base: the tree says it at its own tag, libtidy at the head's.
+        return attribute == "title" || attribute == "base" || element == "title" || element == "base";
+    case UNEXPECTED_EQUALSIGN:  // "<p =a>": the parser's error too
+        return true;
+    case INVALID_UTF8: {
+        // U+FFFE and U+FFFF (and their kin in the other planes) are well-formed UTF-8 that
+        // libtidy calls bytes: the tree says them as the noncharacters they are.
+        const std::string_view code = n.second.empty() ? n.first : n.second;
+        return code.ends_with("fffe") || code.ends_with("ffff");
+    }
     case NEWLINE_IN_URI:
     case BACKSLASH_IN_URI:
     case FIXED_BACKSLASH:

@@ -112,6 +112,21 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<p lang=\"en_GB-x\">Colour</p>"}, Body, "3.1.2; H58"},
         {{.title = false}, Head, "2.4.2; H25"},
         {{.head = "<title> </title>", .title = false}, Head, "2.4.2; H25"},
+        {{.head = "<title>Untitled Document</title>", .title = false}, Head, "2.4.2; F25"},
+        {{.head = "<title> insert title here </title>", .title = false}, Head, "2.4.2; F25"},
+        {{.body = "<div onclick=\"openMenu()\">Menu</div>"}, Body, "2.1.1; F42"},
+        {{.body = "<p><a onclick=\"next()\">Next</a></p>"}, Body, "2.1.1; F42"},
+        {{.body = "<p><span ondblclick=\"edit()\">Name</span></p>"}, Body, "2.1.1; F54"},
+        {{.body = "<form><label>Go to <select onchange=\"window.location = this.value\"><option value=\"/a\">A</option></select></label></form>"},
+         Body, "3.2.2; F37"},
+        {{.body = "<form><label>Sort <select onchange=\"this.form.submit()\"><option>Name</option></select></label></form>"}, Body, "3.2.2; F37"},
+        {{.head = "<style>a:focus, button:focus { outline: none }</style>"}, Head, "2.4.7; F78"},
+        {{.head = "<style>@media screen { *:focus { outline-style: none; } }</style>"}, Head, "2.4.7; F78"},
+        {{.head = "<style>p { color: #111 }\n:focus { OUTLINE: 0 }</style>"}, Head, "2.4.7; F78"},
+        {{.body = "<form><label>Email <input type=\"email\" autocomplete=\"bday-day\"></label></form>"}, Body, "1.3.5; H98"},
+        {{.body = "<form><label>Phone <input type=\"tel\" autocomplete=\"shipping email\"></label></form>"}, Body, "1.3.5; H98"},
+        {{.body = "<img src=\"cat.png\" alt=\"image\">"}, Body, "1.1.1; F30"},
+        {{.body = "<img src=\"cat.png\" alt=\" Photo \">"}, Body, "1.1.1; F30"},
         {{.body = "<img src=\"cat.png\">"}, Body, "1.1.1; F65"},
         {{.body = "<img src=\"cat.png\" alt=\"DSC_0042.JPG\">"}, Body, "1.1.1; F30"},
         {{.body = "<form><input type=\"image\" src=\"go.png\"></form>"}, Body, "1.1.1; H36"},
@@ -151,7 +166,7 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<table><tr><th>Name</th><th></th></tr><tr><td>Ann</td><td>x</td></tr></table>"}, Body, "1.3.1; H51", QXETypeWarning},
         {{.body = "<video controls src=\"tour.mp4\"></video>"}, Body, "1.2.2; H95"},
         {{.body = "<video controls src=\"tour.mp4\"><track kind=\"subtitles\" src=\"t.vtt\" srclang=\"fr\"></video>"}, Body, "1.2.2; H95"},
-        {{.body = "<label for=\"q\">Query</label><input id=\"q\"><input id=\"q\" aria-label=\"Other\">"}, Body, "4.1.2; F77"},
+        {{.body = "<label for=\"q\">Query</label><input id=\"q\"><input id=\"q\" aria-label=\"Other\">"}, Body, "4.1.2]"},
         {{.body = "<marquee>News</marquee>"}, Body, "2.2.2; F16"},
         {{.body = "<nav><a href=\"/\">Home</a></nav><p>Text</p>", .main = false}, BodyTag, "1.3.1; ARIA11", QXETypeWarning},
         {{.body = "<main><p>Second</p></main>"}, Body, "1.3.1; ARIA11", QXETypeWarning},
@@ -175,9 +190,17 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<div role=\"tab\" tabindex=\"0\">One</div>"}, Body, "1.3.1; ARIA4"},
         {{.body = "<form><label>Email <input type=\"email\" autocomplete=\"emali\"></label></form>"}, Body, "1.3.5; H98"},
         {{.body = "<h4>Deep</h4>"}, Body, "1.3.1; G141"},  // the markup error carries it
+        // a no-break space alone names nothing
+        {{.body = "<table><tr><th>Name</th><th>&nbsp;</th></tr><tr><td>Ann</td><td>x</td></tr></table>"}, Body, "1.3.1; H51", QXETypeWarning},
+        {{.body = "<button type=\"button\">&nbsp;</button>"}, Body, "4.1.2; F68"},
+        {{.body = "<h2>&nbsp;</h2>"}, Body, "2.4.6; G130", QXETypeWarning},
+        {{.body = "<a href=\"/next\">&nbsp; &nbsp;</a>"}, Body, "2.4.4; F89"},
         // roles made of others, controls holding controls, description lists, cells, spacing
         {{.body = "<div role=\"tablist\"><button type=\"button\">One</button></div>"}, Body, "1.3.1; ARIA4"},
         {{.body = "<div role=\"menu\"><div><a href=\"/a\">A</a></div></div>"}, Body, "1.3.1; ARIA4"},
+        {{.body = "<div role=\"tablist\"><span>One</span><span>Two</span></div>"}, Body, "1.3.1; ARIA4"},
+        {{.body = "<div role=\"list\"><div>One</div><div>Two</div></div>"}, Body, "1.3.1; ARIA4"},
+        {{.body = "<div role=\"tree\"><span>Root</span></div>"}, Body, "1.3.1; ARIA4"},
         {{.body = "<div role=\"button\" tabindex=\"0\">Open <a href=\"/help\">help</a></div>"}, Body, "4.1.2]"},
         {{.body = "<div role=\"tooltip\"></div>"}, Body, "4.1.2; ARIA14"},
         {{.body = "<dl><dt>Term</dt><dd>Meaning</dd><p>Stray</p></dl>"}, Body, "1.3.1; H40"},
@@ -214,12 +237,61 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
     }
 }
 
+// A title that names nothing is said at the title, however far down the head it is; without a
+// title, at the head.
+TEST_F(Accessibility, AMissingOrEmptyTitleIsSaidAtTheTitle)
+{
+    const std::string metas = "<meta name=\"a\" content=\"1\">\n<meta name=\"b\" content=\"2\">\n"
+                              "<meta name=\"c\" content=\"3\">\n<meta name=\"d\" content=\"4\">\n";
+    const struct {
+        std::string head;
+        int64_t line;
+    } cases[] = {
+        {metas + "<title></title>", 9},
+        {metas + "<title>\n</title>", 9},
+        {metas, 3},
+    };
+    for (const auto& c : cases) {
+        const Built b = build({.head = c.head.c_str(), .title = false});
+        SCOPED_TRACE(b.text);
+        const std::vector<Finding> found = accessibilityOf(configuration, b.text);
+        ASSERT_EQ(found.size(), 1u) << listed(found);
+        EXPECT_NE(found[0].text.find("2.4.2; H25"), std::string::npos) << listed(found);
+        EXPECT_EQ(found[0].line, c.line);
+    }
+}
+
+// Cells are placed by the table model: a cell that spans rows takes its column in the rows below,
+// so the header cells there stand after it and head the data cells under them.
+TEST_F(Accessibility, CellsSpanningRowsMoveTheCellsBelowThem)
+{
+    const char* const tables[] = {
+        "<table><tr><th rowspan=\"2\">Name</th><th colspan=\"2\">Score</th></tr><tr><th>Q1</th><th>Q2</th></tr>"
+        "<tr><td>Ann</td><td>1</td><td>2</td></tr></table>",
+        "<table><thead><tr><th rowspan=\"2\">Name</th><th colspan=\"2\">Score</th></tr><tr><th>Q1</th><th>Q2</th></tr></thead>"
+        "<tbody><tr><td rowspan=\"0\">Ann</td><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr></tbody></table>",
+        "<table><tr><th>Day</th><th>Session</th></tr><tr><td rowspan=\"2\">Mon</td><th>Talk A</th></tr><tr><th>Talk B</th></tr>"
+        "</table>",
+    };
+    for (const char* table : tables) {
+        const Built b = build({.body = table});
+        SCOPED_TRACE(b.text);
+        for (const Finding& f : accessibilityOf(configuration, b.text))
+            EXPECT_EQ(f.text.find("heads no data cell"), std::string::npos) << f.text;
+    }
+    // A row header whose row is all headers still heads nothing.
+    const Built bare = build({.body = "<table><tr><th rowspan=\"2\">A</th><td>1</td></tr><tr><td>2</td></tr><tr><th>B</th></tr></table>"});
+    const std::string found = listed(accessibilityOf(configuration, bare.text));
+    EXPECT_NE(found.find("heads no data cell of its row"), std::string::npos) << found;
+}
+
 TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
 {
     const Page uses[] = {
         {.body = "<img src=\"rule.png\" alt=\"\">"},  // decorative (H67)
         {.body = "<img src=\"rule.png\" role=\"presentation\"><img src=\"s.png\" aria-label=\"Signal\">"},
         {.body = "<img src=\"a.png\" alt=\"Photo of the harbour.jpg at dawn\">"},
+        {.head = "<title>Document Object Model basics</title>", .body = "<img src=\"a.png\" alt=\"Image processing demo\">", .title = false},
         {.body = "<form><label>City <input name=\"city\"></label><label for=\"z\">Zip</label><input id=\"z\"></form>"},
         {.body = "<form><input type=\"search\" aria-label=\"Search\" placeholder=\"Search\"><input title=\"Name\"></form>"},
         {.body = "<form><input type=\"submit\"><input type=\"reset\"><input type=\"hidden\" name=\"t\" value=\"1\"></form>"},
@@ -253,11 +325,23 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<ul role=\"presentation\"><li>Plain</li></ul><ul role=\"list\"><li>Listed</li></ul>"},
         {.body = "<p style=\"line-height: 150% !important; letter-spacing: 2px !important\">x</p><p style=\"line-height: 1\">y</p>"},
         {.body = "<div role=\"tablist\"><div><button role=\"tab\" aria-selected=\"true\">One</button></div></div>"},
+        {.body = "<div role=\"list\">\n <div role=\"listitem\">One</div>\n <span><span role=\"listitem\">Two</span></span>\n</div>"},
         {.body = "<ul role=\"menu\"><li role=\"none\"><a role=\"menuitem\" href=\"/a\">A</a></li></ul>"},
         {.body = "<div role=\"radiogroup\" aria-label=\"Size\"><label><input type=\"radio\" name=\"s\"> S</label></div>"},
         {.body = "<button type=\"button\"><span>Save</span><svg aria-hidden=\"true\" width=\"9\" height=\"9\"></svg></button>"},
         {.body = "<h2>Section</h2><h3>Sub</h3><h2>Next</h2>"},
+        {.body = "<div role=\"button\" tabindex=\"0\" onclick=\"go()\" onkeydown=\"key(event)\">Open</div><button type=\"button\" onclick=\"go()\">Go</button>"},
+        {.body = "<p><a href=\"/x\" onclick=\"track()\">X</a> <span onmouseover=\"tip()\">Hover</span></p>"},
+        {.body = "<form><label>Sort <select onchange=\"sortBy(this.value)\"><option>a</option></select></label></form>"},
+        {.head = "<style>a:focus { outline: none; box-shadow: 0 0 0 3px #005fcc }\n:focus:not(:focus-visible) { outline: none }\n"
+                 "button:focus { outline: 2px solid #005fcc }\n.menu:focus-within { outline: 0 }</style>"},
         {.body = "<form><input type=\"email\" aria-label=\"Email\" autocomplete=\"section-a shipping email\"></form>"},
+        {.body = "<form><label>User <input type=\"email\" autocomplete=\"username webauthn\"></label><label>Phone <input "
+                 "type=\"tel\" autocomplete=\"work tel\"></label><label>Born <input type=\"date\" autocomplete=\"bday\"></label>"
+                 "<label>Site <input type=\"url\" autocomplete=\"off\"></label></form>"},
+        // a purpose WCAG lists, on a control the markup check finds wrong for it
+        {.body = "<form><label>Address <input name=\"a\" autocomplete=\"street-address\"></label></form>"},
+        {.body = "<form><label>Name <input name=\"n\" autocomplete=\"home name\"></label></form>"},
     };
     for (const Page& p : uses) {
         const Built b = build(p);
@@ -540,6 +624,9 @@ TEST(AccessibleName, FollowsTheNameComputationStepByStep)
         {"<figure id=t><img src=a.png alt=x><figcaption>Harbour</figcaption></figure>", "Harbour", Caption},
         {"<iframe id=t src=m.html title=\"Office map\"></iframe>", "Office map", Title},
         {"<button id=t title=Help></button>", "Help", Title},
+        {"<button id=t>&nbsp;</button>", "", None},
+        {"<button id=t title=Help>&nbsp;</button>", "Help", Title},
+        {"<button id=t>&nbsp;Go&nbsp;</button>", "\u00A0Go\u00A0", Contents},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.html);

@@ -248,6 +248,13 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "name=\"v\"></label></p>",
         "<picture><source srcset=\"a.webp\" type=\"image/webp\"><img src=\"a.png\" alt=\"a\"></picture><figure><img "
         "src=\"b.png\" alt=\"b\"><figcaption>c</figcaption></figure>",
+        // Tracks that need no language, a dialog without tabindex, a mail address's "@", text
+        // controls and no-break spaces in the text.
+        "<video controls src=\"v.mp4\"><track kind=\"chapters\" src=\"c.vtt\"><track kind=\"metadata\" src=\"m.vtt\">"
+        "<track kind=\"subtitles\" srclang=\"de\" src=\"s.vtt\"></video><dialog open><p>x</p></dialog>",
+        "<p><a href=\"mailto:user@example.org\">m</a> a&nbsp;b\tc</p>",
+        "<p><select name=\"s\"><button><selectedcontent></selectedcontent></button><option>a</option><option>b"
+        "</option></select></p>",
     };
     for (const char* snippet : snippets) {
         SCOPED_TRACE(snippet);
@@ -382,6 +389,14 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta charset=\"utf-8\">", "<p>x</p>", true, 3},
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<base href=\"a/\"><base href=\"b/\">", "<p>x</p>", true, 3},
         {"<meta charset=\"utf-8\">\n<title>x</title>\n<base>", "<p>x</p>", true, 3},
+        {nullptr, "<video controls src=\"v.mp4\">\n<track src=\"s.vtt\"></video>", false, 2},
+        {nullptr, "<video controls src=\"v.mp4\">\n<track kind=\"subtitles\" src=\"s.vtt\" label=\"S\"></video>", false, 2},
+        {nullptr, "<p>x</p>\n<dialog tabindex=\"-1\"><p>x</p></dialog>", false, 2},
+        {nullptr, "<p>x</p>\n<p><a href=\"http://user:pass@example.org/\">x</a></p>", false, 2},
+        {nullptr, "<p>x</p>\n<p><img src=\"https://user@example.org/a.png\" alt=\"a\"></p>", false, 2},
+        {nullptr, "<p>x</p>\n<p><a href=\"a\x7F.html\">x</a></p>", false, 2},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta name=\"theme-color\" content=\"blurple\">", "<p>x</p>", true, 3},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<meta name=\"theme-color\" content=\"#12345\">", "<p>x</p>", true, 3},
         // Text and elements the parser moves out of a table, at their own line.
         {nullptr, "<table>\n<tr><td>y</td></tr>\nstray\n</table>", false, 3},
         {nullptr, "<table>\n<tr><td>y</td></tr>\n<p>stray</p>\n</table>", false, 3},
@@ -432,6 +447,27 @@ TEST_F(Conformance, EachFaultIsSaidOnce)
            u"Bad value \"#a\u21A9b\" for attribute \"href\" on element \"a\": Tab, new line or carriage return found."}}},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + page,
          {{QXETypeError, 1, 2, u"Saw \"<?\". Probably a comment or an XML processing instruction."}}},
+        {pageOf("<meta charset=\"utf-8\">\n<title>x</title>\n<title>y</title>", "<p>x</p>").text,
+         {{QXETypeError, 6, 1, u"Element \"title\" not allowed as child of element \"head\" in this context: a document has one."}}},
+        {pageOf("<meta charset=\"utf-8\">\n<title>x</title>\n<base href=\"a/\">\n<base href=\"b/\">", "<p>x</p>").text,
+         {{QXETypeError, 7, 1, u"Element \"base\" not allowed as child of element \"head\" in this context: a document has one."}}},
+        {pageOf(nullptr, "<p a\"b=\"c\">x</p>").text,
+         {{QXETypeError, 8, 5, u"Quote or \"<\" in attribute name. Probably a missing space or quote."}}},
+        {pageOf(nullptr, "<p =a>x</p>").text,
+         {{QXETypeError, 8, 4, u"Quote or \"<\" in attribute name. Probably a missing space or quote."}}},
+        {pageOf(nullptr, "<p>&#xD800;</p>").text,
+         {{QXETypeError, 8, 4, u"Character reference expands to a code point that is not allowed."}}},
+        {pageOf(nullptr, "<p>a</p/>").text, {{QXETypeError, 8, 5, u"End tag with a trailing slash (\"/>\"). Remove the slash."}}},
+        {pageOf(nullptr, "<p>a\x01" "b</p>").text,
+         {{QXETypeError, 8, 5, u"Forbidden code point U+0001: a control character other than whitespace is not allowed in a "
+                               u"document. Remove it."}}},
+        {pageOf(nullptr, "<p>a\x7F</p>").text,
+         {{QXETypeError, 8, 5, u"Forbidden code point U+007F: a control character other than whitespace is not allowed in a "
+                               u"document. Remove it."}}},
+        {pageOf(nullptr, "<p>a\xEF\xB7\x90</p>").text,
+         {{QXETypeError, 8, 5, u"Forbidden code point U+FDD0: a noncharacter is not allowed in a document. Remove it."}}},
+        {pageOf(nullptr, "<p title=\"\xEF\xBF\xBF\">a</p>").text,
+         {{QXETypeError, 8, 11, u"Forbidden code point U+FFFF: a noncharacter is not allowed in a document. Remove it."}}},
         {pageOf(nullptr, "<h3><a id=\"x\"/>Title</h3>\n<p><a href=\"#x\">x</a></p>").text,
          {{QXETypeError, 8, 5, u"Self-closing syntax (\"/>\") used on a non-void HTML element. Ignoring the slash and "
                                u"treating as a start tag."},
@@ -614,7 +650,7 @@ bool namesOneOf(const std::string& text, const std::set<std::string>& names)
 
 // The pages generated/known-misses.txt lists. The figure is the list's size: a line added without
 // it fails, so that a new miss shows as a change of this file; mending one lowers it.
-constexpr size_t KnownPageMisses = 22;
+constexpr size_t KnownPageMisses = 21;
 
 TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
 {
@@ -925,6 +961,8 @@ TEST_F(Conformance, EveryElementWithEachOfItsAttributesIsValid)
         "<link rel=\"preload\" as=\"image\" imagesrcset=\"a.png 100w, b.png 200w\" imagesizes=\"50vw\">\n"
         "<link rel=\"icon\" href=\"i.png\" sizes=\"16x16 32x32\">\n<link rel=\"mask-icon\" href=\"m.svg\" color=\"#000000\">\n"
         "<meta name=\"theme-color\" content=\"#ffffff\" media=\"(prefers-color-scheme: light)\">\n"
+        "<meta name=\"theme-color\" content=\" RebeccaPurple \" media=\"(prefers-color-scheme: dark)\">\n"
+        "<meta name=\"theme-color\" content=\"rgb(0 51 102 / 80%)\" media=\"print\">\n"
         "<style media=\"screen\" blocking=\"render\">p { color: red } /* </b> */</style>\n"
         "<script src=\"a.js\" type=\"module\" async crossorigin=\"anonymous\" integrity=\"sha256-abc\" "
         "referrerpolicy=\"no-referrer\" blocking=\"render\" fetchpriority=\"low\"></script>\n"

@@ -192,6 +192,14 @@ TEST(UrlParser, ValidationErrorsNameTheirComponent)
         {"http://a<b/", "Illegal character in host: \"<\" is not allowed."},
         {"http://xn--a/", "Punycode"},
         {"http://user name@example.com/", "Illegal character in user or password"},
+        {"http://user:pass@example.com/", "a valid URL has no credentials"},
+        {"http://user@example.com/", "a valid URL has no credentials"},
+        {"http://@example.com/", "a valid URL has no credentials"},
+        {"mailto:user@example.com", ""},
+        {"a\x7F.html", "Illegal character in path segment: U+007F is not allowed."},
+        {"?q=\x7F", "Illegal character in query"},
+        {"a\xEF\xB7\x90.html", "Illegal character in path segment: U+FDD0 is not allowed."},
+        {"#x\xEF\xBF\xBF", "Illegal character in fragment: U+FFFF is not allowed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
