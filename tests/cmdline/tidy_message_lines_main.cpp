@@ -3,9 +3,12 @@
 // generator element), every message that has a line written as one line of libtidy's own text
 // ("line 7 column 41 - Warning: ...") to the output file through a large buffer.
 //
-// Usage: qm_tidy_message_lines <document> <output file>. Exit status: 0, or 2 when a file cannot
-// be read or written. Standard output gets the number of message lines.
+// Usage: qm_tidy_message_lines <document> <output file>, or -F <list file> <output file> for the
+// documents the list names one a line, each parsed as if alone (the baseline of a `qmvcmd -F` run).
+// Exit status: 0, or 2 when a file cannot be read or written. Standard output gets the number of
+// message lines.
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,23 +51,41 @@ bool readWhole(const char* path, std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <document> <output file>\n", argc > 0 ? argv[0] : "qm_tidy_message_lines");
+    const bool listed = argc == 4 && std::string(argv[1]) == "-F";
+    if (argc != 3 && !listed) {
+        std::fprintf(stderr, "usage: %s [-F <list file> | <document>] <output file>\n",
+                     argc > 0 ? argv[0] : "qm_tidy_message_lines");
         return 2;
     }
-    std::string bytes;
-    if (!readWhole(argv[1], bytes))
-        return 2;
+    std::vector<std::string> documents;
+    if (listed) {
+        std::ifstream list(argv[2]);
+        if (!list)
+            return 2;
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty())
+                documents.push_back(line);
+    } else {
+        documents.push_back(argv[1]);
+    }
     Output out;
-    out.file = std::fopen(argv[2], "wb");
+    out.file = std::fopen(argv[argc - 1], "wb");
     if (!out.file)
         return 2;
     static std::vector<char> buffer(1 << 20);
     std::setvbuf(out.file, buffer.data(), _IOFBF, buffer.size());
 
     tidySetLanguage("en");
-    qmvbench::runLibtidy(bytes, &out, writeMessage);
+    bool read = true;
+    for (const std::string& document : documents) {
+        std::string bytes;
+        if (!readWhole(document.c_str(), bytes)) {
+            read = false;
+            continue;
+        }
+        qmvbench::runLibtidy(bytes, &out, writeMessage);
+    }
     const bool written = std::fclose(out.file) == 0;
     std::printf("%zu\n", out.lines);
-    return written ? 0 : 2;
+    return written && read ? 0 : 2;
 }
