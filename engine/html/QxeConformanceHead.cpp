@@ -516,7 +516,7 @@ void ConformanceRules::metaName(const char* name, const char* content, size_t at
     }
     if (lower == "theme-color" && content && !cssColour(content))
         add(at, QXEMessageIdBadAttributeValue,
-            ruleBadValue(content, "content", "meta", "A theme colour must be a CSS colour, such as \"#336699\"."));
+            badValueText(content, "content", "meta", "A theme colour must be a CSS colour, such as \"#336699\"."));
 }
 
 // An http-equiv pragma: one of the standard's, its content of the pragma's syntax.
