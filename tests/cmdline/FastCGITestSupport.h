@@ -227,9 +227,11 @@ inline uint16_t freePort()
     return port;
 }
 
+// A minute at most: the responder loads the engine before it listens, which a sanitizer's build on
+// a loaded machine makes slow.
 inline bool waitForPort(uint16_t port)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         const int fd = KySocket::connectLoopback(port);
         if (fd >= 0) {
             KySocket::closeSocket(fd);
@@ -359,11 +361,12 @@ inline int acceptQueueLength(uint16_t port)
     return -1;
 }
 
-// Waits until the condition holds, ten seconds at most (a hang guard); whether it held.
+// Waits until the condition holds, a minute at most (a hang guard of ten times what a loaded
+// machine under a sanitizer needs); whether it held.
 template <class Condition>
 bool waitUntil(Condition condition)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= until)
             return false;

@@ -780,35 +780,44 @@ protected:
 
 TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
 {
-    // The limit holds for the next request too, whose new worker starts the engine afresh: a
-    // second was once too little for that under a sanitizer.
-    ResponderUser::setInteger(FastCGIMaxSecondsSetting, 5);
+    // The time limit holds for every request of the connection, so only the hanging line's runs
+    // under a short one; the request after it asks for no validation, which a fresh worker answers
+    // in a small part of that limit. The others, and the validations after them (a fresh worker
+    // under a sanitizer on a loaded machine once took more than 5 s for one), run under a limit
+    // none of them comes near.
     ResponderUser::setInteger(FastCGIMaxMegabytesSetting, 1024);
     struct Case {
         const char* line;
+        int maxSeconds;
         std::string why;
+        bool validateNext;
     };
     const Case cases[] = {
-        {"crash", "Validation stopped: the validator crashed (SIGSEGV)\n"},
-        {"hang", "Validation stopped: it ran longer than its limit of 5 s (FastCGIMaxSeconds)\n"},
-        {"grow", "Validation stopped: it needed more memory than the 1024 MB it may use (FastCGIMaxMegabytes)\n"},
-        {"exit", "Validation stopped: the validator ended with exit status 7 without a reply"},
+        {"crash", 600, "Validation stopped: the validator crashed (SIGSEGV)\n", true},
+        {"hang", 5, "Validation stopped: it ran longer than its limit of 5 s (FastCGIMaxSeconds)\n", false},
+        {"grow", 600, "Validation stopped: it needed more memory than the 1024 MB it may use (FastCGIMaxMegabytes)\n", true},
+        {"exit", 600, "Validation stopped: the validator ended with exit status 7 without a reply", true},
     };
     for (const Case& c : cases) {
         // The address sanitizer's build sets its workers no address-space limit.
         if (!QmTestRealAllocator && std::string(c.line) == "grow")
             continue;
+        ResponderUser::setInteger(FastCGIMaxSecondsSetting, c.maxSeconds);
         const auto start = std::chrono::steady_clock::now();
         // The next request on the same connection gets its normal answer.
         Reply reply = serveMisbehaving({request(1, {{"COMMANDLINEARGS", c.line}}, "", true) +
-                                              request(2, {}, SmallDocumentBody, true)});
+                                        request(2, {}, c.validateNext ? SmallDocumentBody : "", true)});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(reply.err[1].substr(0, c.why.size()), c.why) << c.line;
         EXPECT_EQ(reply.out[1], CgiHeader) << c.line;
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}})) << c.line;
-        EXPECT_NE(reply.body(2).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << c.line << KyWide::toUtf8(reply.body(2));
-        // A hang guard: the hanging line sleeps 60 s, its limit is 5 s.
-        EXPECT_LT(seconds, 30.0) << c.line;
+        if (c.validateNext) {
+            EXPECT_NE(reply.body(2).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << c.line << KyWide::toUtf8(reply.body(2));
+        } else {
+            EXPECT_EQ(reply.err[2], NeitherError) << c.line;
+            // A hang guard: the hanging line sleeps 60 s.
+            EXPECT_LT(seconds, 50.0) << c.line;
+        }
         EXPECT_TRUE(reply.wellFormed) << c.line;
     }
 }
@@ -1098,124 +1107,192 @@ TEST_F(RealPeers, TheMemoryOfLargeRequestsGoesBack)
         << before << " MB before, " << treeMegabytes(responder->pid) << " MB after";
 }
 
-// The responder with short limits: 2 s for a request, 2 s idle, 4 connections at once.
+// The responder with 4 connections at once, limits of 2 s for a request's run and for a silent
+// peer. A test of another request answered meanwhile runs under limits none of its requests comes
+// near (UnhurriedService): on a loaded machine the answer may take longer than 2 s, and the limit
+// would then end the peers it must not wait for.
 class LimitedService : public RealPeers {
 protected:
+    explicit LimitedService(int seconds = 2) : limitSeconds(seconds) {}
     void SetUp() override
     {
-        ResponderUser::setInteger(FastCGIMaxSecondsSetting, 2);
-        ResponderUser::setInteger(FastCGIIdleSecondsSetting, 2);
+        ResponderUser::setInteger(FastCGIMaxSecondsSetting, limitSeconds);
+        ResponderUser::setInteger(FastCGIIdleSecondsSetting, limitSeconds);
         ResponderUser::setInteger(FastCGIMaxConnectionsSetting, 4);
         RealPeers::SetUp();
     }
+    const int limitSeconds;
 };
 
-TEST_F(LimitedService, ASlowDocumentStopsAtTheLimitWhileOthersAreAnswered)
+class UnhurriedService : public LimitedService {
+protected:
+    UnhurriedService() : LimitedService(600) {}
+};
+
+TEST_F(LimitedService, ASlowDocumentStopsAtTheLimit)
 {
-    const std::string slow = request(1, {}, slowDocument());
-    Reply slowReply;
-    double slowSeconds = 0;
-    std::atomic<bool> slowAnswered{false};
-    std::thread slowClient([&] {
-        const auto start = std::chrono::steady_clock::now();
-        slowReply = serveOnce(fcgiPort, slow);
-        slowSeconds = secondsSince(start);
-        slowAnswered = true;
-    });
-    // The slow one is being validated: it has a worker (its document takes far longer than its limit).
-    EXPECT_TRUE(waitUntil([&] { return workerCount(responder->pid) == 1; }));
-    const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
-    // Held by the slow one, it would be answered only after the slow one's 2 s limit.
-    EXPECT_FALSE(slowAnswered.load()) << "answered only after the slow document";
-    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
-    slowClient.join();
-    EXPECT_LT(slowSeconds, 20.0) << "a hang guard: ten times the limit";
+    const auto start = std::chrono::steady_clock::now();
+    Reply slowReply = serveOnce(fcgiPort, request(1, {}, slowDocument()));
+    EXPECT_LT(secondsSince(start), 20.0) << "a hang guard: ten times the limit";
     EXPECT_EQ(slowReply.err[1], "Validation stopped: it ran longer than its limit of 2 s (FastCGIMaxSeconds)\n");
     EXPECT_EQ(slowReply.out[1], CgiHeader);
     EXPECT_EQ(slowReply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
     EXPECT_TRUE(responder->running());
 }
 
-TEST_F(LimitedService, SilentAndStalledClientsDoNotHoldOthersAndAreClosed)
+TEST_F(UnhurriedService, OthersAreAnsweredWhileASlowDocumentRuns)
 {
-    const auto connected = std::chrono::steady_clock::now();
-    const int silent = KySocket::connectLoopback(fcgiPort);
-    const int stalled = KySocket::connectLoopback(fcgiPort);
-    ASSERT_GE(silent, 0);
-    ASSERT_GE(stalled, 0);
-    const std::string begun = request(1, {{"A", "b"}}, SmallDocumentBody).substr(0, 30);
-    ASSERT_EQ(KySocket::writeAll(stalled, begun.data(), begun.size()), begun.size());
-    // Both are held by the servers: none waits to be accepted.
-    ASSERT_TRUE(waitUntil([&] { return acceptQueueLength(fcgiPort) == 0; }));
+    const int slow = KySocket::connectLoopback(fcgiPort);
+    ASSERT_GE(slow, 0);
+    const std::string slowRequest = request(1, {}, slowDocument());
+    ASSERT_EQ(KySocket::writeAll(slow, slowRequest.data(), slowRequest.size()), slowRequest.size());
+    // The slow one is being validated: it has a worker (its document takes far longer than the other).
+    EXPECT_TRUE(waitUntil([&] { return workerCount(responder->pid) == 1; }));
+    const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
+    // Held by the slow one, it would be answered only after it.
+    EXPECT_FALSE(KySocket::waitReadable(slow, 0)) << "answered only after the slow document";
+    // The slow one's abort ends it, so that it costs no more time.
+    const std::string abort = record(FCGI_ABORT_REQUEST, 1);
+    ASSERT_EQ(KySocket::writeAll(slow, abort.data(), abort.size()), abort.size());
+    const Reply slowReply = parseReply(readToEnd(slow));
+    KySocket::closeSocket(slow);
+    EXPECT_EQ(slowReply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_TRUE(responder->running());
+}
 
+// A silent client and one that stopped in the middle of its request; both are held by the servers,
+// none waits to be accepted.
+struct IdleClients {
+    explicit IdleClients(uint16_t port) : silent(KySocket::connectLoopback(port)), stalled(KySocket::connectLoopback(port))
+    {
+        const std::string begun = request(1, {{"A", "b"}}, SmallDocumentBody).substr(0, 30);
+        if (stalled >= 0)
+            sent = KySocket::writeAll(stalled, begun.data(), begun.size()) == begun.size();
+        held = silent >= 0 && stalled >= 0 && sent && waitUntil([&] { return acceptQueueLength(port) == 0; });
+    }
+    ~IdleClients()
+    {
+        for (const int fd : {silent, stalled})
+            KySocket::closeSocket(fd);
+    }
+    IdleClients(const IdleClients&) = delete;
+    IdleClients& operator=(const IdleClients&) = delete;
+    const int silent, stalled;
+    bool sent = false, held = false;
+};
+
+TEST_F(UnhurriedService, SilentAndStalledClientsDoNotHoldOthers)
+{
+    const IdleClients idle(fcgiPort);
+    ASSERT_TRUE(idle.held);
     const Reply reply = serveOnce(fcgiPort, record(FCGI_GET_VALUES, 0, pair("FCGI_MAX_CONNS", "")) +
                                                request(1, {}, SmallDocumentBody));
-    // Held by the others, it would be answered only once they were closed after their 2 s.
-    for (const int fd : {silent, stalled})
+    // Held by the others, it would be answered only once they were closed.
+    for (const int fd : {idle.silent, idle.stalled})
         EXPECT_FALSE(KySocket::waitReadable(fd, 0)) << "answered only after the idle clients were closed";
     EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     EXPECT_EQ(reply.management, (std::vector<std::pair<int, std::string>>{
                                     {FCGI_GET_VALUES_RESULT, pair("FCGI_MAX_CONNS", "4")}}));
+    EXPECT_TRUE(responder->running());
+}
 
+TEST_F(LimitedService, SilentAndStalledClientsAreClosedAfterTheIdleTime)
+{
+    const auto connected = std::chrono::steady_clock::now();
+    const IdleClients idle(fcgiPort);
+    ASSERT_TRUE(idle.held);
     // Both are closed once they have been idle for 2 s, with nothing sent.
-    for (const int fd : {silent, stalled}) {
-        EXPECT_TRUE(KySocket::waitReadable(fd, 20000));
+    for (const int fd : {idle.silent, idle.stalled}) {
+        EXPECT_TRUE(KySocket::waitReadable(fd, 20000)) << "a hang guard: ten times the idle time";
         EXPECT_EQ(readToEnd(fd), "");
-        KySocket::closeSocket(fd);
     }
     EXPECT_GE(secondsSince(connected), 1.9);
     EXPECT_TRUE(responder->running());
 }
 
-// Clients sending their requests a byte at a time: 2 servers, 2 s for a request to arrive.
+// Clients sending their requests a byte at a time: 2 servers, 2 s for a request to arrive (600 s
+// where another request must be answered meanwhile, as in UnhurriedService).
 class TrickledService : public RealPeers {
 protected:
+    explicit TrickledService(int seconds = 2) : requestSeconds(seconds) {}
     void SetUp() override
     {
-        ResponderUser::setInteger(FastCGIRequestSecondsSetting, 2);
+        ResponderUser::setInteger(FastCGIRequestSecondsSetting, requestSeconds);
         ResponderUser::setInteger(FastCGIIdleSecondsSetting, 30);
         ResponderUser::setInteger(FastCGIMaxConnectionsSetting, 2);
         RealPeers::SetUp();
     }
+    // Twice as many slow clients as servers, each never silent for long, until the server answers
+    // or closes it (counted in ended), released is set, or the hang guard's seconds have passed:
+    // how long each took to be closed by the server with nothing sent (0 when it was not).
+    std::vector<double> trickle(const std::atomic<bool>& released, double guardSeconds)
+    {
+        const std::string bytes = request(1, {}, SmallDocumentBody);
+        std::vector<std::thread> slow;
+        std::vector<double> closedAfter(4, 0.0);
+        std::atomic<int> connected{0};
+        for (size_t i = 0; i < closedAfter.size(); ++i) {
+            slow.emplace_back([&, i] {
+                const auto start = std::chrono::steady_clock::now();
+                const int fd = KySocket::connectLoopback(fcgiPort);
+                if (fd < 0)
+                    return;
+                ++connected;
+                for (size_t at = 0; at < bytes.size() && !released && secondsSince(start) < guardSeconds; ++at) {
+                    if (KySocket::writeAll(fd, bytes.data() + at, 1) != 1 || KySocket::waitReadable(fd, 200)) {
+                        ++ended;
+                        break;
+                    }
+                }
+                if (KySocket::waitReadable(fd, 0) && readToEnd(fd).empty())
+                    closedAfter[i] = secondsSince(start);
+                KySocket::closeSocket(fd);
+            });
+        }
+        // The slow ones are under way, all held by the servers (each takes far longer than the request time).
+        EXPECT_TRUE(waitUntil([&] { return connected.load() == 4 && acceptQueueLength(fcgiPort) == 0; }));
+        whileTrickling();
+        for (std::thread& t : slow)
+            t.join();
+        return closedAfter;
+    }
+    std::function<void()> whileTrickling = [] {};
+    std::atomic<int> ended{0};
+    const int requestSeconds;
 };
 
-TEST_F(TrickledService, SlowClientsHoldNoServerAndAreClosedAfterTheRequestTime)
+class UnhurriedTrickledService : public TrickledService {
+protected:
+    UnhurriedTrickledService() : TrickledService(600) {}
+};
+
+TEST_F(TrickledService, SlowClientsAreClosedAfterTheRequestTime)
 {
-    // Twice as many slow clients as servers, each never silent for long.
-    const std::string bytes = request(1, {}, SmallDocumentBody);
-    std::vector<std::thread> slow;
-    std::vector<double> closedAfter(4, 0.0);
-    std::atomic<int> closed{0}, connected{0};
-    for (size_t i = 0; i < closedAfter.size(); ++i) {
-        slow.emplace_back([&, i] {
-            const auto start = std::chrono::steady_clock::now();
-            const int fd = KySocket::connectLoopback(fcgiPort);
-            if (fd < 0)
-                return;
-            ++connected;
-            // A hang guard of ten times the request time.
-            for (size_t at = 0; at < bytes.size() && secondsSince(start) < 20; ++at) {
-                if (KySocket::writeAll(fd, bytes.data() + at, 1) != 1 || KySocket::waitReadable(fd, 200))
-                    break;
-            }
-            if (KySocket::waitReadable(fd, 0) && readToEnd(fd).empty()) {
-                closedAfter[i] = secondsSince(start);
-                ++closed;
-            }
-            KySocket::closeSocket(fd);
-        });
-    }
-    // The slow ones are under way, all held by the servers (each takes far longer than the request time).
-    EXPECT_TRUE(waitUntil([&] { return connected.load() == 4 && acceptQueueLength(fcgiPort) == 0; }));
-    const Reply reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
-    // Held by the slow ones, it would be answered only once they were closed after their 2 s.
-    EXPECT_EQ(closed.load(), 0) << "answered only after the slow clients were closed";
-    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
-    for (std::thread& t : slow)
-        t.join();
-    for (double seconds : closedAfter) {
+    const std::atomic<bool> released{false};
+    // A hang guard of ten times the request time.
+    for (double seconds : trickle(released, 20)) {
         EXPECT_GE(seconds, 1.9) << "closed, with nothing sent, once the request time is over";
     }
+    EXPECT_TRUE(responder->running());
+}
+
+TEST_F(UnhurriedTrickledService, SlowClientsHoldNoServer)
+{
+    std::atomic<bool> released{false};
+    Reply reply;
+    int endedBefore = -1;
+    whileTrickling = [&] {
+        reply = serveOnce(fcgiPort, request(1, {}, SmallDocumentBody));
+        endedBefore = ended.load();
+        released = true;
+    };
+    // Held by the slow ones, it would be answered only once they had sent their requests (about
+    // 50 s) or been closed.
+    for (double seconds : trickle(released, 600))
+        EXPECT_EQ(seconds, 0.0) << "a slow client was closed";
+    EXPECT_EQ(endedBefore, 0) << "answered only after the slow clients were answered or closed";
+    EXPECT_NE(reply.body(1).find(u"End tag \"p\" seen, but there were open elements."), std::u16string::npos) << KyWide::toUtf8(reply.body(1));
     EXPECT_TRUE(responder->running());
 }
 

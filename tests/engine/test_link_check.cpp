@@ -313,7 +313,9 @@ TEST_F(LinkCheck, ABrokenLinkIsAskedForOnceHoweverItIsWritten)
 
 TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
 {
-    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 1000);
+    // The limit is ten times what a loaded machine needs for an answer of the quick kinds: only
+    // the slow kind, which answers well after it, is about the limit.
+    QXESetInteger(configuration, QXEConfigIntSlowResponseMs, 5000);
     struct Kind {
         std::string path;
         int64_t category;
@@ -322,7 +324,7 @@ TEST_F(LinkCheck, TwoHundredLinksOfEveryKindAreSortedRightAndAskedForOnce)
     const std::vector<Kind> kinds = {{"/good/", QXELinkGood, 1},      {"/missing/", QXELinkBad, 2},
                                      {"/redirect/2/", QXELinkWarning, 3}, {"/nohead/", QXELinkGood, 2},
                                      {"/type/", QXELinkGood, 1}};
-    const Kind timeout{"/slow/3000/", QXELinkBad, 1};
+    const Kind timeout{"/slow/8000/", QXELinkBad, 1};
     std::vector<std::pair<std::u16string, const Kind*>> links;
     size_t expectedRequests = 0;
     for (int i = 0; i < 200; ++i) {
@@ -478,7 +480,8 @@ TEST_F(LinkCheck, AStoppedCheckNeverComesBackNorHoldsUpTheNextPage)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1), 0);
-    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(5)));
+    // Within the 20 s limit of a silent server: only the stop ends the threads that soon.
+    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(15)));
     const size_t askedBeforeStop = silent.requests().size();
 
     for (int i = 0; i < 9; ++i)
@@ -508,7 +511,8 @@ TEST_F(LinkCheck, TheCacheCannotBeResetWhileThreadsRun)
     EXPECT_LT(QXESetInteger3(QXEGlobalIntLinksToCheck, 0), 0);
     // A new job after a stop checks again: the stop request is taken back.
     QXESetFlag2(QXEGlobalWordControl, QXEControlStopLinks, 1);
-    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(2)));
+    // Within the ten seconds its answer takes: only the stop ends the thread that soon.
+    ASSERT_TRUE(waitForLinkThreads(std::chrono::seconds(8)));
     ASSERT_GE(handOver(server.url("/good/y")), 0);
     ASSERT_GE(startLinkCheck(configuration), 0);
     EXPECT_EQ(QXEGetFlag2(QXEGlobalWordControl, QXEControlStopLinks), 0);

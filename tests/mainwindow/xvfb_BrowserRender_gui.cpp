@@ -209,19 +209,21 @@ TEST_F(BrowserRender, APreviewLoadsFromTheWebWhileItsScriptsReadNoLocalFiles)
         20000))
         << view->location().toString().toStdString() << " color " << color << " size " << size;
 
-    // A script's read of another local file is refused.
+    // A script's read of another local file is refused. A preview loaded again as the panel
+    // settles (late on a loaded machine) forgets the page's variables: the read is asked again then.
     const QString secretUrl = QUrl::fromLocalFile(QString::fromStdString(secret.string())).toString();
-    ASSERT_EQ(evaluate(view, QStringLiteral("window.readBack = 'pending'; fetch('%1').then(r => r.text())"
-                                            ".then(t => { window.readBack = 'read: ' + t; }, e => { window.readBack = 'refused'; }); 1")
-                                 .arg(secretUrl)),
-              std::string("1"));
+    const QString readSecret = QStringLiteral("window.readBack = 'pending'; fetch('%1').then(r => r.text())"
+                                              ".then(t => { window.readBack = 'read: ' + t; }, e => { window.readBack = 'refused'; }); 1")
+                                   .arg(secretUrl);
+    ASSERT_EQ(evaluate(view, readSecret), std::string("1"));
     std::string readBack;
     ASSERT_TRUE(mwtest::runUntil(
         [&] {
             readBack = evaluate(view, QStringLiteral("window.readBack"));
-            return readBack != "\"pending\"";
+            if (readBack == "null") evaluate(view, readSecret);
+            return readBack != "\"pending\"" && readBack != "null";
         },
-        10000));
+        60000));
     EXPECT_EQ(readBack, std::string("\"refused\""));
 
     // A link to the web is followed.

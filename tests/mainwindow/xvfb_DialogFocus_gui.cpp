@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -106,6 +107,22 @@ protected:
         if (!editor.waitForStarted()) return {};
         const QString window = showingWindow(QString::fromStdString(name));
         return {window, window.isEmpty() ? QString() : showingWindow(QStringLiteral("^Tip #"))};
+    }
+    // Waits until the program has handled what its start queued behind the tip (the tip takes the
+    // keys once more then): on a loaded machine the window manager may show the tip active long
+    // before, and a window activated meanwhile loses the keys to the tip again. The tip's Next Tip
+    // and Previous Tip by their keys, each seen in its title, are handled only after that.
+    bool tipSettled(const QString& tip)
+    {
+        const QRegularExpression title(QStringLiteral("^Tip #(\\d+) of (\\d+)$"));
+        const QRegularExpressionMatch shown = title.match(run("xdotool", {QStringLiteral("getwindowname"), tip}));
+        if (!shown.hasMatch()) return false;
+        const int number = shown.captured(1).toInt(), count = shown.captured(2).toInt();
+        const auto titled = [count](int n) { return QStringLiteral("^Tip #%1 of %2$").arg(n).arg(count); };
+        keys({QStringLiteral("alt+n")});
+        if (showingWindow(titled(number % count + 1)) != tip) return false;
+        keys({QStringLiteral("alt+p")});
+        return showingWindow(titled(number)) == tip;
     }
     // Ctrl+S, then the file's text once the saving has put it in place.
     std::string save(const std::string& expected)
@@ -221,7 +238,9 @@ TEST_F(DialogFocusX, ADialogOpenedWhileTheStartupTipShowsComesToTheFront)
     const auto [window, tip] = startAgainWithTip("tips.txt", "one");
     ASSERT_FALSE(window.isEmpty() || tip.isEmpty()) << "the window or its start-up tip did not show";
     ASSERT_TRUE(active.waitFor(tip)) << "the start-up tip did not take the keys: " << active.last.toStdString();
+    ASSERT_TRUE(tipSettled(tip)) << "the tip did not answer its keys";
     run("xdotool", {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    ASSERT_TRUE(active.waitFor(window)) << "the main window did not become active: " << active.last.toStdString();
     keys({QStringLiteral("ctrl+h")});
     const QString replace = showingWindow(QStringLiteral("^Replace Text$"));
     ASSERT_FALSE(replace.isEmpty()) << "Replace did not show";

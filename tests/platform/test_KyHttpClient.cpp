@@ -374,7 +374,9 @@ TEST_F(HttpClient, ThePlainHttpQuestionWaitsOutsideTheExchange)
     r.sendCredentials = true;
     r.username = u"user";
     r.password = u"secret";
-    r.idleTimeoutMs = 100;
+    // Short enough to wait out while the question is open, ten times what the exchange after the
+    // answer needs between its bytes on a loaded machine.
+    r.idleTimeoutMs = 1000;
     std::function<void(bool)> pending;
     KyHttp::Events events;
     events.allowPlainCredentials = [&](const std::u16string&, std::function<void(bool)> answer) { pending = answer; };
@@ -390,7 +392,7 @@ TEST_F(HttpClient, ThePlainHttpQuestionWaitsOutsideTheExchange)
         });
         ASSERT_TRUE(runUntil([&] { return pending || ended; }, 10000) && pending) << httpU8(result.errorText);
         // Longer than the idle limit: the exchange waits for the answer, not for the server.
-        EXPECT_FALSE(runUntil([&] { return ended; }, 400)) << "nothing ends the exchange while the question is open";
+        EXPECT_FALSE(runUntil([&] { return ended; }, 1500)) << "nothing ends the exchange while the question is open";
         if (abortFirst) transfer.abort();
         pending(true);
         ASSERT_TRUE(runUntil([&] { return ended; }, 10000));

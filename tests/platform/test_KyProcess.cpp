@@ -109,7 +109,8 @@ TEST(KyProcess, ShellOpenStartsARelativeProgramOfTheCurrentFolderInTheGivenFolde
     fs::current_path(before);
     EXPECT_EQ(started, KyProcess::ShellStarted);
     const fs::path record = base / "work" / "args.bin";
-    for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A hang guard of a minute: the program is started by the shell, on a loaded machine slowly.
+    for (int i = 0; i < 6000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(readText(record.string()), std::string("bin/prog\0a b\0;x\0", 16));
     EXPECT_EQ(KyProcess::shellOpen(u"bin/prog", {}, (base / "absent").u16string()), KyProcess::ShellNotFound);
     EXPECT_EQ(KyProcess::shellOpen(u"", {}, u""), KyProcess::ShellNotFound);

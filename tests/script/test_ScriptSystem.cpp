@@ -71,7 +71,8 @@ public:
 // The NUL-separated arguments qm_print_args wrote, once the file is there (it renames it in place).
 std::vector<std::string> recordedArguments(const std::string& file)
 {
-    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A hang guard of a minute: the program is started by the shell, on a loaded machine slowly.
+    for (int i = 0; i < 6000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> out;
     std::string current;
     for (char c : readFile(file)) {
