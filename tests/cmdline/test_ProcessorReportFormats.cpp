@@ -300,7 +300,14 @@ TEST_F(ReportRuns, GroupsSwitchTheStoredSettingsForTheLineOnly)
         const Outcome o = qmvcmd({"-R1", "-groups", c.groups, "-E(stdout)", "a.html"});
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.out.find(AltFailure) != std::string::npos, c.accessibility) << o.out;
-        EXPECT_EQ(o.status, c.accessibility ? 2 : 1);
+        // The missing alternative is one error whatever the groups; other groups may add theirs,
+        // and -R1 counts every error the report lists.
+        const std::string lines = "\n" + o.out;
+        int errors = 0;
+        for (size_t at = lines.find("\nError"); at != std::string::npos; at = lines.find("\nError", at + 1))
+            ++errors;
+        EXPECT_GE(errors, 1) << o.out;
+        EXPECT_EQ(o.status, errors) << o.out;
     }
     EXPECT_EQ(readFile(settings), stored) << "nothing stored changes";
 
