@@ -4,6 +4,7 @@
 #include "QxeA11yChecker.h"
 #include "QxeA11yContrast.h"
 #include "QxeA11yDom.h"
+#include "QxeConformanceValues.h"
 
 #include "qxeapi.h"
 
@@ -248,8 +249,10 @@ void A11yChecker::forms(const GumboNode& n, GumboTag tag)
     if (tag == GUMBO_TAG_INPUT) {
         const std::string type = lowerAsciiCopy(trim(attr(n, "type") ? attr(n, "type") : "text"));
         const std::string purpose = autofillPurpose(attr(n, "autocomplete"));
+        // A value that is no autofill field name is the markup check's fault (one message).
+        const bool named = attr(n, "autocomplete") && autocompleteFault(attr(n, "autocomplete"), "input", type).empty();
         for (const TypedPurpose& t : TypedPurposes)
-            if (t.type == type && !purpose.empty() && !inWordList(t.purposes, purpose))
+            if (named && t.type == type && !purpose.empty() && !inWordList(t.purposes, purpose))
                 add(A11yRule::AutocompleteTypeMismatch, n, "type=\"" + type + "\", autocomplete \"" + purpose + "\"");
     }
     std::string kind;

@@ -79,6 +79,22 @@ struct Source {
     std::string_view lineBytes(int64_t n) const;
 };
 
+// The places of byte offsets of a source's text, asked in the order of the text (an offset before
+// the last one asked starts its line again): line from 1, character from 1 in UTF-16 units. Linear
+// over the places of a page's styles, scripts or blocks.
+class SourcePlaces {
+public:
+    explicit SourcePlaces(const Source& src) : src_(src) {}
+    // False when the offset stands before the first line.
+    bool place(size_t offset, int64_t& line, int32_t& character);
+
+private:
+    const Source& src_;
+    int64_t line_ = 0;
+    size_t walked_ = 0;
+    int32_t units_ = 0;
+};
+
 // The bytes of line n (from 1) of utf8 whose lines start at lineStarts, without its line break;
 // empty past the end.
 std::string_view lineOf(std::string_view utf8, const std::vector<size_t>& lineStarts, int64_t n);

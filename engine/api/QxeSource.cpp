@@ -394,4 +394,24 @@ bool loadSource(const JobData& job, Source& src, std::u16string& error, SourceLi
     return true;
 }
 
+bool SourcePlaces::place(size_t offset, int64_t& line, int32_t& character)
+{
+    const size_t at = std::min(offset, src_.utf8.size());
+    const auto next = std::upper_bound(src_.lineStarts.begin(), src_.lineStarts.end(), at);
+    const int64_t l = int64_t(next - src_.lineStarts.begin());
+    if (l <= 0)
+        return false;
+    if (l != line_ || at < walked_) {
+        line_ = l;
+        walked_ = *(next - 1);
+        units_ = 0;
+    }
+    for (; walked_ < at; ++walked_)
+        if ((static_cast<unsigned char>(src_.utf8[walked_]) & 0xC0) != 0x80)
+            units_ += static_cast<unsigned char>(src_.utf8[walked_]) >= 0xF0 ? 2 : 1;
+    line = line_;
+    character = units_ + 1;
+    return true;
+}
+
 }  // namespace qxe

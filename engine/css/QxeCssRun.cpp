@@ -103,27 +103,14 @@ void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const
     if (!cssCheckingOn(s) || tree.styles.empty())
         return;
     CssFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
-    // The styles come in the order of the page: the line and character of each are counted on
-    // from the one before.
-    int64_t line = 0;
-    size_t lineStart = 0, walked = 0;
-    int32_t units = 0;
+    // The styles come in the order of the page.
+    SourcePlaces places(src);
     for (const PageStyle& style : tree.styles) {
-        const size_t at = std::min(style.offset, src.utf8.size());
-        const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
-        const int64_t l = int64_t(next - src.lineStarts.begin());
-        if (l <= 0)
+        int64_t line = 0;
+        int32_t character = 0;
+        if (!places.place(style.offset, line, character))
             continue;
-        if (l != line || at < walked) {
-            line = l;
-            lineStart = *(next - 1);
-            walked = lineStart;
-            units = 0;
-        }
-        for (; walked < at; ++walked)
-            if ((static_cast<unsigned char>(src.utf8[walked]) & 0xC0) != 0x80)
-                units += static_cast<unsigned char>(src.utf8[walked]) >= 0xF0 ? 2 : 1;
-        const css::CssPlace place{line, units + 1};
+        const css::CssPlace place{line, character};
         const size_t limit = messageLimit(s);
         append(filter, style.attribute ? css::checkStyleAttribute(style.text, place, limit) : css::checkStyleSheet(style.text, place, limit), out);
     }

@@ -101,29 +101,17 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
     if (tree.scripts.empty())
         return;
     ScriptFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
-    // The scripts come in the order of the page: the line and character of each are counted on
-    // from the one before.
-    int64_t line = 0;
-    size_t walked = 0;
-    int32_t units = 0;
+    // The scripts come in the order of the page.
+    SourcePlaces places(src);
     for (const PageScript& script : tree.scripts) {
-        const size_t at = std::min(script.offset, src.utf8.size());
-        const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
-        const int64_t l = int64_t(next - src.lineStarts.begin());
-        if (l <= 0)
+        int64_t line = 0;
+        int32_t character = 0;
+        if (!places.place(script.offset, line, character))
             continue;
-        if (l != line || at < walked) {
-            line = l;
-            walked = *(next - 1);
-            units = 0;
-        }
-        for (; walked < at; ++walked)
-            if ((static_cast<unsigned char>(src.utf8[walked]) & 0xC0) != 0x80)
-                units += static_cast<unsigned char>(src.utf8[walked]) >= 0xF0 ? 2 : 1;
         js::JsOptions options;
         options.goal = script.kind == PageScript::Module ? js::Goal::Module
                      : script.kind == PageScript::Classic ? js::Goal::Script : js::Goal::Handler;
-        options.start = {line, units + 1};
+        options.start = {line, character};
         options.lint = javaScriptLintOn(s);
         options.limit = scriptMessageLimit(s);
         appendScriptMessages(filter, js::checkScript(script.text, options), out);

@@ -95,26 +95,14 @@ void pageJsonMessages(const Settings& s, int32_t mode, const Source& src, const 
     if (tree.jsonBlocks.empty())
         return;
     JsonFilter filter{s, mode, errorLimit(s), u"In element \"script\": "};
-    // The blocks come in the order of the page: the line and character of each are counted on
-    // from the one before.
-    int64_t line = 0;
-    size_t walked = 0;
-    int32_t units = 0;
+    // The blocks come in the order of the page.
+    SourcePlaces places(src);
     for (const PageJsonBlock& block : tree.jsonBlocks) {
-        const size_t at = std::min(block.offset, src.utf8.size());
-        const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
-        const int64_t l = int64_t(next - src.lineStarts.begin());
-        if (l <= 0)
+        int64_t line = 0;
+        int32_t character = 0;
+        if (!places.place(block.offset, line, character))
             continue;
-        if (l != line || at < walked) {
-            line = l;
-            walked = *(next - 1);
-            units = 0;
-        }
-        for (; walked < at; ++walked)
-            if ((static_cast<unsigned char>(src.utf8[walked]) & 0xC0) != 0x80)
-                units += static_cast<unsigned char>(src.utf8[walked]) >= 0xF0 ? 2 : 1;
-        filter.append(json::checkJson(block.text, {line, units + 1}, options(s, false, false)), out);
+        filter.append(json::checkJson(block.text, {line, character}, options(s, false, false)), out);
     }
 }
 

@@ -657,14 +657,15 @@ TEST_F(Responder, ARequestMayAskForJsonOrGnuResultsAndGroups)
         bool accessibility;
     } cases[] = {
         {"-format json", "Content-Type: application/json\r\n\r\n",
-         "{\"documents\":[\n{\"file\":null,\"errors\":2,\"warnings\":0,\"messages\":[\n "
-         "{\"rule\":null,\"severity\":\"error\","
-         "\"group\":null,\"category\":null,\"line\":6,\"column\":1,\"endLine\":null,\"endColumn\":null,\"id\":"
-             + std::to_string(QXEMessageIdMissingAttribute) + ",\"message\":\"" + markupError + "\"},",
+         "{\"documents\":[\n{\"file\":null,\"errors\":1,\"warnings\":0,\"messages\":[\n "
+         "{\"rule\":\"html.img.alt-missing\",\"severity\":\"error\","
+         "\"group\":\"accessibility\",\"category\":\"Text Alternatives\",\"line\":6,\"column\":1,\"endLine\":6,"
+         "\"endColumn\":20,\"id\":"
+             + std::to_string(QXEMessageIdMissingAttribute) + ",\"message\":\"" + markupError + ". " + altFailure + "\"}]}]}",
          true},
         {"-R1 -groups no-accessibility -FORMAT Json", "Content-Type: application/json\r\n\r\n", "\"errors\":1,", false},
         {"-format gnu", "Content-Type: text/plain; charset=utf-8\r\n\r\n",
-         "-:6.1: error: <img> lacks \"alt\" attribute\n", true},
+         "-:6.1-6.20: error: <img> lacks \"alt\" attribute. " + altFailure + " [html.img.alt-missing]\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

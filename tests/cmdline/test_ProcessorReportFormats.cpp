@@ -170,7 +170,7 @@ TEST_F(ReportRuns, EachFormatWritesEveryDocumentWhereTheTextWouldGoWithTheSameEx
     const Outcome text = qmvcmd({"-R1", "-E(stdout)", "a.html", "b b.html"});
     const Outcome json = qmvcmd({"-R1", "-format", "json", "-E(stdout)", "a.html", "b b.html"});
     const Outcome gnu = qmvcmd({"-R1", "-FORMAT", "GNU", "-E(stdout)", "a.html", "b b.html"});
-    EXPECT_EQ(text.status, 2) << "the markup error and the accessibility failure";
+    EXPECT_EQ(text.status, 1) << "the missing alternative, one error carrying its criterion";
     EXPECT_EQ(json.status, text.status);
     EXPECT_EQ(gnu.status, text.status);
     EXPECT_EQ(json.err, "");
@@ -180,21 +180,26 @@ TEST_F(ReportRuns, EachFormatWritesEveryDocumentWhereTheTextWouldGoWithTheSameEx
     ASSERT_EQ(documents.size(), 2) << json.out;
     EXPECT_EQ(str(documents[0].toObject()["file"]), "a.html");
     EXPECT_EQ(str(documents[1].toObject()["file"]), "b b.html");
-    EXPECT_EQ(documents[0].toObject()["errors"].toInt(), 2);
+    EXPECT_EQ(documents[0].toObject()["errors"].toInt(), 1);
     EXPECT_TRUE(documents[1].toObject()["messages"].toArray().isEmpty());
     bool found = false;
     for (const QJsonValue& v : documents[0].toObject()["messages"].toArray()) {
         const QJsonObject m = v.toObject();
-        if (str(m["message"]) != MarkupError) continue;
+        if (str(m["message"]) != std::string(MarkupError) + ". " + AltFailure) continue;
         found = true;
         EXPECT_EQ(str(m["severity"]), "error");
         EXPECT_EQ(m["line"].toInt(), 6);
         EXPECT_EQ(m["column"].toInt(), 1);
         EXPECT_EQ(m["id"].toInt(), QXEMessageIdMissingAttribute);
+        EXPECT_EQ(str(m["rule"]), "html.img.alt-missing");
+        EXPECT_EQ(str(m["group"]), "accessibility");
+        EXPECT_EQ(m["endLine"].toInt(), 6);
+        EXPECT_EQ(m["endColumn"].toInt(), 20);
     }
     EXPECT_TRUE(found) << json.out;
 
-    EXPECT_NE(gnu.out.find(std::string("a.html:6.1: error: ") + MarkupError + "\n"), std::string::npos) << gnu.out;
+    EXPECT_NE(gnu.out.find(std::string("a.html:6.1-6.20: error: ") + MarkupError + ". " + AltFailure + " [html.img.alt-missing]\n"),
+              std::string::npos) << gnu.out;
     EXPECT_EQ(gnu.out.find("==>"), std::string::npos) << "no headings: each line names its file";
     EXPECT_EQ(gnu.out.find("b b.html"), std::string::npos) << "a clean page has no line";
 

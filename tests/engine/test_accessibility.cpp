@@ -428,7 +428,7 @@ TEST_F(Accessibility, AMarkupFaultThatFailsACriterionIsOneMessage)
         {"<dl><dt>Term</dt><dd>Meaning</dd><p>Stray</p></dl>", "html.content-model", "[WCAG 2.2 A, 1.3.1; H40]"},
         {"<div><dd>Meaning</dd></div>", "html.content-model", "[WCAG 2.2 A, 1.3.1; H40]"},
         {"<label for=\"q\">Query</label><input id=\"q\"><input id=\"q\" aria-label=\"Other\">", "html.id.duplicate",
-         "[WCAG 2.2 A, 4.1.2; F77]"},
+         "[WCAG 2.2 A, 4.1.2]"},
         {"<p lang=\"english\">Text</p>", "html.attr.bad-value", "[WCAG 2.2 AA, 3.1.2; H58]"},
         {"<marquee>News</marquee>", "html.obsolete", "[WCAG 2.2 A, 2.2.2; F16]"},
         {"<h4>Deep</h4>", "html.heading.skips-level", "[WCAG 2.2 A, 1.3.1; G141]"},

@@ -83,6 +83,13 @@ TEST(Findings, EveryAccessibilityRuleKeepsItsMessageId)
         {"wcag.1.3.1.th-has-data-cells", First + 55},
         {"wcag.1.4.12.avoid-inline-spacing", First + 56},
         {"wcag.1.3.1.definition-list-term", First + 57},
+        {"wcag.1.1.1.image-alt-placeholder", First + 58},
+        {"wcag.2.4.2.document-title-placeholder", First + 59},
+        {"wcag.2.1.1.click-without-keyboard", First + 60},
+        {"wcag.2.1.1.pointer-only-events", First + 61},
+        {"wcag.3.2.2.select-change-navigates", First + 62},
+        {"wcag.2.4.7.focus-outline-removed", First + 63},
+        {"wcag.1.3.5.autocomplete-type-mismatch", First + 64},
     };
     std::set<std::string> seen;
     for (const qxe::A11yRuleRow& row : qxe::a11yRuleRows()) {

@@ -145,7 +145,7 @@ TEST_F(JsonEngine, APagesJsonBlocksAreCheckedWhereTheyStand)
     ASSERT_GT(results, 0);
     const std::string all = listed(results);
     EXPECT_EQ(jsonListed(results), "");
-    EXPECT_NE(all.find("5:1 error  [] "), std::string::npos) << all;
+    EXPECT_NE(all.find("5:1 error html.content-model [] "), std::string::npos) << all;
     EXPECT_NE(all.find("\"imports\" property of an import map must be"), std::string::npos) << all;
     QXEFreeHandle(results, QXEFreeOne);
 }

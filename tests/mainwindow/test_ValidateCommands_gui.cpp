@@ -414,8 +414,10 @@ TEST_F(ValidateCommands, TheModeItemsFollowTheEngine)
     Q_EMIT form->validate().validateMenu->aboutToShow();
     EXPECT_EQ(modeItems(), (std::vector<std::string>{
                                "Use &Default Validation Mode|Alt+0|-1|x", "Full|Alt+1|0", "Errors and warnings|Alt+2|1",
-                               "Errors only|Alt+3|2", "Accessibility|Alt+4|3", "Four|Alt+5|4", "Six|Alt+7|6",
-                               "Seven|Alt+8|7", "Eight|Alt+9|8", "Nine||9", "&Link check only|Alt+L|-2"}));
+                               "Errors only|Alt+3|2", "Accessibility|Alt+4|3", "Four|Alt+5|4",
+                               // JavaScript Lint is on by default: its mode is offered
+                               "JavaScript Lint messages only|Alt+6|5", "Six|Alt+7|6", "Seven|Alt+8|7",
+                               "Eight|Alt+9|8", "Nine||9", "&Link check only|Alt+L|-2"}));
     for (QAction* item : form->validate().validateMenu->actions()) {
         if (item->isSeparator()) break;
         EXPECT_TRUE(item->isCheckable());
