@@ -2,6 +2,7 @@
 // and the technique or failure that describes the fault. A fault that fails a criterion is an
 // error; advice (a best practice) is a warning; what could not be decided is a comment.
 #include "QxeA11yRules.h"
+#include "QxeHtmlRules.h"
 
 #include "qxeapi.h"
 
@@ -229,14 +230,7 @@ constexpr A11yRuleRow Rows[] = {
 
 static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");
 
-constexpr bool inRuleOrder()
-{
-    for (size_t i = 0; i < std::size(Rows); ++i)
-        if (size_t(Rows[i].rule) != i)
-            return false;
-    return true;
-}
-static_assert(inRuleOrder(), "the rows are in the rules' order");
+static_assert(rowsInRuleOrder(Rows), "the rows are in the rules' order");
 
 constexpr bool uniqueIds()
 {

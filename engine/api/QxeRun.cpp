@@ -831,7 +831,7 @@ int64_t runJob(int64_t configuration, int64_t jobHandle, int32_t)
     } else if (isJsonJob(type)) {
         if (!checkJsonDocument(type, settings, data, r, error))
             return fail(error);
-    } else if (type == QXEJobTypeJavaScript && asked != QXEJobTypeLinksOnly) {
+    } else if (type == QXEJobTypeJavaScript) {
         if (!checkScriptDocument(settings, data, r, error))
             return fail(error);
     } else if (asked != QXEJobTypeLinksOnly) {

@@ -49,14 +49,7 @@ constexpr HtmlRuleRow Rows[] = {
 
 static_assert(std::size(Rows) == size_t(HtmlRule::Count), "a row for each rule");
 
-constexpr bool inRuleOrder()
-{
-    for (size_t i = 0; i < std::size(Rows); ++i)
-        if (size_t(Rows[i].rule) != i)
-            return false;
-    return true;
-}
-static_assert(inRuleOrder(), "the rows are in the rules' order");
+static_assert(rowsInRuleOrder(Rows), "the rows are in the rules' order");
 
 std::string expand(const char* text, const FindingAbout& about, std::string_view why)
 {

@@ -4,6 +4,7 @@
 
 #include "QxeConformance.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,6 +38,17 @@ struct HtmlRuleRow {
     const char* ruleId;  // "html.<what>.<fault>"
     const char* text;
 };
+
+// True when each row of a rule table stands at its rule's place, so that a rule finds its row by
+// index (the markup rules' and the accessibility rules' tables).
+template <typename Row, size_t N>
+constexpr bool rowsInRuleOrder(const Row (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (size_t(rows[i].rule) != i)
+            return false;
+    return true;
+}
 
 std::span<const HtmlRuleRow> htmlRuleRows();
 // The finding of `rule` at byte `at`: its id, rule id, fields and the text its template makes.

@@ -8,23 +8,9 @@
 #include <vector>
 
 #include "QxeJson.h"
+#include "QxeText.h"
 
 namespace {
-
-bool utf8(std::string_view t)
-{
-    for (size_t i = 0; i < t.size();) {
-        const auto c = static_cast<unsigned char>(t[i]);
-        const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > t.size())
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
 
 void inside(const std::vector<qxe::json::Finding>& found, std::string_view text, qxe::json::Place start)
 {
@@ -32,7 +18,7 @@ void inside(const std::vector<qxe::json::Finding>& found, std::string_view text,
     for (char c : text)
         lines += c == '\n' || c == '\r';
     for (const auto& f : found)
-        if (f.at.line < start.line || f.at.line > lines || f.at.column < 1 || f.text.empty() || !utf8(f.text) ||
+        if (f.at.line < start.line || f.at.line > lines || f.at.column < 1 || f.text.empty() || !qxe::isValidUtf8(f.text) ||
             size_t(f.rule) >= qxe::json::ruleTable().size())
             std::abort();
 }

@@ -2,9 +2,11 @@
 // tricky texts, what is a warning and what refuses a text, JSON Lines, places inside a page,
 // and bounded work on hostile input.
 #include "QxeJson.h"
+#include "QxeText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -34,20 +36,7 @@ bool refused(const std::vector<Finding>& found)
 // Whether every finding's text is UTF-8 (what a message shows of bad bytes must not be them).
 bool utf8Texts(const std::vector<Finding>& found)
 {
-    for (const Finding& f : found) {
-        const std::string& t = f.text;
-        for (size_t i = 0; i < t.size();) {
-            const auto c = static_cast<unsigned char>(t[i]);
-            const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-            if (length == 0 || i + length > t.size())
-                return false;
-            for (size_t k = 1; k < length; ++k)
-                if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80)
-                    return false;
-            i += length;
-        }
-    }
-    return true;
+    return std::all_of(found.begin(), found.end(), [](const Finding& f) { return qxe::isValidUtf8(f.text); });
 }
 
 // Runs `work` on a thread of its own and waits far longer than it needs.
