@@ -33,50 +33,35 @@ std::u16string textOf(const char16_t* text)
 // so that the output is always UTF-8.
 void appendUtf8(std::string& out, std::u16string_view text, bool asJsonString)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (asJsonString) {
-            switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            default: break;
-            }
+    // Escapes are never surrogates, so the runs between them keep their pairs whole.
+    size_t run = 0;
+    for (size_t i = 0; asJsonString && i < text.size(); ++i) {
+        const char16_t c = text[i];
+        char code[8];
+        const char* escaped = nullptr;
+        switch (c) {
+        case u'"': escaped = "\\\""; break;
+        case u'\\': escaped = "\\\\"; break;
+        case u'\n': escaped = "\\n"; break;
+        case u'\r': escaped = "\\r"; break;
+        case u'\t': escaped = "\\t"; break;
+        case u'\b': escaped = "\\b"; break;
+        case u'\f': escaped = "\\f"; break;
+        default:
             // Control characters must be escaped; the line separators are too, for readers that
             // embed the document in JavaScript.
             if (c < 0x20 || c == 0x2028 || c == 0x2029) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-                continue;
+                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+                escaped = code;
             }
         }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        if (!escaped)
+            continue;
+        out += KyWide::toUtf8(text.substr(run, i - run));
+        out += escaped;
+        run = i + 1;
     }
+    out += KyWide::toUtf8(text.substr(run));
 }
 
 void jsonText(std::string& out, std::u16string_view text)
