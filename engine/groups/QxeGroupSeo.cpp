@@ -95,9 +95,12 @@ void titleGeneric(GroupPage& page, const GroupRule& row)
         return;
     const std::string text = textOf(*title);
     const std::string lower = lowerAsciiCopy(text);
+    const size_t at = page.at(*title);
+    if (page.reported(at, {}))  // the accessibility checks' placeholder title: one message
+        return;
     for (const char* generic : GenericTitles)
         if (lower == generic) {
-            page.add(row, page.at(*title), text);
+            page.add(row, at, text);
             return;
         }
 }

@@ -284,16 +284,24 @@ TEST_F(MessageGroups, GroupsSwitchedOffSayNothing)
         EXPECT_TRUE(s.group.empty()) << s.rule << ": " << s.text;
 }
 
-// A fault the accessibility checks report is theirs alone: an empty title is said once.
+// A fault the accessibility checks report is theirs alone: an empty title and an editor's
+// placeholder title are said once, by the accessibility rule; a title that is only vague for
+// search engines stays the SEO group's.
 TEST_F(MessageGroups, AFaultAnotherCheckReportsIsOneMessage)
 {
     groups(true);
     ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1), 0);
-    const Built b = build({.title = " "});
-    const std::vector<Said> all = messagesOf(configuration, b.text);
-    ASSERT_FALSE(all.empty());
-    for (const Said& s : all)
-        EXPECT_NE(s.rule, "seo.title") << listed(all);
+    const struct {
+        const char* title;
+        int seoTitles;
+    } cases[] = {{" ", 0}, {"Untitled", 0}, {"Untitled Document", 0}, {"Home", 1}};
+    for (const auto& c : cases) {
+        const Built b = build({.title = c.title});
+        const std::vector<Said> all = messagesOf(configuration, b.text);
+        ASSERT_FALSE(all.empty()) << c.title;
+        const auto seo = std::count_if(all.begin(), all.end(), [](const Said& s) { return s.rule == "seo.title"; });
+        EXPECT_EQ(seo, c.seoTitles) << "title \"" << c.title << "\": " << listed(all);
+    }
 }
 
 }  // namespace messagegroups
