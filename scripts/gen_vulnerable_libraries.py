@@ -7,8 +7,9 @@ package's command line downloads the same file when it runs). Keep it outside th
 
     scripts/gen_vulnerable_libraries.py /tmp/retire/jsrepository.json
 
-Each library keeps the patterns that recognise it by a script's address (`uri`), its file name
-(`filename`) and the banner at the top of its text (`filecontent`), with the version written
+Each library keeps the patterns that recognise it by a script's address (`uri`, and the package
+registry's CDN form `/NAME@VERSION/` for its package name), its file name (`filename`) and its
+text (`filecontent`), with the version written
 where the repository writes §§version§§, and its vulnerabilities: the versions they affect
 (at or above, below), their severity and their advisory names (CVE and GitHub ids, else the
 summary). The patterns are ECMAScript regular expressions, as std::regex reads them; each comes
@@ -17,10 +18,12 @@ input that holds that text.
 """
 import json
 import os
+import re
 import sys
 
 VERSION = r"[0-9][0-9.a-z_\-]+"  # what the repository's §§version§§ stands for
 KINDS = ["uri", "filename", "filecontent"]
+NPM_NAME = re.compile(r"[a-z0-9][a-z0-9._\-]*")  # a library named as its package is
 
 
 def c_string(text):
@@ -102,6 +105,11 @@ def main():
         for kind in KINDS:
             for pattern in extractors.get(kind, []):
                 patterns.append((kind, pattern.replace("§§version§§", VERSION)))
+        npm = entry.get("npmname") or (name if NPM_NAME.fullmatch(name) else "")
+        if npm and not any(("/" + npm + "@") in p for k, p in patterns[first_pattern:] if k == "uri"):
+            # The package registry's CDN addresses (/npm/jquery@3.4.1/dist/jquery.js, unpkg's
+            # /jquery@3.4.1), which the repository's own address patterns leave out.
+            patterns.append(("uri", "/" + re.escape(npm) + "@(" + VERSION + ")(?:/|$)"))
         first_vulnerability = len(vulnerabilities)
         for v in entry.get("vulnerabilities", []):
             if "below" not in v:

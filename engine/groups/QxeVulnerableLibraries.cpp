@@ -38,9 +38,13 @@ struct VulnerableLibrary {
 
 #include "QxeVulnerableLibraryTable.inc"
 
-// Long inputs are cut: a pattern's backtracking stays within what a URL or a banner needs.
+// Long inputs are cut: a pattern's backtracking stays within what a URL or a banner needs. A
+// library's text is read as far as its version is written in the libraries people copy (lodash
+// states it some 13 KB in), and a pattern is tried only around the places its literal stands.
 constexpr size_t MostUrl = 2048;
 constexpr size_t MostBanner = 512;
+constexpr size_t MostText = 128 * 1024;
+constexpr size_t AroundLiteral = 1024;
 
 // A pattern is compiled the first time an input holds its literal: a page's scripts ask for few.
 struct Compiled {
@@ -90,6 +94,28 @@ std::optional<VulnerableUse> judge(int library, const std::string& version)
     return use;
 }
 
+using Match = std::match_results<std::string_view::const_iterator>;
+
+// The pattern's first match in `input`: a banner's pattern is tried in a window around each place
+// its literal stands (the whole banner when it has none), other kinds on the whole input.
+bool search(const LibraryPattern& pattern, const std::regex& re, std::string_view input, Match& m)
+{
+    const std::string_view literal = pattern.literal;
+    if (pattern.kind != PatternKind::Banner || input.size() <= MostBanner)
+        return std::regex_search(input.begin(), input.end(), m, re);
+    if (literal.empty())
+        return std::regex_search(input.begin(), input.begin() + MostBanner, m, re);
+    for (size_t at = input.find(literal); at != std::string_view::npos;) {
+        const size_t from = at > AroundLiteral ? at - AroundLiteral : 0;
+        const size_t to = std::min(input.size(), at + literal.size() + AroundLiteral);
+        if (std::regex_search(input.begin() + from, input.begin() + to, m, re))
+            return true;
+        // Places up to here were inside this window with room on both sides.
+        at = input.find(literal, std::max(at + 1, to > AroundLiteral ? to - AroundLiteral : 0));
+    }
+    return false;
+}
+
 std::optional<VulnerableUse> find(std::initializer_list<std::pair<PatternKind, std::string_view>> inputs)
 {
     for (int l = 0; l < int(std::size(VulnerableLibraries)); ++l)
@@ -99,8 +125,8 @@ std::optional<VulnerableUse> find(std::initializer_list<std::pair<PatternKind, s
                 if (pattern.kind != kind || input.empty() || input.find(pattern.literal) == std::string_view::npos)
                     continue;
                 const std::regex* re = compiled(p);
-                std::match_results<std::string_view::const_iterator> m;
-                if (!re || !std::regex_search(input.begin(), input.end(), m, *re) || m.size() < 2)
+                Match m;
+                if (!re || !search(pattern, *re, input, m) || m.size() < 2)
                     continue;
                 // The version's pattern also takes a file name's ".min" and a separator after it.
                 std::string version = m[1].str();
@@ -164,7 +190,7 @@ std::optional<VulnerableUse> vulnerableLibraryAt(std::string_view url)
 
 std::optional<VulnerableUse> vulnerableLibraryIn(std::string_view text)
 {
-    return find({{PatternKind::Banner, text.substr(0, MostBanner)}});
+    return find({{PatternKind::Banner, text.substr(0, MostText)}});
 }
 
 }  // namespace qxe

@@ -18,7 +18,7 @@ struct VulnerableUse {
 
 // A script loaded from `url` (its file name included); none when no known vulnerable version.
 std::optional<VulnerableUse> vulnerableLibraryAt(std::string_view url);
-// A script whose text begins with `text` (its banner).
+// A script whose text is `text`: its banner, or the version the library's text states further on.
 std::optional<VulnerableUse> vulnerableLibraryIn(std::string_view text);
 
 // -1, 0 or 1 as version a is below, the same as or above b ("1.12.4" < "3.5.0" < "3.5.1"; a
