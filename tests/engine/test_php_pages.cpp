@@ -4,6 +4,7 @@
 // it is installed, else a stand-in `php` script on PATH that answers as `php -l` does.
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,29 @@ TEST_F(PhpPages, PhpSyntaxErrorsAreFoundAtTheirLines)
     std::string good = page;
     good.replace(good.find("$x = ;"), 6, "$x = 1;");
     EXPECT_TRUE(validate(configuration, "sums.php", good).messages.empty());
+}
+
+// A `php -l` that never ends is stopped at its time limit: the page's markup is judged as ever and
+// the PHP group says its code was not checked.
+TEST_F(PhpPages, APhpThatNeverFinishesIsStoppedAndSaidSo)
+{
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordPHP, QXEConfigGroupOn, 1), 0);
+    const std::filesystem::path folder = std::filesystem::path(config.dir.path()) / "stuck-php";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "php") << "#!/bin/sh\nexec sleep 600\n";
+    std::filesystem::permissions(folder / "php", std::filesystem::perms::owner_all);
+    PathFor path(folder.string() + ":/usr/bin:/bin");
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Sums</title></head>\n"
+                             "<body>\n<p><?= 1 + 1 ?></p>\n<p>Stray</li>\n</body>\n</html>\n";
+    const Checked stuck = validate(configuration, "sums.php", page);
+    ASSERT_EQ(stuck.messages.size(), 2u) << listed(stuck.messages);
+    const auto timeout = std::find_if(stuck.messages.begin(), stuck.messages.end(),
+                                      [](const Said& s) { return s.rule == "php.timeout"; });
+    ASSERT_NE(timeout, stuck.messages.end()) << listed(stuck.messages);
+    EXPECT_EQ(timeout->type, QXETypeWarning);
+    EXPECT_EQ(timeout->group, "php");
+    EXPECT_NE(timeout->text.find("did not finish"), std::string::npos) << timeout->text;
+    EXPECT_FALSE(stuck.phpFlag) << "php is there; it was only slow";
 }
 
 TEST_F(PhpPages, WithoutPhpTheGroupSaysSoOnceAndMarksTheResult)
