@@ -169,7 +169,9 @@ void linkText(GroupPage& page, const GroupRule& row)
 {
     page.each(GUMBO_TAG_A, [&](const GumboNode& n) {
         const char* href = attr(n, "href");
-        if (!href || scriptUrl(href) || (attr(n, "rel") && inWordList(lowerAsciiCopy(attr(n, "rel")), "nofollow")))
+        // A link within the page (href="#...") leads crawlers nowhere new: its text is no signal.
+        if (!href || scriptUrl(href) || trim(href).starts_with('#') ||
+            (attr(n, "rel") && inWordList(lowerAsciiCopy(attr(n, "rel")), "nofollow")))
             return;
         std::string text = lowerAsciiCopy(textOf(n));
         for (bool cut = true; cut;) {

@@ -68,9 +68,13 @@ struct Page {
     const char* title = "Quarterly report of the garden club";
 };
 
-// A library whose banner names no version and whose text states it some 20 KB in, as lodash does.
-const std::string DeepVersion = "<script>/**\n * @license\n * Lodash <https://lodash.com/>\n */\n;(function() {\n" +
-                                std::string(20000, ' ') + "\n  var VERSION = '4.17.4';\n}.call(this));</script>";
+// What a script from another origin carries so that only the library's own fault is said.
+#define Integrity "integrity=\"sha384-vtXRMe3mGCbOeY7l30aIg8H9p3GdeSe4IFlP6G8JMa7o7lXvnz3GFKzPxzJdPfGK\" crossorigin=\"anonymous\""
+
+// A library bundled after other code, its banner and version well past the script's start.
+const std::string DeepVersion = "<script>\n" + std::string(2000, ';') +
+                                "\n/**\n * @license\n * Lodash <https://lodash.com/>\n */\n;(function() {\n"
+                                "  /** Used as the semantic version number. */\n  var VERSION = '4.17.4';\n}.call(this));</script>";
 
 struct Built {
     std::string text;
@@ -145,9 +149,9 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
         {{.body = "<script src=\"/js/jquery-3.4.1.js\"></script>"}, Body, "security.vulnerable-library", QXETypeError, "3.5.0"},
         {{.body = "<script>/*! jQuery v1.12.4 | (c) jQuery Foundation | jquery.org/license */\n!function(a){}(window);</script>"},
          Body, "security.vulnerable-library", QXETypeError, "jquery 1.12.4"},
-        {{.body = "<script src=\"https://cdn.jsdelivr.net/npm/jquery@3.4.1/dist/jquery.min.js\"></script>"}, Body,
+        {{.body = "<script src=\"https://cdn.jsdelivr.net/npm/jquery@3.4.1/dist/jquery.min.js\" " Integrity "></script>"}, Body,
          "security.vulnerable-library", QXETypeError, "jquery 3.4.1"},
-        {{.body = "<script src=\"https://unpkg.com/lodash@4.17.4\"></script>"}, Body, "security.vulnerable-library",
+        {{.body = "<script src=\"https://unpkg.com/lodash@4.17.4\" " Integrity "></script>"}, Body, "security.vulnerable-library",
          QXETypeError, "lodash 4.17.4"},
         // The version a library states far below its banner, as lodash does.
         {{.body = DeepVersion.c_str()}, Body, "security.vulnerable-library", QXETypeError, "lodash 4.17.4"},
@@ -206,6 +210,7 @@ TEST_F(MessageGroups, CleanPagesGiveNothing)
          .body = "<p><a href=\"plan.html\">The garden plan for spring</a></p>\n"
                  "<script src=\"https://code.jquery.com/jquery-3.7.1.min.js\" integrity=\"sha256-/JqT3SQfawRcv/BIHPThkBvs0OEvtFFmqPF/lYI/Cxo=\" crossorigin=\"anonymous\"></script>\n"
                  "<script nonce=\"r4nd0m\">document.title = 'Report';</script>\n"
+                 "<p><a href=\"#notes\">More information</a> <a href=\" #top\">Link</a></p>\n"
                  "<script src=\"/js/jquery-3.5.0.min.js\"></script>\n"
                  "<script src=\"https://cdn.jsdelivr.net/npm/jquery@3.7.1/dist/jquery.min.js\" integrity=\"sha384-1H217gwSVyLSIfaLxHbE7dRb3v4mYCKbpQvzx0cegeju1MVsGrX5xXxAvs/HgeFs\" crossorigin=\"anonymous\"></script>"},
         {.head = "<style>body { font-size: 1rem; } main { max-width: 960px; } @media (min-width: 1200px) { main { width: 1100px; } }\n"
