@@ -236,12 +236,14 @@ GLOBALS = {
     "itemref": "ids", "itemscope": "bool", "itemtype": "absurl", "lang": "lang",
     "nonce": "text", "popover": "popover", "slot": "text", "spellcheck": "truefalse-empty", "style": "css",
     "tabindex": "int-signed", "title": "text", "translate": "yesno", "writingsuggestions": "truefalse-empty",
-    "onclick": "text", "onload": "text", "oninput": "text", "onkeydown": "text",
+    "onclick": "script", "onload": "script", "oninput": "script", "onkeydown": "script",
 }
 
 # Value classes: valid examples and values made wrong (each a class of fault).
 VALUES = {
     "text": (["x", "two words"], []),
+    # An event handler's value is a function body: text that is no script is a fault.
+    "script": (["go()", "return false;"], []),
     "nonempty": (["x"], [""]),
     "url": (["a.html", "https://example.org/p?q=1", "#top", "/x/y.html"], ["a b.html", "http://exa mple.org/"]),
     "absurl": (["https://schema.org/Thing"], ["Thing"]),
