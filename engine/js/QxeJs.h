@@ -33,9 +33,10 @@ struct JsMessage {
     int32_t column = 1;
     int64_t endLine = 0;
     int32_t endColumn = 0;
-    std::string rule;  // "js.syntax", "js.early.<kind>", "js.<lint rule>"
+    std::string rule;  // "js.syntax", "js.early.<kind>", "js.<lint rule>", "js.jshint.<habit>" ...
     std::string text;  // UTF-8
-    bool lint = false;  // of the JavaScript Lint group
+    bool lint = false;  // of a lint group: `group` names it
+    std::string group;  // "javascript", "jshint" or "jslint"; empty for errors
 };
 
 struct JsPlace {
@@ -46,7 +47,9 @@ struct JsPlace {
 struct JsOptions {
     Goal goal = Goal::Auto;
     JsPlace start;
-    bool lint = true;
+    bool lint = true;     // the JavaScript Lint group's rules
+    bool jshint = false;  // the JSHint group's habits
+    bool jslint = false;  // the JSLint group's habits
     size_t limit = 100000;
 };
 

@@ -16,6 +16,7 @@ struct Lint {
     std::vector<LintFinding>& out;
     std::vector<const Node*> ancestors;  // from the program down to the node's parent
     int row = 0;                         // the rule being run
+    bool handler = false;                // the text is an event handler's body
 
     void report(const Node* at, const std::string& word = {});
     void reportAt(uint32_t start, uint32_t end, const std::string& word = {});

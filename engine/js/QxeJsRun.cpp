@@ -42,7 +42,7 @@ struct ScriptFilter {
         m.text = fromUtf8(j.text);
         m.category = u"JavaScript";
         m.rule = fromUtf8(j.rule);
-        m.group = j.lint ? u"javascript" : u"";
+        m.group = fromUtf8(j.group);
         if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
             return false;
         return true;
@@ -79,6 +79,13 @@ bool javaScriptLintOn(const Settings& s)
     return (s.flag(QXEConfigWordJavaScriptLint) & QXEConfigJavaScriptLintOn) != 0;
 }
 
+void setLintGroups(const Settings& s, js::JsOptions& options)
+{
+    options.lint = javaScriptLintOn(s);
+    options.jshint = (s.flag(QXEConfigWordJSHint) & QXEConfigGroupOn) != 0;
+    options.jslint = (s.flag(QXEConfigWordJSLint) & QXEConfigGroupOn) != 0;
+}
+
 void scriptDocumentMessages(const Settings& s, const JobData& job, const Source& src, std::vector<Message>& out)
 {
     ScriptFilter filter{s, int32_t(job.integer(QXEJobIntMode, QXEModeFull)),
@@ -91,7 +98,7 @@ void scriptDocumentMessages(const Settings& s, const JobData& job, const Source&
         text.remove_prefix(3);
     js::JsOptions options;
     options.goal = goalOfName(job.text(QXEJobTextFile));
-    options.lint = javaScriptLintOn(s);
+    setLintGroups(s, options);
     options.limit = scriptMessageLimit(s);
     appendScriptMessages(filter, js::checkScript(text, options), out);
 }
@@ -112,7 +119,7 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
         options.goal = script.kind == PageScript::Module ? js::Goal::Module
                      : script.kind == PageScript::Classic ? js::Goal::Script : js::Goal::Handler;
         options.start = {line, character};
-        options.lint = javaScriptLintOn(s);
+        setLintGroups(s, options);
         options.limit = scriptMessageLimit(s);
         appendScriptMessages(filter, js::checkScript(script.text, options), out);
     }

@@ -239,6 +239,46 @@ const LintCase LintCases[] = {
     {"no-invalid-regexp", "new RegExp('[a-z]+', 'giu'); RegExp(pattern);", ""},
     {"no-obj-calls", "var m = Math();", "1:9"},
     {"no-obj-calls", "var m = Math.max(JSON.parse(s));", ""},
+    // The JSHint and JSLint groups' habits (their rows share checks where the tools agree).
+    {"jshint.eqeqeq", "if (a == b || c != null) f();", "1:5"},
+    {"jshint.eqeqeq", "if (a === b || c !== null) f();", ""},
+    {"jslint.eqeq", "if (a.b != 0) f();", "1:5"},
+    {"jslint.eqeq", "if (a.b !== 0) f();", ""},
+    {"jshint.undef", "function f() {\n  totl = 1;\n}\nvar total;", "2:3"},
+    {"jshint.undef", "var a, b; function f(c) { [a, b] = [c, a]; g = h; function g() {} } onload = f; x.y = 1;", ""},
+    {"jslint.undeclared", "for (k in o) ;", "1:6"},
+    {"jslint.undeclared", "for (var k in o) k++; try {} catch (e) { e = 1; } x = class y { m() { y = 1; } };", "1:51"},
+    {"jslint.undeclared", "var k; for (k in o) ; let z; ({ a: z, ...k } = o); (function (f) { f = 1; }());", ""},
+    {"jshint.with", "with (o) { a = 1; }", "1:1"},
+    {"jshint.with", "var w = o.with;", ""},
+    {"jslint.with", "function f() { with (o) ; }", "1:16"},
+    {"jslint.with", "let x = { with: 1 };", ""},
+    {"jshint.evil", "var r = eval('1 + 1');", "1:9"},
+    {"jshint.evil", "var r = o.eval('1'), g = evaluate('1');", ""},
+    {"jslint.eval", "var f = new Function('a', 'return a');", "1:13"},
+    {"jslint.eval", "var f = new Func('a');", ""},
+    {"jshint.unused", "function f(a, b, c) { return a; }", "1:15"},
+    {"jshint.unused", "function f(a, b) { return b; } g(function (x) { return arguments; }, (y = 1) => y, (z) => o.z ? z : 0);", ""},
+    {"jslint.unused", "x = (a, { b }, c) => b;", "1:16"},
+    {"jslint.unused", "x = { m(a) { return { a }; } };", ""},
+    {"jshint.shadow", "var e = 1;\nfunction f(e) {}", "2:12"},
+    {"jshint.shadow", "function f(e) {} function g(e) { var x; } function h() { var e; try {} catch (e) {} }", ""},
+    {"jslint.shadow", "function f(a) {\n  return () => { let a = 2; return a; };\n}", "2:22"},
+    {"jslint.shadow", "{ let a; } function f() { let a; return a; } var o = { a: function a() {} };", ""},
+    {"jshint.asi", "var a = 1\nvar b = 2;", "1:10"},
+    {"jshint.asi", "var a = 1; if (a) { f(); } function g() { return; } do {} while (a)", ""},
+    {"jslint.semicolon", "function f() { return 1 }", "1:24"},
+    {"jslint.semicolon", "for (;;) { break; } class A { x = 1; }", ""},
+    {"jshint.nonew", "new Widget(el);", "1:1"},
+    {"jshint.nonew", "var w = new Widget(el); (new Widget(el)).show();", ""},
+    {"jslint.new", "if (a) new Thing();", "1:8"},
+    {"jslint.new", "throw new Error('x');", ""},
+    {"jslint.forin", "for (var k in o) { f(o[k]); }", "1:1"},
+    {"jslint.forin", "for (var k in o) { if (!Object.hasOwn(o, k)) continue; f(o[k]); } for (const v of a) f(v);", ""},
+    {"jslint.var", "let a = 1; var b = 2;", "1:12"},
+    {"jslint.var", "let a = 1; const b = 2; for (let i of a) ;", ""},
+    {"jslint.plusplus", "for (let i = 0; i < n; i++) ;", "1:24"},
+    {"jslint.plusplus", "for (let i = 0; i < n; i += 1) x = +y + +z;", ""},
 };
 
 }  // namespace
@@ -249,6 +289,8 @@ TEST(JsLint, EachRuleFindsItsMistakeAndLetsCorrectCodePass)
         SCOPED_TRACE(std::string(c.rule) + ": " + c.code);
         JsOptions options;
         options.goal = Goal::Script;
+        options.jshint = std::string_view(c.rule).substr(0, 7) == "jshint.";
+        options.jslint = std::string_view(c.rule).substr(0, 7) == "jslint.";
         std::string found;
         for (const JsMessage& m : checkScript(c.code, options)) {
             EXPECT_FALSE(m.error) << m.text;
