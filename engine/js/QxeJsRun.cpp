@@ -91,8 +91,9 @@ void scriptDocumentMessages(const Settings& s, const JobData& job, const Source&
     ScriptFilter filter{s, int32_t(job.integer(QXEJobIntMode, QXEModeFull)),
                         std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
     // A script's encoding is UTF-8: its bytes are checked as they are, a byte-order mark left out.
+    // When the source already holds the file's own bytes they are not read a second time.
     std::string bytes;
-    const bool raw = src.fromFile && readFileBytes(src.path, bytes);
+    const bool raw = src.fromFile && !src.bytesAsRead && readFileBytes(src.path, bytes);
     std::string_view text = raw ? std::string_view(bytes) : std::string_view(src.utf8);
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
