@@ -112,7 +112,8 @@ def eslint_findings(nm, work, files):
     try:
         for r in json.loads(run.stdout or "[]"):
             for m in r["messages"]:
-                found[r["filePath"]].append((m.get("line", 0), m.get("ruleId") or "error", m.get("fatal", False)))
+                rule = m.get("ruleId") or ("parse error" if m.get("fatal") else "(directive)")
+                found[r["filePath"]].append((m.get("line", 0), rule, m.get("fatal", False)))
     except json.JSONDecodeError:
         sys.exit("ESLint gave no JSON: " + run.stderr[:2000])
     return found, wall, cpu
@@ -172,6 +173,24 @@ def copy_scripts(nm, work, sources):
         shutil.copyfile(src, target)
         out.append(target)
     return out
+
+
+def list_disagreements(ours, eslint, files):
+    """ESLint's findings of a rule qmvcmd also has, where qmvcmd says nothing of it, with the line."""
+    ours_rules = {r for f in files for _, r, _ in ours.get(f, [])} | {r for _, r, _ in FAULTS}
+    for f in files:
+        mine = {(line, rule) for line, rule, _ in ours.get(f, [])}
+        for line, rule, _ in eslint.get(f, []):
+            if rule in ours_rules and (line, rule) not in mine:
+                with open(f, encoding="utf-8", errors="replace") as t:
+                    text = t.read().split("\n")
+                print("only ESLint: %s:%d %s: %s" % (os.path.basename(f), line, rule, text[line - 1].strip()[:160]))
+        e_lines = {(line, rule) for line, rule, _ in eslint.get(f, [])}
+        for line, rule, _ in ours.get(f, []):
+            if (line, rule) not in e_lines:
+                with open(f, encoding="utf-8", errors="replace") as t:
+                    text = t.read().split("\n")
+                print("only qmvcmd: %s:%d %s: %s" % (os.path.basename(f), line, rule, text[line - 1].strip()[:160]))
 
 
 def per_rule_table(ours, eslint, oxlint, files):
@@ -254,6 +273,8 @@ def run(args):
         print("\nqmvcmd errors on scripts acorn accepts: %d%s" % (len(errors), (" " + ", ".join(errors)) if errors else ""))
         print("\nReal scripts, findings per rule:\n")
         per_rule_table(ours, eslint, oxlint, reals)
+        if args.list:
+            list_disagreements(ours, eslint, reals)
 
         faults = make_faults(work, reals, rng, 4)
         verdicts = acorn_verdicts(nm, sorted(faults))

@@ -221,9 +221,12 @@ void checkValidTypeof(Lint& lint, const Node* n)
                                                 u"function", u"symbol", u"bigint"};
     const Node* a = unparen(n->a);
     const Node* b = unparen(n->b);
+    // The value undefined is never a result either: typeof gives the string.
     for (auto [t, other] : {std::pair{a, b}, std::pair{b, a}})
-        if (t->kind == K::Unary && t->op == Op::TypeOf && other->kind == K::Str && !valid.count(lint.name(other)))
-            lint.report(other, utf8Of(lint.name(other)));
+        if (t->kind == K::Unary && t->op == Op::TypeOf &&
+            ((other->kind == K::Str && !valid.count(lint.name(other))) || lint.isName(other, u"undefined")))
+            lint.report(other, other->kind == K::Str ? "\"" + utf8Of(lint.name(other)) + "\""
+                                                     : std::string("undefined (not the string \"undefined\")"));
 }
 
 void checkNoUnsafeNegation(Lint& lint, const Node* n)
@@ -234,7 +237,12 @@ void checkNoUnsafeNegation(Lint& lint, const Node* n)
 
 void checkNoCondAssign(Lint& lint, const Node* n)
 {
-    if (const Node* test = testOf(n); test && test->kind == K::Assign)
+    // if, while and for give the test parentheses of their own, so one more pair says the assignment
+    // is meant; a conditional's test needs two.
+    const Node* test = testOf(n);
+    if (test && n->kind == K::Conditional && test->kind == K::Paren)
+        test = test->a;
+    if (test && test->kind == K::Assign)
         lint.report(test);
 }
 

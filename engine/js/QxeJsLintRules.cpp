@@ -32,7 +32,7 @@ const RuleRow Rows[] = {
     {{"no-sparse-arrays", QXE_JS_ROW(9), "An array literal with holes (\",,\"): write undefined where a value is meant (no-sparse-arrays)."}, checkNoSparseArrays},
     {{"no-compare-neg-zero", QXE_JS_ROW(10), "A comparison with -0 is true for 0 as well: use Object.is(x, -0) (no-compare-neg-zero)."}, checkNoCompareNegZero},
     {{"use-isnan", QXE_JS_ROW(11), "NaN in {0} is never equal to anything: use Number.isNaN() (use-isnan)."}, checkUseIsNaN},
-    {{"valid-typeof", QXE_JS_ROW(12), "\"{0}\" is no result of typeof: it is never equal (valid-typeof)."}, checkValidTypeof},
+    {{"valid-typeof", QXE_JS_ROW(12), "{0} is no result of typeof: it is never equal (valid-typeof)."}, checkValidTypeof},
     {{"no-unsafe-negation", QXE_JS_ROW(13), "\"!\" applies to the left operand of \"{0}\", not to the whole test: put the test in parentheses (no-unsafe-negation)."}, checkNoUnsafeNegation},
     {{"no-unsafe-finally", QXE_JS_ROW(14), "\"{0}\" in a finally block overrides the try block's own outcome (no-unsafe-finally)."}, checkNoUnsafeFinally},
     {{"no-cond-assign", QXE_JS_ROW(15), "An assignment stands where a test is expected: was \"==\" or \"===\" meant? (no-cond-assign)"}, checkNoCondAssign},
