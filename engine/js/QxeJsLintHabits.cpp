@@ -6,6 +6,7 @@
 #include "QxeJsKeywords.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -154,6 +155,14 @@ Bindings readBindings(const Tree& tree)
     return b;
 }
 
+// The bindings and uses of the tree, read once for all the habits of a run.
+const Bindings& sharedBindings(Lint& lint)
+{
+    if (!lint.shared)
+        lint.shared = std::make_shared<const Bindings>(readBindings(lint.tree));
+    return *static_cast<const Bindings*>(lint.shared.get());
+}
+
 // Names a script may assign without declaring them: the window's writable properties.
 bool writableGlobal(std::u16string_view name)
 {
@@ -174,7 +183,7 @@ void checkImplicitGlobal(Lint& lint, const Node* n)
 {
     if (n->kind != K::Program || lint.handler)
         return;
-    const Bindings b = readBindings(lint.tree);
+    const Bindings& b = sharedBindings(lint);
     std::unordered_set<uint32_t> declared;
     for (const Binding& x : b.all)
         declared.insert(x.id->atom);
@@ -234,7 +243,7 @@ void checkUnusedParameter(Lint& lint, const Node* n)
 {
     if (n->kind != K::Program)
         return;
-    const Bindings b = readBindings(lint.tree);
+    const Bindings& b = sharedBindings(lint);
     uint32_t arguments = UINT32_MAX;
     for (const auto& use : b.uses)
         if (lint.tree.atoms.text(use.first) == u"arguments")
@@ -266,7 +275,8 @@ void checkShadow(Lint& lint, const Node* n)
 {
     if (n->kind != K::Program)
         return;
-    Bindings b = readBindings(lint.tree);
+    Bindings b;
+    b.all = sharedBindings(lint).all;
     std::sort(b.all.begin(), b.all.end(), [](const Binding& x, const Binding& y) {
         return x.id->atom != y.id->atom ? x.id->atom < y.id->atom : x.scopeStart != y.scopeStart ? x.scopeStart < y.scopeStart : x.scopeEnd > y.scopeEnd;
     });

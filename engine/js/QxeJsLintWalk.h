@@ -4,6 +4,7 @@
 
 #include "QxeJsLint.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ struct Lint {
     std::vector<const Node*> ancestors;  // from the program down to the node's parent
     int row = 0;                         // the rule being run
     bool handler = false;                // the text is an event handler's body
+    std::shared_ptr<const void> shared = nullptr;  // what several checks of the run read, made by the first
 
     void report(const Node* at, const std::string& word = {});
     void reportAt(uint32_t start, uint32_t end, const std::string& word = {});
