@@ -57,4 +57,8 @@ constexpr int MaxNesting = 1000;
 
 std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& options);
 
+// The group of a script message's id: "javascript", "jshint" or "jslint"; empty for the errors and
+// for ids that are no script message's.
+std::string_view scriptMessageGroup(int32_t messageId);
+
 }  // namespace qxe::js

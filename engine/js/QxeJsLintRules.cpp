@@ -93,6 +93,14 @@ int lintRuleRow(std::string_view id)
     return -1;
 }
 
+std::string_view scriptMessageGroup(int32_t messageId)
+{
+    for (const RuleRow& r : Rows)
+        if (r.rule.messageId == messageId)
+            return r.check ? r.rule.group : "";
+    return {};
+}
+
 unsigned lintGroupBit(const char* group)
 {
     const std::string_view g = group;
