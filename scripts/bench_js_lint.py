@@ -72,6 +72,14 @@ FAULTS = [
     ("mistake", "getter-return", "var __o2 = { get a() {} };"),
 ]
 
+# The likely-mistake rules the engine has (engine/js/QxeJsLintRules.cpp's table).
+ENGINE_RULES = {"no-dupe-keys", "no-duplicate-case", "no-dupe-args", "no-dupe-class-members", "no-empty",
+                "no-empty-pattern", "no-sparse-arrays", "no-compare-neg-zero", "use-isnan", "valid-typeof",
+                "no-unsafe-negation", "no-unsafe-finally", "no-cond-assign", "no-constant-condition",
+                "no-self-assign", "for-direction", "no-unreachable", "no-fallthrough", "no-loss-of-precision",
+                "getter-return", "no-setter-return", "no-async-promise-executor", "no-invalid-regexp",
+                "no-obj-calls"}
+
 OUR_RULE = re.compile(r"\(([a-z-]+(?:\.[a-z-]+)?)\)\.?$")
 
 
@@ -177,7 +185,7 @@ def copy_scripts(nm, work, sources):
 
 def list_disagreements(ours, eslint, files):
     """ESLint's findings of a rule qmvcmd also has, where qmvcmd says nothing of it, with the line."""
-    ours_rules = {r for f in files for _, r, _ in ours.get(f, [])} | {r for _, r, _ in FAULTS}
+    ours_rules = {r for f in files for _, r, _ in ours.get(f, [])} | ENGINE_RULES
     for f in files:
         mine = {(line, rule) for line, rule, _ in ours.get(f, [])}
         for line, rule, _ in eslint.get(f, []):

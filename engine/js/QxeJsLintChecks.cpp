@@ -6,6 +6,7 @@
 #include "QxeJsRegExp.h"
 #include "QxeText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -338,18 +339,19 @@ void checkNoFallthrough(Lint& lint, const Node* n)
     if (n->kind != K::Switch)
         return;
     for (const Node* c = n->b; c && c->next; c = c->next) {
-        if (!c->b)
-            continue;
-        const Node* last = c->b;
-        while (last->next)
-            last = last->next;
+        const Node* last = c;  // an empty case ends where its test does
+        for (const Node* s = c->b; s; s = s->next)
+            last = s;
         bool ends = false;
         for (const Node* s = c->b; s && !ends; s = s->next)
             ends = terminates(s);
         if (ends)
             continue;
-        // A comment saying so makes the fall through meant.
+        // A comment saying so makes the fall through meant. An empty case falls through as meant
+        // when the next case stands on the next line.
         std::u16string between(lint.src.substr(last->end, c->next->start - last->end));
+        if (!c->b && std::count(between.begin(), between.end(), u'\n') < 2)
+            continue;
         for (char16_t& ch : between)
             ch = lowerAscii(ch);
         const size_t falls = between.find(u"fall");

@@ -228,6 +228,8 @@ const LintCase LintCases[] = {
     {"no-unreachable", "function f() { return g(); function g() {} var x; }", ""},
     {"no-fallthrough", "switch (a) {\ncase 1:\n  f();\ncase 2:\n  g();\n}", "4:1"},
     {"no-fallthrough", "switch (a) { case 1: f(); // falls through\ncase 2: case 3: g(); break; default: }", ""},
+    {"no-fallthrough", "switch (a) {\ncase 1:\n  // one is two\ncase 2:\n  g();\n}", "4:1"},
+    {"no-fallthrough", "switch (a) {\ncase 1:\ncase 2:\n  g();\n  break;\ncase 3:\n  // falls through\ncase 4:\n}", ""},
     {"no-loss-of-precision", "x = 9007199254740993;", "1:5"},
     {"no-loss-of-precision", "x = 0x20000000000001;", "1:5"},
     {"no-loss-of-precision", "x = [9007199254740992, 0.1, 1e21, 1.50e2, 0x1F, 123_456, 5e-324];", ""},
