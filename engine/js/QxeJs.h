@@ -50,12 +50,19 @@ struct JsOptions {
     bool lint = true;     // the JavaScript Lint group's rules
     bool jshint = false;  // the JSHint group's habits
     bool jslint = false;  // the JSLint group's habits
+    // Names the page's other scripts declare at their top level: assigning them makes no implicit
+    // global.
+    const std::vector<std::u16string>* pageNames = nullptr;
     size_t limit = 100000;
 };
 
 constexpr int MaxNesting = 1000;
 
 std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& options);
+
+// The names a classic script declares at its top level (var, let, const, function, class), which
+// the page's other scripts see; none when it does not parse.
+std::vector<std::u16string> topLevelNames(std::string_view utf8);
 
 // The group of a script message's id: "javascript", "jshint" or "jslint"; empty for the errors and
 // for ids that are no script message's.

@@ -47,6 +47,9 @@ int lintRuleCount();
 constexpr unsigned LintJavaScript = 1, LintJsHint = 2, LintJsLint = 4, LintHandler = 8;
 unsigned lintGroupBit(const char* group);
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run = LintJavaScript);
+void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run = LintJavaScript,
+             const std::vector<std::u16string>* pageNames = nullptr);
+// The names a tree's program declares at its top level.
+void programNames(const Tree& tree, std::vector<std::u16string>& out);
 
 }  // namespace qxe::js

@@ -163,6 +163,17 @@ const Bindings& sharedBindings(Lint& lint)
     return *static_cast<const Bindings*>(lint.shared.get());
 }
 
+}  // namespace
+
+void programNames(const Tree& tree, std::vector<std::u16string>& out)
+{
+    for (const Binding& b : readBindings(tree).all)
+        if (b.owner == tree.program && b.scopeStart == tree.program->start && b.scopeEnd == tree.program->end)
+            out.push_back(tree.atoms.text(b.id->atom));
+}
+
+namespace {
+
 // Names a script may assign without declaring them: the window's writable properties.
 bool writableGlobal(std::u16string_view name)
 {
@@ -202,8 +213,11 @@ void checkImplicitGlobal(Lint& lint, const Node* n)
         eachChild(x, [&](const Node* c) { todo.push_back(c); });
     }
     std::sort(targets.begin(), targets.end(), [](const Node* p, const Node* q) { return p->start < q->start; });
+    std::unordered_set<std::u16string_view> page;
+    if (lint.pageNames)
+        page.insert(lint.pageNames->begin(), lint.pageNames->end());
     for (const Node* id : targets)
-        if (!declared.count(id->atom) && !writableGlobal(lint.name(id)))
+        if (!declared.count(id->atom) && !writableGlobal(lint.name(id)) && !page.count(lint.name(id)))
             lint.report(id, utf8Of(lint.name(id)));
 }
 

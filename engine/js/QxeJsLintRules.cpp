@@ -107,7 +107,8 @@ unsigned lintGroupBit(const char* group)
     return g == "jshint" ? LintJsHint : g == "jslint" ? LintJsLint : LintJavaScript;
 }
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run)
+void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run,
+             const std::vector<std::u16string>* pageNames)
 {
     std::vector<std::pair<int, LintCheck>> checks;
     for (int i = 0; i < lintRuleCount(); ++i)
@@ -117,6 +118,7 @@ void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>
         return;
     Lint lint{tree, src, out, {}, 0};
     lint.handler = (run & LintHandler) != 0;
+    lint.pageNames = pageNames;
     lintRun(lint, checks);
 }
 

@@ -109,6 +109,16 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
     if (tree.scripts.empty())
         return;
     ScriptFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
+    // The JSHint and JSLint habits know what every classic script of the page declares, since
+    // scripts share their globals.
+    js::JsOptions groups;
+    setLintGroups(s, groups);
+    std::vector<std::u16string> pageNames;
+    if (groups.jshint || groups.jslint)
+        for (const PageScript& script : tree.scripts)
+            if (script.kind == PageScript::Classic)
+                for (std::u16string& name : js::topLevelNames(script.text))
+                    pageNames.push_back(std::move(name));
     // The scripts come in the order of the page.
     SourcePlaces places(src);
     for (const PageScript& script : tree.scripts) {
@@ -122,6 +132,7 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
         options.start = {line, character};
         setLintGroups(s, options);
         options.limit = scriptMessageLimit(s);
+        options.pageNames = &pageNames;
         appendScriptMessages(filter, js::checkScript(script.text, options), out);
     }
 }

@@ -103,7 +103,8 @@ TEST_F(JsEngine, LikelyMistakesFollowTheJavaScriptLintGroup)
 }
 
 // The JSHint and JSLint groups are off until switched on; each then adds its habits as warnings of
-// its own group, beside the other group's; a handler may assign what the page's scripts declare.
+// its own group, beside the other group's; a script or handler may assign what the page's other
+// scripts declare.
 TEST_F(JsEngine, JsHintAndJsLintHabitsFollowTheirGroups)
 {
     const std::string script = "var n = 0;\nif (n == 1) n++;\n";
@@ -126,11 +127,11 @@ TEST_F(JsEngine, JsHintAndJsLintHabitsFollowTheirGroups)
     const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
                              "<script>let count = 0;</script>\n</head><body>\n"
                              "<button type=\"button\" onclick=\"count = count + 1;\">+</button>\n"
-                             "<script>total = count;</script>\n</body></html>\n";
+                             "<script>count = 2; total = count;</script>\n</body></html>\n";
     EXPECT_EQ(shownScripts(check("page.html", page)),
-              "8:9 js.jshint.undef [jshint] \"total\" is assigned but declared nowhere in the script: it becomes an "
+              "8:20 js.jshint.undef [jshint] \"total\" is assigned but declared nowhere in the script: it becomes an "
               "implicit global (jshint.undef).\n"
-              "8:9 js.jslint.undeclared [jslint] Undeclared \"total\": an assignment to it makes an implicit global "
+              "8:20 js.jslint.undeclared [jslint] Undeclared \"total\": an assignment to it makes an implicit global "
               "(jslint.undeclared).\n");
 }
 
