@@ -6,6 +6,7 @@
 
 #include "QxeEngine.h"
 #include "QxeFiles.h"
+#include "QxeJs.h"
 #include "QxeText.h"
 
 #include <tidy/tidy.h>
@@ -142,6 +143,8 @@ std::u16string messageHelpAnchor(int32_t id)
         return u"msg-accessibility";
     if (id == QXEMessageIdMissingTitle)
         return u"msg-document";
+    if (const std::string_view group = js::scriptMessageGroup(id); group == "jshint" || group == "jslint")
+        return u"msg-jshint-jslint";
     if (id <= 0)
         return u"quick-help";
     if (id >= IMG_MISSING_ALT && id < TIDYSTRINGS_LAST)

@@ -10,6 +10,7 @@
 #include "QxeValueSyntaxes.h"
 
 #include "QxeEngine.h"
+#include "QxeJsRegExp.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -368,6 +369,13 @@ void Checker::checkInputValues(const ElementAt& x)
                                                     (!validFloatingPoint(step) || std::strtod(step, nullptr) <= 0))
         add(x.at, QXEMessageIdBadAttributeValue,
             badValueText(step, "step", "input", "Expected a positive number or \"any\"."));
+    // Browsers compile the pattern in the Unicode sets mode, so that mode's stricter grammar decides.
+    if (const char* pattern = attribute(x.e, "pattern")) {
+        const js::RegExpFault fault = js::checkRegExpPattern(fromUtf8(pattern), u"v");
+        if (fault.found)
+            add(x.at, HtmlRule::PatternInvalid, {"input", "pattern", pattern, {}},
+                std::to_string(fault.at + 1) + ": " + fault.text);
+    }
 }
 
 // An image button needs its image and its text.

@@ -45,6 +45,8 @@ constexpr HtmlRuleRow Rows[] = {
      "<{element}> proprietary attribute \"{attribute}\""},
     {AutocompleteContext, QXEMessageIdBadAttributeValue, "html.attr.autocomplete-context",
      "Bad value \"{value}\" for attribute \"{attribute}\" on element \"{element}\"{why}"},
+    {PatternInvalid, QXEMessageIdBadAttributeValue, "html.attr.pattern-invalid",
+     "Bad value \"{value}\" for attribute \"pattern\" on element \"{element}\": not a regular expression in the \"v\" mode browsers compile it in; at character {why}"},
 };
 
 static_assert(std::size(Rows) == size_t(HtmlRule::Count), "a row for each rule");

@@ -33,9 +33,10 @@ struct JsMessage {
     int32_t column = 1;
     int64_t endLine = 0;
     int32_t endColumn = 0;
-    std::string rule;  // "js.syntax", "js.early.<kind>", "js.<lint rule>"
+    std::string rule;  // "js.syntax", "js.early.<kind>", "js.<lint rule>", "js.jshint.<habit>" ...
     std::string text;  // UTF-8
-    bool lint = false;  // of the JavaScript Lint group
+    bool lint = false;  // of a lint group: `group` names it
+    std::string group;  // "javascript", "jshint" or "jslint"; empty for errors
 };
 
 struct JsPlace {
@@ -46,12 +47,25 @@ struct JsPlace {
 struct JsOptions {
     Goal goal = Goal::Auto;
     JsPlace start;
-    bool lint = true;
+    bool lint = true;     // the JavaScript Lint group's rules
+    bool jshint = false;  // the JSHint group's habits
+    bool jslint = false;  // the JSLint group's habits
+    // Names the page's other scripts declare at their top level: assigning them makes no implicit
+    // global.
+    const std::vector<std::u16string>* pageNames = nullptr;
     size_t limit = 100000;
 };
 
 constexpr int MaxNesting = 1000;
 
 std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& options);
+
+// The names a classic script declares at its top level (var, let, const, function, class), which
+// the page's other scripts see; none when it does not parse.
+std::vector<std::u16string> topLevelNames(std::string_view utf8);
+
+// The group of a script message's id: "javascript", "jshint" or "jslint"; empty for the errors and
+// for ids that are no script message's.
+std::string_view scriptMessageGroup(int32_t messageId);
 
 }  // namespace qxe::js

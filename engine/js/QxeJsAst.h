@@ -84,6 +84,7 @@ struct Tree {
     Node* program = nullptr;
     bool module = false;
     bool strict = false;
+    std::vector<uint32_t> insertedSemicolons;  // where automatic semicolon insertion ended a statement
     Node* make(K kind, uint32_t start)
     {
         Node& n = nodes.emplace_back();

@@ -139,14 +139,33 @@ std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& optio
         add(o->fault.at, true, o->fault.rule, o->fault.text, false);
         return out;
     }
-    if (!options.lint || !o->early.empty())
+    const unsigned run = (options.lint ? LintJavaScript : 0) | (options.jshint ? LintJsHint : 0) |
+                         (options.jslint ? LintJsLint : 0);
+    if (!run || !o->early.empty())
         return out;
     std::vector<LintFinding> found;
-    runLint(o->tree, text, found);
+    runLint(o->tree, text, found, run | (options.goal == Goal::Handler ? LintHandler : 0), options.pageNames);
     std::stable_sort(found.begin(), found.end(), [](const LintFinding& a, const LintFinding& b) { return a.at < b.at; });
-    for (const LintFinding& f : found)
+    for (const LintFinding& f : found) {
+        const size_t before = out.size();
         add(f.at, false, std::string("js.") + lintRule(f.rule).id, f.text, true, f.end);
+        if (out.size() > before)
+            out.back().group = lintRule(f.rule).group;
+    }
     return out;
+}
+
+std::vector<std::u16string> topLevelNames(std::string_view utf8)
+{
+    std::vector<uint32_t> badBytes;
+    const std::u16string text = decodeScript(utf8, badBytes);
+    auto o = std::make_unique<Outcome>();
+    bool wantsModule = false;
+    parseAs(text, Goal::Script, *o, wantsModule);
+    std::vector<std::u16string> names;
+    if (!o->failed)
+        programNames(o->tree, names);
+    return names;
 }
 
 }  // namespace qxe::js

@@ -35,12 +35,21 @@ struct LintRule {
     const char* id;
     int32_t messageId;
     const char* text;
+    const char* group = "javascript";  // the message group's switch name
 };
 
 const LintRule& lintRule(int row);
 int lintRuleRow(std::string_view id);
 int lintRuleCount();
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out);
+// The groups whose rules run, and whether the text is a handler's body (which may assign names
+// that the page's other scripts declare).
+constexpr unsigned LintJavaScript = 1, LintJsHint = 2, LintJsLint = 4, LintHandler = 8;
+unsigned lintGroupBit(const char* group);
+
+void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run = LintJavaScript,
+             const std::vector<std::u16string>* pageNames = nullptr);
+// The names a tree's program declares at its top level.
+void programNames(const Tree& tree, std::vector<std::u16string>& out);
 
 }  // namespace qxe::js

@@ -6,6 +6,7 @@
 #include "QxeJsRegExp.h"
 #include "QxeText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -221,9 +222,12 @@ void checkValidTypeof(Lint& lint, const Node* n)
                                                 u"function", u"symbol", u"bigint"};
     const Node* a = unparen(n->a);
     const Node* b = unparen(n->b);
+    // The value undefined is never a result either: typeof gives the string.
     for (auto [t, other] : {std::pair{a, b}, std::pair{b, a}})
-        if (t->kind == K::Unary && t->op == Op::TypeOf && other->kind == K::Str && !valid.count(lint.name(other)))
-            lint.report(other, utf8Of(lint.name(other)));
+        if (t->kind == K::Unary && t->op == Op::TypeOf &&
+            ((other->kind == K::Str && !valid.count(lint.name(other))) || lint.isName(other, u"undefined")))
+            lint.report(other, other->kind == K::Str ? "\"" + utf8Of(lint.name(other)) + "\""
+                                                     : std::string("undefined (not the string \"undefined\")"));
 }
 
 void checkNoUnsafeNegation(Lint& lint, const Node* n)
@@ -234,7 +238,12 @@ void checkNoUnsafeNegation(Lint& lint, const Node* n)
 
 void checkNoCondAssign(Lint& lint, const Node* n)
 {
-    if (const Node* test = testOf(n); test && test->kind == K::Assign)
+    // if, while and for give the test parentheses of their own, so one more pair says the assignment
+    // is meant; a conditional's test needs two.
+    const Node* test = testOf(n);
+    if (test && n->kind == K::Conditional && test->kind == K::Paren)
+        test = test->a;
+    if (test && test->kind == K::Assign)
         lint.report(test);
 }
 
@@ -330,18 +339,19 @@ void checkNoFallthrough(Lint& lint, const Node* n)
     if (n->kind != K::Switch)
         return;
     for (const Node* c = n->b; c && c->next; c = c->next) {
-        if (!c->b)
-            continue;
-        const Node* last = c->b;
-        while (last->next)
-            last = last->next;
+        const Node* last = c;  // an empty case ends where its test does
+        for (const Node* s = c->b; s; s = s->next)
+            last = s;
         bool ends = false;
         for (const Node* s = c->b; s && !ends; s = s->next)
             ends = terminates(s);
         if (ends)
             continue;
-        // A comment saying so makes the fall through meant.
+        // A comment saying so makes the fall through meant. An empty case falls through as meant
+        // when the next case stands on the next line.
         std::u16string between(lint.src.substr(last->end, c->next->start - last->end));
+        if (!c->b && std::count(between.begin(), between.end(), u'\n') < 2)
+            continue;
         for (char16_t& ch : between)
             ch = lowerAscii(ch);
         const size_t falls = between.find(u"fall");

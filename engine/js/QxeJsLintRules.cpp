@@ -4,6 +4,7 @@
 #include "QxeJsLint.h"
 
 #include "QxeJsLintChecks.h"
+#include "QxeJsLintHabits.h"
 #include "qxeapi.h"
 
 #include <iterator>
@@ -31,7 +32,7 @@ const RuleRow Rows[] = {
     {{"no-sparse-arrays", QXE_JS_ROW(9), "An array literal with holes (\",,\"): write undefined where a value is meant (no-sparse-arrays)."}, checkNoSparseArrays},
     {{"no-compare-neg-zero", QXE_JS_ROW(10), "A comparison with -0 is true for 0 as well: use Object.is(x, -0) (no-compare-neg-zero)."}, checkNoCompareNegZero},
     {{"use-isnan", QXE_JS_ROW(11), "NaN in {0} is never equal to anything: use Number.isNaN() (use-isnan)."}, checkUseIsNaN},
-    {{"valid-typeof", QXE_JS_ROW(12), "\"{0}\" is no result of typeof: it is never equal (valid-typeof)."}, checkValidTypeof},
+    {{"valid-typeof", QXE_JS_ROW(12), "{0} is no result of typeof: it is never equal (valid-typeof)."}, checkValidTypeof},
     {{"no-unsafe-negation", QXE_JS_ROW(13), "\"!\" applies to the left operand of \"{0}\", not to the whole test: put the test in parentheses (no-unsafe-negation)."}, checkNoUnsafeNegation},
     {{"no-unsafe-finally", QXE_JS_ROW(14), "\"{0}\" in a finally block overrides the try block's own outcome (no-unsafe-finally)."}, checkNoUnsafeFinally},
     {{"no-cond-assign", QXE_JS_ROW(15), "An assignment stands where a test is expected: was \"==\" or \"===\" meant? (no-cond-assign)"}, checkNoCondAssign},
@@ -46,6 +47,29 @@ const RuleRow Rows[] = {
     {{"no-async-promise-executor", QXE_JS_ROW(24), "A Promise's executor should not be async: its errors are lost and the promise never settles (no-async-promise-executor)."}, checkNoAsyncPromiseExecutor},
     {{"no-invalid-regexp", QXE_JS_ROW(25), "Invalid regular expression for RegExp(): {0} (no-invalid-regexp)."}, checkNoInvalidRegexp},
     {{"no-obj-calls", QXE_JS_ROW(26), "\"{0}\" is not a function: it cannot be called (no-obj-calls)."}, checkNoObjCalls},
+    // The JSHint group: its default warnings and the options most projects set (eqeqeq, undef,
+    // unused, shadow: outer).
+    {{"jshint.eqeqeq", QXE_JS_ROW(40), "Expected \"===\" or \"!==\" and instead saw {0}: it converts its operands' types first (jshint.eqeqeq).", "jshint"}, checkLooseEquality},
+    {{"jshint.undef", QXE_JS_ROW(41), "\"{0}\" is assigned but declared nowhere in the script: it becomes an implicit global (jshint.undef).", "jshint"}, checkImplicitGlobal},
+    {{"jshint.with", QXE_JS_ROW(42), "Don't use \"with\": which names it binds depends on the object at run time (jshint.with).", "jshint"}, checkWith},
+    {{"jshint.evil", QXE_JS_ROW(43), "\"{0}\" runs a string as code: it can be harmful (jshint.evil).", "jshint"}, checkEval},
+    {{"jshint.unused", QXE_JS_ROW(44), "The parameter \"{0}\" is defined but never used (jshint.unused).", "jshint"}, checkUnusedParameter},
+    {{"jshint.shadow", QXE_JS_ROW(45), "\"{0}\" is already declared in an outer scope: this one hides it (jshint.shadow).", "jshint"}, checkShadow},
+    {{"jshint.asi", QXE_JS_ROW(46), "Missing semicolon: the statement ends only by automatic semicolon insertion (jshint.asi).", "jshint"}, checkMissingSemicolon},
+    {{"jshint.nonew", QXE_JS_ROW(47), "Do not use \"new\" for side effects: the object made is thrown away (jshint.nonew).", "jshint"}, checkNewForSideEffects},
+    // The JSLint group: the same habits as that tool words them, and the ones only it holds by
+    // default (filtered for-in, no var, no ++ or --).
+    {{"jslint.eqeq", QXE_JS_ROW(48), "Expected \"===\" or \"!==\" and instead saw {0} (jslint.eqeq).", "jslint"}, checkLooseEquality},
+    {{"jslint.undeclared", QXE_JS_ROW(49), "Undeclared \"{0}\": an assignment to it makes an implicit global (jslint.undeclared).", "jslint"}, checkImplicitGlobal},
+    {{"jslint.with", QXE_JS_ROW(50), "Unexpected \"with\" (jslint.with).", "jslint"}, checkWith},
+    {{"jslint.eval", QXE_JS_ROW(51), "\"{0}\" is evil: it runs a string as code (jslint.eval).", "jslint"}, checkEval},
+    {{"jslint.unused", QXE_JS_ROW(52), "Unused parameter \"{0}\" (jslint.unused).", "jslint"}, checkUnusedParameter},
+    {{"jslint.shadow", QXE_JS_ROW(53), "Redefinition of \"{0}\" from an outer scope (jslint.shadow).", "jslint"}, checkShadow},
+    {{"jslint.semicolon", QXE_JS_ROW(54), "Expected \";\" here: the statement relies on automatic semicolon insertion (jslint.semicolon).", "jslint"}, checkMissingSemicolon},
+    {{"jslint.new", QXE_JS_ROW(55), "Unexpected \"new\": the object made is thrown away (jslint.new).", "jslint"}, checkNewForSideEffects},
+    {{"jslint.forin", QXE_JS_ROW(56), "The body of a for-in loop should begin with an \"if\" that filters the keys: the loop also visits inherited ones (jslint.forin).", "jslint"}, checkUnfilteredForIn},
+    {{"jslint.var", QXE_JS_ROW(57), "Unexpected \"var\": use \"let\" or \"const\" (jslint.var).", "jslint"}, checkVar},
+    {{"jslint.plusplus", QXE_JS_ROW(58), "Unexpected \"{0}\": write \"+= 1\" or \"-= 1\" (jslint.plusplus).", "jslint"}, checkIncrement},
 };
 #undef QXE_JS_ROW
 
@@ -69,13 +93,32 @@ int lintRuleRow(std::string_view id)
     return -1;
 }
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out)
+std::string_view scriptMessageGroup(int32_t messageId)
+{
+    for (const RuleRow& r : Rows)
+        if (r.rule.messageId == messageId)
+            return r.check ? r.rule.group : "";
+    return {};
+}
+
+unsigned lintGroupBit(const char* group)
+{
+    const std::string_view g = group;
+    return g == "jshint" ? LintJsHint : g == "jslint" ? LintJsLint : LintJavaScript;
+}
+
+void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run,
+             const std::vector<std::u16string>* pageNames)
 {
     std::vector<std::pair<int, LintCheck>> checks;
     for (int i = 0; i < lintRuleCount(); ++i)
-        if (Rows[i].check)
+        if (Rows[i].check && (run & lintGroupBit(Rows[i].rule.group)))
             checks.emplace_back(i, Rows[i].check);
+    if (checks.empty())
+        return;
     Lint lint{tree, src, out, {}, 0};
+    lint.handler = (run & LintHandler) != 0;
+    lint.pageNames = pageNames;
     lintRun(lint, checks);
 }
 

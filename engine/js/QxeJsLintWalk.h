@@ -4,6 +4,7 @@
 
 #include "QxeJsLint.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ struct Lint {
     std::vector<LintFinding>& out;
     std::vector<const Node*> ancestors;  // from the program down to the node's parent
     int row = 0;                         // the rule being run
+    bool handler = false;                // the text is an event handler's body
+    const std::vector<std::u16string>* pageNames = nullptr;  // what the page's other scripts declare
+    std::shared_ptr<const void> shared = nullptr;  // what several checks of the run read, made by the first
 
     void report(const Node* at, const std::string& word = {});
     void reportAt(uint32_t start, uint32_t end, const std::string& word = {});

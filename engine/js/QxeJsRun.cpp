@@ -42,7 +42,7 @@ struct ScriptFilter {
         m.text = fromUtf8(j.text);
         m.category = u"JavaScript";
         m.rule = fromUtf8(j.rule);
-        m.group = j.lint ? u"javascript" : u"";
+        m.group = fromUtf8(j.group);
         if (!s.disabledTexts.empty() && s.disabledTexts.count(lowerAsciiCopy(m.text)))
             return false;
         return true;
@@ -79,19 +79,27 @@ bool javaScriptLintOn(const Settings& s)
     return (s.flag(QXEConfigWordJavaScriptLint) & QXEConfigJavaScriptLintOn) != 0;
 }
 
+void setLintGroups(const Settings& s, js::JsOptions& options)
+{
+    options.lint = javaScriptLintOn(s);
+    options.jshint = (s.flag(QXEConfigWordJSHint) & QXEConfigGroupOn) != 0;
+    options.jslint = (s.flag(QXEConfigWordJSLint) & QXEConfigGroupOn) != 0;
+}
+
 void scriptDocumentMessages(const Settings& s, const JobData& job, const Source& src, std::vector<Message>& out)
 {
     ScriptFilter filter{s, int32_t(job.integer(QXEJobIntMode, QXEModeFull)),
                         std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
     // A script's encoding is UTF-8: its bytes are checked as they are, a byte-order mark left out.
+    // When the source already holds the file's own bytes they are not read a second time.
     std::string bytes;
-    const bool raw = src.fromFile && readFileBytes(src.path, bytes);
+    const bool raw = src.fromFile && !src.bytesAsRead && readFileBytes(src.path, bytes);
     std::string_view text = raw ? std::string_view(bytes) : std::string_view(src.utf8);
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     js::JsOptions options;
     options.goal = goalOfName(job.text(QXEJobTextFile));
-    options.lint = javaScriptLintOn(s);
+    setLintGroups(s, options);
     options.limit = scriptMessageLimit(s);
     appendScriptMessages(filter, js::checkScript(text, options), out);
 }
@@ -101,6 +109,16 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
     if (tree.scripts.empty())
         return;
     ScriptFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
+    // The JSHint and JSLint habits know what every classic script of the page declares, since
+    // scripts share their globals.
+    js::JsOptions groups;
+    setLintGroups(s, groups);
+    std::vector<std::u16string> pageNames;
+    if (groups.jshint || groups.jslint)
+        for (const PageScript& script : tree.scripts)
+            if (script.kind == PageScript::Classic)
+                for (std::u16string& name : js::topLevelNames(script.text))
+                    pageNames.push_back(std::move(name));
     // The scripts come in the order of the page.
     SourcePlaces places(src);
     for (const PageScript& script : tree.scripts) {
@@ -112,8 +130,9 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
         options.goal = script.kind == PageScript::Module ? js::Goal::Module
                      : script.kind == PageScript::Classic ? js::Goal::Script : js::Goal::Handler;
         options.start = {line, character};
-        options.lint = javaScriptLintOn(s);
+        setLintGroups(s, options);
         options.limit = scriptMessageLimit(s);
+        options.pageNames = &pageNames;
         appendScriptMessages(filter, js::checkScript(script.text, options), out);
     }
 }

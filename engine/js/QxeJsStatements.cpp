@@ -22,6 +22,7 @@ void Parser::semicolon()
             unexpected();
         fail(tok.start, "A \";\" is missing before this.");
     }
+    tree.insertedSemicolons.push_back(lastEnd);
 }
 
 void Parser::parse()

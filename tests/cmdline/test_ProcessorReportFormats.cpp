@@ -326,6 +326,28 @@ TEST_F(ReportRuns, GroupsSwitchTheStoredSettingsForTheLineOnly)
     EXPECT_EQ(failures, 1u) << o.out;
 }
 
+// The JSHint and JSLint groups are off by default, on for one line with -groups, and on for every
+// line when the settings store them so.
+TEST_F(ReportRuns, ScriptHabitGroupsFollowGroupsAndTheStoredSettings)
+{
+    page("loose.js", "let n = 0;\nif (n == 1) f(n);\n");
+    const std::string jshint = "Warning in line 2 at character 5: Expected \"===\" or \"!==\" and instead saw \"==\": "
+                               "it converts its operands' types first (jshint.eqeqeq).\n";
+    const std::string jslint = "Warning in line 2 at character 5: Expected \"===\" or \"!==\" and instead saw \"==\" "
+                               "(jslint.eqeq).\n";
+    EXPECT_EQ(qmvcmd({"-E(stdout)", "loose.js"}).out, "");
+    EXPECT_EQ(qmvcmd({"-groups", "jshint", "-E(stdout)", "loose.js"}).out, jshint);
+    EXPECT_EQ(qmvcmd({"-groups", "jshint,jslint", "-E(stdout)", "loose.js"}).out, jshint + jslint);
+
+    const std::string settings = user.dir.file("engine/Default.qxecfg");
+    std::string stored = readFile(settings);
+    ASSERT_EQ(stored.find("flag.1037="), std::string::npos) << stored;
+    stored += "flag.1037=" + std::to_string(QXEConfigGroupOn) + "\n";
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << stored;
+    EXPECT_EQ(qmvcmd({"-E(stdout)", "loose.js"}).out, jslint);
+    EXPECT_EQ(qmvcmd({"-groups", "no-jslint", "-E(stdout)", "loose.js"}).out, "");
+}
+
 // A window of the class is told where the results are; none there fails the command, never
 // silently.
 TEST_F(ReportRuns, NotifyingAWindowTellsItOrFailsWithExit2)

@@ -650,7 +650,7 @@ bool namesOneOf(const std::string& text, const std::set<std::string>& names)
 
 // The pages generated/known-misses.txt lists. The figure is the list's size: a line added without
 // it fails, so that a new miss shows as a change of this file; mending one lowers it.
-constexpr size_t KnownPageMisses = 21;
+constexpr size_t KnownPageMisses = 9;
 
 TEST_F(Conformance, GeneratedPagesAreJudgedAsTheStandardSays)
 {

@@ -395,6 +395,40 @@ TEST_F(RuleTables, ConditionsBetweenElementsFollowTheirTables)
     });
 }
 
+// A pattern is a regular expression as browsers compile it, in the Unicode sets ("v") mode: its
+// fault is named at the input; what that mode takes passes.
+TEST_F(RuleTables, PatternsAreRegularExpressionsOfTheSetsMode)
+{
+    const struct {
+        const char* pattern;
+        const char* fault;  // "" when the pattern is valid
+    } cases[] = {
+        {"[a-z", "\"pattern\" on element \"input\": not a regular expression in the \"v\" mode browsers compile it in; at character"},
+        {"(?<n>a)(?<n>b)", "at character 11: The group name is given twice"},
+        {"[\\w-]", "not a regular expression"},
+        {"a{2,1}", "not a regular expression"},
+        {"(", "not a regular expression"},
+        {"\\p{Foo}", "not a regular expression"},
+        {"\\p{L}+", ""},
+        {"[a-z]{3}-\\d{2,4}", ""},
+        {"(?<n>a)|(?<n>b)", ""},
+        {"[\\w--[_]]|[\\q{ab|c}]|[\\p{L}&&\\p{Ll}]", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const RulesPage page = rulesPage("", std::string("<form action=\"x\"><p><input name=\"a\" pattern=\"") + c.pattern +
+                                                 "\"></p></form>");
+        const std::vector<Msg> errors = rulesErrors(configuration, page.text);
+        if (*c.fault) {
+            ASSERT_EQ(errors.size(), 1u) << listed(errors);
+            EXPECT_TRUE(hasErrorAt(errors, page.bodyLine, c.fault)) << listed(errors);
+        } else {
+            EXPECT_EQ(listed(errors), "");
+        }
+    }
+}
+
 // The table model: every column and every row has a cell beginning in it, a cell stays in its row
 // group and in its own slots.
 TEST_F(RuleTables, TablesFormAGridOfCells)

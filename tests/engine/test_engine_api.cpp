@@ -837,6 +837,12 @@ TEST_F(EngineApi, QuickHelpExplainsTheGroupOfEachMessage)
         }
     }
     EXPECT_GE(groups.size(), 5u) << testing::PrintToString(groups);
+    // A JSHint or JSLint habit: the manual's table of them.
+    shownPages().clear();
+    EXPECT_EQ(QXEDisplayMessage(0, QXEDialogQuickHelp, QXEMessageIdScriptFirst + 40), 1);
+    ASSERT_EQ(shownPages().size(), 1u);
+    EXPECT_EQ(helpPageFault(shownPages()[0]), "");
+    EXPECT_NE(u8(shownPages()[0].c_str()).find("validation.html#msg-jshint-jslint"), std::string::npos);
     // Without a message: messages in general.
     shownPages().clear();
     EXPECT_EQ(QXEDisplayMessage(0, QXEDialogQuickHelp, 0), 1);

@@ -105,7 +105,7 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
         QWidget* logging = tabs->widget(3);
         EXPECT_NE(logging->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordLogging)), nullptr);
         // What this engine has no checks for is shown off and disabled, with the reason.
-        for (int32_t word : {QXEConfigWordJSLint, QXEConfigWordJSHint}) {
+        for (int32_t word : {QXEConfigWordExtended, QXEConfigWordNsgmls}) {
             auto* group = dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(word));
             ASSERT_NE(group, nullptr) << word;
             EXPECT_FALSE(group->isEnabled()) << word;
@@ -117,12 +117,15 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
             EXPECT_TRUE(group->isEnabled()) << word;
             EXPECT_TRUE(group->isChecked()) << word << ": on by default";
         }
-        // The groups with checks of their own say what they check; PHP was switched on below.
-        for (int32_t word : {QXEConfigWordPHP, QXEConfigWordSEO, QXEConfigWordMobile, QXEConfigWordSecurity}) {
+        // The groups with checks of their own say what they check; PHP and JSLint were switched on
+        // below, JavaScript Lint is on by default.
+        for (int32_t word : {QXEConfigWordPHP, QXEConfigWordSEO, QXEConfigWordMobile, QXEConfigWordSecurity,
+                             QXEConfigWordJavaScriptLint, QXEConfigWordJSLint, QXEConfigWordJSHint}) {
             auto* group = dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(word));
             ASSERT_NE(group, nullptr) << word;
             EXPECT_TRUE(group->isEnabled()) << word;
-            EXPECT_EQ(group->isChecked(), word == QXEConfigWordPHP) << word;
+            EXPECT_EQ(group->isChecked(), word == QXEConfigWordPHP || word == QXEConfigWordJSLint ||
+                                              word == QXEConfigWordJavaScriptLint) << word;
             EXPECT_TRUE(group->text().contains(QLatin1Char('('))) << group->text().toStdString();
         }
         tidy->setChecked(false);
@@ -131,6 +134,7 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
     });
     QXESetFlag(config, QXEConfigWordPHP, QXEConfigGroupOn, 1);
     QXESetFlag(config, QXEConfigWordJSLint, QXEConfigGroupOn, 1);
+    QXESetFlag(config, QXEConfigWordNsgmls, QXEConfigGroupOn, 1);
     EXPECT_EQ(QXEOpenValidatorOptions(0, config, QXEOptionsLinkCheckingPage), 1);
     EXPECT_EQ(ok.seen, 1);
     EXPECT_EQ(QXEGetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), 0);
@@ -140,7 +144,8 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
     EXPECT_NE(saved.find("flag.1029=0\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("int.4018=3000\n"), std::string::npos) << saved;
     EXPECT_EQ(QXEGetFlag(config, QXEConfigWordPHP, QXEConfigGroupOn), 1) << "the PHP group stays on";
-    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordJSLint, QXEConfigGroupOn), 1) << "a disabled group's setting is kept";
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordJSLint, QXEConfigGroupOn), 1) << "the JSLint group stays on";
+    EXPECT_EQ(QXEGetFlag(config, QXEConfigWordNsgmls, QXEConfigGroupOn), 1) << "a disabled group's setting is kept";
 
     WhenShown cancel("QxeValidatorOptionsDialog", [](QWidget* dialog) {
         dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordTidyMessages))->setChecked(true);

@@ -207,12 +207,15 @@ const LintCase LintCases[] = {
     {"use-isnan", "if (Number.isNaN(x)) f();", ""},
     {"valid-typeof", "if (typeof x === 'strnig') f();", "1:18"},
     {"valid-typeof", "if (typeof x === 'bigint' || typeof y != typeof z) f();", ""},
+    {"valid-typeof", "if (typeof x !== undefined) f();", "1:18"},
     {"no-unsafe-negation", "if (!key in obj) f();", "1:5"},
     {"no-unsafe-negation", "if (!(key in obj) || !(a instanceof B)) f();", ""},
     {"no-unsafe-finally", "function f() { try { g(); } finally { return 1; } }", "1:39"},
     {"no-unsafe-finally", "function f() { try { g(); } finally { for (;;) { break; } h(() => { return 1; }); } }", ""},
     {"no-cond-assign", "while (x = next()) f(x);", "1:8"},
     {"no-cond-assign", "while ((x = next())) f(x); if (x === 1) f();", ""},
+    {"no-cond-assign", "y = (x = next()) ? x : 0;", "1:6"},
+    {"no-cond-assign", "y = ((x = next())) ? x : 0; for (; (x = next()); ) f(x);", ""},
     {"no-constant-condition", "if ('yes') f();", "1:5"},
     {"no-constant-condition", "while (true) { if (done) break; } if (x) f();", ""},
     {"no-constant-condition", "if (typeof x === 'object' && !y) f();", ""},
@@ -225,6 +228,8 @@ const LintCase LintCases[] = {
     {"no-unreachable", "function f() { return g(); function g() {} var x; }", ""},
     {"no-fallthrough", "switch (a) {\ncase 1:\n  f();\ncase 2:\n  g();\n}", "4:1"},
     {"no-fallthrough", "switch (a) { case 1: f(); // falls through\ncase 2: case 3: g(); break; default: }", ""},
+    {"no-fallthrough", "switch (a) {\ncase 1:\n  // one is two\ncase 2:\n  g();\n}", "4:1"},
+    {"no-fallthrough", "switch (a) {\ncase 1:\ncase 2:\n  g();\n  break;\ncase 3:\n  // falls through\ncase 4:\n}", ""},
     {"no-loss-of-precision", "x = 9007199254740993;", "1:5"},
     {"no-loss-of-precision", "x = 0x20000000000001;", "1:5"},
     {"no-loss-of-precision", "x = [9007199254740992, 0.1, 1e21, 1.50e2, 0x1F, 123_456, 5e-324];", ""},
@@ -239,6 +244,46 @@ const LintCase LintCases[] = {
     {"no-invalid-regexp", "new RegExp('[a-z]+', 'giu'); RegExp(pattern);", ""},
     {"no-obj-calls", "var m = Math();", "1:9"},
     {"no-obj-calls", "var m = Math.max(JSON.parse(s));", ""},
+    // The JSHint and JSLint groups' habits (their rows share checks where the tools agree).
+    {"jshint.eqeqeq", "if (a == b || c != null) f();", "1:5"},
+    {"jshint.eqeqeq", "if (a === b || c !== null) f();", ""},
+    {"jslint.eqeq", "if (a.b != 0) f();", "1:5"},
+    {"jslint.eqeq", "if (a.b !== 0) f();", ""},
+    {"jshint.undef", "function f() {\n  totl = 1;\n}\nvar total;", "2:3"},
+    {"jshint.undef", "var a, b; function f(c) { [a, b] = [c, a]; g = h; function g() {} } onload = f; x.y = 1;", ""},
+    {"jslint.undeclared", "for (k in o) ;", "1:6"},
+    {"jslint.undeclared", "for (var k in o) k++; try {} catch (e) { e = 1; } x = class y { m() { y = 1; } };", "1:51"},
+    {"jslint.undeclared", "var k; for (k in o) ; let z; ({ a: z, ...k } = o); (function (f) { f = 1; }());", ""},
+    {"jshint.with", "with (o) { a = 1; }", "1:1"},
+    {"jshint.with", "var w = o.with;", ""},
+    {"jslint.with", "function f() { with (o) ; }", "1:16"},
+    {"jslint.with", "let x = { with: 1 };", ""},
+    {"jshint.evil", "var r = eval('1 + 1');", "1:9"},
+    {"jshint.evil", "var r = o.eval('1'), g = evaluate('1');", ""},
+    {"jslint.eval", "var f = new Function('a', 'return a');", "1:13"},
+    {"jslint.eval", "var f = new Func('a');", ""},
+    {"jshint.unused", "function f(a, b, c) { return a; }", "1:15"},
+    {"jshint.unused", "function f(a, b) { return b; } g(function (x) { return arguments; }, (y = 1) => y, (z) => o.z ? z : 0);", ""},
+    {"jslint.unused", "x = (a, { b }, c) => b;", "1:16"},
+    {"jslint.unused", "x = { m(a) { return { a }; } };", ""},
+    {"jshint.shadow", "var e = 1;\nfunction f(e) {}", "2:12"},
+    {"jshint.shadow", "function f(e) {} function g(e) { var x; } function h() { var e; try {} catch (e) {} }", ""},
+    {"jslint.shadow", "function f(a) {\n  return () => { let a = 2; return a; };\n}", "2:22"},
+    {"jslint.shadow", "{ let a; } function f() { let a; return a; } var o = { a: function a() {} };", ""},
+    {"jshint.asi", "var a = 1\nvar b = 2;", "1:10"},
+    {"jshint.asi", "var a = 1; if (a) { f(); } function g() { return; } do {} while (a)", ""},
+    {"jslint.semicolon", "function f() { return 1 }", "1:24"},
+    {"jslint.semicolon", "for (;;) { break; } class A { x = 1; }", ""},
+    {"jshint.nonew", "new Widget(el);", "1:1"},
+    {"jshint.nonew", "var w = new Widget(el); (new Widget(el)).show();", ""},
+    {"jslint.new", "if (a) new Thing();", "1:8"},
+    {"jslint.new", "throw new Error('x');", ""},
+    {"jslint.forin", "for (var k in o) { f(o[k]); }", "1:1"},
+    {"jslint.forin", "for (var k in o) { if (!Object.hasOwn(o, k)) continue; f(o[k]); } for (const v of a) f(v);", ""},
+    {"jslint.var", "let a = 1; var b = 2;", "1:12"},
+    {"jslint.var", "let a = 1; const b = 2; for (let i of a) ;", ""},
+    {"jslint.plusplus", "for (let i = 0; i < n; i++) ;", "1:24"},
+    {"jslint.plusplus", "for (let i = 0; i < n; i += 1) x = +y + +z;", ""},
 };
 
 }  // namespace
@@ -249,6 +294,8 @@ TEST(JsLint, EachRuleFindsItsMistakeAndLetsCorrectCodePass)
         SCOPED_TRACE(std::string(c.rule) + ": " + c.code);
         JsOptions options;
         options.goal = Goal::Script;
+        options.jshint = std::string_view(c.rule).substr(0, 7) == "jshint.";
+        options.jslint = std::string_view(c.rule).substr(0, 7) == "jslint.";
         std::string found;
         for (const JsMessage& m : checkScript(c.code, options)) {
             EXPECT_FALSE(m.error) << m.text;

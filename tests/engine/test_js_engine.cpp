@@ -102,6 +102,39 @@ TEST_F(JsEngine, LikelyMistakesFollowTheJavaScriptLintGroup)
     EXPECT_EQ(shownScripts(check("both.js", script)), "5:12 js.early.redeclaration [] \"b\" is already declared in this scope.\n");
 }
 
+// The JSHint and JSLint groups are off until switched on; each then adds its habits as warnings of
+// its own group, beside the other group's; a script or handler may assign what the page's other
+// scripts declare.
+TEST_F(JsEngine, JsHintAndJsLintHabitsFollowTheirGroups)
+{
+    const std::string script = "var n = 0;\nif (n == 1) n++;\n";
+    EXPECT_EQ(shownScripts(check("habits.js", script)), "");
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordJSHint, QXEConfigGroupOn, 1), 0);
+    auto msgs = check("habits.js", script);
+    ASSERT_EQ(msgs.size(), 1u) << shownScripts(msgs);
+    EXPECT_EQ(msgs[0].type, QXETypeWarning);
+    EXPECT_EQ(msgs[0].rule, "js.jshint.eqeqeq");
+    EXPECT_EQ(msgs[0].group, "jshint");
+    EXPECT_EQ(msgs[0].id, QXEMessageIdScriptFirst + 40);
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordJSLint, QXEConfigGroupOn, 1), 0);
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordJSHint, QXEConfigGroupOn, 0), 0);
+    msgs = check("habits.js", script);
+    std::string rules;
+    for (const ScriptMsg& m : msgs)
+        rules += std::to_string(m.line) + ":" + std::to_string(m.character) + " " + m.rule + " [" + m.group + "]\n";
+    EXPECT_EQ(rules, "1:1 js.jslint.var [jslint]\n2:5 js.jslint.eqeq [jslint]\n2:13 js.jslint.plusplus [jslint]\n");
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordJSHint, QXEConfigGroupOn, 1), 0);
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
+                             "<script>let count = 0;</script>\n</head><body>\n"
+                             "<button type=\"button\" onclick=\"count = count + 1;\">+</button>\n"
+                             "<script>count = 2; total = count;</script>\n</body></html>\n";
+    EXPECT_EQ(shownScripts(check("page.html", page)),
+              "8:20 js.jshint.undef [jshint] \"total\" is assigned but declared nowhere in the script: it becomes an "
+              "implicit global (jshint.undef).\n"
+              "8:20 js.jslint.undeclared [jslint] Undeclared \"total\": an assignment to it makes an implicit global "
+              "(jslint.undeclared).\n");
+}
+
 // Script types that are data, scripts with src and text/template blocks are left alone; a module
 // is judged as a module and a javascript: URL as a script.
 TEST_F(JsEngine, OnlyScriptsThatRunAreJudged)
