@@ -314,11 +314,21 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
     if (untitled) markUnresolvedLinks(target);
     MergeLinkArrayWithMaster(&target);
     KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
+    // A downloaded page's links are asked for as its pages are: not where their site's robots.txt
+    // excludes them, and not before it has come.
+    const bool robots = (target.flags & BatchWizTargetClass::FlagURL) != 0;
     // A link several targets use is handed over once, by the first.
     for (BatchLinkLocation& at : target.links->entries) {
-        if (at.link && !(at.link->flags & (BatchLinkRecord::FlagToChecker | BatchLinkRecord::FlagNoAddress))
-            && canLinkCheck(*at.link))
-            checker.hand(*at.link);
+        if (at.link
+            && !(at.link->flags & (BatchLinkRecord::FlagToChecker | BatchLinkRecord::FlagNoAddress
+                                   | BatchLinkRecord::FlagRobotsExcluded))
+            && canLinkCheck(*at.link)) {
+            const int verdict = robots ? robotsLinkVerdict(*at.link) : RobotsAllowed;
+            if (verdict == RobotsAllowed)
+                checker.hand(*at.link);
+            else if (verdict == RobotsPending)
+                at.link->flags |= BatchLinkRecord::FlagRobotsHeld;
+        }
         // Whether its links were checked decides whether a report may call the page clean.
         if (at.link && (at.link->flags & BatchLinkRecord::FlagToChecker))
             target.flags2 |= BatchWizTargetClass::Flag2CheckableLinks;

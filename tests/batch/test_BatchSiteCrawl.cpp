@@ -133,6 +133,17 @@ protected:
         return {count, listed};
     }
 
+    // The summary's lists of documents, joined.
+    static std::string documentLists(const std::string& report)
+    {
+        std::string lists;
+        for (const char* list : {"doclist_errors", "doclist_warnings", "doclist_noerrwarn", "doclist_uncheckedlinks"}) {
+            const size_t at = report.find(std::string("<ul id=\"") + list + "\">");
+            if (at != std::string::npos) lists += report.substr(at, report.find("</ul>", at) - at);
+        }
+        return lists;
+    }
+
     FakeWindow window;
     TestSite site;
 };
@@ -215,6 +226,12 @@ TEST_F(BatchSiteCrawl, APageReachedThroughRedirectsIsValidatedOnce)
         EXPECT_EQ(processed, 3);
         EXPECT_EQ(listed, 3);
         EXPECT_EQ(window.count("*** A problem occurred"), 0);
+        // p02.html is reached only through redirects: the report names it by its own address, once,
+        // and no redirecting address as a page.
+        const std::string lists = documentLists(run.report);
+        EXPECT_EQ(occurrences(lists, ">" + site.url8("/p02.html") + "<"), 1) << lists;
+        EXPECT_EQ(occurrences(lists, ">" + final + "<"), 1) << lists;
+        for (const auto& r : redirects) EXPECT_EQ(lists.find(site.url8(r.path) + "<"), std::string::npos) << r.path;
     }
 }
 
@@ -252,6 +269,46 @@ TEST_F(BatchSiteCrawl, ACrawlObeysRobotsTxtUnlessTheOptionsIgnoreIt)
     }
     EXPECT_EQ(site.count("/private/a.html"), 1);
     EXPECT_EQ(site.count("/robots.txt"), 1);
+}
+
+// The link check of a URL run asks for nothing robots.txt excludes, whether the file had come when
+// the page's links were found (a followed page) or not (the first page's, held until it comes):
+// each such link is listed as not checked, with the rule. The options' switch checks them.
+TEST_F(BatchSiteCrawl, TheLinkCheckOfAUrlRunAsksForNothingRobotsTxtExcludes)
+{
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    site.page("/robots.txt", SitePage::html("User-agent: *\nDisallow: /private/\n").typed("text/plain"));
+    site.page("/index.html", SitePage::html(pageWith("Index",
+        "<p><a href=\"private/a.html\">a</a> <a href=\"public/b.html\">b</a></p>")));
+    site.page("/public/b.html", SitePage::html(pageWith("B", "<p><a href=\"../private/c.html\">c</a></p>")));
+    for (const char* path : {"/private/a.html", "/private/c.html"}) site.page(path, SitePage::html(simplePage("P")));
+    for (bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "ignored" : "obeyed");
+        if (ignore) o.flags2 |= BatchWizClass::Flag2IgnoreRobotsTxt;
+        const int before = site.count("/private/a.html") + site.count("/private/c.html");
+        const Run run = crawl(true);
+        EXPECT_EQ(verdict(run.report, site.url8("/public/b.html")), "oklinkstatus") << run.report;
+        for (const char* path : {"/private/a.html", "/private/c.html"}) {
+            SCOPED_TRACE(path);
+            const std::string url = site.url8(path);
+            if (ignore) {
+                EXPECT_EQ(verdict(run.report, url), "oklinkstatus");
+                continue;
+            }
+            EXPECT_EQ(verdict(run.report, url), "notcheckedlinkstatus") << run.report;
+            const size_t row = run.report.find("<td><a href=\"" + url + "\"");
+            ASSERT_NE(row, std::string::npos);
+            const std::string rest = run.report.substr(row, run.report.find("</tr>", row) - row);
+            EXPECT_NE(rest.find("Excluded by robots.txt"), std::string::npos) << rest;
+            EXPECT_NE(rest.find("Disallow: /private/"), std::string::npos) << rest;
+        }
+        const int asked = site.count("/private/a.html") + site.count("/private/c.html") - before;
+        if (ignore)
+            EXPECT_GE(asked, 2);
+        else
+            EXPECT_EQ(asked, 0);
+        EXPECT_EQ(window.count("*** A problem occurred"), 0);
+    }
 }
 
 // A run stopped while the pages it found wait to be taken up names every one of them as not
