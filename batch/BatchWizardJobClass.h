@@ -158,10 +158,7 @@ public:
     static constexpr uint32_t OverallAdd = 0x2;
     static constexpr uint32_t OverallSet = 0x4;
     static constexpr uint32_t OverallFull = 0x8;   // set to 100
-    // Cached progress lines wait for the window's progress timer; only this many make the job
-    // thread hand them over itself (and wait for the window), so that a busy window bounds the
-    // cache without pacing every page of a run.
-    static constexpr int HandOverCount = 2000;
+    static constexpr int HandOverCount = 30;
     static constexpr const char16_t* AbortLine = u"*** Processing aborted due to problem or by user request. ***";
 
     // Back-pressure limits of the work queue.
@@ -465,6 +462,9 @@ public:
     void reports_CompileFurther_OneFile();
     // The summary's list of the further reports of the run, when any is on.
     void reports_CompileOtherReports(FileStore& lines);
+    // The summary's SEO section of a run that downloads, with the SEO group on: the pages that
+    // answered a 4xx or 5xx status.
+    void reports_CompileErrorStatusPages(FileStore& lines);
     // A target's section link from the page being written: "#" and its id, with its page's file
     // name in front when the section is in another file.
     StrStore& reports_TargetLink(StrStore& out, const BatchWizTargetClass& target);
