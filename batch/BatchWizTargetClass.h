@@ -385,6 +385,8 @@ public:
     long long badLinkCount = 0;
     long long linkWarningCount = 0;
     long long linksUnanswered = 0;  // links asked about that got no answer (a stopped run)
+    long httpStatus = 0;            // the status of its download's last answer (0: none came)
+    std::u16string httpReason;      // that answer's reason phrase
     long long misspellingCount = -1;
     long long repeatedMisspellingCount = -1;
     long long flDepthLimit = -1;

@@ -311,6 +311,40 @@ TEST_F(BatchSiteCrawl, TheLinkCheckOfAUrlRunAsksForNothingRobotsTxtExcludes)
     }
 }
 
+// With the SEO group on, the summary of a URL run names the pages that answered an error status,
+// each once with its status, and no page that answered well; with the group off it has no such
+// section.
+TEST_F(BatchSiteCrawl, WithSeoOnTheSummaryNamesThePagesThatAnswerAnErrorStatus)
+{
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagLinkChecking;
+    site.page("/index.html", SitePage::html(pageWith("Index",
+        "<p><a href=\"gone.html\">gone</a> <a href=\"forbidden.html\">forbidden</a> <a href=\"broken.html\">broken</a> "
+        "<a href=\"ok.html\">ok</a></p>")));
+    site.page("/forbidden.html", SitePage::answer(403));
+    site.page("/broken.html", SitePage::answer(503));
+    site.page("/ok.html", SitePage::html(simplePage("OK")));
+    const std::string heading = "SEO: Pages That Answer an Error Status";
+    for (bool seo : {true, false}) {
+        SCOPED_TRACE(seo ? "seo on" : "seo off");
+        ASSERT_GE(QXESetFlag(configuration, QXEConfigWordSEO, QXEConfigSEOOn, seo ? 1 : 0), 0);
+        const Run run = crawl(true);
+        const size_t at = run.report.find(heading);
+        if (!seo) {
+            EXPECT_EQ(at, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << run.report;
+        EXPECT_EQ(run.report.substr(at + heading.size(), 5), " (3)<");
+        const size_t end = run.report.find("</ul>", at);
+        const std::string section = run.report.substr(at, end - at);
+        EXPECT_EQ(occurrences(section, "<li>" + site.url8("/gone.html") + ": 404"), 1) << section;
+        EXPECT_EQ(occurrences(section, "<li>" + site.url8("/forbidden.html") + ": 403"), 1) << section;
+        EXPECT_EQ(occurrences(section, "<li>" + site.url8("/broken.html") + ": 503"), 1) << section;
+        EXPECT_EQ(section.find("ok.html"), std::string::npos);
+        EXPECT_EQ(section.find("index.html"), std::string::npos);
+    }
+}
+
 // A run stopped while the pages it found wait to be taken up names every one of them as not
 // reached: the stop comes in a wait of the run while all six are found and none taken up.
 TEST_F(BatchSiteCrawl, AStoppedRunNamesEveryTargetItFoundAsNotReached)
