@@ -235,6 +235,37 @@ TEST_F(BatchSiteCrawl, APageReachedThroughRedirectsIsValidatedOnce)
     }
 }
 
+// A page the run reaches only through a redirect (each kind, and a chain of them) is named in the
+// report by the address the redirects end at, once; no redirecting address is named as a page.
+TEST_F(BatchSiteCrawl, APageReachedOnlyThroughRedirectsIsNamedByItsOwnAddress)
+{
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagLinkChecking;
+    const struct {
+        const char* path;
+        int status;
+        const char* to;  // a path of the site
+    } hops[] = {{"/m301", 301, "/t301.html"}, {"/m302", 302, "/t302.html"}, {"/m307", 307, "/t307.html"},
+                {"/m308", 308, "/t308.html"}, {"/c1", 301, "/c2"},          {"/c2", 307, "/c3"},
+                {"/c3", 302, "/tchain.html"}};
+    for (const auto& hop : hops) {
+        SitePage page = SitePage::answer(hop.status);
+        page.location = site.url8(hop.to);
+        site.page(hop.path, page);
+    }
+    const char* ends[] = {"/t301.html", "/t302.html", "/t307.html", "/t308.html", "/tchain.html"};
+    for (const char* end : ends) site.page(end, SitePage::html(simplePage(std::string("T") + (end + 2))));
+    site.page("/index.html", SitePage::html(pageWith("Index",
+        "<p><a href=\"m301\">1</a> <a href=\"m302\">2</a> <a href=\"m307\">3</a> <a href=\"m308\">4</a> "
+        "<a href=\"c1\">5</a></p>")));
+    const Run run = crawl(true);
+    const std::string lists = documentLists(run.report);
+    for (const char* end : ends) EXPECT_EQ(occurrences(lists, ">" + site.url8(end) + "<"), 1) << end << "\n" << lists;
+    for (const auto& hop : hops) EXPECT_EQ(lists.find(site.url8(hop.path) + "<"), std::string::npos) << hop.path;
+    const auto [processed, listed] = processedAndListed(run.report);
+    EXPECT_EQ(processed, 6);
+    EXPECT_EQ(listed, 6);
+}
+
 // In a URL run the pages a site's robots.txt excludes are not crawled, and the report names each
 // with the rule; the options' switch crawls them, without asking for robots.txt. The targets the
 // user listed are the user's choice.
