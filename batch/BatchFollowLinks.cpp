@@ -314,16 +314,31 @@ void BatchWizardJobClass::process_TargetLinks(BatchWizTargetClass& target, int64
     if (untitled) markUnresolvedLinks(target);
     MergeLinkArrayWithMaster(&target);
     KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
+    // A downloaded page's links are asked for as its pages are: not where their site's robots.txt
+    // excludes them, and not before it has come.
+    const bool robots = (target.flags & BatchWizTargetClass::FlagURL) != 0;
+    bool handed = false;
     // A link several targets use is handed over once, by the first.
     for (BatchLinkLocation& at : target.links->entries) {
-        if (at.link && !(at.link->flags & (BatchLinkRecord::FlagToChecker | BatchLinkRecord::FlagNoAddress))
-            && canLinkCheck(*at.link))
-            checker.hand(*at.link);
+        if (at.link
+            && !(at.link->flags & (BatchLinkRecord::FlagToChecker | BatchLinkRecord::FlagNoAddress
+                                   | BatchLinkRecord::FlagRobotsExcluded))
+            && canLinkCheck(*at.link)) {
+            const int verdict = robots ? robotsLinkVerdict(*at.link) : RobotsAllowed;
+            if (verdict == RobotsAllowed) {
+                checker.hand(*at.link);
+                handed = true;
+            } else if (verdict == RobotsPending) {
+                at.link->flags |= BatchLinkRecord::FlagRobotsHeld;
+            }
+        }
         // Whether its links were checked decides whether a report may call the page clean.
         if (at.link && (at.link->flags & BatchLinkRecord::FlagToChecker))
             target.flags2 |= BatchWizTargetClass::Flag2CheckableLinks;
     }
     jobFlags.fetch_or(JobLinksHandedToChecker);
-    if (checker.activeThreads() == 0) go_LinkCheckAux(false);
+    // Started with the first links it has: a start with none (a page whose links all wait for
+    // robots.txt) would end at once and hold back the next start for a minute.
+    if (handed && checker.activeThreads() == 0) go_LinkCheckAux(false);
     target.links->entries.shrink_to_fit();
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
+#include "BatchLinkChecker.h"
 #include "BatchWizClass.h"
 #include "BatchWizardJobClass.h"
 #include "KyBatchWizardWindow.h"
@@ -391,6 +393,40 @@ void BatchWizardJobClass::initiateHTTPDownloads_Https(initiateHTTPDownloads_Args
     args.target->markFailed(u"HTTPS is not available: the encryption libraries were not found");
 }
 
+BatchRobotsSite& BatchWizardJobClass::robotsSite(const std::u16string& origin, const StrStore& agent)
+{
+    BatchRobotsSite& site = http->robots[origin];
+    if (site.known || site.transfer) return site;
+    KyHttp::Request request;
+    request.url = origin + u"/robots.txt";
+    request.maxBytes = 500000;
+    request.timeoutMs = static_cast<int>(std::max<int64_t>(options().urlDownloadTimeout, 1) * 1000);
+    request.headers.push_back({"User-Agent", KyWide::toUtf8(agent.c_str())});
+    site.transfer = std::make_unique<KyHttp::Transfer>();
+    http->active.fetch_add(1);
+    BatchHttpRun* run = http.get();
+    const std::u16string agentText(agent.c_str(), agent.length);
+    const bool started = site.transfer->start(request, {}, [this, run, origin, agentText](const KyHttp::Response& answer) {
+        BatchRobotsSite& done = run->robots[origin];
+        // Only a file that came counts; a site without one (or that failed to answer) excludes nothing.
+        if (answer.error == KyHttp::Error::None && answer.status >= 200 && answer.status < 300)
+            done.rules = BatchRobotsTxt(answer.body, agentText);
+        done.known = true;
+        {
+            std::lock_guard lock(robotsKnownMutex);
+            robotsKnown[origin] = std::make_shared<const BatchRobotsTxt>(done.rules);
+        }
+        run->active.fetch_sub(1);
+    });
+    if (!started) {
+        site.known = true;
+        http->active.fetch_sub(1);
+        std::lock_guard lock(robotsKnownMutex);
+        robotsKnown[origin] = std::make_shared<const BatchRobotsTxt>();
+    }
+    return site;
+}
+
 int BatchWizardJobClass::robotsVerdict(BatchWizTargetClass& target)
 {
     // The sites' rules govern the crawl: the targets the run found by following links, not those
@@ -399,31 +435,8 @@ int BatchWizardJobClass::robotsVerdict(BatchWizTargetClass& target)
     const std::u16string url(target.target.c_str(), target.target.length);
     const std::u16string origin = KyHttp::originOf(url);
     if (origin.empty()) return RobotsAllowed;
-    BatchRobotsSite& site = http->robots[origin];
-    if (!site.known && !site.transfer) {
-        KyHttp::Request request;
-        request.url = origin + u"/robots.txt";
-        request.maxBytes = 500000;
-        request.timeoutMs = static_cast<int>(std::max<int64_t>(options().urlDownloadTimeout, 1) * 1000);
-        const StrStore agent = target.fiecptr ? target.fiecptr->getUserAgent_NonNull() : StrStore();
-        request.headers.push_back({"User-Agent", KyWide::toUtf8(agent.c_str())});
-        site.transfer = std::make_unique<KyHttp::Transfer>();
-        http->active.fetch_add(1);
-        BatchHttpRun* run = http.get();
-        const std::u16string agentText(agent.c_str(), agent.length);
-        const bool started = site.transfer->start(request, {}, [run, origin, agentText](const KyHttp::Response& answer) {
-            BatchRobotsSite& done = run->robots[origin];
-            // Only a file that came counts; a site without one (or that failed to answer) excludes nothing.
-            if (answer.error == KyHttp::Error::None && answer.status >= 200 && answer.status < 300)
-                done.rules = BatchRobotsTxt(answer.body, agentText);
-            done.known = true;
-            run->active.fetch_sub(1);
-        });
-        if (!started) {
-            site.known = true;
-            http->active.fetch_sub(1);
-        }
-    }
+    const StrStore agent = target.fiecptr ? target.fiecptr->getUserAgent_NonNull() : StrStore();
+    BatchRobotsSite& site = robotsSite(origin, agent);
     if (!site.known) return RobotsPending;
     const BatchRobotsTxt::Verdict verdict = site.rules.judge(BatchRobotsTxt::pathOf(url));
     if (verdict.allowed) return RobotsAllowed;
@@ -436,6 +449,77 @@ int BatchWizardJobClass::robotsVerdict(BatchWizTargetClass& target)
     line << target.target << u"\": the site's robots.txt excludes it (\"" << rule.c_str() << u"\").";
     progress_AddLine(KindNotQuiet, line.c_str(), LinePlain);
     return RobotsExcluded;
+}
+
+void BatchWizardJobClass::markRobotsExcluded(BatchLinkRecord& link, const std::string& rule)
+{
+    link.flags |= BatchLinkRecord::FlagRobotsExcluded;
+    link.flags &= ~(BatchLinkRecord::FlagRobotsHeld | BatchLinkRecord::FlagToChecker);
+    link.statusType = BatchLinkRecord::StatusNotChecked;
+    link.statusText.setString(u"Excluded by robots.txt");
+    StrStore comment(u"The site's robots.txt excludes it (\"");
+    comment << KyWide::fromUtf8(rule).c_str()
+            << u"\"), so it was not asked for; the options' \"Ignore robots.txt\" checks such links too.";
+    link.comment = comment;
+}
+
+int BatchWizardJobClass::robotsLinkVerdict(BatchLinkRecord& link)
+{
+    if (optionFlags2 & BatchWizClass::Flag2IgnoreRobotsTxt) return RobotsAllowed;
+    const std::u16string url(link.link.c_str(), link.link.length);
+    const std::u16string origin = KyHttp::originOf(url);
+    if (origin.empty()) return RobotsAllowed;
+    std::shared_ptr<const BatchRobotsTxt> rules;
+    {
+        std::lock_guard lock(robotsKnownMutex);
+        if (const auto found = robotsKnown.find(origin); found != robotsKnown.end()) rules = found->second;
+    }
+    if (!rules) return RobotsPending;
+    const BatchRobotsTxt::Verdict verdict = rules->judge(BatchRobotsTxt::pathOf(url));
+    if (verdict.allowed) return RobotsAllowed;
+    markRobotsExcluded(link, verdict.rule);
+    return RobotsExcluded;
+}
+
+void BatchWizardJobClass::robotsResolveHeldLinks()
+{
+    if (!masterLinks) return;
+    std::vector<BatchLinkRecord*> held;
+    for (auto& record : masterLinks->records)
+        if (record->flags & BatchLinkRecord::FlagRobotsHeld) held.push_back(record.get());
+    if (held.empty()) return;
+    if (!http) http = std::make_unique<BatchHttpRun>();
+    StrStore agent;
+    for (size_t i = 0; i < targets.size() && agent.length == 0; ++i)
+        if (const BatchWizTargetClass* target = targets.at(i); target && target->fiecptr)
+            agent = target->fiecptr->getUserAgent_NonNull();
+    KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
+    for (;;) {
+        bool waiting = false;
+        for (BatchLinkRecord* link : held) {
+            if (!(link->flags & BatchLinkRecord::FlagRobotsHeld)) continue;
+            BatchRobotsSite& site = robotsSite(KyHttp::originOf(std::u16string(link->link.c_str(), link->link.length)), agent);
+            if (!site.known) {
+                waiting = true;
+                continue;
+            }
+            if (robotsLinkVerdict(*link) != RobotsAllowed) continue;
+            link->flags &= ~BatchLinkRecord::FlagRobotsHeld;
+            checker.hand(*link);
+        }
+        if (!waiting || stopRequested()) break;
+        pump(*http);
+        waitForMessages(DownloadWaitMs);
+        http->rethrowPending();
+    }
+    // A stop before a site's file came: its links were never asked for.
+    for (BatchLinkRecord* link : held)
+        if (link->flags & BatchLinkRecord::FlagRobotsHeld) {
+            link->flags &= ~BatchLinkRecord::FlagRobotsHeld;
+            link->flags |= BatchLinkRecord::FlagUnanswered;
+            link->statusType = BatchLinkRecord::StatusNotChecked;
+            link->comment.setString(u"The run was stopped before the site's robots.txt came.");
+        }
 }
 
 void BatchWizardJobClass::initiateHTTPDownloads()

@@ -189,6 +189,10 @@ void BatchWizTargetClass::HttpCliRequestDone(KyHttpArrayClass& record, const KyH
     BatchWizardJobClass& run = *job;
     try {
         run.http->active.fetch_sub(1);
+        if (answer.status > 0) {
+            httpStatus = answer.status;
+            httpReason = text(answer.reason);
+        }
         if (answer.error == KyHttp::Error::Timeout && !(record.requestFlags & KyHttpArrayClass::RequestTimedOut)) {
             // The client's own limit came first.
             record.requestFlags |= KyHttpArrayClass::RequestTimedOut;

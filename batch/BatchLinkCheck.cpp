@@ -94,6 +94,7 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
     KyScriptClock& clock = KyScriptClock::current();
     KyBatchLinkChecker& checker = KyBatchLinkCheckerCurrent();
     const uint64_t start = clock.now();
+    robotsResolveHeldLinks();
     if (stopRequested()) {
         if (checker.activeThreads() > 0) {
             checker.stop();
@@ -140,7 +141,7 @@ void BatchWizardJobClass::ProcessArrayLinkCheck()
     const bool mediaTypes = !(list && list->hasOption(batchwizclass2::NoMediaTypeCheck));
     if (masterLinks)
         for (auto& record : masterLinks->records) {
-            if (record->flags & BatchLinkRecord::FlagUnresolved) continue;
+            if (record->flags & (BatchLinkRecord::FlagUnresolved | BatchLinkRecord::FlagRobotsExcluded)) continue;
             checker.read(*record);
             linkCheck_NoteTimeLimit(*record);
             const bool answered = record->statusType != 0

@@ -32,6 +32,11 @@ public:
     static constexpr uint32_t FlagUnresolved = 0x1000000;
     // Handed to the checker, which had not answered when the run was stopped.
     static constexpr uint32_t FlagUnanswered = 0x2000000;
+    // On a downloaded page, at an address whose site's robots.txt had not come yet: handed to the
+    // checker (or excluded) once it has.
+    static constexpr uint32_t FlagRobotsHeld = 0x4000000;
+    // Its site's robots.txt excludes it: never asked for, listed as not checked with the rule.
+    static constexpr uint32_t FlagRobotsExcluded = 0x8000000;
 
     StrStore link;       // absolute
     StrStore decoded;    // percent-decoded (the link itself when nothing differs)

@@ -4,12 +4,14 @@
 #include "BatchWizardJobClass.h"
 
 #include <exception>
+#include <vector>
 
 #include "BatchReportHtml.h"
 #include "BatchReportPage.h"
 #include "FileStore.h"
 #include "KyException.h"
 #include "KyScriptClock.h"
+#include "QXEBinding.h"
 
 using KyBatchReportHtml::appendFileHref;
 
@@ -150,6 +152,44 @@ void BatchWizardJobClass::reports_CompileOtherReports(FileStore& lines)
         lines.addLine_Raw(item);
     }
     lines.addLine_Raw(StrStore(u"</ul>"));
+}
+
+void BatchWizardJobClass::reports_CompileErrorStatusPages(FileStore& lines)
+{
+    // A search engine's finding of a crawl: only a run that downloads, with the SEO group on.
+    if (!QXEIsBound() || QXEGetFlag(runConfiguration(), QXEConfigWordSEO, QXEConfigSEOOn) <= 0) return;
+    std::vector<const BatchWizTargetClass*> pages;
+    bool downloads = false;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const BatchWizTargetClass* target = targets.at(i);
+        if (!target || !(target->flags & BatchWizTargetClass::FlagURL)) continue;
+        downloads = true;
+        if (target->httpStatus >= 400 && target->httpStatus <= 599) pages.push_back(target);
+    }
+    if (!downloads) return;
+    StrStore out(u"\n<h2><a id=\"seoerrorstatus\">SEO: Pages That Answer an Error Status (");
+    out << StrStore(static_cast<unsigned long long>(pages.size())) << u")</a></h2>\n";
+    if (pages.empty()) {
+        out << u"<p class=\"seo_errorstatus\">No page of this run answered an error status (4xx or 5xx).</p>\n";
+        lines.addLine_Raw(out);
+        return;
+    }
+    out << u"<p class=\"seo_errorstatus\">Search engines leave a page that answers an error status out of their "
+           u"index, and a link to it leads their visitors nowhere: restore the page, redirect its address to the "
+           u"page that replaces it, or mend the links to it.</p>\n<ul id=\"seo_errorstatus\">\n";
+    StrStore shown;
+    for (const BatchWizTargetClass* page : pages) {
+        out << u"<li>";
+        KyBatchReportHtml::appendEscaped(out, page->getShownTarget(shown));
+        out << u": " << StrStore(static_cast<long long>(page->httpStatus));
+        if (!page->httpReason.empty()) {
+            out << u" ";
+            KyBatchReportHtml::appendEscaped(out, StrStore(page->httpReason.c_str()));
+        }
+        out << u"</li>\n";
+    }
+    out << u"</ul>\n";
+    lines.addLine_Raw(out);
 }
 
 StrStore& BatchWizardJobClass::reports_TargetLink(StrStore& out, const BatchWizTargetClass& target)

@@ -211,7 +211,10 @@ void BatchWizardJobClass::reports_CompileSummary_HTML()
     const int64_t page = currentReportPage;
     const bool complete = page == PageSummary || page == PageOneFile || (page == 1 && reportNumPages == 2);
     FileStore lines;
-    if (complete) reports_CompileOtherReports(lines);
+    if (complete) {
+        reports_CompileOtherReports(lines);
+        reports_CompileErrorStatusPages(lines);
+    }
     // A stopped run still writes what it did; its summary says that the rest is missing.
     const bool stopped = stopRequested();
     if (complete && stopped)

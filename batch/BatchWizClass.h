@@ -113,7 +113,7 @@ public:
     static constexpr uint32_t Flag2AppendMessageIds = 0x20000;
     static constexpr uint32_t Flag2TimeStamps = 0x200000;  // progress lines carry the time
     static constexpr uint32_t Flag2LinksInNewTab = 0x400000;
-    static constexpr uint32_t Flag2IgnoreRobotsTxt = 0x800000;  // URL runs crawl what robots.txt excludes
+    static constexpr uint32_t Flag2IgnoreRobotsTxt = 0x800000;  // URL runs crawl and check what robots.txt excludes
     // loadBWOFile results and flags.
     static constexpr int LoadOk = 0;
     static constexpr int LoadUnreadable = -2;

@@ -278,6 +278,14 @@ StrStore& BatchWizTargetClass::getFullTarget(StrStore& out) const
 StrStore& BatchWizTargetClass::getShownTarget(StrStore& out) const
 {
     getFullTarget(out);
+    // A page reached through redirects is the page at their end: the report names what it
+    // validated, as it does when the run meets that address itself. A failed one keeps the
+    // address the run was given, the one a user can look for in the pages.
+    if ((flags & FlagURL) && !(flags2 & Flag2StepFailed) && fiecptr
+        && (fiecptr->flags & fileinfoextraclass::FlagRedirected) && fiecptr->redirectLocation.length > 0) {
+        out = fiecptr->redirectLocation;
+        out.chopAnchor(nullptr);
+    }
     if (!(flags & FlagURL) || !KyWide::chr(out.c_str(), u'%')) return out;
     // An escaped separator or percent sign would read as another address once decoded.
     for (const char16_t* kept : {u"%2f", u"%2F", u"%3f", u"%3F", u"%23", u"%25"})

@@ -306,7 +306,8 @@ public:
     // folder, else FlagFile.
     static uint32_t kindOfText(const char16_t* text);
     // The target as lines and reports show it: getFullTarget, with a URL's percent escapes of
-    // UTF-8 decoded (as a folder run shows its paths); the link itself stays as it is.
+    // UTF-8 decoded (as a folder run shows its paths); the link itself stays as it is. A URL that
+    // redirected to a page the run validated is shown as the redirects' last address.
     StrStore& getShownTarget(StrStore& out) const;
     // Targets without a kind first, then URLs, folders, files; files and folders by folder and
     // text without case; URLs by text (flag 1: without case), then agent, credentials, POST data.
@@ -384,6 +385,8 @@ public:
     long long badLinkCount = 0;
     long long linkWarningCount = 0;
     long long linksUnanswered = 0;  // links asked about that got no answer (a stopped run)
+    long httpStatus = 0;            // the status of its download's last answer (0: none came)
+    std::u16string httpReason;      // that answer's reason phrase
     long long misspellingCount = -1;
     long long repeatedMisspellingCount = -1;
     long long flDepthLimit = -1;

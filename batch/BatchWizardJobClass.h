@@ -83,6 +83,8 @@
 #include "VarStore.h"
 
 class BatchHttpRun;
+class BatchRobotsTxt;
+struct BatchRobotsSite;
 class FileStore;
 class KyAuthStoreWithPath;
 class KyBatchWizardWindow;
@@ -265,6 +267,15 @@ public:
     // first); an excluded target is marked failed with the rule that excludes it.
     static constexpr int RobotsAllowed = 0, RobotsPending = 1, RobotsExcluded = 2;
     int robotsVerdict(BatchWizTargetClass& target);
+    // A site's robots.txt (by origin), asked for with agent when the run has not asked yet.
+    BatchRobotsSite& robotsSite(const std::u16string& origin, const StrStore& agent);
+    // Whether a link of a downloaded page may be asked for, by the robots.txt files come so far
+    // (any thread): RobotsPending when its site's file has not come; an excluded link is marked.
+    int robotsLinkVerdict(BatchLinkRecord& link);
+    // The links held for their sites' robots.txt: asked for, then handed to the checker or marked
+    // excluded (the link-check phase, once the work thread has ended).
+    void robotsResolveHeldLinks();
+    static void markRobotsExcluded(BatchLinkRecord& link, const std::string& rule);
     void initiateHTTPDownloads();
     void waitForHTTPDownloads_Work();
     // AbortHttpCli modes.
@@ -451,6 +462,9 @@ public:
     void reports_CompileFurther_OneFile();
     // The summary's list of the further reports of the run, when any is on.
     void reports_CompileOtherReports(FileStore& lines);
+    // The summary's SEO section of a run that downloads, with the SEO group on: the pages that
+    // answered a 4xx or 5xx status.
+    void reports_CompileErrorStatusPages(FileStore& lines);
     // A target's section link from the page being written: "#" and its id, with its page's file
     // name in front when the section is in another file.
     StrStore& reports_TargetLink(StrStore& out, const BatchWizTargetClass& target);
@@ -806,6 +820,10 @@ public:
     // page reached again through another address is not validated twice.
     std::mutex pageAddressesMutex;
     std::unordered_set<std::u16string> pageAddresses;
+    // The sites' robots.txt rules as each came (by origin; a site without one allows everything):
+    // the control thread adds them, the work thread judges a downloaded page's links by them.
+    std::mutex robotsKnownMutex;
+    std::unordered_map<std::u16string, std::shared_ptr<const BatchRobotsTxt>> robotsKnown;
     std::mutex jobVarsMutex;
     double mainProgressSpan = 80.0;
     // Report state.

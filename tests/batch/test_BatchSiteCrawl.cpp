@@ -133,6 +133,17 @@ protected:
         return {count, listed};
     }
 
+    // The summary's lists of documents, joined.
+    static std::string documentLists(const std::string& report)
+    {
+        std::string lists;
+        for (const char* list : {"doclist_errors", "doclist_warnings", "doclist_noerrwarn", "doclist_uncheckedlinks"}) {
+            const size_t at = report.find(std::string("<ul id=\"") + list + "\">");
+            if (at != std::string::npos) lists += report.substr(at, report.find("</ul>", at) - at);
+        }
+        return lists;
+    }
+
     FakeWindow window;
     TestSite site;
 };
@@ -215,7 +226,44 @@ TEST_F(BatchSiteCrawl, APageReachedThroughRedirectsIsValidatedOnce)
         EXPECT_EQ(processed, 3);
         EXPECT_EQ(listed, 3);
         EXPECT_EQ(window.count("*** A problem occurred"), 0);
+        // p02.html is reached only through redirects: the report names it by its own address, once,
+        // and no redirecting address as a page.
+        const std::string lists = documentLists(run.report);
+        EXPECT_EQ(occurrences(lists, ">" + site.url8("/p02.html") + "<"), 1) << lists;
+        EXPECT_EQ(occurrences(lists, ">" + final + "<"), 1) << lists;
+        for (const auto& r : redirects) EXPECT_EQ(lists.find(site.url8(r.path) + "<"), std::string::npos) << r.path;
     }
+}
+
+// A page the run reaches only through a redirect (each kind, and a chain of them) is named in the
+// report by the address the redirects end at, once; no redirecting address is named as a page.
+TEST_F(BatchSiteCrawl, APageReachedOnlyThroughRedirectsIsNamedByItsOwnAddress)
+{
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagLinkChecking;
+    const struct {
+        const char* path;
+        int status;
+        const char* to;  // a path of the site
+    } hops[] = {{"/m301", 301, "/t301.html"}, {"/m302", 302, "/t302.html"}, {"/m307", 307, "/t307.html"},
+                {"/m308", 308, "/t308.html"}, {"/c1", 301, "/c2"},          {"/c2", 307, "/c3"},
+                {"/c3", 302, "/tchain.html"}};
+    for (const auto& hop : hops) {
+        SitePage page = SitePage::answer(hop.status);
+        page.location = site.url8(hop.to);
+        site.page(hop.path, page);
+    }
+    const char* ends[] = {"/t301.html", "/t302.html", "/t307.html", "/t308.html", "/tchain.html"};
+    for (const char* end : ends) site.page(end, SitePage::html(simplePage(std::string("T") + (end + 2))));
+    site.page("/index.html", SitePage::html(pageWith("Index",
+        "<p><a href=\"m301\">1</a> <a href=\"m302\">2</a> <a href=\"m307\">3</a> <a href=\"m308\">4</a> "
+        "<a href=\"c1\">5</a></p>")));
+    const Run run = crawl(true);
+    const std::string lists = documentLists(run.report);
+    for (const char* end : ends) EXPECT_EQ(occurrences(lists, ">" + site.url8(end) + "<"), 1) << end << "\n" << lists;
+    for (const auto& hop : hops) EXPECT_EQ(lists.find(site.url8(hop.path) + "<"), std::string::npos) << hop.path;
+    const auto [processed, listed] = processedAndListed(run.report);
+    EXPECT_EQ(processed, 6);
+    EXPECT_EQ(listed, 6);
 }
 
 // In a URL run the pages a site's robots.txt excludes are not crawled, and the report names each
@@ -252,6 +300,80 @@ TEST_F(BatchSiteCrawl, ACrawlObeysRobotsTxtUnlessTheOptionsIgnoreIt)
     }
     EXPECT_EQ(site.count("/private/a.html"), 1);
     EXPECT_EQ(site.count("/robots.txt"), 1);
+}
+
+// The link check of a URL run asks for nothing robots.txt excludes, whether the file had come when
+// the page's links were found (a followed page) or not (the first page's, held until it comes):
+// each such link is listed as not checked, with the rule. The options' switch checks them.
+TEST_F(BatchSiteCrawl, TheLinkCheckOfAUrlRunAsksForNothingRobotsTxtExcludes)
+{
+    BatchWizClass& o = *BatchWizClass::of(program->batchOptions);
+    site.page("/robots.txt", SitePage::html("User-agent: *\nDisallow: /private/\n").typed("text/plain"));
+    site.page("/index.html", SitePage::html(pageWith("Index",
+        "<p><a href=\"private/a.html\">a</a> <a href=\"public/b.html\">b</a></p>")));
+    site.page("/public/b.html", SitePage::html(pageWith("B", "<p><a href=\"../private/c.html\">c</a></p>")));
+    for (const char* path : {"/private/a.html", "/private/c.html"}) site.page(path, SitePage::html(simplePage("P")));
+    for (bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "ignored" : "obeyed");
+        if (ignore) o.flags2 |= BatchWizClass::Flag2IgnoreRobotsTxt;
+        const int before = site.count("/private/a.html") + site.count("/private/c.html");
+        const Run run = crawl(true);
+        EXPECT_EQ(verdict(run.report, site.url8("/public/b.html")), "oklinkstatus") << run.report;
+        for (const char* path : {"/private/a.html", "/private/c.html"}) {
+            SCOPED_TRACE(path);
+            const std::string url = site.url8(path);
+            if (ignore) {
+                EXPECT_EQ(verdict(run.report, url), "oklinkstatus");
+                continue;
+            }
+            EXPECT_EQ(verdict(run.report, url), "notcheckedlinkstatus") << run.report;
+            const size_t row = run.report.find("<td><a href=\"" + url + "\"");
+            ASSERT_NE(row, std::string::npos);
+            const std::string rest = run.report.substr(row, run.report.find("</tr>", row) - row);
+            EXPECT_NE(rest.find("Excluded by robots.txt"), std::string::npos) << rest;
+            EXPECT_NE(rest.find("Disallow: /private/"), std::string::npos) << rest;
+        }
+        const int asked = site.count("/private/a.html") + site.count("/private/c.html") - before;
+        if (ignore)
+            EXPECT_GE(asked, 2);
+        else
+            EXPECT_EQ(asked, 0);
+        EXPECT_EQ(window.count("*** A problem occurred"), 0);
+    }
+}
+
+// With the SEO group on, the summary of a URL run names the pages that answered an error status,
+// each once with its status, and no page that answered well; with the group off it has no such
+// section.
+TEST_F(BatchSiteCrawl, WithSeoOnTheSummaryNamesThePagesThatAnswerAnErrorStatus)
+{
+    BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagLinkChecking;
+    site.page("/index.html", SitePage::html(pageWith("Index",
+        "<p><a href=\"gone.html\">gone</a> <a href=\"forbidden.html\">forbidden</a> <a href=\"broken.html\">broken</a> "
+        "<a href=\"ok.html\">ok</a></p>")));
+    site.page("/forbidden.html", SitePage::answer(403));
+    site.page("/broken.html", SitePage::answer(503));
+    site.page("/ok.html", SitePage::html(simplePage("OK")));
+    const std::string heading = "SEO: Pages That Answer an Error Status";
+    for (bool seo : {true, false}) {
+        SCOPED_TRACE(seo ? "seo on" : "seo off");
+        ASSERT_GE(QXESetFlag(configuration, QXEConfigWordSEO, QXEConfigSEOOn, seo ? 1 : 0), 0);
+        const Run run = crawl(true);
+        const size_t at = run.report.find(heading);
+        if (!seo) {
+            EXPECT_EQ(at, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << run.report;
+        EXPECT_EQ(run.report.substr(at + heading.size(), 5), " (3)<");
+        const size_t end = run.report.find("</ul>", at);
+        const std::string section = run.report.substr(at, end - at);
+        EXPECT_EQ(occurrences(section, "<li>" + site.url8("/gone.html") + ": 404"), 1) << section;
+        EXPECT_EQ(occurrences(section, "<li>" + site.url8("/forbidden.html") + ": 403"), 1) << section;
+        EXPECT_EQ(occurrences(section, "<li>" + site.url8("/broken.html") + ": 503"), 1) << section;
+        EXPECT_EQ(section.find("ok.html"), std::string::npos);
+        EXPECT_EQ(section.find("index.html"), std::string::npos);
+    }
 }
 
 // A run stopped while the pages it found wait to be taken up names every one of them as not
