@@ -7,6 +7,7 @@
 
 #include "QxeEngine.h"
 #include "QxeHtmlElements.h"
+#include "QxeInputTypes.h"
 #include "QxeNameLists.h"
 #include "QxeText.h"
 #include "QxeUrlParser.h"
@@ -20,21 +21,6 @@ namespace {
 
 // Attributes whose values are URLs, which a base element's href must precede.
 constexpr names::AttributeSet UrlAttributes = "href src action cite data poster formaction ping";
-
-// The value an input of a type must have when it has one (besides those QxeConformance.cpp
-// reads: numbers, dates, colours).
-enum class InputValue { AbsoluteUrl, Email, EmailList };
-struct InputValueRule {
-    const char* type;
-    bool multiple;   // with the multiple attribute
-    InputValue value;
-};
-constexpr InputValueRule InputValueRules[] = {
-    {"url", false, InputValue::AbsoluteUrl},
-    {"url", true, InputValue::AbsoluteUrl},
-    {"email", false, InputValue::Email},
-    {"email", true, InputValue::EmailList},
-};
 
 // Attributes of a button that submit its form: for a submit button only.
 constexpr names::AttributeSet SubmitOnly = "formaction formenctype formmethod formnovalidate formtarget";
@@ -386,14 +372,15 @@ void ConformanceRules::checkOneSelectedOption(const GumboNode& node, const std::
 
 namespace {
 
-// Why an input's value is not of its type's syntax (url and email; empty: it is).
-std::string inputValueRuleFault(InputValue rule, std::string_view v)
+// Why an input's value is not of its type's syntax (url and email, one address or, with multiple,
+// a list of them; empty: it is).
+std::string urlOrEmailFault(InputValueSyntax syntax, bool multiple, std::string_view v)
 {
-    if (rule == InputValue::AbsoluteUrl && !absoluteUrl(trim(v)))
+    if (syntax == InputValueSyntax::Url && !absoluteUrl(trim(v)))
         return "The string \"" + std::string(v) + "\" is not an absolute URL.";
-    if (rule == InputValue::Email && !emailAddress(v))
+    if (syntax == InputValueSyntax::Email && !multiple && !emailAddress(v))
         return "\"" + std::string(v) + "\" is not a valid email address.";
-    if (rule == InputValue::EmailList)
+    if (syntax == InputValueSyntax::Email && multiple)
         for (size_t from = 0;;) {
             const size_t comma = std::min(v.find(',', from), v.size());
             if (!emailAddress(trim(v.substr(from, comma - from))))
@@ -414,12 +401,10 @@ void ConformanceRules::checkInputValue(const GumboNode& node, const std::string&
     const char* type = ruleAttribute(e, "type");
     if (!value || !*value || !type)
         return;
-    const std::string t = lowerAsciiCopy(trim(type));
     const bool multiple = ruleAttribute(e, "multiple") != nullptr;
-    for (const InputValueRule& r : InputValueRules)
-        if (t == r.type && multiple == r.multiple)
-            if (const std::string fault = inputValueRuleFault(r.value, value); !fault.empty())
-                add(at, QXEMessageIdBadAttributeValue, badValueText(value, "value", "input", fault));
+    if (const std::string fault = urlOrEmailFault(inputTypeRow(lowerAsciiCopy(trim(type))).value, multiple, value);
+        !fault.empty())
+        add(at, QXEMessageIdBadAttributeValue, badValueText(value, "value", "input", fault));
 }
 
 // A control inside a label whose for names another element.
