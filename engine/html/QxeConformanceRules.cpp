@@ -176,48 +176,24 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
         link(e, at);
     }
     aria(node, name, at);
-    crossElement(node, name, at);
-    microdata(node, name, at);
 }
 
-// The rules of single elements, one function each, keyed by tag (sorted by gumbo's tag order:
-// checked when compiling); then the rules any control or link may meet.
-void ConformanceRules::crossElement(const GumboNode& node, const std::string& name, size_t at)
+// The rules any control or link may meet, after the element's own (the walk's table of element
+// rules: checkAreaShape, checkMeterOrder ...).
+void ConformanceRules::afterOwnRules(const GumboNode& node, const std::string& name, size_t at)
 {
-    struct Rule {
-        GumboTag tag;
-        void (ConformanceRules::*check)(const GumboNode& node, const std::string& name, size_t at);
-    };
-    static constexpr Rule Rules[] = {
-        {GUMBO_TAG_IMG, &ConformanceRules::checkIsmapInLink},
-        {GUMBO_TAG_VIDEO, &ConformanceRules::checkDefaultTracks},
-        {GUMBO_TAG_AUDIO, &ConformanceRules::checkDefaultTracks},
-        {GUMBO_TAG_TRACK, &ConformanceRules::checkTrackLanguage},
-        {GUMBO_TAG_AREA, &ConformanceRules::checkAreaShape},
-        {GUMBO_TAG_TABLE, &ConformanceRules::checkTableModel},
-        {GUMBO_TAG_LABEL, &ConformanceRules::checkLabelFor},
-        {GUMBO_TAG_INPUT, &ConformanceRules::checkInputValue},
-        {GUMBO_TAG_BUTTON, &ConformanceRules::checkSubmitOnlyAttributes},
-        {GUMBO_TAG_SELECT, &ConformanceRules::checkOneSelectedOption},
-        {GUMBO_TAG_PROGRESS, &ConformanceRules::checkProgressMax},
-        {GUMBO_TAG_METER, &ConformanceRules::checkMeterOrder},
-    };
-    // One row a tag: the lookup finds the first row only, so a second one would never run.
-    static_assert(std::adjacent_find(std::begin(Rules), std::end(Rules),
-                                     [](const Rule& a, const Rule& b) { return !(a.tag < b.tag); }) == std::end(Rules),
-                  "element rules sorted by tag, one row a tag");
-    const GumboTag tag = node.v.element.tag;
-    const auto* rule = std::lower_bound(std::begin(Rules), std::end(Rules), tag,
-                                        [](const Rule& r, GumboTag t) { return r.tag < t; });
-    if (rule != std::end(Rules) && rule->tag == tag)
-        (this->*rule->check)(node, name, at);
-    if (name == "dialog" && ruleAttribute(node.v.element, "tabindex"))  // gumbo has no tag for it
-        add(at, QXEMessageIdContentModel,
-            "The \"tabindex\" attribute must not be specified on \"dialog\" elements. Remove it: a dialog "
-            "moves focus into itself when it opens.");
     checkControlInLabelFor(node, name, at);
     checkLengths(node, name, at);
     checkLinkOnlyAttributes(node, name, at);
+    microdata(node, name, at);
+}
+
+void ConformanceRules::checkDialogTabindex(const GumboNode& node, const std::string&, size_t at)
+{
+    if (ruleAttribute(node.v.element, "tabindex"))
+        add(at, QXEMessageIdContentModel,
+            "The \"tabindex\" attribute must not be specified on \"dialog\" elements. Remove it: a dialog "
+            "moves focus into itself when it opens.");
 }
 
 // A label's for names an element judged once the page is read.
