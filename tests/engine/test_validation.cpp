@@ -649,11 +649,16 @@ TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
         const char16_t* absolute;
     } cases[] = {{u"a.html#x", u"https://example.org/docs/a.html#x"},
                  {u"../app.js", u"https://example.org/app.js"},
-                 {u"//cdn.example.org", u"https://cdn.example.org"},
+                 {u"//cdn.example.org", u"https://cdn.example.org/"},  // a special URL's path is at least "/"
                  {u"/root?q=1", u"https://example.org/root?q=1"},
                  {u"?q=2", u"https://example.org/docs/?q=2"},
                  {u"  ./x/../y.html ", u"https://example.org/docs/y.html"},
-                 {u"http://other.example/", u"http://other.example/"}};
+                 {u"http://other.example/", u"http://other.example/"},
+                 // Read as browsers read them (the URL standard), as the markup checks judge them:
+                 // backslashes are slashes, scheme and host fold, dot segments go, credentials stay.
+                 {u"sub\\b.html", u"https://example.org/docs/sub/b.html"},
+                 {u"HTTP://Other.Example:8080/a/./b/../c", u"http://other.example:8080/a/c"},
+                 {u"//user:pw@cdn.example.org/x", u"https://user:pw@cdn.example.org/x"}};
     for (const auto& c : cases)
         EXPECT_EQ(u16(QXEGetString8W(results, QXEAbsoluteLink, c.link)), c.absolute) << u8(c.link);
     // A base given by the caller replaces the document's.
