@@ -9,7 +9,6 @@
 #include "QxeTreeCheck.h"
 
 #include "QxeConformanceForeign.h"
-#include "QxeEngine.h"
 #include "QxeHtmlElements.h"
 #include "QxeText.h"
 #include "qxeapi.h"

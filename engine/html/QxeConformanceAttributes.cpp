@@ -10,7 +10,7 @@
 #include "QxeLanguageTag.h"
 #include "QxeValueSyntaxes.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeText.h"
 
 #include <algorithm>

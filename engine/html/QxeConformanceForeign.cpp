@@ -7,7 +7,7 @@
 // its author meant gets no error from a list left short.
 #include "QxeConformanceForeign.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeNameLists.h"
 #include "QxeText.h"
 

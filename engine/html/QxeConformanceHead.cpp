@@ -7,7 +7,7 @@
 #include "QxeConformanceRules.h"
 
 #include "QxeCss.h"
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeJson.h"
 #include "QxeNameLists.h"
 #include "QxeText.h"

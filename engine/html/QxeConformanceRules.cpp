@@ -5,7 +5,7 @@
 // input's accepted file types and microdata's items and properties.
 #include "QxeConformanceRules.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeHtmlElements.h"
 #include "QxeInputTypes.h"
 #include "QxeNameLists.h"
