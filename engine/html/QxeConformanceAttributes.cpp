@@ -346,16 +346,16 @@ void Checker::checkInputImage(const ElementAt& x)
     if (typeOfInput(x.e).type != "image")
         return;
     if (!attribute(x.e, "alt"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
+        add(x.at, HtmlRule::AttributeMissing, {"input", "alt", {}, {}}, ".");
     if (!attribute(x.e, "src"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"src\".");
+        add(x.at, HtmlRule::AttributeMissing, {"input", "src", {}, {}}, ".");
 }
 
 // A textarea that wraps hard says where: its cols.
 void Checker::checkTextareaWrap(const ElementAt& x)
 {
     if (attribute(x.e, "wrap") && lowerAsciiCopy(attribute(x.e, "wrap")) == "hard" && !attribute(x.e, "cols"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
+        add(x.at, HtmlRule::AttributeMissing, {"textarea", "cols", {}, {}}, ".");
 }
 
 void Checker::checkProgressValue(const ElementAt& x)

@@ -309,10 +309,11 @@ void Checker::checkRequiredAttributes(const ElementAt& x)
             listed += (listed.empty() ? "\"" : ", \"") + std::string(rest.substr(0, blank)) + "\"";
             rest.remove_prefix(std::min(blank + 1, rest.size()));
         }
-        add(x.at, QXEMessageIdMissingAttribute,
-            listed.find(',') == std::string::npos
-                ? "Element \"" + x.name + "\" is missing required attribute " + listed + "."
-                : "Element \"" + x.name + "\" is missing one or more of the following attributes: " + listed + ".");
+        if (listed.find(',') == std::string::npos)
+            add(x.at, HtmlRule::AttributeMissing, {x.name, r.attributes.text(), {}, {}}, ".");
+        else
+            add(x.at, QXEMessageIdMissingAttribute,
+                "Element \"" + x.name + "\" is missing one or more of the following attributes: " + listed + ".");
     }
 }
 
@@ -525,7 +526,7 @@ void Checker::checkMetaContent(const ElementAt& x)
 {
     const GumboElement& e = x.e;
     if ((attribute(e, "name") || attribute(e, "http-equiv")) && !attribute(e, "content"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
+        add(x.at, HtmlRule::AttributeMissing, {"meta", "content", {}, {}}, ".");
     if ((attribute(e, "charset") ||
          (attribute(e, "http-equiv") && lowerAsciiCopy(attribute(e, "http-equiv")) == "content-type")) &&
         x.at + e.original_tag.length > 1024)
@@ -563,9 +564,9 @@ void Checker::checkSource(const ElementAt& x)
     if (x.parentIsTemplate)
         return;
     if (x.parentName == "picture" && !attribute(x.e, "srcset"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"srcset\".");
+        add(x.at, HtmlRule::AttributeMissing, {"source", "srcset", {}, {}}, ".");
     if ((x.parentName == "audio" || x.parentName == "video") && !attribute(x.e, "src"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"src\".");
+        add(x.at, HtmlRule::AttributeMissing, {"source", "src", {}, {}}, ".");
 }
 
 void Checker::checkTable(const ElementAt& x)

@@ -295,12 +295,12 @@ void ConformanceRules::checkAreaShape(const GumboNode& node, const std::string&,
         add(at, QXEMessageIdContentModel,
             "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
     else if (shape->count > 0 && !coords && shapeValue && ruleAttribute(e, "href"))
-        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"coords\".");
+        add(at, HtmlRule::AttributeMissing, {"area", "coords", {}, {}}, ".");
     else if (shape->count > 0 && coords)
         if (const std::string fault = coordsFault(coords, *shape); !fault.empty())
             add(at, QXEMessageIdBadAttributeValue, badValueText(coords, "coords", "area", fault));
     if (ruleAttribute(e, "href") && !ruleAttribute(e, "alt"))
-        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
+        add(at, HtmlRule::AttributeMissing, {"area", "alt", {}, {}}, ".");
 }
 
 void ConformanceRules::checkTableModel(const GumboNode& node, const std::string&, size_t)
@@ -428,9 +428,9 @@ void ConformanceRules::checkLinkOnlyAttributes(const GumboNode& node, const std:
             continue;
         for (unsigned i = 0; i < e.attributes.length; ++i)
             if (l.attributes.has(static_cast<const GumboAttribute*>(e.attributes.data[i])->name)) {
-                add(at, QXEMessageIdMissingAttribute,
-                    "Element \"" + name + "\" is missing required attribute \"href\": its \"" +
-                        static_cast<const GumboAttribute*>(e.attributes.data[i])->name + "\" attribute needs one.");
+                add(at, HtmlRule::AttributeMissing, {name, "href", {}, {}},
+                    ": its \"" + std::string(static_cast<const GumboAttribute*>(e.attributes.data[i])->name) +
+                        "\" attribute needs one.");
                 break;
             }
     }

@@ -45,6 +45,8 @@ constexpr HtmlRuleRow Rows[] = {
      "<{element}> proprietary attribute \"{attribute}\""},
     {AutocompleteContext, QXEMessageIdBadAttributeValue, "html.attr.autocomplete-context",
      "Bad value \"{value}\" for attribute \"{attribute}\" on element \"{element}\"{why}"},
+    {AttributeMissing, QXEMessageIdMissingAttribute, "html.attr.missing-required",
+     "Element \"{element}\" is missing required attribute \"{attribute}\"{why}"},
 };
 
 static_assert(std::size(Rows) == size_t(HtmlRule::Count), "a row for each rule");

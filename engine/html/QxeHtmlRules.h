@@ -27,6 +27,7 @@ enum class HtmlRule : uint8_t {
     ImgAltMissing,
     AttributeNotAllowed,
     AutocompleteContext,
+    AttributeMissing,
     Count
 };
 

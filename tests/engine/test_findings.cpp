@@ -140,6 +140,39 @@ TEST(Findings, TemplatesAreFilledFromTheFields)
     EXPECT_EQ(qxe::badValueText("a\nb", "step", "input", ""), "Bad value \"a\u21A9b\" for attribute \"step\" on element \"input\".");
 }
 
+// A missing required attribute is one rule made from one template, whichever check finds it: the
+// element and the attribute are the finding's fields, the text says the same as before.
+TEST(Findings, AMissingRequiredAttributeNamesItsElementAndAttribute)
+{
+    const struct {
+        const char* markup;
+        const char* element;
+        const char* attribute;
+        const char* text;
+    } cases[] = {
+        {"<input type=\"image\" src=\"go.png\">", "input", "alt", "Element \"input\" is missing required attribute \"alt\"."},
+        {"<textarea wrap=\"hard\"></textarea>", "textarea", "cols", "Element \"textarea\" is missing required attribute \"cols\"."},
+        {"<a target=\"_blank\">x</a>", "a", "href",
+         "Element \"a\" is missing required attribute \"href\": its \"target\" attribute needs one."},
+        {"<bdo>x</bdo>", "bdo", "dir", "Element \"bdo\" is missing required attribute \"dir\"."},
+        {"<map name=\"m\"><area shape=\"rect\" href=\"a.html\" alt=\"A\"></map>", "area", "coords",
+         "Element \"area\" is missing required attribute \"coords\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const std::string page = std::string("<!DOCTYPE html><html lang=\"en\"><head><title>t</title></head><body><p>") +
+                                 c.markup + "</p></body></html>";
+        const qxe::Conformance found = qxe::checkConformance(page, 512, false);
+        const auto f = std::find_if(found.findings.begin(), found.findings.end(),
+                                    [](const qxe::ConformanceFinding& x) { return x.id == QXEMessageIdMissingAttribute; });
+        ASSERT_NE(f, found.findings.end());
+        EXPECT_STREQ(f->rule, "html.attr.missing-required");
+        EXPECT_EQ(f->element, c.element);
+        EXPECT_EQ(f->attribute, c.attribute);
+        EXPECT_EQ(f->text, c.text);
+    }
+}
+
 // ---- every template reworded ----
 
 using Verdict = std::tuple<size_t, int32_t, std::string, int32_t, uint32_t>;  // place, id, rule, type, flags
