@@ -2,7 +2,8 @@
 // attributes, those it lists as obsolete, which are still HTML, only no longer conforming, the
 // event handlers, the global attributes, every aria-* and data-* name), and names the engine does
 // not judge as HTML but a page may hold: older drafts' elements and attributes still met in old
-// pages, XHTML's xml:space, and the SVG and MathML names a page may hold inline.
+// pages, XHTML's xml:space, the SVG and MathML elements of qxehtmlnames.h and their attributes in
+// common use inline.
 // Lower case: the control's HTML lexer compares names folded to lower case. A name starting with
 // "^" is a prefix: every name that starts with the rest is known.
 #include "KyHtmlKeywords.h"
@@ -24,17 +25,6 @@ constexpr const char* ExtraNames[] = {
     "xml:space",
     // Every custom data attribute and ARIA attribute.
     "^aria- ^data-",
-    // SVG inside HTML (the control folds its mixed-case names).
-    "svg math animate animatemotion animatetransform circle clippath defs desc discard ellipse feblend fecolormatrix "
-    "fecomponenttransfer fecomposite feconvolvematrix fediffuselighting fedisplacementmap fedistantlight "
-    "fedropshadow feflood fefunca fefuncb fefuncg fefuncr fegaussianblur feimage femerge femergenode "
-    "femorphology feoffset fepointlight fespecularlighting fespotlight fetile feturbulence filter foreignobject "
-    "g line lineargradient marker mask metadata mpath path pattern polygon polyline radialgradient rect set "
-    "stop switch symbol text textpath tspan use view",
-    // MathML inside HTML.
-    "annotation annotation-xml maction maligngroup malignmark menclose merror mfenced mfrac mglyph mi "
-    "mlabeledtr mmultiscripts mn mo mover mpadded mphantom mprescripts mroot mrow ms mspace msqrt mstyle msub "
-    "msubsup msup mtable mtd mtext mtr munder munderover none semantics",
     // SVG and MathML attributes in common use inline.
     "baseprofile clip-path clip-rule cx cy d display dominant-baseline dx dy fill fill-opacity fill-rule "
     "filter focusable font-family font-size font-style font-weight gradienttransform gradientunits "
@@ -64,6 +54,8 @@ std::string joinedHtmlKeywords()
     QXE_HTML_EVENT_HANDLERS(QXE_NAME)
     QXE_HTML_WINDOW_EVENT_HANDLERS(QXE_NAME)
     QXE_HTML_OBSOLETE_ATTRIBUTES(QXE_NAME)
+    QXE_SVG_ELEMENTS(QXE_NAME)  // the control folds their mixed-case names
+    QXE_MATHML_ELEMENTS(QXE_NAME)
 #undef QXE_NAME
 #undef QXE_ELEMENT
     for (const char* names : ExtraNames)

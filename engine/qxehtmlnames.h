@@ -1,6 +1,6 @@
 /* The names of HTML: its elements, the attributes of its elements, its global attributes and event
- * handlers, the obsolete attributes it lists, the types of an input, the labelable elements, and
- * ARIA's states, properties and roles. One list: the engine's tables of the standard
+ * handlers, the obsolete attributes it lists, the types of an input, the labelable elements,
+ * ARIA's states, properties and roles, and the SVG and MathML elements a page may hold. One list: the engine's tables of the standard
  * (engine/html/QxeNameLists.h makes their keys from it and checks every row against it), its
  * element lists for callers and the help's keys, and the HTML highlighter's keywords
  * (documents/KyHtmlKeywords.cpp) are all made from these rows, so that no two of them can
@@ -754,5 +754,140 @@
     X("tree") \
     X("treegrid") \
     X("treeitem")
+
+/* QXE_SVG_ELEMENTS(X): X(name). The elements of SVG 2 and those of SVG 1.1 it keeps, as an HTML
+ * page may hold them (lower case: the HTML parser folds their names). */
+#define QXE_SVG_ELEMENTS(X) \
+    X("a") \
+    X("altglyph") \
+    X("altglyphdef") \
+    X("altglyphitem") \
+    X("animate") \
+    X("animatecolor") \
+    X("animatemotion") \
+    X("animatetransform") \
+    X("circle") \
+    X("clippath") \
+    X("color-profile") \
+    X("cursor") \
+    X("definition-src") \
+    X("defs") \
+    X("desc") \
+    X("discard") \
+    X("ellipse") \
+    X("feblend") \
+    X("fecolormatrix") \
+    X("fecomponenttransfer") \
+    X("fecomposite") \
+    X("feconvolvematrix") \
+    X("fediffuselighting") \
+    X("fedisplacementmap") \
+    X("fedistantlight") \
+    X("fedropshadow") \
+    X("feflood") \
+    X("fefunca") \
+    X("fefuncb") \
+    X("fefuncg") \
+    X("fefuncr") \
+    X("fegaussianblur") \
+    X("feimage") \
+    X("femerge") \
+    X("femergenode") \
+    X("femorphology") \
+    X("feoffset") \
+    X("fepointlight") \
+    X("fespecularlighting") \
+    X("fespotlight") \
+    X("fetile") \
+    X("feturbulence") \
+    X("filter") \
+    X("font") \
+    X("font-face") \
+    X("font-face-format") \
+    X("font-face-name") \
+    X("font-face-src") \
+    X("font-face-uri") \
+    X("foreignobject") \
+    X("g") \
+    X("glyph") \
+    X("glyphref") \
+    X("hkern") \
+    X("image") \
+    X("line") \
+    X("lineargradient") \
+    X("marker") \
+    X("mask") \
+    X("metadata") \
+    X("missing-glyph") \
+    X("mpath") \
+    X("path") \
+    X("pattern") \
+    X("polygon") \
+    X("polyline") \
+    X("radialgradient") \
+    X("rect") \
+    X("script") \
+    X("set") \
+    X("stop") \
+    X("style") \
+    X("svg") \
+    X("switch") \
+    X("symbol") \
+    X("text") \
+    X("textpath") \
+    X("title") \
+    X("tref") \
+    X("tspan") \
+    X("use") \
+    X("view") \
+    X("vkern")
+
+/* QXE_MATHML_ELEMENTS(X): X(name). The elements of MathML Core and of the presentation and content
+ * markup of MathML 3, as an HTML page may hold them. */
+#define QXE_MATHML_ELEMENTS(X) \
+    X("annotation") \
+    X("annotation-xml") \
+    X("maction") \
+    X("maligngroup") \
+    X("malignmark") \
+    X("math") \
+    X("menclose") \
+    X("merror") \
+    X("mfenced") \
+    X("mfrac") \
+    X("mglyph") \
+    X("mi") \
+    X("mlabeledtr") \
+    X("mlongdiv") \
+    X("mmultiscripts") \
+    X("mn") \
+    X("mo") \
+    X("mover") \
+    X("mpadded") \
+    X("mphantom") \
+    X("mprescripts") \
+    X("mroot") \
+    X("mrow") \
+    X("ms") \
+    X("mscarries") \
+    X("mscarry") \
+    X("msgroup") \
+    X("msline") \
+    X("mspace") \
+    X("msqrt") \
+    X("msrow") \
+    X("mstack") \
+    X("mstyle") \
+    X("msub") \
+    X("msubsup") \
+    X("msup") \
+    X("mtable") \
+    X("mtd") \
+    X("mtext") \
+    X("mtr") \
+    X("munder") \
+    X("munderover") \
+    X("none") \
+    X("semantics")
 
 #endif

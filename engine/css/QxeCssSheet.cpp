@@ -1,6 +1,7 @@
 // The parser of style sheets: CSS Syntax Level 3's rules and declarations with nesting, one
 // statement at a time, with a stack of open blocks in place of recursion.
 #include "QxeCssCheck.h"
+#include "QxeText.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ void Report::add(bool error, const Token& at, std::string text)
 {
     if (full())
         return;
-    out->push_back({error, at.line, at.column, std::move(text), category});
+    out->push_back({error, at.line, at.column, templateText(std::move(text), category), category});
 }
 
 size_t skipSpace(const Tokens& t, size_t p, size_t end)

@@ -86,7 +86,7 @@ void GroupPage::add(const GroupRule& row, size_t where, std::string_view detail)
         message.append(oneLine(detail.size() > 200 ? detail.substr(0, 200) : detail));
         message.append(t.substr(hole + 2));
     }
-    ConformanceFinding f{where, row.id, std::move(message), row.type};
+    ConformanceFinding f{where, row.id, templateText(std::move(message), row.rule), row.type};
     f.category = table->category;
     f.rule = row.rule;
     f.group = table->group;

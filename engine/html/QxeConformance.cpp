@@ -9,7 +9,6 @@
 #include "QxeTreeCheck.h"
 
 #include "QxeConformanceForeign.h"
-#include "QxeEngine.h"
 #include "QxeHtmlElements.h"
 #include "QxeText.h"
 #include "qxeapi.h"
@@ -18,7 +17,6 @@
 #include <gumbo.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <csetjmp>
 #include <cstdlib>
@@ -389,20 +387,6 @@ size_t missingTitleAt(const GumboNode* document)
 
 }  // namespace
 
-namespace {
-std::atomic<bool> reworded{false};
-}
-
-void rewordTemplatesForTests(bool on)
-{
-    reworded = on;
-}
-
-bool templatesReworded()
-{
-    return reworded.load(std::memory_order_relaxed);
-}
-
 Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups)
 {
     Conformance c;
@@ -436,6 +420,11 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
     if (const size_t at = missingTitleAt(output->document); at != std::string_view::npos)
         c.findings.push_back({at, QXEMessageIdMissingTitle,
                               "Element \"head\" is missing a required instance of child element \"title\"."});
+    // Reworded, the markup findings made without a template say their rule or id too, before any
+    // later check could read them.
+    if (templatesReworded())
+        for (ConformanceFinding& f : c.findings)
+            f.text = findingText(std::move(f.text), f.rule, f.id);
     if (accessibility)
         checkAccessibility(*output->document, utf8, c.findings);
     if (groups)

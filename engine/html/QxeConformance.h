@@ -3,6 +3,8 @@
 // required attributes and attribute value syntax.
 #pragma once
 
+#include "QxeText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,12 +30,8 @@ struct ConformanceFinding {
     std::string element{}, attribute{}, value{}, role{};
 };
 
-// Tests only: every message made from a rule's template says the rule id instead (or its message
-// id, where the finding names no rule), so that a test can show that no verdict hangs on wording.
-void rewordTemplatesForTests(bool on);
-bool templatesReworded();
-
-// A finding's text, or what stands for it while templates are reworded.
+// A finding's text, or what stands for it while templates are reworded (rewordTemplatesForTests):
+// its rule id, or its message id where the finding names no rule.
 inline std::string findingText(std::string text, const char* rule, int32_t id)
 {
     if (!templatesReworded())

@@ -3,7 +3,7 @@
 // the roles whose elements may not be named, and the roles that live only inside another.
 #include "QxeConformanceRules.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeHtmlRows.h"
 #include "QxeNameLists.h"
 #include "QxeText.h"

@@ -6,11 +6,12 @@
 #include "QxeConformanceValues.h"
 #include "QxeHtmlAttributes.h"
 #include "QxeHtmlObsolete.h"
+#include "QxeInputTypes.h"
 #include "QxeLanguageTag.h"
 #include "QxeValueSyntaxes.h"
 
-#include "QxeEngine.h"
 #include "QxeJsRegExp.h"
+#include "qxeapi.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -301,71 +302,40 @@ void Checker::checkSrcsetAndSizes(const ElementAt& x)
 
 namespace {
 
-// An input's type, lower case; an unknown type is reported as such and is a text field.
-std::string typeOfInput(const GumboElement& e)
+// An input's type's row; an unknown type is reported as such and is a text field.
+const InputTypeRow& typeOfInput(const GumboElement& e)
 {
     const char* typeValue = attribute(e, "type");
-    std::string type = typeValue ? lowerAsciiCopy(trim(typeValue)) : std::string("text");
-    return inputType(type) ? type : std::string("text");
+    return inputTypeRow(typeValue ? lowerAsciiCopy(trim(typeValue)) : std::string("text"));
 }
-
-// The attributes each type of input takes.
-struct InputTypeAttributes {
-    names::AttributeSet attributes;
-    names::InputTypeSet types;
-};
-constexpr InputTypeAttributes AttributesByInputType[] = {
-    {"placeholder", "text search url tel email password number"},
-    {"min max step", "date month week time datetime-local number range"},
-    {"maxlength minlength pattern size", "text search url tel email password"},
-    {"multiple", "email file"},
-    {"accept", "file"},
-    {"alt src", "image"},
-    {"checked", "checkbox radio"},
-    {"formaction formenctype formmethod formnovalidate formtarget", "submit image"},
-    {"list", "text search url tel email date month week time datetime-local number range color"},
-    {"readonly", "text search url tel email password date month week time datetime-local number"},
-    {"required", "text search url tel email password date month week time datetime-local number checkbox radio "
-                 "file"},
-    {"dirname", "text search hidden email tel url"},
-    {"value", "hidden text search url tel email password date month week time datetime-local number range "
-              "color checkbox radio submit image reset button"},
-    {"width height", "image"},
-    {"popovertarget popovertargetaction", "submit image reset button"},
-    {"autocomplete", "hidden text search url tel email password date month week time datetime-local number "
-                     "range color"},
-};
-
-// The types of input whose step is a number of their own unit.
-constexpr names::InputTypeSet SteppedTypes = "date month week time datetime-local number range";
 
 }  // namespace
 
 void Checker::checkInputTypeAttributes(const ElementAt& x)
 {
-    const std::string type = typeOfInput(x.e);
+    const InputTypeRow& type = typeOfInput(x.e);
     for (unsigned i = 0; i < x.e.attributes.length; ++i) {
         const std::string attr = static_cast<const GumboAttribute*>(x.e.attributes.data[i])->name;
         const int number = names::attributeNumber(attr);
-        for (const auto& b : AttributesByInputType)
-            if (b.attributes.has(number) && !b.types.has(type))
-                add(x.at, QXEMessageIdContentModel,
-                    "Attribute \"" + attr + "\" not allowed on element \"input\" of the type \"" + type + "\".");
+        if (typeDependentInputAttribute(number) && !type.takes.has(number))
+            add(x.at, QXEMessageIdContentModel,
+                "Attribute \"" + attr + "\" not allowed on element \"input\" of the type \"" + std::string(type.type) +
+                    "\".");
     }
 }
 
 // An input's value, min, max and step in the syntax of its type.
 void Checker::checkInputValues(const ElementAt& x)
 {
-    const std::string type = typeOfInput(x.e);
+    const InputTypeRow& type = typeOfInput(x.e);
     for (const char* attr : {"value", "min", "max"})
-        if (const char* v = attribute(x.e, attr); v && (*v || std::string_view(attr) != "value" || type == "range")) {
-            const std::string fault = inputValueFault(v, type);
+        if (const char* v = attribute(x.e, attr); v && (*v || std::string_view(attr) != "value" || type.type == "range")) {
+            const std::string fault = inputValueFault(v, type.value);
             if (!fault.empty())
                 add(x.at, HtmlRule::BadValue, {"input", attr, v, {}}, ": " + fault);
         }
     if (const char* step = attribute(x.e, "step"); step && lowerAsciiCopy(step) != "any" &&
-                                                    SteppedTypes.has(type) &&
+                                                    type.stepped &&
                                                     (!validFloatingPoint(step) || std::strtod(step, nullptr) <= 0))
         add(x.at, QXEMessageIdBadAttributeValue,
             badValueText(step, "step", "input", "Expected a positive number or \"any\"."));
@@ -381,19 +351,19 @@ void Checker::checkInputValues(const ElementAt& x)
 // An image button needs its image and its text.
 void Checker::checkInputImage(const ElementAt& x)
 {
-    if (typeOfInput(x.e) != "image")
+    if (typeOfInput(x.e).type != "image")
         return;
     if (!attribute(x.e, "alt"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"alt\".");
+        add(x.at, HtmlRule::AttributeMissing, {"input", "alt", {}, {}}, ".");
     if (!attribute(x.e, "src"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"input\" is missing required attribute \"src\".");
+        add(x.at, HtmlRule::AttributeMissing, {"input", "src", {}, {}}, ".");
 }
 
 // A textarea that wraps hard says where: its cols.
 void Checker::checkTextareaWrap(const ElementAt& x)
 {
     if (attribute(x.e, "wrap") && lowerAsciiCopy(attribute(x.e, "wrap")) == "hard" && !attribute(x.e, "cols"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"textarea\" is missing required attribute \"cols\".");
+        add(x.at, HtmlRule::AttributeMissing, {"textarea", "cols", {}, {}}, ".");
 }
 
 void Checker::checkProgressValue(const ElementAt& x)

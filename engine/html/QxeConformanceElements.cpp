@@ -11,7 +11,7 @@
 #include "QxeHtmlObsolete.h"
 #include "QxeValueSyntaxes.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeText.h"
 
 #include <algorithm>
@@ -153,28 +153,49 @@ void Checker::definitionList(const GumboElement& dl)
             QXEMessageIdContentModel, "Element \"dl\" is missing a required instance of child element \"dd\".");
 }
 
-// The rules of single elements, keyed by element name (sorted: checked when compiling), each with
-// the step of the walk at which it runs.
+// Whether the rows are sorted by element and no row names a check an earlier row of its element
+// names: a second row would run a check twice.
+constexpr bool Checker::oneRowForEachCheck(std::span<const ElementRule> rows)
+{
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (std::string_view(rows[i].element) < std::string_view(rows[i - 1].element))
+            return false;
+        for (size_t j = i; j-- > 0 && std::string_view(rows[j].element) == rows[i].element;)
+            if (rows[j].check == rows[i].check && rows[j].cross == rows[i].cross)
+                return false;
+    }
+    return true;
+}
+
+// The rules of single elements in one table keyed by element name, each row naming its check and
+// the step of the walk at which it runs (sorted, one row for a check: checked when compiling).
 std::span<const Checker::ElementRule> Checker::elementRules(std::string_view name)
 {
     static constexpr ElementRule Rules[] = {
         {"a", Step::Values, &Checker::checkMimeType},
         {"a", Step::Values, &Checker::checkRel},
+        {"area", Step::Cross, nullptr, &ConformanceRules::checkAreaShape},
         {"area", Step::Values, &Checker::checkRel},
         {"area", Step::Context, &Checker::checkArea},
+        {"audio", Step::Cross, nullptr, &ConformanceRules::checkDefaultTracks},
         {"base", Step::Counted, &Checker::checkBaseOnce},
+        {"button", Step::Cross, nullptr, &ConformanceRules::checkSubmitOnlyAttributes},
         {"col", Step::Context, &Checker::checkCol},
+        {"dialog", Step::Cross, nullptr, &ConformanceRules::checkDialogTabindex},
         {"dl", Step::AfterAttributes, &Checker::checkDl},
         {"embed", Step::Values, &Checker::checkMimeType},
         {"figcaption", Step::AfterPlace, &Checker::checkFigcaption},
         {"form", Step::Values, &Checker::checkAutocomplete},
         {"form", Step::Values, &Checker::checkRel},
+        {"img", Step::Cross, nullptr, &ConformanceRules::checkIsmapInLink},
         {"img", Step::Values, &Checker::checkSrcsetAndSizes},
         {"img", Step::AfterRequired, &Checker::checkImgAlt},
+        {"input", Step::Cross, nullptr, &ConformanceRules::checkInputValue},
         {"input", Step::Values, &Checker::checkInputTypeAttributes},
         {"input", Step::Values, &Checker::checkInputValues},
         {"input", Step::Values, &Checker::checkInputImage},
         {"input", Step::Values, &Checker::checkAutocomplete},
+        {"label", Step::Cross, nullptr, &ConformanceRules::checkLabelFor},
         {"link", Step::Values, &Checker::checkMimeType},
         {"link", Step::Values, &Checker::checkRel},
         {"link", Step::Values, &Checker::checkLinkTypeAttributes},
@@ -183,27 +204,29 @@ std::span<const Checker::ElementRule> Checker::elementRules(std::string_view nam
         {"map", Step::AfterValues, &Checker::checkMapName},
         {"meta", Step::AfterRequired, &Checker::checkMetaContent},
         {"meta", Step::Counted, &Checker::checkMetaCharsetOnce},
+        {"meter", Step::Cross, nullptr, &ConformanceRules::checkMeterOrder},
         {"object", Step::Values, &Checker::checkMimeType},
         {"option", Step::Values, &Checker::checkOptionLabel},
         {"picture", Step::Content, &Checker::checkPicture},
+        {"progress", Step::Cross, nullptr, &ConformanceRules::checkProgressMax},
         {"progress", Step::Values, &Checker::checkProgressValue},
+        {"select", Step::Cross, nullptr, &ConformanceRules::checkOneSelectedOption},
         {"select", Step::Values, &Checker::checkSelectPlaceholder},
         {"select", Step::Values, &Checker::checkAutocomplete},
         {"source", Step::Values, &Checker::checkSrcsetAndSizes},
         {"source", Step::Values, &Checker::checkMimeType},
         {"source", Step::AfterRequired, &Checker::checkSource},
+        {"table", Step::Cross, nullptr, &ConformanceRules::checkTableModel},
         {"table", Step::Content, &Checker::checkTable},
         {"textarea", Step::Values, &Checker::checkTextareaWrap},
         {"textarea", Step::Values, &Checker::checkAutocomplete},
         {"time", Step::Values, &Checker::checkTimeText},
         {"title", Step::AfterRequired, &Checker::checkTitleText},
         {"title", Step::Counted, &Checker::checkTitleOnce},
+        {"track", Step::Cross, nullptr, &ConformanceRules::checkTrackLanguage},
+        {"video", Step::Cross, nullptr, &ConformanceRules::checkDefaultTracks},
     };
-    static_assert(std::is_sorted(std::begin(Rules), std::end(Rules),
-                                 [](const ElementRule& a, const ElementRule& b) {
-                                     return std::string_view(a.element) < std::string_view(b.element);
-                                 }),
-                  "element rules sorted by element");
+    static_assert(oneRowForEachCheck(Rules), "element rules sorted by element, one row for each check of an element");
     const auto [from, to] = std::equal_range(std::begin(Rules), std::end(Rules), name, [](const auto& a, const auto& b) {
         if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::string_view>)
             return a < std::string_view(b.element);
@@ -216,8 +239,12 @@ std::span<const Checker::ElementRule> Checker::elementRules(std::string_view nam
 void Checker::runRules(std::span<const ElementRule> rules, Step step, const ElementAt& x)
 {
     for (const ElementRule& r : rules)
-        if (r.step == step)
-            (this->*r.check)(x);
+        if (r.step == step) {
+            if (r.check)
+                (this->*r.check)(x);
+            else
+                (ruleTables.*r.cross)(*x.node, x.name, x.at);
+        }
 }
 
 void Checker::notAllowed(const ElementAt& x, const std::string& inside)
@@ -250,6 +277,8 @@ void Checker::element(GumboNode* node, const std::string& name)
     if (scripts)
         collectPageScripts(*node, name, text, *scripts);
     ruleTables.element(*node, name, x.at);
+    runRules(own, Step::Cross, x);
+    ruleTables.afterOwnRules(*node, name, x.at);
     runRules(own, Step::AfterAttributes, x);
     runRules(own, Step::Values, x);
     runRules(own, Step::AfterValues, x);
@@ -280,10 +309,11 @@ void Checker::checkRequiredAttributes(const ElementAt& x)
             listed += (listed.empty() ? "\"" : ", \"") + std::string(rest.substr(0, blank)) + "\"";
             rest.remove_prefix(std::min(blank + 1, rest.size()));
         }
-        add(x.at, QXEMessageIdMissingAttribute,
-            listed.find(',') == std::string::npos
-                ? "Element \"" + x.name + "\" is missing required attribute " + listed + "."
-                : "Element \"" + x.name + "\" is missing one or more of the following attributes: " + listed + ".");
+        if (listed.find(',') == std::string::npos)
+            add(x.at, HtmlRule::AttributeMissing, {x.name, r.attributes.text(), {}, {}}, ".");
+        else
+            add(x.at, QXEMessageIdMissingAttribute,
+                "Element \"" + x.name + "\" is missing one or more of the following attributes: " + listed + ".");
     }
 }
 
@@ -496,7 +526,7 @@ void Checker::checkMetaContent(const ElementAt& x)
 {
     const GumboElement& e = x.e;
     if ((attribute(e, "name") || attribute(e, "http-equiv")) && !attribute(e, "content"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
+        add(x.at, HtmlRule::AttributeMissing, {"meta", "content", {}, {}}, ".");
     if ((attribute(e, "charset") ||
          (attribute(e, "http-equiv") && lowerAsciiCopy(attribute(e, "http-equiv")) == "content-type")) &&
         x.at + e.original_tag.length > 1024)
@@ -534,9 +564,9 @@ void Checker::checkSource(const ElementAt& x)
     if (x.parentIsTemplate)
         return;
     if (x.parentName == "picture" && !attribute(x.e, "srcset"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"srcset\".");
+        add(x.at, HtmlRule::AttributeMissing, {"source", "srcset", {}, {}}, ".");
     if ((x.parentName == "audio" || x.parentName == "video") && !attribute(x.e, "src"))
-        add(x.at, QXEMessageIdMissingAttribute, "Element \"source\" is missing required attribute \"src\".");
+        add(x.at, HtmlRule::AttributeMissing, {"source", "src", {}, {}}, ".");
 }
 
 void Checker::checkTable(const ElementAt& x)

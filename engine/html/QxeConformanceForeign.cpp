@@ -7,7 +7,8 @@
 // its author meant gets no error from a list left short.
 #include "QxeConformanceForeign.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
+#include "QxeNameLists.h"
 #include "QxeText.h"
 
 #include <string>
@@ -265,6 +266,21 @@ void addWords(WordSet& set, std::string_view list)
         i = k;
     }
 }
+
+// Each table has one row for each name of its list in qxehtmlnames.h, which the highlighter's
+// keywords are made from too.
+template <size_t N, size_t M>
+constexpr bool rowForEachName(const ForeignElement (&rows)[N], const std::string_view (&list)[M])
+{
+    if (N != M)
+        return false;
+    for (const ForeignElement& row : rows)
+        if (!names::in(list, row.name))
+            return false;
+    return true;
+}
+static_assert(rowForEachName(SvgElements, names::SvgElements) && rowForEachName(MathElements, names::MathElements),
+              "a row for each SVG and MathML element of qxehtmlnames.h");
 
 // The tables as sets, made once.
 struct Index {

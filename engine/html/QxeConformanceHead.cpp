@@ -7,7 +7,7 @@
 #include "QxeConformanceRules.h"
 
 #include "QxeCss.h"
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeJson.h"
 #include "QxeNameLists.h"
 #include "QxeText.h"
@@ -483,7 +483,7 @@ void ConformanceRules::meta(const GumboElement& e, size_t at)
     if (!kind->content && content)
         add(at, QXEMessageIdContentModel, "Attribute \"content\" not allowed on element \"meta\" with \"charset\".");
     if (kindName == "itemprop" && !content)
-        add(at, QXEMessageIdMissingAttribute, "Element \"meta\" is missing required attribute \"content\".");
+        add(at, HtmlRule::AttributeMissing, {"meta", "content", {}, {}}, ".");
     if (kindName == "charset" && charsetMeta == std::string_view::npos)
         charsetMeta = at;
     const char* name = ruleAttribute(e, "name");

@@ -5,8 +5,9 @@
 // input's accepted file types and microdata's items and properties.
 #include "QxeConformanceRules.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeHtmlElements.h"
+#include "QxeInputTypes.h"
 #include "QxeNameLists.h"
 #include "QxeText.h"
 #include "QxeUrlParser.h"
@@ -20,21 +21,6 @@ namespace {
 
 // Attributes whose values are URLs, which a base element's href must precede.
 constexpr names::AttributeSet UrlAttributes = "href src action cite data poster formaction ping";
-
-// The value an input of a type must have when it has one (besides those QxeConformance.cpp
-// reads: numbers, dates, colours).
-enum class InputValue { AbsoluteUrl, Email, EmailList };
-struct InputValueRule {
-    const char* type;
-    bool multiple;   // with the multiple attribute
-    InputValue value;
-};
-constexpr InputValueRule InputValueRules[] = {
-    {"url", false, InputValue::AbsoluteUrl},
-    {"url", true, InputValue::AbsoluteUrl},
-    {"email", false, InputValue::Email},
-    {"email", true, InputValue::EmailList},
-};
 
 // Attributes of a button that submit its form: for a submit button only.
 constexpr names::AttributeSet SubmitOnly = "formaction formenctype formmethod formnovalidate formtarget";
@@ -190,48 +176,24 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
         link(e, at);
     }
     aria(node, name, at);
-    crossElement(node, name, at);
-    microdata(node, name, at);
 }
 
-// The rules of single elements, one function each, keyed by tag (sorted by gumbo's tag order:
-// checked when compiling); then the rules any control or link may meet.
-void ConformanceRules::crossElement(const GumboNode& node, const std::string& name, size_t at)
+// The rules any control or link may meet, after the element's own (the walk's table of element
+// rules: checkAreaShape, checkMeterOrder ...).
+void ConformanceRules::afterOwnRules(const GumboNode& node, const std::string& name, size_t at)
 {
-    struct Rule {
-        GumboTag tag;
-        void (ConformanceRules::*check)(const GumboNode& node, const std::string& name, size_t at);
-    };
-    static constexpr Rule Rules[] = {
-        {GUMBO_TAG_IMG, &ConformanceRules::checkIsmapInLink},
-        {GUMBO_TAG_VIDEO, &ConformanceRules::checkDefaultTracks},
-        {GUMBO_TAG_AUDIO, &ConformanceRules::checkDefaultTracks},
-        {GUMBO_TAG_TRACK, &ConformanceRules::checkTrackLanguage},
-        {GUMBO_TAG_AREA, &ConformanceRules::checkAreaShape},
-        {GUMBO_TAG_TABLE, &ConformanceRules::checkTableModel},
-        {GUMBO_TAG_LABEL, &ConformanceRules::checkLabelFor},
-        {GUMBO_TAG_INPUT, &ConformanceRules::checkInputValue},
-        {GUMBO_TAG_BUTTON, &ConformanceRules::checkSubmitOnlyAttributes},
-        {GUMBO_TAG_SELECT, &ConformanceRules::checkOneSelectedOption},
-        {GUMBO_TAG_PROGRESS, &ConformanceRules::checkProgressMax},
-        {GUMBO_TAG_METER, &ConformanceRules::checkMeterOrder},
-    };
-    // One row a tag: the lookup finds the first row only, so a second one would never run.
-    static_assert(std::adjacent_find(std::begin(Rules), std::end(Rules),
-                                     [](const Rule& a, const Rule& b) { return !(a.tag < b.tag); }) == std::end(Rules),
-                  "element rules sorted by tag, one row a tag");
-    const GumboTag tag = node.v.element.tag;
-    const auto* rule = std::lower_bound(std::begin(Rules), std::end(Rules), tag,
-                                        [](const Rule& r, GumboTag t) { return r.tag < t; });
-    if (rule != std::end(Rules) && rule->tag == tag)
-        (this->*rule->check)(node, name, at);
-    if (name == "dialog" && ruleAttribute(node.v.element, "tabindex"))  // gumbo has no tag for it
-        add(at, QXEMessageIdContentModel,
-            "The \"tabindex\" attribute must not be specified on \"dialog\" elements. Remove it: a dialog "
-            "moves focus into itself when it opens.");
     checkControlInLabelFor(node, name, at);
     checkLengths(node, name, at);
     checkLinkOnlyAttributes(node, name, at);
+    microdata(node, name, at);
+}
+
+void ConformanceRules::checkDialogTabindex(const GumboNode& node, const std::string&, size_t at)
+{
+    if (ruleAttribute(node.v.element, "tabindex"))
+        add(at, QXEMessageIdContentModel,
+            "The \"tabindex\" attribute must not be specified on \"dialog\" elements. Remove it: a dialog "
+            "moves focus into itself when it opens.");
 }
 
 // A label's for names an element judged once the page is read.
@@ -333,12 +295,12 @@ void ConformanceRules::checkAreaShape(const GumboNode& node, const std::string&,
         add(at, QXEMessageIdContentModel,
             "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
     else if (shape->count > 0 && !coords && shapeValue && ruleAttribute(e, "href"))
-        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"coords\".");
+        add(at, HtmlRule::AttributeMissing, {"area", "coords", {}, {}}, ".");
     else if (shape->count > 0 && coords)
         if (const std::string fault = coordsFault(coords, *shape); !fault.empty())
             add(at, QXEMessageIdBadAttributeValue, badValueText(coords, "coords", "area", fault));
     if (ruleAttribute(e, "href") && !ruleAttribute(e, "alt"))
-        add(at, QXEMessageIdMissingAttribute, "Element \"area\" is missing required attribute \"alt\".");
+        add(at, HtmlRule::AttributeMissing, {"area", "alt", {}, {}}, ".");
 }
 
 void ConformanceRules::checkTableModel(const GumboNode& node, const std::string&, size_t)
@@ -386,14 +348,15 @@ void ConformanceRules::checkOneSelectedOption(const GumboNode& node, const std::
 
 namespace {
 
-// Why an input's value is not of its type's syntax (url and email; empty: it is).
-std::string inputValueRuleFault(InputValue rule, std::string_view v)
+// Why an input's value is not of its type's syntax (url and email, one address or, with multiple,
+// a list of them; empty: it is).
+std::string urlOrEmailFault(InputValueSyntax syntax, bool multiple, std::string_view v)
 {
-    if (rule == InputValue::AbsoluteUrl && !absoluteUrl(trim(v)))
+    if (syntax == InputValueSyntax::Url && !absoluteUrl(trim(v)))
         return "The string \"" + std::string(v) + "\" is not an absolute URL.";
-    if (rule == InputValue::Email && !emailAddress(v))
+    if (syntax == InputValueSyntax::Email && !multiple && !emailAddress(v))
         return "\"" + std::string(v) + "\" is not a valid email address.";
-    if (rule == InputValue::EmailList)
+    if (syntax == InputValueSyntax::Email && multiple)
         for (size_t from = 0;;) {
             const size_t comma = std::min(v.find(',', from), v.size());
             if (!emailAddress(trim(v.substr(from, comma - from))))
@@ -414,12 +377,10 @@ void ConformanceRules::checkInputValue(const GumboNode& node, const std::string&
     const char* type = ruleAttribute(e, "type");
     if (!value || !*value || !type)
         return;
-    const std::string t = lowerAsciiCopy(trim(type));
     const bool multiple = ruleAttribute(e, "multiple") != nullptr;
-    for (const InputValueRule& r : InputValueRules)
-        if (t == r.type && multiple == r.multiple)
-            if (const std::string fault = inputValueRuleFault(r.value, value); !fault.empty())
-                add(at, QXEMessageIdBadAttributeValue, badValueText(value, "value", "input", fault));
+    if (const std::string fault = urlOrEmailFault(inputTypeRow(lowerAsciiCopy(trim(type))).value, multiple, value);
+        !fault.empty())
+        add(at, QXEMessageIdBadAttributeValue, badValueText(value, "value", "input", fault));
 }
 
 // A control inside a label whose for names another element.
@@ -467,9 +428,9 @@ void ConformanceRules::checkLinkOnlyAttributes(const GumboNode& node, const std:
             continue;
         for (unsigned i = 0; i < e.attributes.length; ++i)
             if (l.attributes.has(static_cast<const GumboAttribute*>(e.attributes.data[i])->name)) {
-                add(at, QXEMessageIdMissingAttribute,
-                    "Element \"" + name + "\" is missing required attribute \"href\": its \"" +
-                        static_cast<const GumboAttribute*>(e.attributes.data[i])->name + "\" attribute needs one.");
+                add(at, HtmlRule::AttributeMissing, {name, "href", {}, {}},
+                    ": its \"" + std::string(static_cast<const GumboAttribute*>(e.attributes.data[i])->name) +
+                        "\" attribute needs one.");
                 break;
             }
     }

@@ -20,6 +20,10 @@
 
 namespace qxe {
 
+namespace treecheck {
+class Checker;
+}
+
 // The value of an attribute of `e`, null when it has none.
 inline const char* ruleAttribute(const GumboElement& e, const char* name)
 {
@@ -34,14 +38,18 @@ const char* implicitAriaRole(const GumboNode& node);
 class ConformanceRules {
 public:
     ConformanceRules(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
-    // An HTML element the author wrote; `name` lower case, `at` its start tag.
+    // An HTML element the author wrote; `name` lower case, `at` its start tag: its head, script and
+    // ARIA rules; then its own rules of the walk's table, some of them this class's (friend); then
+    // afterOwnRules.
     void element(const GumboNode& node, const std::string& name, size_t at);
+    void afterOwnRules(const GumboNode& node, const std::string& name, size_t at);
     // An SVG or MathML element the author wrote: its role and aria-* attributes.
     void foreignElement(const GumboNode& node, size_t at);
     // What needs the whole page: ids named before they are given, declarations made twice.
     void finish();
 
 private:
+    friend class treecheck::Checker;
     struct Pending {
         size_t at;
         std::string value;
@@ -69,11 +77,12 @@ private:
     void checkRedundantRole(const GumboNode& node, const std::string& name, const std::string& role, size_t at);
     void checkRequiredStates(const GumboNode& node, const std::string& name, const std::string& role, size_t at);
     void checkRequiredContext(const GumboNode& node, const std::string& role, size_t at);
-    void crossElement(const GumboNode& node, const std::string& name, size_t at);
-    // The rules of single elements (crossElement's table) and those any control or link may meet.
+    // The rules of single elements (rows of the walk's table of element rules) and those any control
+    // or link may meet.
     void checkAreaShape(const GumboNode& node, const std::string& name, size_t at);
     void checkControlInLabelFor(const GumboNode& node, const std::string& name, size_t at);
     void checkDefaultTracks(const GumboNode& node, const std::string& name, size_t at);
+    void checkDialogTabindex(const GumboNode& node, const std::string& name, size_t at);
     void checkInputValue(const GumboNode& node, const std::string& name, size_t at);
     void checkIsmapInLink(const GumboNode& node, const std::string& name, size_t at);
     void checkLabelFor(const GumboNode& node, const std::string& name, size_t at);

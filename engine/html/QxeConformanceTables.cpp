@@ -4,7 +4,7 @@
 // two cells in one slot. Each error at the element that made the column, the row or the cell.
 #include "QxeConformanceRules.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeText.h"
 
 #include <algorithm>

@@ -47,6 +47,8 @@ constexpr HtmlRuleRow Rows[] = {
      "Bad value \"{value}\" for attribute \"{attribute}\" on element \"{element}\"{why}"},
     {PatternInvalid, QXEMessageIdBadAttributeValue, "html.attr.pattern-invalid",
      "Bad value \"{value}\" for attribute \"pattern\" on element \"{element}\": not a regular expression in the \"v\" mode browsers compile it in; at character {why}"},
+    {AttributeMissing, QXEMessageIdMissingAttribute, "html.attr.missing-required",
+     "Element \"{element}\" is missing required attribute \"{attribute}\"{why}"},
 };
 
 static_assert(std::size(Rows) == size_t(HtmlRule::Count), "a row for each rule");

@@ -28,6 +28,7 @@ enum class HtmlRule : uint8_t {
     AttributeNotAllowed,
     AutocompleteContext,
     PatternInvalid,
+    AttributeMissing,
     Count
 };
 

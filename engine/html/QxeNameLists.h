@@ -34,6 +34,8 @@ inline constexpr std::string_view InputTypes[] = {QXE_HTML_INPUT_TYPES(QXE_NAME)
 inline constexpr std::string_view LabelableElements[] = {QXE_HTML_LABELABLE_ELEMENTS(QXE_NAME)};
 inline constexpr std::string_view AriaAttributes[] = {QXE_ARIA_ATTRIBUTES(QXE_NAME)};
 inline constexpr std::string_view AriaRoles[] = {QXE_ARIA_ROLES(QXE_NAME)};
+inline constexpr std::string_view SvgElements[] = {QXE_SVG_ELEMENTS(QXE_NAME)};
+inline constexpr std::string_view MathElements[] = {QXE_MATHML_ELEMENTS(QXE_NAME)};
 #undef QXE_ELEMENT
 #undef QXE_NAME
 
@@ -52,7 +54,8 @@ static_assert(strictlySorted<Element>(Elements) && strictlySorted<std::string_vi
                   strictlySorted<std::string_view>(WindowEventHandlers) &&
                   strictlySorted<std::string_view>(ObsoleteAttributes) && strictlySorted<std::string_view>(InputTypes) &&
                   strictlySorted<std::string_view>(LabelableElements) &&
-                  strictlySorted<std::string_view>(AriaAttributes) && strictlySorted<std::string_view>(AriaRoles),
+                  strictlySorted<std::string_view>(AriaAttributes) && strictlySorted<std::string_view>(AriaRoles) &&
+                  strictlySorted<std::string_view>(SvgElements) && strictlySorted<std::string_view>(MathElements),
               "the names are looked up by binary search");
 
 template <typename T>

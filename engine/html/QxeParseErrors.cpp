@@ -8,7 +8,7 @@
 #include "QxeHtmlObsolete.h"
 #include "QxeValueSyntaxes.h"
 
-#include "QxeEngine.h"
+#include "qxeapi.h"
 #include "QxeText.h"
 
 #include <algorithm>

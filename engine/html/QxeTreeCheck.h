@@ -108,14 +108,18 @@ private:
         bool parentIsTemplate;
     };
     // Where among the checks every element gets an element's own rule runs: the findings at one
-    // start tag come in this order. Values: the values whose syntax is more than a word or a
-    // number, and the attributes they ask for.
-    enum class Step { AfterAttributes, Values, AfterValues, AfterRequired, AfterPlace, Counted, Content, Context };
+    // start tag come in this order. Cross: a condition between elements, kept by the rule tables
+    // (ConformanceRules), after their head, script and ARIA rules. Values: the values whose syntax
+    // is more than a word or a number, and the attributes they ask for.
+    enum class Step { Cross, AfterAttributes, Values, AfterValues, AfterRequired, AfterPlace, Counted, Content, Context };
+    // A row names one check: the walk's (check) or the rule tables' (cross).
     struct ElementRule {
         const char* element;
         Step step;
-        void (Checker::*check)(const ElementAt&);
+        void (Checker::*check)(const ElementAt&) = nullptr;
+        void (ConformanceRules::*cross)(const GumboNode& node, const std::string& name, size_t at) = nullptr;
     };
+    static constexpr bool oneRowForEachCheck(std::span<const ElementRule> rows);
     // The rules of the element's own, from the table of them keyed by element name.
     static std::span<const ElementRule> elementRules(std::string_view name);
     void runRules(std::span<const ElementRule> rules, Step step, const ElementAt& x);

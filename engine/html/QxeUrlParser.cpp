@@ -58,7 +58,7 @@ private:
     ParsedUrl& url = result.url;
     std::u32string buffer;
     long pointer = 0;
-    bool atSignSeen = false, insideBrackets = false;
+    bool atSignSeen = false, insideBrackets = false, passwordSeen = false;
 
     char32_t c() const { return size_t(pointer) < input.size() ? input[size_t(pointer)] : EndOfInput; }
     char32_t next(size_t k = 1) const
@@ -251,6 +251,8 @@ State Parser::relative()
         note(Backslash);
         return State::RelativeSlash;
     }
+    url.username = base->username;
+    url.password = base->password;
     url.host = base->host;
     url.port = base->port;
     url.path = base->path;
@@ -274,6 +276,8 @@ State Parser::relativeSlash()
     }
     if (c() == '/')
         return State::Authority;
+    url.username = base->username;
+    url.password = base->password;
     url.host = base->host;
     url.port = base->port;
     return --pointer, State::Path;
@@ -290,6 +294,11 @@ State Parser::authority()
                 note("Illegal character in user or password: " + urlCodePointName(u) + " is not allowed.");
         // a URL that parses with a user or password is still no valid URL string
         note("User or password found before \"@\": a valid URL has no credentials. Remove them.");
+        for (char32_t u : buffer)
+            if (u == ':' && !passwordSeen)
+                passwordSeen = true;
+            else
+                appendUtf8(passwordSeen ? url.password : url.username, u);
         buffer.clear();
         return State::Authority;
     }
@@ -530,6 +539,35 @@ bool ParsedUrl::special() const
 UrlParse parseUrl(std::string_view input, const ParsedUrl* base)
 {
     return urlparse::Parser(decodeUtf8(input), base).run();
+}
+
+std::string serializeUrl(const ParsedUrl& url)
+{
+    std::string out = url.scheme + ":";
+    if (url.host) {
+        out += "//";
+        if (!url.username.empty() || !url.password.empty()) {
+            out += url.username;
+            if (!url.password.empty())
+                out += ":" + url.password;
+            out += '@';
+        }
+        out += *url.host;
+        if (url.port >= 0)
+            out += ":" + std::to_string(url.port);
+    } else if (!url.opaquePath && url.path.size() > 1 && url.path[0].empty()) {
+        out += "/.";  // a path that would read as a host
+    }
+    if (url.opaquePath)
+        out += url.path.empty() ? std::string() : url.path[0];
+    else
+        for (const std::string& segment : url.path)
+            out += "/" + segment;
+    if (url.query)
+        out += "?" + *url.query;
+    if (url.fragment)
+        out += "#" + *url.fragment;
+    return out;
 }
 
 std::string urlValueFault(std::string_view url)

@@ -17,6 +17,7 @@ namespace qxe {
 // (not percent-encoded), which is all a check needs.
 struct ParsedUrl {
     std::string scheme;  // lower case, without ":"
+    std::string username, password;
     std::optional<std::string> host;
     int port = -1;  // -1: none
     bool opaquePath = false;
@@ -35,6 +36,10 @@ struct UrlParse {
 // Parses `input` (trimmed of nothing: leading and trailing C0 controls and spaces are validation
 // errors) against `base` (nullptr: none).
 UrlParse parseUrl(std::string_view input, const ParsedUrl* base);
+
+// The URL as one string, its components as they were read (a link resolved against its base: the
+// link checker fetches it, the tools write it).
+std::string serializeUrl(const ParsedUrl& url);
 
 // Why an attribute's URL (ASCII whitespace around it already trimmed) is no valid URL string,
 // relative URLs taken against a page of an http(s) site; empty when it is valid. Scripts in

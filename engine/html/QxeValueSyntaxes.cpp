@@ -249,41 +249,44 @@ std::string languageTagFault(std::string_view v)
 
 // Why a value is not of the syntax an input of `type` takes for its value, min and max (empty: it
 // is, or the type asks for none checked here).
-std::string inputValueFault(std::string_view v, const std::string& type)
+std::string inputValueFault(std::string_view v, InputValueSyntax syntax)
 {
     auto whole = [&](auto&& read) {
         size_t at = 0;
         return read(at) && at == v.size();
     };
     int y = 0, m = 0;
-    if (type == "number" || type == "range")
+    size_t at = 0;
+    switch (syntax) {
+    case InputValueSyntax::Number:
         return validFloatingPoint(v) ? std::string() : "Expected a valid floating-point number.";
-    if (type == "date")
+    case InputValueSyntax::Date:
         return whole([&](size_t& at) { return date(v, at); }) ? std::string() : "Expected a valid date (2026-12-17).";
-    if (type == "month")
+    case InputValueSyntax::Month:
         return whole([&](size_t& at) { return month(v, at, y, m); }) ? std::string() : "Expected a valid month (2026-12).";
-    if (type == "time")
+    case InputValueSyntax::Time:
         return whole([&](size_t& at) { return time(v, at); }) ? std::string() : "Expected a valid time (08:30).";
-    if (type == "datetime-local")
+    case InputValueSyntax::DateTimeLocal:
         return whole([&](size_t& at) {
                    return date(v, at) && at < v.size() && (v[at] == 'T' || v[at] == ' ') && (++at, time(v, at));
                })
                    ? std::string()
                    : "Expected a valid local date and time (2026-12-17T08:30).";
-    if (type == "week") {
-        size_t at = 0;
+    case InputValueSyntax::Week:
         if (year(v, at, y) && v.substr(at, 2) == "-W" && digits(v, at + 2, 2) && at + 4 == v.size() &&
             num(v, at + 2, 2) >= 1 && num(v, at + 2, 2) <= 53)
             return std::string();
         return "Expected a valid week (2026-W51).";
-    }
-    // url and email values: the input rules (QxeConformanceRules.cpp), which tell one address from a list.
-    if (type == "color") {
+    case InputValueSyntax::Color:
         if (v.size() == 7 && v[0] == '#' && std::all_of(v.begin() + 1, v.end(), [](char c) {
                 return std::isxdigit(static_cast<unsigned char>(c)) != 0;
             }))
             return std::string();
         return "Expected a simple colour (\"#\" and six hexadecimal digits).";
+    case InputValueSyntax::None:
+    case InputValueSyntax::Url:
+    case InputValueSyntax::Email:
+        break;
     }
     return std::string();
 }

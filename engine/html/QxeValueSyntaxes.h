@@ -4,6 +4,7 @@
 #pragma once
 
 #include "QxeHtmlAttributes.h"
+#include "QxeInputTypes.h"
 
 #include <string>
 #include <string_view>
@@ -18,9 +19,10 @@ bool validDateTime(std::string_view s, bool onlyDateOrGlobal);
 // tag is private use ("x-...") or one of the irregular "i-..." tags.
 std::string languageTagFault(std::string_view v);
 
-// Why a value is not of the syntax an input of `type` takes for its value, min and max (empty: it
-// is, or the type asks for none checked here).
-std::string inputValueFault(std::string_view v, const std::string& type);
+// Why a value is not of the syntax an input takes for its value, min and max (empty: it is, or the
+// syntax is none checked here: url and email values are the input rules', which tell one address
+// from a list).
+std::string inputValueFault(std::string_view v, InputValueSyntax syntax);
 
 // Why a value is no valid MIME type ("text/html; charset=utf-8"), empty when it is one.
 std::string mimeTypeFault(std::string_view v);

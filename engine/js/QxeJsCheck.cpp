@@ -5,6 +5,7 @@
 #include "QxeJsKeywords.h"
 #include "QxeJsLint.h"
 #include "QxeJsParser.h"
+#include "QxeText.h"
 
 #include <algorithm>
 #include <memory>
@@ -116,8 +117,8 @@ std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& optio
             m.endColumn = e.column;
         }
         m.error = error;
+        m.text = templateText(std::move(message), rule);
         m.rule = std::move(rule);
-        m.text = std::move(message);
         m.lint = lint;
         out.push_back(std::move(m));
     };

@@ -297,7 +297,7 @@ Place Reader::place(size_t at)
 void Reader::add(Rule rule, Place at, Place end, std::initializer_list<std::string_view> fills)
 {
     if (out.size() < o.maxFindings)
-        out.push_back({rule, at, end, fill(ruleRow(rule).pattern, fills)});
+        out.push_back({rule, at, end, templateText(fill(ruleRow(rule).pattern, fills), ruleRow(rule).id)});
 }
 
 bool Reader::syntax(size_t at, const std::string& detail, size_t end)

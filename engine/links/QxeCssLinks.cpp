@@ -1,5 +1,6 @@
 #include "QxeCssLinks.h"
 
+#include "QxeCssTokens.h"
 #include "QxeText.h"
 
 #include <cstdint>
@@ -10,112 +11,62 @@ namespace qxe {
 
 namespace {
 
-bool cssSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-bool identChar(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-           c == u'_' || c >= 0x80;
-}
-
-// A backslash escape at text[at] ("\\41 ", "\\)"): appends what it stands for; the position after it.
-size_t unescape(std::u16string_view text, size_t at, std::u16string& out)
-{
-    ++at;  // the backslash
-    if (at >= text.size())
-        return at;
-    if (hexDigit(text[at]) < 0) {
-        if (text[at] != u'\n')
-            out += text[at];
-        return at + 1;
+// Where a token's bytes start in the UTF-16 text they were made from, for tokens in order.
+class Utf16Offsets {
+public:
+    explicit Utf16Offsets(std::string_view utf8) : s_(utf8) {}
+    size_t at(size_t byte)
+    {
+        for (; byte_ < byte && byte_ < s_.size(); ++byte_) {
+            const auto b = static_cast<unsigned char>(s_[byte_]);
+            if ((b & 0xC0) != 0x80)
+                units_ += b >= 0xF0 ? 2 : 1;
+        }
+        return units_;
     }
-    uint32_t code = 0;
-    for (size_t digits = 0; at < text.size() && digits < 6 && hexDigit(text[at]) >= 0; ++digits)
-        code = code * 16 + uint32_t(hexDigit(text[at++]));
-    if (at < text.size() && cssSpace(text[at]))
-        ++at;
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        code = 0xFFFD;
-    if (code >= 0x10000) {
-        code -= 0x10000;
-        out += char16_t(0xD800 + (code >> 10));
-        out += char16_t(0xDC00 + (code & 0x3FF));
-    } else {
-        out += char16_t(code);
-    }
-    return at;
-}
 
-// A quoted string from its opening quote: its value and the position after it.
-size_t quoted(std::u16string_view text, size_t at, std::u16string& value)
-{
-    const char16_t quote = text[at++];
-    while (at < text.size() && text[at] != quote && text[at] != u'\n') {
-        if (text[at] == u'\\')
-            at = unescape(text, at, value);
-        else
-            value += text[at++];
-    }
-    return at < text.size() && text[at] == quote ? at + 1 : at;
-}
+private:
+    std::string_view s_;
+    size_t byte_ = 0, units_ = 0;
+};
 
 }  // namespace
 
+// The sheet read by the style sheet checker's tokenizer, as browsers read it: comments and strings
+// are no references, a url() is a url token or a url function with a string, and an @import names
+// the string or url() right after it.
 std::vector<CssReference> cssReferences(std::u16string_view css)
 {
     std::vector<CssReference> found;
+    const std::string utf8 = toUtf8(css);
+    css::Tokenizer tokens(utf8);
+    Utf16Offsets offsets(utf8);
+    const auto add = [&](const std::string& value, size_t byte, bool import) {
+        if (!value.empty() && !istartsWith(value, "data:"))
+            found.push_back({fromUtf8(value), offsets.at(byte), import});
+    };
     bool importNext = false;  // after "@import": the next string or url() is the sheet it names
     size_t importAt = 0;
-    size_t i = 0;
-    while (i < css.size()) {
-        const char16_t c = css[i];
-        if (c == u'/' && i + 1 < css.size() && css[i + 1] == u'*') {
-            const size_t end = css.find(u"*/", i + 2);
-            i = end == std::u16string_view::npos ? css.size() : end + 2;
-        } else if (c == u'"' || c == u'\'') {
-            std::u16string value;
-            i = quoted(css, i, value);
-            if (importNext && !value.empty() && !istartsWith(value, u"data:"))
-                found.push_back({value, importAt, true});
-            importNext = false;
-        } else if (c == u'@' && istartsWith(css.substr(i + 1), u"import") &&
-                   (i + 7 >= css.size() || !identChar(css[i + 7]))) {
+    for (css::Token t = tokens.next(); t.type != css::TokenType::Eof; t = tokens.next()) {
+        if (t.type == css::TokenType::Whitespace)
+            continue;
+        const size_t at = importNext ? importAt : t.offset;
+        if (t.type == css::TokenType::String && importNext) {
+            add(t.value, at, true);
+        } else if (t.type == css::TokenType::Url) {
+            add(t.value, at, importNext);
+        } else if (t.type == css::TokenType::Function && iequals(t.value, "url")) {
+            css::Token inner = tokens.next();
+            while (inner.type == css::TokenType::Whitespace)
+                inner = tokens.next();
+            if (inner.type == css::TokenType::String)
+                add(inner.value, at, importNext);
+        } else if (t.type == css::TokenType::AtKeyword && iequals(t.value, "import")) {
             importNext = true;
-            importAt = i;
-            i += 7;
-        } else if ((c == u'u' || c == u'U') && istartsWith(css.substr(i), u"url(") && (i == 0 || !identChar(css[i - 1]))) {
-            const size_t start = i;
-            i += 4;
-            while (i < css.size() && cssSpace(css[i]))
-                ++i;
-            std::u16string value;
-            if (i < css.size() && (css[i] == u'"' || css[i] == u'\'')) {
-                i = quoted(css, i, value);
-                while (i < css.size() && css[i] != u')')
-                    ++i;
-            } else {
-                while (i < css.size() && css[i] != u')') {
-                    if (css[i] == u'\\')
-                        i = unescape(css, i, value);
-                    else
-                        value += css[i++];
-                }
-                while (!value.empty() && cssSpace(value.back()))
-                    value.pop_back();
-            }
-            if (i < css.size())
-                ++i;  // ")"
-            if (!value.empty() && !istartsWith(value, u"data:"))
-                found.push_back({value, importNext ? importAt : start, importNext});
-            importNext = false;
-        } else {
-            if (importNext && !cssSpace(c))
-                importNext = false;  // "@import" followed by neither a string nor url()
-            ++i;
+            importAt = t.offset;
+            continue;
         }
+        importNext = false;
     }
     return found;
 }

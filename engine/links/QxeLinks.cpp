@@ -12,6 +12,7 @@
 #include "QxeNameLists.h"
 
 #include "QxeText.h"
+#include "QxeUrlParser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,94 +26,24 @@ namespace qxe {
 
 namespace {
 
+// What the cookie store reads of an address, as the URL standard's parser reads it.
 struct Url {
-    std::u16string scheme;     // without ':'
-    bool hasAuthority = false;
-    std::u16string authority;
-    std::u16string path;
-    std::u16string query;      // with '?', or empty
+    std::u16string scheme, host, path;  // host lower case (a domain in ASCII); path without its query
 };
 
-Url parseUrl(std::u16string_view s)
+Url parsedUrl(std::u16string_view s)
 {
+    const UrlParse parse = parseUrl(toUtf8(s), nullptr);
     Url u;
-    const size_t colon = s.find(u':');
-    u.scheme = lowerAsciiCopy(s.substr(0, colon));
-    std::u16string_view rest = s.substr(colon + 1);
-    const size_t hash = rest.find(u'#');
-    if (hash != std::u16string_view::npos)
-        rest = rest.substr(0, hash);
-    if (rest.substr(0, 2) == u"//") {
-        u.hasAuthority = true;
-        const size_t end = rest.find_first_of(u"/?", 2);
-        u.authority = std::u16string(rest.substr(2, end == std::u16string_view::npos ? std::u16string_view::npos : end - 2));
-        rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end);
-    }
-    const size_t q = rest.find(u'?');
-    u.path = std::u16string(rest.substr(0, q));
-    if (q != std::u16string_view::npos)
-        u.query = std::u16string(rest.substr(q));
+    if (parse.failed)
+        return u;
+    u.scheme = fromUtf8(parse.url.scheme);
+    u.host = lowerAsciiCopy(fromUtf8(parse.url.host.value_or(std::string())));
+    if (parse.url.opaquePath)
+        return u;
+    for (const std::string& segment : parse.url.path)
+        u.path += u"/" + fromUtf8(segment);
     return u;
-}
-
-std::u16string removeDotSegments(std::u16string_view path)
-{
-    std::u16string input(path), output;
-    auto startsWith = [&input](std::u16string_view p) { return input.compare(0, p.size(), p) == 0; };
-    auto dropLastSegment = [&output]() {
-        const size_t slash = output.rfind(u'/');
-        output.erase(slash == std::u16string::npos ? 0 : slash);
-    };
-    while (!input.empty()) {
-        if (startsWith(u"../")) {
-            input.erase(0, 3);
-        } else if (startsWith(u"./")) {
-            input.erase(0, 2);
-        } else if (startsWith(u"/./")) {
-            input.replace(0, 3, u"/");
-        } else if (input == u"/.") {
-            input = u"/";
-        } else if (startsWith(u"/../")) {
-            input.replace(0, 4, u"/");
-            dropLastSegment();
-        } else if (input == u"/..") {
-            input = u"/";
-            dropLastSegment();
-        } else if (input == u"." || input == u"..") {
-            input.clear();
-        } else {
-            const size_t next = input.find(u'/', input[0] == u'/' ? 1 : 0);
-            output.append(input, 0, next);
-            input.erase(0, next);
-        }
-    }
-    return output;
-}
-
-std::u16string compose(const Url& u, std::u16string_view path, std::u16string_view queryAndFragment)
-{
-    std::u16string out = u.scheme + u":";
-    if (u.hasAuthority)
-        out += u"//" + u.authority;
-    out += path;
-    out += queryAndFragment;
-    return out;
-}
-
-std::u16string hostOf(const Url& u)
-{
-    std::u16string_view a = u.authority;
-    const size_t at = a.rfind(u'@');
-    if (at != std::u16string_view::npos)
-        a = a.substr(at + 1);
-    if (!a.empty() && a[0] == u'[') {
-        const size_t close = a.find(u']');
-        return lowerAsciiCopy(a.substr(0, close == std::u16string_view::npos ? a.size() : close + 1));
-    }
-    const size_t colon = a.rfind(u':');
-    if (colon != std::u16string_view::npos)
-        a = a.substr(0, colon);
-    return lowerAsciiCopy(a);
 }
 
 std::u16string normalisedType(std::u16string_view type)
@@ -165,32 +96,18 @@ std::u16string fileUrlFromPath(std::u16string_view path)
     return out;
 }
 
+// The URL standard's parser resolves a link as browsers do and as the markup checks judge it: a
+// link that parses with no base needs none; one the parser refuses makes no address.
 std::u16string resolveUrl(std::u16string_view base, std::u16string_view ref)
 {
-    if (hasScheme(ref))
-        return std::u16string(ref);
-    if (base.empty() || !hasScheme(base))
+    std::optional<UrlParse> from;
+    if (!base.empty() && hasScheme(base))
+        if (UrlParse b = parseUrl(toUtf8(base), nullptr); !b.failed)
+            from = std::move(b);
+    if (!from && !hasScheme(ref))
         return std::u16string();
-    const Url b = parseUrl(base);
-    if (ref.empty())
-        return compose(b, b.path, b.query);
-    if (ref.substr(0, 2) == u"//")
-        return b.scheme + u":" + std::u16string(ref);
-    const size_t split = ref.find_first_of(u"?#");
-    const std::u16string_view refPath = ref.substr(0, split);
-    const std::u16string_view tail = split == std::u16string_view::npos ? std::u16string_view() : ref.substr(split);
-    if (refPath.empty()) {
-        // "?query" keeps the path; "#fragment" keeps path and query.
-        return compose(b, b.path, tail[0] == u'#' ? b.query + std::u16string(tail) : std::u16string(tail));
-    }
-    if (refPath[0] == u'/')
-        return compose(b, removeDotSegments(refPath), tail);
-    std::u16string merged;
-    if (b.hasAuthority && b.path.empty())
-        merged = u"/" + std::u16string(refPath);
-    else
-        merged = b.path.substr(0, b.path.rfind(u'/') + 1) + std::u16string(refPath);
-    return compose(b, removeDotSegments(merged), tail);
+    const UrlParse to = parseUrl(toUtf8(ref), from ? &from->url : nullptr);
+    return to.failed ? std::u16string() : fromUtf8(serializeUrl(to.url));
 }
 
 int64_t mediaTypeTest(int32_t id, std::u16string_view type)
@@ -550,8 +467,8 @@ void setCookie(std::u16string_view text, std::u16string_view url)
     }
     if (!hasScheme(url))
         return;
-    const Url u = parseUrl(url);
-    const std::u16string host = hostOf(u);
+    const Url u = parsedUrl(url);
+    const std::u16string& host = u.host;
     if (host.empty())
         return;
     const int64_t now = secondsNow();
@@ -570,8 +487,8 @@ std::u16string cookiesFor(std::u16string_view url)
 {
     if (!hasScheme(url))
         return std::u16string();
-    const Url u = parseUrl(url);
-    const std::u16string host = hostOf(u);
+    const Url u = parsedUrl(url);
+    const std::u16string& host = u.host;
     const std::u16string path = u.path.empty() ? std::u16string(u"/") : u.path;
     const int64_t now = secondsNow();
     std::lock_guard<std::mutex> lock(cookieMutex());

@@ -1,5 +1,6 @@
 #include "QxeText.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace qxe {
@@ -442,6 +443,30 @@ bool inWordList(std::string_view list, std::string_view word)
         list.remove_prefix(blank + 1);
     }
     return false;
+}
+
+namespace {
+std::atomic<bool> rewordedForTests{false};
+}
+
+void rewordTemplatesForTests(bool on)
+{
+    rewordedForTests = on;
+}
+
+bool templatesReworded()
+{
+    return rewordedForTests.load(std::memory_order_relaxed);
+}
+
+std::string templateText(std::string text, std::string_view rule)
+{
+    return templatesReworded() ? std::string(rule) : std::move(text);
+}
+
+std::u16string templateText(std::u16string text, std::u16string_view rule)
+{
+    return templatesReworded() ? std::u16string(rule) : std::move(text);
 }
 
 }  // namespace qxe

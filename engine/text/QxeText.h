@@ -29,6 +29,14 @@ std::u16string from1252(std::string_view s);           // Windows-1252; undefine
 // The byte of a UTF-16 unit in Windows-1252 (with latin1, ISO 8859-1); -1 when it has none.
 int singleByteOf(char16_t c, bool latin1);
 bool isValidUtf8(std::string_view s);
+
+// Tests only: every message made from a rule's template (or passed through a room's one place that
+// makes messages) says its rule id instead, so that a test can show that no verdict hangs on wording.
+void rewordTemplatesForTests(bool on);
+bool templatesReworded();
+// `text`, or the rule id that stands for it while templates are reworded.
+std::string templateText(std::string text, std::string_view rule);
+std::u16string templateText(std::u16string text, std::u16string_view rule);
 // A text with each line break (CR LF, CR or LF) shown as one "\u21A9": a message quoting a value
 // stays one line in every report.
 std::string oneLine(std::string_view s);

@@ -1,6 +1,5 @@
 #include "QxeCrowdedTags.h"
 
-#include "QxeEngine.h"
 #include "QxeText.h"
 #include "QxeTidyReports.h"
 

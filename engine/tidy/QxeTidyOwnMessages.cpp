@@ -176,7 +176,7 @@ void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, in
     m.line = line;
     m.character = character;
     m.span = span;
-    m.text = std::move(text);
+    m.text = templateText(std::move(text), m.rule);
     out.push_back(std::move(m));
 }
 
@@ -200,7 +200,7 @@ void encodingMessages(const Settings& s, int32_t mode, const Source& src, std::v
         m.id = id;
         m.line = line;
         m.character = character;
-        m.text = std::move(text);
+        m.text = templateText(std::move(text), u"message " + number(id));
         out.push_back(std::move(m));
     };
     auto places = [&](int32_t id, const std::vector<Source::NotUtf8>& list, size_t total, auto&& text,
@@ -527,8 +527,10 @@ void treeMessages(const Settings& s, int32_t mode, const Source& src, const Conf
         addOwnMessage(s, mode, f.id, places[i].line, places[i].units + 1, places[i].span, fromUtf8(f.text), out, f.type);
         if (out.size() == before)
             continue;
-        if (f.rule)
+        if (f.rule) {
             out.back().rule = fromUtf8(f.rule);
+            out.back().text = templateText(std::move(out.back().text), out.back().rule);
+        }
         if (f.flags) {
             out.back().flags = f.flags;
             out.back().category = fromUtf8(f.category);

@@ -58,6 +58,12 @@ Bool TIDY_CALL collectMessage(TidyMessage message)
         collected->customElements = true;
     if (collected && line > 0) {
         const char* text = tidyGetMessageDefault(message);
+        std::string rule;
+        if (templatesReworded()) {
+            const char* key = tidyErrorCodeAsKey(uint(tidyGetMessageCode(message)));
+            rule = std::string("tidy.") + (key ? key : "");
+            text = rule.c_str();
+        }
         collected->list.push_back(Reported{line, tidyGetMessageColumn(message), tidyGetMessageCode(message),
                                            collected->texts.intern(text ? text : ""), tidyGetMessageLevel(message)});
         collected->list.back().named = collected->texts.intern(namedBy(message));

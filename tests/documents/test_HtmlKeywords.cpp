@@ -114,6 +114,22 @@ TEST(HtmlKeywords, TheHighlighterKnowsEveryNameOfTheEngineAndItsOwnFewBesides)
         EXPECT_TRUE(highlighted.count(current)) << current;
 }
 
+// The SVG and MathML elements the engine accepts inline are drawn as known (fePointLight and
+// annotation-xml among them).
+TEST(HtmlKeywords, TheHighlighterKnowsTheEnginesSvgAndMathMlElements)
+{
+    const std::set<std::string> highlighted = wordsOf(KyHtmlKeywords::list());
+    std::set<std::string> foreign;
+#define QXE_NAME(name) foreign.insert(name);
+    QXE_SVG_ELEMENTS(QXE_NAME)
+    QXE_MATHML_ELEMENTS(QXE_NAME)
+#undef QXE_NAME
+    EXPECT_GT(foreign.size(), 100u);
+    for (const char* name : {"fepointlight", "annotation-xml", "mlongdiv", "altglyph", "mpath"})
+        EXPECT_TRUE(foreign.count(name)) << name;
+    EXPECT_EQ(minus(foreign, highlighted), std::set<std::string>{});
+}
+
 TEST(HtmlKeywords, TheEngineAndTheGeneratorKnowTheSameNamesButAFew)
 {
     const std::string out = generatorNames();

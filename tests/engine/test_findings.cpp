@@ -1,11 +1,13 @@
 // Findings as data: the accessibility rules' message ids stay what users stored, and no verdict
-// hangs on a message's wording (the checks of the built tree run with every template replaced by
-// its rule id and find the same faults, at the same places, of the same kinds).
+// hangs on a message's wording (the checks of the built tree, and the engine's whole run over
+// pages, style sheets, scripts and JSON, run with every template replaced by its rule id and find
+// the same faults, at the same places, of the same kinds).
 #include "EngineTestSupport.h"
 
 #include "QxeA11yRules.h"
 #include "QxeConformance.h"
 #include "QxeHtmlRules.h"
+#include "QxeImpl.h"
 #include "QxeTidyOwnMessages.h"
 #include "qxeapi.h"
 
@@ -138,6 +140,39 @@ TEST(Findings, TemplatesAreFilledFromTheFields)
     EXPECT_EQ(qxe::badValueText("a\nb", "step", "input", ""), "Bad value \"a\u21A9b\" for attribute \"step\" on element \"input\".");
 }
 
+// A missing required attribute is one rule made from one template, whichever check finds it: the
+// element and the attribute are the finding's fields, the text says the same as before.
+TEST(Findings, AMissingRequiredAttributeNamesItsElementAndAttribute)
+{
+    const struct {
+        const char* markup;
+        const char* element;
+        const char* attribute;
+        const char* text;
+    } cases[] = {
+        {"<input type=\"image\" src=\"go.png\">", "input", "alt", "Element \"input\" is missing required attribute \"alt\"."},
+        {"<textarea wrap=\"hard\"></textarea>", "textarea", "cols", "Element \"textarea\" is missing required attribute \"cols\"."},
+        {"<a target=\"_blank\">x</a>", "a", "href",
+         "Element \"a\" is missing required attribute \"href\": its \"target\" attribute needs one."},
+        {"<bdo>x</bdo>", "bdo", "dir", "Element \"bdo\" is missing required attribute \"dir\"."},
+        {"<map name=\"m\"><area shape=\"rect\" href=\"a.html\" alt=\"A\"></map>", "area", "coords",
+         "Element \"area\" is missing required attribute \"coords\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const std::string page = std::string("<!DOCTYPE html><html lang=\"en\"><head><title>t</title></head><body><p>") +
+                                 c.markup + "</p></body></html>";
+        const qxe::Conformance found = qxe::checkConformance(page, 512, false);
+        const auto f = std::find_if(found.findings.begin(), found.findings.end(),
+                                    [](const qxe::ConformanceFinding& x) { return x.id == QXEMessageIdMissingAttribute; });
+        ASSERT_NE(f, found.findings.end());
+        EXPECT_STREQ(f->rule, "html.attr.missing-required");
+        EXPECT_EQ(f->element, c.element);
+        EXPECT_EQ(f->attribute, c.attribute);
+        EXPECT_EQ(f->text, c.text);
+    }
+}
+
 // ---- every template reworded ----
 
 using Verdict = std::tuple<size_t, int32_t, std::string, int32_t, uint32_t>;  // place, id, rule, type, flags
@@ -228,6 +263,123 @@ TEST_F(Reworded, NoVerdictHangsOnAMessagesWording)
     }
     EXPECT_GT(findings, pages.size() / 2) << "the pages have faults";
     EXPECT_GT(reworded, 50u) << "the templates are reworded";
+}
+
+
+// ---- every room's templates reworded, through the engine's whole run ----
+
+using EngineVerdict = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::u16string, std::u16string,
+                                 std::u16string>;  // line, character, end line, end, id, type and flags; rule, group, category
+
+struct EngineRun {
+    std::vector<EngineVerdict> verdicts;
+    std::vector<std::u16string> texts;
+};
+
+std::u16string textOf(int64_t results, int32_t id, int64_t i)
+{
+    const char16_t* t = qxe::impl_QXEGetString2W(results, id, i);
+    return t ? std::u16string(t) : std::u16string();
+}
+
+EngineRun engineRun(int64_t configuration, int32_t type, const std::string& text)
+{
+    const int64_t job = qxe::impl_QXEGetNewHandle(QXEKindJob);
+    EXPECT_EQ(qxe::impl_QXESetInteger(job, QXEJobIntType, type), 0);
+    EXPECT_EQ(qxe::impl_QXESetStringW(job, QXEJobTextAppendLines, KyWide::fromUtf8(text).c_str()), 0);
+    EXPECT_EQ(qxe::impl_QXESetStringW(job, QXEJobTextAddress, u"https://example.org/garden/report.html"), 0);
+    const int64_t results = qxe::impl_QXERunJob(0, configuration, job, 0);
+    qxe::impl_QXEFreeHandle(job, QXEFreeOne);
+    EngineRun run;
+    EXPECT_GT(results, 0);
+    for (int64_t i = 1; i <= qxe::impl_QXEGetIntegerEZ(results, QXEResultIntMessages); ++i) {
+        const auto integer = [&](int32_t id) { return qxe::impl_QXEGetInteger2EZ(results, id, i); };
+        run.verdicts.emplace_back(integer(QXEMessageLine), integer(QXEMessageCharacter), integer(QXEMessageEndLine),
+                                  integer(QXEMessageEndCharacter), integer(QXEMessageId),
+                                  integer(QXEMessageType) * 0x100000000LL + integer(QXEMessageFlags),
+                                  textOf(results, QXEMessageRule, i), textOf(results, QXEMessageGroup, i),
+                                  textOf(results, QXEMessageCategory, i));
+        run.texts.push_back(textOf(results, QXEMessageText, i));
+    }
+    qxe::impl_QXEFreeHandle(results, QXEFreeOne);
+    return run;
+}
+
+// Pages, style sheets, scripts and JSON texts with faults of every room, each run with every group
+// on: the same findings (place, end, id, type, flags, rule, group, category) whatever the wording.
+TEST_F(Reworded, NoRoomsVerdictHangsOnAMessagesWording)
+{
+    const int64_t configuration = qxe::impl_QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    ASSERT_GT(configuration, 0);
+    for (const auto& [word, bit] : std::initializer_list<std::pair<int32_t, int32_t>>{
+             {QXEConfigWordExtended, QXEConfigExtendedOn}, {QXEConfigWordAccessibility, QXEConfigAccessibilityOn},
+             {QXEConfigWordCSS, QXEConfigGroupOn}, {QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn},
+             {QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn}, {QXEConfigWordSEO, QXEConfigSEOOn},
+             {QXEConfigWordJSLint, QXEConfigGroupOn}, {QXEConfigWordMobile, QXEConfigMobileOn},
+             {QXEConfigWordJSHint, QXEConfigGroupOn}, {QXEConfigWordSecurity, QXEConfigSecurityOn}})
+        ASSERT_EQ(qxe::impl_QXESetFlag(configuration, word, bit, 1), 0);
+    std::vector<std::tuple<std::string, int32_t, std::string>> inputs;
+    for (const auto& [name, text] : faultPages())
+        inputs.emplace_back(name, QXEJobTypeValidate, text);
+    std::ifstream sheets(fixture("css-generated/sheets.txt"));
+    std::string line, name, text;
+    int32_t type = 0;
+    size_t taken = 0;
+    const auto flush = [&] {
+        if (type && taken++ % 7 == 0)  // a seventh of the generated sheets: every kind of fault
+            inputs.emplace_back(name, type, text);
+        text.clear();
+    };
+    while (std::getline(sheets, line)) {
+        if (line.rfind("=== ", 0) == 0) {
+            flush();
+            std::istringstream head(line.substr(4));
+            std::string kind;
+            head >> name >> kind;
+            type = kind == "css" ? QXEJobTypeCss : QXEJobTypeValidate;
+            continue;
+        }
+        text += line + "\n";
+    }
+    flush();
+    for (const char* script : {"var o = {a: 1, a: 2};\nif (x = 1) {}\nswitch (y) { case 1: case 1: }\n",
+                               "function f(a, a) { return typeof a == \"strnig\"; }\nlet z = [1,,2];\n",
+                               "let = ;\n", "'use strict'; with (o) {}\n"})
+        inputs.emplace_back(script, QXEJobTypeJavaScript, script);
+    for (const char* json : {"{\"a\": 1, \"a\": 2, \"n\": 1e400}", "{\"a\": tru}", "[1, 2,]", "\"\\ud800\""})
+        inputs.emplace_back(json, QXEJobTypeJson, json);
+    inputs.emplace_back("page blocks", QXEJobTypeValidate,
+                        "<!DOCTYPE html><html lang=\"en\"><head><title>T</title>\n"
+                        "<style>p { colr: red; width: 10 }</style>\n"
+                        "<script type=\"application/ld+json\">{\"@type\": \"Thing\",}</script>\n"
+                        "<script>var o = {a: 1, a: 2}; eval('1');</script></head>\n"
+                        "<body><p style=\"margin: x\" onclick=\"if (a = 1) {}\">x</p>"
+                        "<a href=\"http://user:pw@example.org/\">l</a></body></html>\n");
+    size_t messages = 0, reworded = 0;
+    std::set<std::string> rooms;
+    for (const auto& [what, kind, input] : inputs) {
+        SCOPED_TRACE(what);
+        qxe::rewordTemplatesForTests(false);
+        const EngineRun plain = engineRun(configuration, kind, input);
+        qxe::rewordTemplatesForTests(true);
+        const EngineRun other = engineRun(configuration, kind, input);
+        EXPECT_EQ(plain.verdicts, other.verdicts);
+        messages += plain.verdicts.size();
+        for (const EngineVerdict& v : plain.verdicts) {
+            const std::string rule = KyWide::toUtf8(std::get<6>(v));
+            rooms.insert(rule.substr(0, rule.find('.')));
+        }
+        for (size_t i = 0; i < other.texts.size() && i < plain.texts.size(); ++i)
+            if (other.texts[i] != plain.texts[i])
+                ++reworded;
+            else
+                ADD_FAILURE() << "a message not made from a template: " << KyWide::toUtf8(plain.texts[i]);
+    }
+    qxe::impl_QXEFreeHandle(configuration, QXEFreeOne);
+    EXPECT_GT(messages, inputs.size()) << "the inputs have faults";
+    for (const char* room : {"html", "wcag", "css", "tidy", "js", "json", "seo", "mobile", "security"})
+        EXPECT_TRUE(rooms.count(room)) << "no finding of " << room;
+    EXPECT_EQ(reworded, messages) << "every message is made from a template";
 }
 
 }  // namespace

@@ -649,11 +649,16 @@ TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
         const char16_t* absolute;
     } cases[] = {{u"a.html#x", u"https://example.org/docs/a.html#x"},
                  {u"../app.js", u"https://example.org/app.js"},
-                 {u"//cdn.example.org", u"https://cdn.example.org"},
+                 {u"//cdn.example.org", u"https://cdn.example.org/"},  // a special URL's path is at least "/"
                  {u"/root?q=1", u"https://example.org/root?q=1"},
                  {u"?q=2", u"https://example.org/docs/?q=2"},
                  {u"  ./x/../y.html ", u"https://example.org/docs/y.html"},
-                 {u"http://other.example/", u"http://other.example/"}};
+                 {u"http://other.example/", u"http://other.example/"},
+                 // Read as browsers read them (the URL standard), as the markup checks judge them:
+                 // backslashes are slashes, scheme and host fold, dot segments go, credentials stay.
+                 {u"sub\\b.html", u"https://example.org/docs/sub/b.html"},
+                 {u"HTTP://Other.Example:8080/a/./b/../c", u"http://other.example:8080/a/c"},
+                 {u"//user:pw@cdn.example.org/x", u"https://user:pw@cdn.example.org/x"}};
     for (const auto& c : cases)
         EXPECT_EQ(u16(QXEGetString8W(results, QXEAbsoluteLink, c.link)), c.absolute) << u8(c.link);
     // A base given by the caller replaces the document's.
@@ -705,6 +710,40 @@ TEST_F(Validation, StyleSheetReferencesAreLinksOfThePageAndOfTheSheet)
     ASSERT_GE(linksOnly, 0);
     EXPECT_EQ(linksOf(linksOnly), sheetLinks);
     EXPECT_TRUE(readMessages(linksOnly).empty());
+}
+
+// A sheet's references are read as browsers tokenize the sheet: an @import names the string or
+// url() after it however it is written, a url() with a space in it names nothing, and escapes,
+// comments and non-ASCII text before a reference leave it whole, at its line and character.
+TEST_F(Validation, StyleSheetReferencesAreReadAsBrowsersTokenizeTheSheet)
+{
+    const struct {
+        const char* sheet;
+        std::vector<std::string> links;  // address, type, line and character
+    } cases[] = {
+        {"@IMPORT /* first */ url( \"a.css\" ) screen;\n", {"a.css @import 1 1"}},
+        {"@import 'b.css';\np { background: url(b\\ c.png) }\n", {"b.css @import 1 1", "b c.png url() 2 17"}},
+        {"p { background: url(a b.png) }\nq { background: url(ok.png) }\n", {"ok.png url() 2 17"}},
+        {"/* url(no.png) */ p::before { content: \"\u00e9url(no.png)\" } p { background: \u00e9; x: url(\U0001F600.png) }\n",
+         {"\U0001F600.png url() 1 79"}},
+        {"@import notastring; p { background: Url(z.png) }\n", {"z.png url() 1 37"}},
+        {"p { background: myurl(no.png) image(url(in.png)) }\n", {"in.png url() 1 37"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const int64_t results = validateFile(configuration, dir.write("refs.css", c.sheet));
+        ASSERT_GE(results, 0);
+        auto var = [&](const char16_t* name) { return QXEGetInteger4EZW(results, QXEVariableIndex, name); };
+        std::vector<std::string> links;
+        for (int64_t i = 0; i < QXEGetInteger2EZ(results, QXEVariableLength, var(u"links")); ++i)
+            links.push_back(u8(QXEGetString4W(results, QXEVariableText, var(u"links"), i)) + " " +
+                            u8(QXEGetString4W(results, QXEVariableText, var(u"linkstypes"), i)) + " " +
+                            std::to_string(QXEGetInteger7EZ(results, QXEVariableInteger, var(u"links_line"), i)) + " " +
+                            std::to_string(QXEGetInteger7EZ(results, QXEVariableInteger, var(u"links_char"), i)));
+        EXPECT_EQ(links, c.links);
+        QXEFreeHandle(results, QXEFreeOne);
+    }
 }
 
 // Every image candidate of an img's or a source's srcset is a link of its own, an image at the

@@ -21,6 +21,7 @@ namespace {
 
 const fs::path LayeringTree = QM_SOURCE_DIR;
 const char* const BudgetFile = "scripts/globals-budget";
+const char* const UpwardFile = "scripts/engine-upward-includes";
 
 // Copies a folder without its fixtures (data the check never reads).
 void copyFolder(const fs::path& from, const fs::path& to)
@@ -62,6 +63,7 @@ protected:
             copyFolder(LayeringTree / folder, tree / folder);
         fs::create_directories(tree / "scripts");
         fs::copy_file(LayeringTree / BudgetFile, tree / BudgetFile);
+        fs::copy_file(LayeringTree / UpwardFile, tree / UpwardFile);
     }
     void TearDown() override { fs::remove_all(tree); }
 
@@ -148,7 +150,8 @@ const LayeringCase LayeringCases[] = {
       {"documents/fileinfoclassFiles.cpp", "#include \"prgclass.h\""},
       {"documents/fileinfoclassFiles.cpp", "#include \"KyWindowHelpers.h\""},
       {"editor/prgclass.cpp", "#include \"QXEBinding.h\""},
-      {"tests/editor/test_prgconfigclass.cpp", "#include \"../core/CoreTestSupport.h\""}},
+      {"tests/editor/test_prgconfigclass.cpp", "#include \"../core/CoreTestSupport.h\""},
+      {"engine/a11y/QxeA11yRules.cpp", "#include \"QxeCssTokens.h\""}},
      nullptr, nullptr},
     {"StringsIncludeWebText", {{"library/strings/StrStore.cpp", "#include \"KyCharRef.h\""}},
      "library/strings/StrStore.cpp", "\"KyCharRef.h\""},
@@ -164,6 +167,10 @@ const LayeringCase LayeringCases[] = {
      "engine/api/QxeRun.cpp", "\"KyWide.h\""},
     {"DocumentsIncludesTheEnginesOwnNameLists", {{"documents/KyHtmlKeywords.cpp", "#include \"QxeNameLists.h\""}},
      "documents/KyHtmlKeywords.cpp", "\"QxeNameLists.h\""},
+    {"EngineRoomIncludesARoomAbove", {{"engine/css/QxeCssRun.cpp", "#include \"QxeA11y.h\""}},
+     "engine/css/QxeCssRun.cpp", "\"QxeA11y.h\""},
+    {"EngineRoomIncludesItsPeer", {{"engine/js/QxeJsRun.cpp", "#include \"QxeJson.h\""}},
+     "engine/js/QxeJsRun.cpp", "\"QxeJson.h\""},
     {"CoreIncludesEngineInside", {{"core/QXEBinding.cpp", "#include \"QxeImpl.h\""}},
      "core/QXEBinding.cpp", "\"QxeImpl.h\""},
     {"LibraryTestIncludesCore", {{"tests/library/test_StrStore.cpp", "#include \"GlobalConfigClass.h\""}},
@@ -202,6 +209,16 @@ const LayeringCase LayeringCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Trees, CheckLayering, ::testing::ValuesIn(LayeringCases),
                          [](const ::testing::TestParamInfo<LayeringCase>& info) { return std::string(info.param.name); });
+
+// A listed upward include of the engine that has gone is said, so that the list only shrinks.
+TEST_F(TreeCopy, AListedEngineIncludeThatHasGoneIsSaid)
+{
+    std::ofstream(tree / UpwardFile, std::ios::app) << "engine/css/QxeCssRun.cpp QxeA11y.h\n";
+    std::string output;
+    EXPECT_EQ(check(output), 0) << output;
+    EXPECT_NE(output.find("engine/css/QxeCssRun.cpp QxeA11y.h no longer includes a room above it"), std::string::npos)
+        << output;
+}
 
 TEST_F(TreeCopy, SourceLeftInLibraryItselfFails)
 {
