@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qxe::js {
@@ -43,15 +44,29 @@ struct JsPlace {
     int32_t column = 1;
 };
 
+// The names the scripts of one page share: what the page's earlier classic scripts declare at
+// their top level (a later script may use them), and what the page's other scripts use (a name
+// they use is no unused declaration).
+struct JsPageNames {
+    std::unordered_set<std::u16string> declared;
+    std::unordered_set<std::u16string> usedElsewhere;
+};
+
 struct JsOptions {
     Goal goal = Goal::Auto;
     JsPlace start;
     bool lint = true;
     size_t limit = 100000;
+    bool commonJs = false;              // a CommonJS module: require, module, exports, __dirname ... are known
+    const JsPageNames* page = nullptr;  // a page's script: the names of its other scripts
 };
 
 constexpr int MaxNesting = 1000;
 
 std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& options);
+
+// The names a script declares at its top level (nothing for a module or a handler, whose names
+// stay their own) and the names it uses that it does not declare; nothing when it does not parse.
+void scriptNames(std::string_view utf8, Goal goal, std::vector<std::u16string>& declared, std::vector<std::u16string>& used);
 
 }  // namespace qxe::js

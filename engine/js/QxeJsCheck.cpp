@@ -2,9 +2,11 @@
 // mistakes the rules find, as messages at their places.
 #include "QxeJs.h"
 
+#include "QxeJsGlobals.h"
 #include "QxeJsKeywords.h"
 #include "QxeJsLint.h"
 #include "QxeJsParser.h"
+#include "QxeJsScopeTree.h"
 
 #include <algorithm>
 #include <memory>
@@ -142,11 +144,38 @@ std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& optio
     if (!options.lint || !o->early.empty())
         return out;
     std::vector<LintFinding> found;
-    runLint(o->tree, text, found);
+    LintContext context;
+    context.goal = options.goal;
+    context.environments = EnvBuiltin | EnvBrowser | (options.commonJs ? EnvNode | EnvCommonJs : 0);
+    context.page = options.page;
+    runLint(o->tree, text, context, found);
     std::stable_sort(found.begin(), found.end(), [](const LintFinding& a, const LintFinding& b) { return a.at < b.at; });
     for (const LintFinding& f : found)
         add(f.at, false, std::string("js.") + lintRule(f.rule).id, f.text, true, f.end);
     return out;
+}
+
+void scriptNames(std::string_view utf8, Goal goal, std::vector<std::u16string>& declared, std::vector<std::u16string>& used)
+{
+    std::vector<uint32_t> badBytes;
+    const std::u16string text = decodeScript(utf8, badBytes);
+    Outcome o;
+    bool wantsModule = false;
+    parseAs(text, goal, o, wantsModule);
+    if (o.failed)
+        return;
+    ScopeTree scopes;
+    analyseScopes(o.tree, scopes);
+    if (goal == Goal::Script && !o.tree.module)
+        for (const auto& [atom, var] : scopes.scopes[0].names)
+            declared.push_back(o.tree.atoms.text(atom));
+    std::vector<bool> seen(o.tree.atoms.size(), false);
+    for (const Reference& r : scopes.refs) {
+        if (r.var != -1 || seen[r.id->atom])
+            continue;
+        seen[r.id->atom] = true;
+        used.push_back(o.tree.atoms.text(r.id->atom));
+    }
 }
 
 }  // namespace qxe::js

@@ -41,6 +41,13 @@ const LintRule& lintRule(int row);
 int lintRuleRow(std::string_view id);
 int lintRuleCount();
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out);
+// What a script may use besides its own declarations.
+struct LintContext {
+    Goal goal = Goal::Script;  // of a handler, names may come from its element, form and document
+    uint32_t environments = 0;  // the globals known (QxeJsGlobals.h's bits)
+    const JsPageNames* page = nullptr;
+};
+
+void runLint(const Tree& tree, std::u16string_view src, const LintContext& context, std::vector<LintFinding>& out);
 
 }  // namespace qxe::js

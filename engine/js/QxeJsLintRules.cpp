@@ -4,6 +4,7 @@
 #include "QxeJsLint.h"
 
 #include "QxeJsLintChecks.h"
+#include "QxeJsScopeChecks.h"
 #include "qxeapi.h"
 
 #include <iterator>
@@ -46,6 +47,16 @@ const RuleRow Rows[] = {
     {{"no-async-promise-executor", QXE_JS_ROW(24), "A Promise's executor should not be async: its errors are lost and the promise never settles (no-async-promise-executor)."}, checkNoAsyncPromiseExecutor},
     {{"no-invalid-regexp", QXE_JS_ROW(25), "Invalid regular expression for RegExp(): {0} (no-invalid-regexp)."}, checkNoInvalidRegexp},
     {{"no-obj-calls", QXE_JS_ROW(26), "\"{0}\" is not a function: it cannot be called (no-obj-calls)."}, checkNoObjCalls},
+    {{"no-undef", QXE_JS_ROW(27), "\"{0}\" is not defined: no declaration, global or /* global */ comment gives it (no-undef)."}, checkNoUndef},
+    {{"no-unused-vars", QXE_JS_ROW(28), "\"{0}\" is declared or given a value but never used (no-unused-vars)."}, checkNoUnusedVars},
+    {{"no-const-assign", QXE_JS_ROW(29), "\"{0}\" is a constant: it cannot be assigned (no-const-assign)."}, checkNoConstAssign},
+    {{"no-func-assign", QXE_JS_ROW(30), "\"{0}\" is a function declaration: assigning to it loses the function (no-func-assign)."}, checkNoFuncAssign},
+    {{"no-class-assign", QXE_JS_ROW(31), "\"{0}\" is a class declaration: assigning to it loses the class (no-class-assign)."}, checkNoClassAssign},
+    {{"no-import-assign", QXE_JS_ROW(32), "\"{0}\" is an import: it cannot be assigned or changed (no-import-assign)."}, checkNoImportAssign},
+    {{"constructor-super", QXE_JS_ROW(33), "{0} (constructor-super)."}, checkConstructorSuper},
+    {{"no-this-before-super", QXE_JS_ROW(34), "\"{0}\" is used before \"super()\" is called (no-this-before-super)."}, checkNoThisBeforeSuper},
+    {{"no-dupe-else-if", QXE_JS_ROW(35), "This else-if can never run: an earlier test of the chain already covers it (no-dupe-else-if)."}, checkNoDupeElseIf},
+    {{"no-constant-binary-expression", QXE_JS_ROW(36), "The outcome is always the same: {0} (no-constant-binary-expression)."}, checkNoConstantBinaryExpression},
 };
 #undef QXE_JS_ROW
 
@@ -69,13 +80,17 @@ int lintRuleRow(std::string_view id)
     return -1;
 }
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out)
+void runLint(const Tree& tree, std::u16string_view src, const LintContext& context, std::vector<LintFinding>& out)
 {
     std::vector<std::pair<int, LintCheck>> checks;
     for (int i = 0; i < lintRuleCount(); ++i)
         if (Rows[i].check)
             checks.emplace_back(i, Rows[i].check);
-    Lint lint{tree, src, out, {}, 0};
+    ScopeTree scopes;
+    analyseScopes(tree, scopes);
+    CommentNames comments;
+    readNameComments(src, comments);
+    Lint lint{tree, src, out, {}, 0, &scopes, &context, &comments};
     lintRun(lint, checks);
 }
 

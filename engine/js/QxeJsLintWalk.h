@@ -2,7 +2,9 @@
 // rules share. Internal to engine/js.
 #pragma once
 
+#include "QxeJsGlobals.h"
 #include "QxeJsLint.h"
+#include "QxeJsScopeTree.h"
 
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@ struct Lint {
     std::vector<LintFinding>& out;
     std::vector<const Node*> ancestors;  // from the program down to the node's parent
     int row = 0;                         // the rule being run
+    const ScopeTree* scopes = nullptr;   // declarations and references, for the rules of names
+    const LintContext* context = nullptr;
+    const CommentNames* comments = nullptr;
 
     void report(const Node* at, const std::string& word = {});
     void reportAt(uint32_t start, uint32_t end, const std::string& word = {});

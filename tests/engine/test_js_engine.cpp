@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,8 @@ TEST_F(JsEngine, OneFaultIsFoundInAFileAScriptElementAndAHandlerAlike)
 // points at; the group switched off leaves the errors alone.
 TEST_F(JsEngine, LikelyMistakesFollowTheJavaScriptLintGroup)
 {
-    const std::string script = "var o = {\n  a: 1,\n  a: 2\n};\nlet b; let b;\n";
-    const std::string lint = "var o = {\n  a: 1,\n  a: 2\n};\n";
+    const std::string script = "alert({\n  a: 1,\n  a: 2\n});\nlet b; let b;\n";
+    const std::string lint = "alert({\n  a: 1,\n  a: 2\n});\n";
     auto msgs = check("lint.js", lint);
     ASSERT_EQ(msgs.size(), 1u) << shownScripts(msgs);
     EXPECT_EQ(msgs[0].type, QXETypeWarning);
@@ -110,7 +111,28 @@ TEST_F(JsEngine, OnlyScriptsThatRunAreJudged)
                              "<script type=\"application/json\">{\"a\": [1, 2]}</script>\n"
                              "<script type=\"text/template\"><p>{{ name ( }}</p></script>\n"
                              "<script type=\"module\">import x from \"./x.mjs\"; await x();</script>\n"
-                             "<script type=\"text/javascript\">if (a) { b(); }</script>\n"
+                             "<script type=\"text/javascript\">function go(a) { if (a) { alert(a); } }</script>\n"
                              "</head><body><a href=\"javascript:go(1,)\">x</a> <a href=\"javascript:go(1 2)\">y</a></body></html>\n";
     EXPECT_EQ(shownScripts(check("page.html", page)), "9:73 js.syntax [] \",\" or \")\" is missing before this.\n");
+}
+
+// The classic scripts of a page share their names: a later script calls what an earlier one or a
+// local src file declares, and a name another script or a handler uses is no unused declaration.
+// A name declared nowhere, or only by a later script, is flagged at its place in the page.
+TEST_F(JsEngine, ScriptsOfAPageShareTheirNames)
+{
+    std::filesystem::create_directories(dir.file("lib"));
+    dir.write("lib/util.js", "function fromFile(x) { return x * 2; }\n");
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
+                             "<script src=\"lib/util.js?v=2\"></script>\n"
+                             "<script>\nvar early = later();\nfunction helper(n) { return fromFile(n); }\n</script>\n"
+                             "<script>\nfunction later() { return helper(1) + missing; }\n</script>\n"
+                             "</head><body><button onclick=\"alert(early)\">b</button></body></html>\n";
+    EXPECT_EQ(shownScripts(check("page.html", page)),
+              "7:13 js.no-undef [javascript] \"later\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n"
+              "11:39 js.no-undef [javascript] \"missing\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
+    // Without the page, the same script's names are its own.
+    EXPECT_EQ(shownScripts(check("alone.js", "function helper(n) { return fromFile(n); }\n")),
+              "1:10 js.no-unused-vars [javascript] \"helper\" is declared or given a value but never used (no-unused-vars).\n"
+              "1:29 js.no-undef [javascript] \"fromFile\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
 }

@@ -1,0 +1,117 @@
+// The environments' globals and the comments that name more.
+#include "QxeJsGlobals.h"
+
+#include "QxeJsKeywords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace qxe::js {
+
+namespace {
+
+struct GlobalName {
+    const char* name;
+    uint32_t environments;
+};
+
+#include "QxeJsGlobals.inc"
+
+// The name as ASCII, or empty when it holds anything else (no global does).
+std::string ascii(std::u16string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char16_t c : name) {
+        if (c >= 0x80)
+            return {};
+        out.push_back(char(c));
+    }
+    return out;
+}
+
+bool isCommentSpace(char16_t c)
+{
+    return isJsSpace(c) || isLineBreak(c);
+}
+
+// The words of a comment's body after its keyword: separated by spaces or commas, each name up to
+// a colon (a:writable).
+void commentWords(std::u16string_view body, std::vector<std::u16string>& out)
+{
+    size_t i = 0;
+    while (i < body.size()) {
+        while (i < body.size() && (isCommentSpace(body[i]) || body[i] == ','))
+            ++i;
+        const size_t start = i;
+        while (i < body.size() && !isCommentSpace(body[i]) && body[i] != ',' && body[i] != ':')
+            ++i;
+        if (i > start)
+            out.emplace_back(body.substr(start, i - start));
+        if (i < body.size() && body[i] == ':') {
+            while (i < body.size() && !isCommentSpace(body[i]) && body[i] != ',')
+                ++i;
+        }
+    }
+}
+
+void readComment(std::u16string_view body, CommentNames& out)
+{
+    size_t i = 0;
+    while (i < body.size() && isCommentSpace(body[i]))
+        ++i;
+    size_t end = i;
+    while (end < body.size() && !isCommentSpace(body[end]))
+        ++end;
+    const std::u16string_view word = body.substr(i, end - i);
+    const std::u16string_view rest = body.substr(end);
+    if (word == u"global" || word == u"globals") {
+        commentWords(rest, out.globals);
+    } else if (word == u"exported") {
+        commentWords(rest, out.exported);
+    } else if (word == u"eslint-env") {
+        std::vector<std::u16string> names;
+        commentWords(rest, names);
+        for (const std::u16string& name : names)
+            out.environments |= environmentBit(name);
+    }
+}
+
+}  // namespace
+
+uint32_t environmentBit(std::u16string_view name)
+{
+    const std::string key = ascii(name);
+    for (size_t i = 0; i < std::size(GlobalEnvironments); ++i)
+        if (key == GlobalEnvironments[i])
+            return 1u << i;
+    // the language's editions need nothing: their names are all built in
+    return 0;
+}
+
+bool isGlobalName(std::u16string_view name, uint32_t environments)
+{
+    const std::string key = ascii(name);
+    if (key.empty())
+        return false;
+    const auto it = std::lower_bound(std::begin(GlobalNames), std::end(GlobalNames), key,
+                                     [](const GlobalName& g, const std::string& k) { return std::strcmp(g.name, k.c_str()) < 0; });
+    return it != std::end(GlobalNames) && key == it->name && (it->environments & environments);
+}
+
+// Block comments found by a scan of the text: a "/*" inside a string is rare enough to be taken
+// for a comment, and only a comment starting with one of the keywords counts.
+void readNameComments(std::u16string_view src, CommentNames& out)
+{
+    size_t i = 0;
+    while ((i = src.find(u"/*", i)) != std::u16string_view::npos) {
+        const size_t end = src.find(u"*/", i + 2);
+        if (end == std::u16string_view::npos)
+            return;
+        readComment(src.substr(i + 2, end - i - 2), out);
+        i = end + 2;
+    }
+}
+
+}  // namespace qxe::js
