@@ -12,6 +12,8 @@ namespace {
 
 using Operands = std::vector<std::u16string>;  // the operands of && as text without spaces
 
+constexpr int MaxConditionDepth = 200;
+
 std::u16string squeezedText(const Lint& lint, const Node* n)
 {
     std::u16string out;
@@ -22,7 +24,7 @@ std::u16string squeezedText(const Lint& lint, const Node* n)
 }
 
 // The operands of a chain of one logical operator, parentheses looked through.
-void split(const Node* n, Op op, std::vector<const Node*>& out)
+void splitLogical(const Node* n, Op op, std::vector<const Node*>& out)
 {
     std::vector<const Node*> todo{n};
     while (!todo.empty()) {
@@ -40,11 +42,11 @@ void split(const Node* n, Op op, std::vector<const Node*>& out)
 std::vector<Operands> orOfAnds(const Lint& lint, const Node* test)
 {
     std::vector<const Node*> ors, ands;
-    split(test, Op::Or, ors);
+    splitLogical(test, Op::Or, ors);
     std::vector<Operands> out;
     for (const Node* o : ors) {
         ands.clear();
-        split(o, Op::And, ands);
+        splitLogical(o, Op::And, ands);
         Operands texts;
         for (const Node* a : ands)
             texts.push_back(squeezedText(lint, a));
@@ -58,7 +60,7 @@ bool isSubset(const Operands& a, const Operands& b)
     return std::all_of(a.begin(), a.end(), [&](const std::u16string& x) { return std::find(b.begin(), b.end(), x) != b.end(); });
 }
 
-bool isName(const Lint& lint, const Node* n, std::u16string_view name)
+bool isNamed(const Lint& lint, const Node* n, std::u16string_view name)
 {
     n = unparen(n);
     return n->kind == K::Ident && lint.name(n) == name;
@@ -67,10 +69,10 @@ bool isName(const Lint& lint, const Node* n, std::u16string_view name)
 bool isNullOrUndefined(const Lint& lint, const Node* n)
 {
     n = unparen(n);
-    return n->kind == K::Null || isName(lint, n, u"undefined") || (n->kind == K::Unary && n->op == Op::Void);
+    return n->kind == K::Null || isNamed(lint, n, u"undefined") || (n->kind == K::Unary && n->op == Op::Void);
 }
 
-const Node* lastOf(const Node* first)
+const Node* lastItem(const Node* first)
 {
     while (first->next)
         first = first->next;
@@ -87,25 +89,80 @@ bool constantNullishness(const Lint& lint, const Node* n)
         return true;
     case K::Ident: return lint.name(n) == u"undefined";
     case K::Assign: return n->op == Op::Assign && constantNullishness(lint, n->b);
-    case K::Sequence: return constantNullishness(lint, lastOf(n->a));
+    case K::Sequence: return constantNullishness(lint, lastItem(n->a));
     default: return false;
     }
 }
 
-// Whether the value is truthy or falsy the same way every time.
-bool constantTruthiness(const Lint& lint, const Node* n)
+// A logical operand that decides the outcome alone: true for ||, false for &&.
+bool isLogicalIdentity(const Node* n, Op op, int depth);
+bool constantValue(const Lint& lint, const Node* n, bool inBoolean, int depth);
+
+// Whether the value, or where `inBoolean` its truth, is the same every time.
+bool constantValue(const Lint& lint, const Node* n, bool inBoolean, int depth)
 {
+    if (depth > MaxConditionDepth)
+        return false;
     n = unparen(n);
     switch (n->kind) {
-    case K::Object: case K::Array: case K::Function: case K::Class: case K::Num: case K::Str: case K::Bool:
-    case K::Null: case K::BigInt: case K::Regex:
+    case K::Object: case K::Function: case K::Class: case K::Num: case K::Str: case K::Bool: case K::Null:
+    case K::BigInt: case K::Regex:
         return true;
-    case K::Template: return n->b == nullptr;
+    case K::Array:
+        if (inBoolean)
+            return true;
+        for (const Node* e = n->a; e; e = e->next)
+            if (e->kind == K::Hole || e->kind == K::Spread || !constantValue(lint, e, false, depth + 1))
+                return false;
+        return true;
+    case K::Template: {
+        bool all = true;
+        for (const Node* e = n->b; e && all; e = e->next)
+            all = constantValue(lint, e, false, depth + 1);
+        for (const Node* q = n->a; q && !all && inBoolean; q = q->next)
+            all = q->atom != 0;  // a text of its own makes it truthy
+        return all;
+    }
     case K::Ident: return lint.name(n) == u"undefined";
+    case K::New: return inBoolean;
     case K::Unary:
-        return n->op == Op::Void || n->op == Op::TypeOf || (n->op == Op::Not && constantTruthiness(lint, n->a));
-    case K::Assign: return n->op == Op::Assign && constantTruthiness(lint, n->b);
-    case K::Sequence: return constantTruthiness(lint, lastOf(n->a));
+        if (n->op == Op::Void || (n->op == Op::TypeOf && inBoolean))
+            return true;
+        if (n->op == Op::Delete)
+            return false;
+        return constantValue(lint, n->a, n->op == Op::Not, depth + 1);
+    case K::Binary:
+        return n->op != Op::In && constantValue(lint, n->a, false, depth + 1) && constantValue(lint, n->b, false, depth + 1);
+    case K::Logical: {
+        const bool left = constantValue(lint, n->a, inBoolean, depth + 1);
+        const bool right = constantValue(lint, n->b, inBoolean, depth + 1);
+        return (left && right) || (left && isLogicalIdentity(n->a, n->op, depth + 1)) ||
+               (inBoolean && right && isLogicalIdentity(n->b, n->op, depth + 1));
+    }
+    case K::Assign:
+        return n->op == Op::Assign && constantValue(lint, n->b, inBoolean, depth + 1);
+    case K::Sequence: return constantValue(lint, lastItem(n->a), inBoolean, depth + 1);
+    default: return false;
+    }
+}
+
+bool isLogicalIdentity(const Node* n, Op op, int depth)
+{
+    if (depth > MaxConditionDepth)
+        return false;
+    n = unparen(n);
+    switch (n->kind) {
+    case K::Num: case K::Str: case K::Bool: case K::Null: case K::BigInt: case K::Regex: {
+        const bool truthy = n->kind == K::Regex || (n->kind == K::Bool ? n->number != 0 : n->kind == K::Num ? n->number != 0
+                          : n->kind == K::Str ? n->end - n->start > 2 : n->kind == K::BigInt ? true : false);
+        return (op == Op::Or && truthy) || (op == Op::And && !truthy && n->kind != K::BigInt);
+    }
+    case K::Unary: return op == Op::And && n->op == Op::Void;
+    case K::Logical:
+        return n->op == op && (isLogicalIdentity(n->a, op, depth + 1) || isLogicalIdentity(n->b, op, depth + 1));
+    case K::Assign:
+        return (n->op == Op::LogOrAssign || n->op == Op::LogAndAssign) && (n->op == Op::LogOrAssign) == (op == Op::Or) &&
+               isLogicalIdentity(n->b, op, depth + 1);
     default: return false;
     }
 }
@@ -140,7 +197,7 @@ bool alwaysNew(const Lint& lint, const Node* n)
                            [&](const Reference& r) { return r.id == callee && r.var == -1; });
     }
     case K::Assign: return n->op == Op::Assign && alwaysNew(lint, n->b);
-    case K::Sequence: return alwaysNew(lint, lastOf(n->a));
+    case K::Sequence: return alwaysNew(lint, lastItem(n->a));
     case K::Conditional: return alwaysNew(lint, n->b) && alwaysNew(lint, n->c);
     default: return false;
     }
@@ -166,7 +223,7 @@ void checkNoDupeElseIf(Lint& lint, const Node* n)
     std::vector<const Node*> conditions{n->a};
     const Node* test = unparen(n->a);
     if (test->kind == K::Logical && test->op == Op::And)
-        split(test, Op::And, conditions);
+        splitLogical(test, Op::And, conditions);
     std::vector<std::vector<Operands>> toCheck;
     for (const Node* c : conditions)
         toCheck.push_back(orOfAnds(lint, c));
@@ -192,19 +249,19 @@ void checkNoDupeElseIf(Lint& lint, const Node* n)
 void checkNoConstantBinaryExpression(Lint& lint, const Node* n)
 {
     if (n->kind == K::Logical) {
-        if (n->op == Op::Coalesce ? constantNullishness(lint, n->a) : constantTruthiness(lint, n->a))
-            lint.report(n->a, n->op == Op::Coalesce ? "the left side of \"??\" is never or always null"
+        if (n->op == Op::Coalesce ? constantNullishness(lint, n->a) : constantValue(lint, n->a, true, 0))
+            lint.report(unparen(n->a), n->op == Op::Coalesce ? "the left side of \"??\" is never or always null"
                                                     : "the left side of a short circuit is always truthy or always falsy");
         return;
     }
     if (n->kind != K::Binary || !(n->op == Op::Eq || n->op == Op::Ne || n->op == Op::StrictEq || n->op == Op::StrictNe))
         return;
     if (const Node* b = decidingOperand(lint, n->a, n->b, n->op))
-        lint.report(b, "this operand decides the comparison");
+        lint.report(unparen(b), "this operand decides the comparison");
     else if (const Node* a = decidingOperand(lint, n->b, n->a, n->op))
-        lint.report(a, "this operand decides the comparison");
+        lint.report(unparen(a), "this operand decides the comparison");
     else if ((n->op == Op::StrictEq || n->op == Op::StrictNe) && (alwaysNew(lint, n->a) || alwaysNew(lint, n->b)))
-        lint.report(alwaysNew(lint, n->a) ? n->a : n->b, "a new object is equal to nothing else");
+        lint.report(unparen(alwaysNew(lint, n->a) ? n->a : n->b), "a new object is equal to nothing else");
     else if ((n->op == Op::Eq || n->op == Op::Ne) && alwaysNew(lint, n->a) && alwaysNew(lint, n->b))
         lint.report(n->a, "two new objects are never equal");
 }

@@ -78,7 +78,85 @@ void readComment(std::u16string_view body, CommentNames& out)
     }
 }
 
+size_t lineStartAt(std::u16string_view src, size_t at)
+{
+    while (at > 0 && !isLineBreak(src[at - 1]))
+        --at;
+    return at;
+}
+
+size_t lineEndAt(std::u16string_view src, size_t at)
+{
+    while (at < src.size() && !isLineBreak(src[at]))
+        ++at;
+    return at;
+}
+
+// An eslint-disable or eslint-enable comment at `at` (where "eslint-" begins), when it opens its
+// comment: the places it silences, or the silences it ends.
+void readDirective(std::u16string_view src, size_t at, std::vector<Silence>& out, std::vector<size_t>& open)
+{
+    size_t start = at;
+    while (start > 0 && isCommentSpace(src[start - 1]) && !isLineBreak(src[start - 1]))
+        --start;
+    if (start < 2 || src[start - 2] != '/' || (src[start - 1] != '/' && src[start - 1] != '*'))
+        return;
+    const bool block = src[start - 1] == '*';
+    const size_t close = block ? src.find(u"*/", at) : lineEndAt(src, at);
+    if (close == std::u16string_view::npos)
+        return;
+    size_t word = at + 7;
+    while (word < close && !isCommentSpace(src[word]))
+        ++word;
+    const std::u16string_view kind = src.substr(at + 7, word - at - 7);
+    std::u16string_view body = src.substr(word, close - word);
+    body = body.substr(0, body.find(u"--"));  // a reason follows
+    Silence s{0, 0, {}};
+    commentWords(body, s.rules);
+    if (kind == u"disable-line") {
+        s.from = uint32_t(lineStartAt(src, start));
+        s.to = uint32_t(lineEndAt(src, start));
+    } else if (kind == u"disable-next-line") {
+        const size_t next = lineEndAt(src, close);
+        s.from = uint32_t(std::min(next + 1, src.size()));
+        s.to = uint32_t(lineEndAt(src, s.from));
+    } else if (kind == u"disable") {
+        s.from = uint32_t(close);
+        s.to = uint32_t(src.size());
+        open.push_back(out.size());
+    } else if (kind == u"enable") {
+        for (size_t i = open.size(); i-- > 0;) {
+            Silence& o = out[open[i]];
+            const bool named = std::all_of(o.rules.begin(), o.rules.end(), [&](const std::u16string& r) {
+                return std::find(s.rules.begin(), s.rules.end(), r) != s.rules.end();
+            });
+            if (s.rules.empty() || (!o.rules.empty() && named)) {
+                o.to = uint32_t(start);
+                open.erase(open.begin() + std::ptrdiff_t(i));
+            }
+        }
+        return;
+    } else {
+        return;
+    }
+    out.push_back(std::move(s));
+}
+
 }  // namespace
+
+bool CommentNames::silences(uint32_t at, std::string_view rule) const
+{
+    for (const Silence& s : silenced) {
+        if (at < s.from || at > s.to)
+            continue;
+        if (s.rules.empty())
+            return true;
+        for (const std::u16string& r : s.rules)
+            if (r.size() == rule.size() && std::equal(r.begin(), r.end(), rule.begin()))
+                return true;
+    }
+    return false;
+}
 
 uint32_t environmentBit(std::u16string_view name)
 {
@@ -112,6 +190,9 @@ void readNameComments(std::u16string_view src, CommentNames& out)
         readComment(src.substr(i + 2, end - i - 2), out);
         i = end + 2;
     }
+    std::vector<size_t> open;
+    for (size_t at = 0; (at = src.find(u"eslint-", at)) != std::u16string_view::npos; at += 7)
+        readDirective(src, at, out.silenced, open);
 }
 
 }  // namespace qxe::js

@@ -7,6 +7,7 @@
 #include "QxeJsScopeChecks.h"
 #include "qxeapi.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace qxe::js {
@@ -90,8 +91,13 @@ void runLint(const Tree& tree, std::u16string_view src, const LintContext& conte
     analyseScopes(tree, scopes);
     CommentNames comments;
     readNameComments(src, comments);
+    const size_t first = out.size();
     Lint lint{tree, src, out, {}, 0, &scopes, &context, &comments};
     lintRun(lint, checks);
+    if (!comments.silenced.empty())
+        out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
+                                 [&](const LintFinding& f) { return comments.silences(f.at, Rows[f.rule].rule.id); }),
+                  out.end());
 }
 
 }  // namespace qxe::js

@@ -10,7 +10,7 @@ namespace qxe::js {
 
 namespace {
 
-bool contains(const std::vector<std::u16string>& names, const std::u16string& name)
+bool listHas(const std::vector<std::u16string>& names, const std::u16string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -20,7 +20,7 @@ bool knownName(const Lint& lint, const std::u16string& name)
     const LintContext& c = *lint.context;
     if (isGlobalName(name, c.environments | lint.comments->environments | EnvBuiltin))
         return true;
-    if (contains(lint.comments->globals, name))
+    if (listHas(lint.comments->globals, name))
         return true;
     return c.page && c.page->declared.count(name);
 }
@@ -47,7 +47,7 @@ bool usedOutside(const Lint& lint, const Variable& v)
     if (lint.scopes->scopes[v.scope].kind != ScopeKind::Global)
         return false;
     const std::u16string& name = lint.tree.atoms.text(v.atom);
-    if (contains(lint.comments->exported, name))
+    if (listHas(lint.comments->exported, name))
         return true;
     return lint.context->page && lint.context->page->usedElsewhere.count(name);
 }

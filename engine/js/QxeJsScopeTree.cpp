@@ -7,15 +7,16 @@ namespace qxe::js {
 
 namespace {
 
-enum class Role : uint8_t { Expr, Stmt, Bind, Assign, Method };
+enum class ScopeRole : uint8_t { Expr, Stmt, Bind, Assign, Method };
 
-enum : uint8_t { TExported = 1, TInit = 2, TMemberWrite = 4 };
+// TLoopReturn: the head of a for-in or for-of loop that only returns (is it empty?): a use.
+enum : uint8_t { TExported = 1, TInit = 2, TMemberWrite = 4, TLoopReturn = 8 };
 
-struct Task {
+struct ScopeTask {
     const Node* n;
     const Node* parent;
     uint32_t scope;
-    Role role;
+    ScopeRole role;
     VarKind kind = VarKind::Var;  // Bind: what the names become
     uint8_t flags = 0;
     uint32_t selfAtom = 0;         // reads of this name only feed its own assignment
@@ -26,15 +27,15 @@ bool isVarKind(VarKind k)
     return k == VarKind::Var;
 }
 
-class Builder {
+class ScopeBuilder {
 public:
-    Builder(const Tree& t, ScopeTree& o) : tree(t), out(o) {}
+    ScopeBuilder(const Tree& t, ScopeTree& o) : tree(t), out(o) {}
     void run();
 
 private:
     const Tree& tree;
     ScopeTree& out;
-    std::vector<Task> todo;
+    std::vector<ScopeTask> todo;
     std::vector<const Node*> list;
 
     uint32_t newScope(ScopeKind kind, uint32_t parent, const Node* node)
@@ -45,28 +46,28 @@ private:
     uint32_t varScope(uint32_t s) const;
     uint32_t declare(uint32_t scope, const Node* id, VarKind kind, const Node* decl, bool exported);
     void addRef(const Node* id, uint32_t scope, uint8_t flags) { out.refs.push_back({id, scope, -1, flags}); }
-    void push(const Node* n, const Task& from, uint32_t scope, Role role, uint8_t flags = 0, uint32_t self = 0)
+    void push(const Node* n, const ScopeTask& from, uint32_t scope, ScopeRole role, uint8_t flags = 0, uint32_t self = 0)
     {
         if (n)
             todo.push_back({n, from.n, scope, role, from.kind, flags, self});
     }
     // A list (linked by next) pushed so that its first item is done first.
-    void pushList(const Node* first, const Task& from, uint32_t scope, Role role, uint8_t flags = 0);
-    void visit(const Task& t);
-    void statement(const Task& t);
-    void bind(const Task& t);
-    void assign(const Task& t);
-    void function(const Task& t, bool method);
-    void klass(const Task& t);
-    void varDecl(const Task& t);
-    void loop(const Task& t);
-    void assignment(const Task& t);
-    void moduleItem(const Task& t);
-    void property(const Task& t, Role valueRole);
+    void pushList(const Node* first, const ScopeTask& from, uint32_t scope, ScopeRole role, uint8_t flags = 0);
+    void visit(const ScopeTask& t);
+    void statement(const ScopeTask& t);
+    void bind(const ScopeTask& t);
+    void assign(const ScopeTask& t);
+    void function(const ScopeTask& t, bool method);
+    void klass(const ScopeTask& t);
+    void varDecl(const ScopeTask& t);
+    void loop(const ScopeTask& t);
+    void assignment(const ScopeTask& t);
+    void moduleItem(const ScopeTask& t);
+    void property(const ScopeTask& t, ScopeRole valueRole);
     void resolve();
 };
 
-uint32_t Builder::varScope(uint32_t s) const
+uint32_t ScopeBuilder::varScope(uint32_t s) const
 {
     while (out.scopes[s].parent >= 0) {
         const ScopeKind k = out.scopes[s].kind;
@@ -77,7 +78,7 @@ uint32_t Builder::varScope(uint32_t s) const
     return s;
 }
 
-uint32_t Builder::declare(uint32_t scope, const Node* id, VarKind kind, const Node* decl, bool exported)
+uint32_t ScopeBuilder::declare(uint32_t scope, const Node* id, VarKind kind, const Node* decl, bool exported)
 {
     auto [it, fresh] = out.scopes[scope].names.emplace(id->atom, uint32_t(out.vars.size()));
     if (fresh) {
@@ -93,7 +94,7 @@ uint32_t Builder::declare(uint32_t scope, const Node* id, VarKind kind, const No
     return it->second;
 }
 
-void Builder::pushList(const Node* first, const Task& from, uint32_t scope, Role role, uint8_t flags)
+void ScopeBuilder::pushList(const Node* first, const ScopeTask& from, uint32_t scope, ScopeRole role, uint8_t flags)
 {
     const size_t mark = list.size();
     for (const Node* x = first; x; x = x->next)
@@ -103,26 +104,26 @@ void Builder::pushList(const Node* first, const Task& from, uint32_t scope, Role
     list.resize(mark);
 }
 
-void Builder::run()
+void ScopeBuilder::run()
 {
     newScope(tree.module ? ScopeKind::Module : ScopeKind::Global, 0, tree.program);
     out.scopes[0].parent = -1;
-    const Task top{tree.program, nullptr, 0, Role::Stmt};
-    pushList(tree.program->a, top, 0, Role::Stmt);
+    const ScopeTask top{tree.program, nullptr, 0, ScopeRole::Stmt};
+    pushList(tree.program->a, top, 0, ScopeRole::Stmt);
     while (!todo.empty()) {
-        const Task t = todo.back();
+        const ScopeTask t = todo.back();
         todo.pop_back();
         visit(t);
     }
     resolve();
 }
 
-void Builder::visit(const Task& t)
+void ScopeBuilder::visit(const ScopeTask& t)
 {
     switch (t.role) {
-    case Role::Bind: bind(t); return;
-    case Role::Assign: assign(t); return;
-    case Role::Method: function(t, true); return;
+    case ScopeRole::Bind: bind(t); return;
+    case ScopeRole::Assign: assign(t); return;
+    case ScopeRole::Method: function(t, true); return;
     default: break;
     }
     const Node* n = t.n;
@@ -143,93 +144,93 @@ void Builder::visit(const Task& t)
     case K::Class: klass(t); return;
     case K::Assign: case K::Update: assignment(t); return;
     case K::Member:
-        push(n->a, t, t.scope, Role::Expr, 0, t.selfAtom);
+        push(n->a, t, t.scope, ScopeRole::Expr, 0, t.selfAtom);
         if (n->flags & FlComputed)
-            push(n->b, t, t.scope, Role::Expr, 0, t.selfAtom);
+            push(n->b, t, t.scope, ScopeRole::Expr, 0, t.selfAtom);
         return;
     case K::Unary:
         if (n->op == Op::Delete && n->a && n->a->kind == K::Member)
-            push(n->a, t, t.scope, Role::Assign);
+            push(n->a, t, t.scope, ScopeRole::Assign);
         else
-            push(n->a, t, t.scope, Role::Expr, 0, t.selfAtom);
+            push(n->a, t, t.scope, ScopeRole::Expr, 0, t.selfAtom);
         return;
     case K::Paren:
         // typeof (x) is typeof x
-        push(n->a, t.parent && t.parent->kind == K::Unary ? Task{t.parent, nullptr, 0, Role::Expr} : t, t.scope,
-             Role::Expr, 0, t.selfAtom);
+        push(n->a, t.parent && t.parent->kind == K::Unary ? ScopeTask{t.parent, nullptr, 0, ScopeRole::Expr} : t, t.scope,
+             ScopeRole::Expr, 0, t.selfAtom);
         return;
-    case K::Property: property(t, Role::Expr); return;
+    case K::Property: property(t, ScopeRole::Expr); return;
     default: break;
     }
     statement(t);
 }
 
 // Statements, and the nodes whose children are all expressions or statements.
-void Builder::statement(const Task& t)
+void ScopeBuilder::statement(const ScopeTask& t)
 {
     const Node* n = t.n;
     switch (n->kind) {
-    case K::Block: pushList(n->a, t, newScope(ScopeKind::Block, t.scope, n), Role::Stmt); return;
+    case K::Block: pushList(n->a, t, newScope(ScopeKind::Block, t.scope, n), ScopeRole::Stmt); return;
     case K::VarDecl: varDecl(t); return;
     case K::For: case K::ForIn: case K::ForOf: loop(t); return;
-    case K::Labeled: push(n->b, t, t.scope, Role::Stmt); return;
+    case K::Labeled: push(n->b, t, t.scope, ScopeRole::Stmt); return;
     case K::Break: case K::Continue: return;
     case K::Import: case K::Export: moduleItem(t); return;
     case K::Switch: {
-        push(n->a, t, t.scope, Role::Expr);
+        push(n->a, t, t.scope, ScopeRole::Expr);
         const uint32_t s = newScope(ScopeKind::Block, t.scope, n);
         const size_t mark = list.size();
         for (const Node* c = n->b; c; c = c->next)
             list.push_back(c);
         for (size_t i = list.size(); i > mark; --i) {
-            pushList(list[i - 1]->b, t, s, Role::Stmt);
-            push(list[i - 1]->a, t, s, Role::Expr);
+            pushList(list[i - 1]->b, t, s, ScopeRole::Stmt);
+            push(list[i - 1]->a, t, s, ScopeRole::Expr);
         }
         list.resize(mark);
         return;
     }
     case K::Try:
-        push(n->c, t, t.scope, Role::Stmt);
+        push(n->c, t, t.scope, ScopeRole::Stmt);
         if (const Node* c = n->b) {
             const uint32_t s = newScope(ScopeKind::Catch, t.scope, c);
-            push(c->b, t, s, Role::Stmt);
+            push(c->b, t, s, ScopeRole::Stmt);
             if (c->a)
-                todo.push_back({c->a, c, s, Role::Bind, VarKind::Catch});
+                todo.push_back({c->a, c, s, ScopeRole::Bind, VarKind::Catch});
         }
-        push(n->a, t, t.scope, Role::Stmt);
+        push(n->a, t, t.scope, ScopeRole::Stmt);
         return;
     case K::With:
-        push(n->b, t, newScope(ScopeKind::With, t.scope, n), Role::Stmt);
-        push(n->a, t, t.scope, Role::Expr);
+        push(n->b, t, newScope(ScopeKind::With, t.scope, n), ScopeRole::Stmt);
+        push(n->a, t, t.scope, ScopeRole::Expr);
         return;
     default: break;
     }
-    const Role role = (n->kind == K::If || n->kind == K::While || n->kind == K::DoWhile) ? Role::Stmt : Role::Expr;
+    const ScopeRole role = (n->kind == K::If || n->kind == K::While || n->kind == K::DoWhile) ? ScopeRole::Stmt : ScopeRole::Expr;
     const size_t mark = list.size();
     eachChild(n, [&](const Node* c) { list.push_back(c); });
     for (size_t i = list.size(); i > mark; --i) {
         const Node* c = list[i - 1];
         // an if's or loop's test is an expression, its bodies statements
         const bool test = (n->kind == K::If || n->kind == K::While) ? c == n->a : n->kind == K::DoWhile && c == n->a;
-        push(c, t, t.scope, test ? Role::Expr : role, 0, t.selfAtom);
+        push(c, t, t.scope, test ? ScopeRole::Expr : role, 0, t.selfAtom);
     }
     list.resize(mark);
 }
 
-void Builder::property(const Task& t, Role valueRole)
+void ScopeBuilder::property(const ScopeTask& t, ScopeRole valueRole)
 {
     const Node* n = t.n;
     if (n->flags & FlComputed)
-        push(n->a, t, t.scope, Role::Expr);
-    if (valueRole == Role::Expr && (n->flags & (FlMethod | FlGetter | FlSetter)))
-        push(n->b, t, t.scope, Role::Method);
-    else if (valueRole == Role::Expr)
-        push(n->b, t, t.scope, Role::Expr, 0, t.selfAtom);
+        push(n->a, t, t.scope, ScopeRole::Expr);
+    if (valueRole == ScopeRole::Expr && (n->flags & (FlMethod | FlGetter | FlSetter)))
+        push(n->b, t, t.scope, ScopeRole::Method);
+    else if (valueRole == ScopeRole::Expr)
+        push(n->b, t, t.scope, ScopeRole::Expr, 0, t.selfAtom);
     else
         todo.push_back({n->b, n, t.scope, valueRole, t.kind, t.flags, 0});
 }
 
-void Builder::function(const Task& t, bool method)
+void ScopeBuilder::function(const ScopeTask& t, bool method)
 {
     const Node* n = t.n;
     const bool arrow = n->flags & FlArrow;
@@ -242,47 +243,47 @@ void Builder::function(const Task& t, bool method)
         declare(scope, n->a, VarKind::FunctionName, n, false);
     }
     const uint32_t fs = newScope(arrow ? ScopeKind::Arrow : ScopeKind::Function, scope, n);
-    const Task self{n, t.parent, fs, Role::Expr};
+    const ScopeTask self{n, t.parent, fs, ScopeRole::Expr};
     if (n->c && n->c->kind == K::Block && !(arrow && (n->flags & FlExpression)))
-        pushList(n->c->a, self, fs, Role::Stmt);
+        pushList(n->c->a, self, fs, ScopeRole::Stmt);
     else
-        push(n->c, self, fs, Role::Expr);
+        push(n->c, self, fs, ScopeRole::Expr);
     const size_t mark = list.size();
     for (const Node* p = n->b; p; p = p->next)
         list.push_back(p);
     for (size_t i = list.size(); i > mark; --i)
-        todo.push_back({list[i - 1], n, fs, Role::Bind, VarKind::Param});
+        todo.push_back({list[i - 1], n, fs, ScopeRole::Bind, VarKind::Param});
     list.resize(mark);
 }
 
-void Builder::klass(const Task& t)
+void ScopeBuilder::klass(const ScopeTask& t)
 {
     const Node* n = t.n;
-    if (t.role == Role::Stmt && n->a)
+    if (t.role == ScopeRole::Stmt && n->a)
         declare(t.scope, n->a, VarKind::Class, n, t.flags & TExported);
     const uint32_t cs = newScope(ScopeKind::Class, t.scope, n);
     if (n->a)
         declare(cs, n->a, VarKind::ClassName, n, false);
-    const Task self{n, t.parent, cs, Role::Expr};
+    const ScopeTask self{n, t.parent, cs, ScopeRole::Expr};
     const size_t mark = list.size();
     for (const Node* m = n->b ? n->b->a : nullptr; m; m = m->next)
         list.push_back(m);
     for (size_t i = list.size(); i > mark; --i) {
         const Node* m = list[i - 1];
-        const Task member{m, n, cs, Role::Expr};
+        const ScopeTask member{m, n, cs, ScopeRole::Expr};
         if (m->kind == K::StaticBlock) {
-            pushList(m->a, member, newScope(ScopeKind::StaticBlock, cs, m), Role::Stmt);
+            pushList(m->a, member, newScope(ScopeKind::StaticBlock, cs, m), ScopeRole::Stmt);
             continue;
         }
-        push(m->b, member, cs, m->kind == K::Method ? Role::Method : Role::Expr);
+        push(m->b, member, cs, m->kind == K::Method ? ScopeRole::Method : ScopeRole::Expr);
         if (m->flags & FlComputed)
-            push(m->a, member, cs, Role::Expr);
+            push(m->a, member, cs, ScopeRole::Expr);
     }
     list.resize(mark);
-    push(n->d, self, cs, Role::Expr);
+    push(n->d, self, cs, ScopeRole::Expr);
 }
 
-void Builder::varDecl(const Task& t)
+void ScopeBuilder::varDecl(const ScopeTask& t)
 {
     const Node* n = t.n;
     const VarKind kind = (n->flags & FlConst) ? VarKind::Const : (n->flags & FlLet) ? VarKind::Let : VarKind::Var;
@@ -291,27 +292,29 @@ void Builder::varDecl(const Task& t)
         list.push_back(d);
     for (size_t i = list.size(); i > mark; --i) {
         const Node* d = list[i - 1];
-        push(d->b, t, t.scope, Role::Expr);
-        const uint8_t flags = uint8_t((t.flags & (TExported | TInit)) | (d->b ? TInit : 0));
-        todo.push_back({d->a, d, t.scope, Role::Bind, kind, flags, 0});
+        push(d->b, t, t.scope, ScopeRole::Expr);
+        const uint8_t flags = uint8_t((t.flags & (TExported | TInit | TLoopReturn)) | (d->b ? TInit : 0));
+        todo.push_back({d->a, d, t.scope, ScopeRole::Bind, kind, flags, 0});
     }
     list.resize(mark);
 }
 
-void Builder::loop(const Task& t)
+void ScopeBuilder::loop(const ScopeTask& t)
 {
     const Node* n = t.n;
     const bool lexical = n->a && n->a->kind == K::VarDecl && (n->a->flags & (FlConst | FlLet));
     const uint32_t s = lexical ? newScope(ScopeKind::Block, t.scope, n) : t.scope;
-    push(n->d, t, s, Role::Stmt);
-    push(n->c, t, s, Role::Expr);
-    push(n->b, t, s, Role::Expr);
+    push(n->d, t, s, ScopeRole::Stmt);
+    push(n->c, t, s, ScopeRole::Expr);
+    push(n->b, t, s, ScopeRole::Expr);
+    const Node* first = n->d && n->d->kind == K::Block ? n->d->a : n->d;
+    const uint8_t used = first && first->kind == K::Return ? TLoopReturn : 0;
     if (n->kind == K::For)
-        push(n->a, t, s, n->a && n->a->kind == K::VarDecl ? Role::Stmt : Role::Expr);
+        push(n->a, t, s, n->a && n->a->kind == K::VarDecl ? ScopeRole::Stmt : ScopeRole::Expr);
     else if (n->a && n->a->kind == K::VarDecl)
-        push(n->a, t, s, Role::Stmt, TInit);
+        push(n->a, t, s, ScopeRole::Stmt, TInit | used);
     else
-        push(n->a, t, s, Role::Assign);
+        push(n->a, t, s, ScopeRole::Assign, used);
 }
 
 // Whether the value of an assignment or update is thrown away: a statement of its own, a for
@@ -321,7 +324,7 @@ bool valueUnused(const Node* n, const Node* parent)
     return parent && (parent->kind == K::ExprStmt || parent->kind == K::Sequence || (parent->kind == K::For && parent->c == n));
 }
 
-void Builder::assignment(const Task& t)
+void ScopeBuilder::assignment(const ScopeTask& t)
 {
     const Node* n = t.n;
     const Node* target = n->a;
@@ -331,18 +334,18 @@ void Builder::assignment(const Task& t)
     const bool logical = n->op == Op::LogAndAssign || n->op == Op::LogOrAssign || n->op == Op::CoalesceAssign;
     const bool unused = valueUnused(n, t.parent);
     if (plain) {
-        push(n->b, t, t.scope, Role::Expr, 0, target && target->kind == K::Ident && unused ? target->atom : 0);
-        push(n->a, t, t.scope, Role::Assign);
+        push(n->b, t, t.scope, ScopeRole::Expr, 0, target && target->kind == K::Ident && unused ? target->atom : 0);
+        push(n->a, t, t.scope, ScopeRole::Assign);
         return;
     }
-    push(n->b, t, t.scope, Role::Expr, 0, t.selfAtom);
+    push(n->b, t, t.scope, ScopeRole::Expr, 0, t.selfAtom);
     if (target && target->kind == K::Ident)
         addRef(target, t.scope, uint8_t(RefRead | RefWrite | (unused && !logical ? RefSelf : 0)));
     else
-        push(n->a, t, t.scope, Role::Assign);
+        push(n->a, t, t.scope, ScopeRole::Assign);
 }
 
-void Builder::moduleItem(const Task& t)
+void ScopeBuilder::moduleItem(const ScopeTask& t)
 {
     const Node* n = t.n;
     if (n->kind == K::Import) {
@@ -353,14 +356,14 @@ void Builder::moduleItem(const Task& t)
     }
     if (n->b)
         return;  // names of another module
-    push(n->c, t, t.scope, Role::Stmt, TExported);
+    push(n->c, t, t.scope, ScopeRole::Stmt, TExported);
     for (const Node* s = n->a; s; s = s->next)
         if (s->kind == K::ExportSpec && s->a && s->a->kind == K::Ident)
             addRef(s->a, t.scope, RefRead);
 }
 
 // A binding pattern: the names it declares.
-void Builder::bind(const Task& t)
+void ScopeBuilder::bind(const ScopeTask& t)
 {
     const Node* n = t.n;
     switch (n->kind) {
@@ -374,11 +377,11 @@ void Builder::bind(const Task& t)
         if (t.kind == VarKind::Param && out.scopes[t.scope].params.size() < 100000)
             out.scopes[t.scope].params.push_back(v);
         if (t.flags & TInit)
-            addRef(n, t.scope, RefWrite | RefInit);
+            addRef(n, t.scope, uint8_t(RefWrite | RefInit | ((t.flags & TLoopReturn) ? RefRead : 0)));
         return;
     }
     case K::AssignPattern:
-        push(n->b, t, t.scope, Role::Expr);
+        push(n->b, t, t.scope, ScopeRole::Expr);
         todo.push_back({n->a, t.parent, t.scope, t.role, t.kind, t.flags, 0});
         return;
     case K::Property: property(t, t.role); return;
@@ -394,29 +397,29 @@ void Builder::bind(const Task& t)
 }
 
 // An assignment target: the names it writes; members are expressions whose object is modified.
-void Builder::assign(const Task& t)
+void ScopeBuilder::assign(const ScopeTask& t)
 {
     const Node* n = t.n;
     switch (n->kind) {
-    case K::Ident: addRef(n, t.scope, RefWrite); return;
+    case K::Ident: addRef(n, t.scope, uint8_t(RefWrite | ((t.flags & TLoopReturn) ? RefRead : 0))); return;
     case K::Member: {
         const Node* object = n->a;
         while (object && object->kind == K::Paren)
             object = object->a;
-        push(object, t, t.scope, Role::Expr, object && object->kind == K::Ident ? TMemberWrite : 0);
+        push(object, t, t.scope, ScopeRole::Expr, object && object->kind == K::Ident ? TMemberWrite : 0);
         if (n->flags & FlComputed)
-            push(n->b, t, t.scope, Role::Expr);
+            push(n->b, t, t.scope, ScopeRole::Expr);
         return;
     }
-    case K::Paren: push(n->a, t, t.scope, Role::Assign); return;
+    case K::Paren: push(n->a, t, t.scope, ScopeRole::Assign); return;
     case K::ObjectPattern: case K::ArrayPattern: case K::AssignPattern: case K::Rest: case K::Property:
         bind(t);
         return;
-    default: push(n, Task{n, t.parent, t.scope, Role::Expr}, t.scope, Role::Expr); return;
+    default: push(n, ScopeTask{n, t.parent, t.scope, ScopeRole::Expr}, t.scope, ScopeRole::Expr); return;
     }
 }
 
-void Builder::resolve()
+void ScopeBuilder::resolve()
 {
     for (Reference& r : out.refs) {
         for (int32_t s = int32_t(r.scope); s >= 0; s = out.scopes[size_t(s)].parent) {
@@ -452,7 +455,7 @@ void analyseScopes(const Tree& tree, ScopeTree& out)
     out = ScopeTree{};
     if (!tree.program)
         return;
-    Builder(tree, out).run();
+    ScopeBuilder(tree, out).run();
 }
 
 }  // namespace qxe::js

@@ -247,6 +247,7 @@ const LintCase LintCases[] = {
     {"no-undef", "class A { m() { return A; } } new A(); try { A.x(); } catch ({ message }) { alert(message); }", ""},
     {"no-undef", "{ let inner = 1; alert(inner); } alert(inner);", "1:40"},
     {"no-undef", "var x = require('x');", "1:9"},
+    {"no-undef", "// eslint-disable-next-line no-undef\nmissing();\n/* eslint-disable no-undef */ other(); /* eslint-enable */\nthird();", "4:1"},
     {"no-unused-vars", "var a = 1;\nvar b = 2;\nalert(a);", "2:5"},
     {"no-unused-vars", "function f(a, b) { return a; }\nf();", "1:15"},
     {"no-unused-vars", "function f(a, b) { return b; } f(); try { f(); } catch (e) {}", "1:57"},
@@ -254,6 +255,8 @@ const LintCase LintCases[] = {
     {"no-unused-vars", "function loop() { loop(); }", "1:10"},
     {"no-unused-vars", "var ok = 1; alert(ok); let { x, ...rest } = ok; alert(x, rest); f(); function f() {}", ""},
     {"no-unused-vars", "/* exported init */ function init() {} (function named() {})(); var c = class K {}; alert(c);", ""},
+    {"no-unused-vars", "var a; // eslint-disable-line no-unused-vars -- kept for later\nvar b; // eslint-disable-line no-undef", "2:5"},
+    {"no-unused-vars", "function isEmpty(o) { for (var k in o) return false; return true; } isEmpty();", ""},
     {"no-unused-vars", "var i = 0; while (i < 3) i++; for (const k in window) alert(k); alert(i);", ""},
     {"no-const-assign", "const a = 1;\na = 2;", "2:1"},
     {"no-const-assign", "const b = {}; b.x = 1; for (const k of [b]) alert(k);", ""},
@@ -283,6 +286,8 @@ const LintCase LintCases[] = {
     {"no-constant-binary-expression", "if (x === []) f();", "1:11"},
     {"no-constant-binary-expression", "if (!foo == null) f();", "1:5"},
     {"no-constant-binary-expression", "x = a ?? b; y = a || {}; if (z === null || w == undefined) f();", ""},
+    {"no-constant-binary-expression", "if (typeof /./ != 'function' && x) f();", "1:5"},
+    {"no-constant-binary-expression", "if ((p = new RegExp(s)) && p.test(t)) f();", "1:6"},
     {"no-constant-binary-expression", "if (x === new Set()) f(); function g(Set) { return x === new Set(); }", "1:11"},
 };
 
