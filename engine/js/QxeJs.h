@@ -57,7 +57,7 @@ struct JsOptions {
     JsPlace start;
     bool lint = true;
     size_t limit = 100000;
-    bool commonJs = false;              // a CommonJS module: require, module, exports, __dirname ... are known
+    bool commonJs = false;              // a CommonJS module: node's globals (require, module, __dirname ...), not a page's
     const JsPageNames* page = nullptr;  // a page's script: the names of its other scripts
 };
 

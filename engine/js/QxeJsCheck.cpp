@@ -146,7 +146,7 @@ std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& optio
     std::vector<LintFinding> found;
     LintContext context;
     context.goal = options.goal;
-    context.environments = EnvBuiltin | EnvBrowser | (options.commonJs ? EnvNode | EnvCommonJs : 0);
+    context.environments = EnvBuiltin | (options.commonJs ? EnvNode | EnvCommonJs : EnvBrowser);
     context.page = options.page;
     runLint(o->tree, text, context, found);
     std::stable_sort(found.begin(), found.end(), [](const LintFinding& a, const LintFinding& b) { return a.at < b.at; });

@@ -181,6 +181,7 @@ struct LintCase {
     const char* rule;
     const char* code;
     const char* at;
+    bool commonJs = false;  // checked as a .cjs document
 };
 
 const LintCase LintCases[] = {
@@ -247,6 +248,8 @@ const LintCase LintCases[] = {
     {"no-undef", "class A { m() { return A; } } new A(); try { A.x(); } catch ({ message }) { alert(message); }", ""},
     {"no-undef", "{ let inner = 1; alert(inner); } alert(inner);", "1:40"},
     {"no-undef", "var x = require('x');", "1:9"},
+    {"no-undef", "var x = require('x'); process.exit(x(document));", "1:38", true},
+    {"no-undef", "module.exports = require('x') + __dirname + Buffer.from('a');", "", true},
     {"no-undef", "// eslint-disable-next-line no-undef\nmissing();\n/* eslint-disable no-undef */ other(); /* eslint-enable */\nthird();", "4:1"},
     {"no-unused-vars", "var a = 1;\nvar b = 2;\nalert(a);", "2:5"},
     {"no-unused-vars", "function f(a, b) { return a; }\nf();", "1:15"},
@@ -299,6 +302,7 @@ TEST(JsLint, EachRuleFindsItsMistakeAndLetsCorrectCodePass)
         SCOPED_TRACE(std::string(c.rule) + ": " + c.code);
         JsOptions options;
         options.goal = Goal::Auto;
+        options.commonJs = c.commonJs;
         std::string found;
         for (const JsMessage& m : checkScript(c.code, options)) {
             EXPECT_FALSE(m.error) << m.text;
