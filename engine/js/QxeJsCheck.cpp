@@ -167,8 +167,9 @@ void scriptNames(std::string_view utf8, Goal goal, std::vector<std::u16string>& 
     ScopeTree scopes;
     analyseScopes(o.tree, scopes);
     if (goal == Goal::Script && !o.tree.module)
-        for (const auto& [atom, var] : scopes.scopes[0].names)
-            declared.push_back(o.tree.atoms.text(atom));
+        for (const Variable& v : scopes.vars)
+            if (v.scope == 0)
+                declared.push_back(o.tree.atoms.text(v.atom));
     std::vector<bool> seen(o.tree.atoms.size(), false);
     for (const Reference& r : scopes.refs) {
         if (r.var != -1 || seen[r.id->atom])

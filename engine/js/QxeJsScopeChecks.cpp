@@ -27,14 +27,10 @@ bool knownName(const Lint& lint, const std::u16string& name)
 
 // A parameter left unused before one that is used is a place holder: only those after the last
 // used one are reported.
-bool laterParamUsed(const Lint& lint, const Variable& v, uint32_t index)
+bool laterParamUsed(const Lint& lint, const Variable& v)
 {
-    const std::vector<uint32_t>& params = lint.scopes->scopes[v.scope].params;
-    auto it = std::find(params.begin(), params.end(), index);
-    if (it == params.end())
-        return false;
-    for (++it; it != params.end(); ++it) {
-        const Variable& later = lint.scopes->vars[*it];
+    for (int32_t p = v.nextParam; p >= 0; p = lint.scopes->vars[size_t(p)].nextParam) {
+        const Variable& later = lint.scopes->vars[size_t(p)];
         if (later.refs > 0 || later.used)
             return true;
     }
@@ -87,7 +83,7 @@ void checkNoUnusedVars(Lint& lint, const Node* n)
         const Variable& v = s.vars[i];
         if (v.used || v.exported || v.kind == VarKind::FunctionName || v.kind == VarKind::ClassName)
             continue;
-        if (v.kind == VarKind::Param && laterParamUsed(lint, v, i))
+        if (v.kind == VarKind::Param && laterParamUsed(lint, v))
             continue;
         if (usedOutside(lint, v))
             continue;

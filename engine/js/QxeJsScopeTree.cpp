@@ -37,10 +37,12 @@ private:
     ScopeTree& out;
     std::vector<ScopeTask> todo;
     std::vector<const Node*> list;
+    std::vector<int32_t> lastParam;  // by scope: a function's last parameter so far
 
     uint32_t newScope(ScopeKind kind, uint32_t parent, const Node* node)
     {
-        out.scopes.push_back({int32_t(parent), kind, node, {}, {}});
+        out.scopes.push_back({int32_t(parent), kind, node});
+        lastParam.push_back(-1);
         return uint32_t(out.scopes.size() - 1);
     }
     uint32_t varScope(uint32_t s) const;
@@ -80,7 +82,7 @@ uint32_t ScopeBuilder::varScope(uint32_t s) const
 
 uint32_t ScopeBuilder::declare(uint32_t scope, const Node* id, VarKind kind, const Node* decl, bool exported)
 {
-    auto [it, fresh] = out.scopes[scope].names.emplace(id->atom, uint32_t(out.vars.size()));
+    auto [it, fresh] = out.names.emplace(ScopeTree::key(scope, id->atom), uint32_t(out.vars.size()));
     if (fresh) {
         Variable v;
         v.atom = id->atom;
@@ -106,6 +108,7 @@ void ScopeBuilder::pushList(const Node* first, const ScopeTask& from, uint32_t s
 
 void ScopeBuilder::run()
 {
+    out.names.reserve(tree.nodes.size() / 8 + 16);
     newScope(tree.module ? ScopeKind::Module : ScopeKind::Global, 0, tree.program);
     out.scopes[0].parent = -1;
     const ScopeTask top{tree.program, nullptr, 0, ScopeRole::Stmt};
@@ -374,8 +377,11 @@ void ScopeBuilder::bind(const ScopeTask& t)
         if (t.parent && t.parent->kind == K::Declarator && t.parent->b && t.parent->b->kind == K::Function)
             decl = t.parent->b;
         const uint32_t v = declare(s, n, t.kind, decl, t.flags & TExported);
-        if (t.kind == VarKind::Param && out.scopes[t.scope].params.size() < 100000)
-            out.scopes[t.scope].params.push_back(v);
+        if (t.kind == VarKind::Param && v + 1 == out.vars.size()) {
+            if (lastParam[t.scope] >= 0)
+                out.vars[size_t(lastParam[t.scope])].nextParam = int32_t(v);
+            lastParam[t.scope] = int32_t(v);
+        }
         if (t.flags & TInit)
             addRef(n, t.scope, uint8_t(RefWrite | RefInit | ((t.flags & TLoopReturn) ? RefRead : 0)));
         return;
@@ -424,7 +430,7 @@ void ScopeBuilder::resolve()
     for (Reference& r : out.refs) {
         for (int32_t s = int32_t(r.scope); s >= 0; s = out.scopes[size_t(s)].parent) {
             const Scope& scope = out.scopes[size_t(s)];
-            if (auto it = scope.names.find(r.id->atom); it != scope.names.end()) {
+            if (auto it = out.names.find(ScopeTree::key(uint32_t(s), r.id->atom)); it != out.names.end()) {
                 r.var = int32_t(it->second);
                 break;
             }

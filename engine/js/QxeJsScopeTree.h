@@ -37,6 +37,7 @@ struct Variable {
     bool exported = false;
     bool used = false;           // read by something other than its own update or its own body
     int32_t lastWrite = -1;      // the last reference that gives it a value, in its own function
+    int32_t nextParam = -1;      // a parameter: the next parameter of its function
     uint32_t refs = 0;
 };
 
@@ -51,14 +52,16 @@ struct Scope {
     int32_t parent;
     ScopeKind kind;
     const Node* node;
-    std::unordered_map<uint32_t, uint32_t> names;  // atom, variable
-    std::vector<uint32_t> params;                  // a function's parameters' variables in order
 };
 
 struct ScopeTree {
     std::vector<Scope> scopes;  // scopes[0] the global (script) or module scope
     std::vector<Variable> vars;
     std::vector<Reference> refs;
+    // The variables by scope and name (scope << 32 | atom): one table, not one a scope, since most
+    // scopes declare nothing.
+    std::unordered_map<uint64_t, uint32_t> names;
+    static uint64_t key(uint32_t scope, uint32_t atom) { return (uint64_t(scope) << 32) | atom; }
 };
 
 void analyseScopes(const Tree& tree, ScopeTree& out);
