@@ -25,8 +25,8 @@ bool knownName(const Lint& lint, const std::u16string& name)
     return c.page && c.page->declared.count(name);
 }
 
-// A parameter left unused before one that is used is a place holder: only those after the last
-// used one are reported.
+// A parameter named alone and left unused before one that is used is a place holder: only those
+// after the last used one are reported (one in a pattern, with a default or rest always is).
 bool laterParamUsed(const Lint& lint, const Variable& v)
 {
     for (int32_t p = v.nextParam; p >= 0; p = lint.scopes->vars[size_t(p)].nextParam) {
@@ -83,7 +83,7 @@ void checkNoUnusedVars(Lint& lint, const Node* n)
         const Variable& v = s.vars[i];
         if (v.used || v.exported || v.kind == VarKind::FunctionName || v.kind == VarKind::ClassName)
             continue;
-        if (v.kind == VarKind::Param && laterParamUsed(lint, v))
+        if (v.param == ParamOfSetter || (v.param == ParamPlain && laterParamUsed(lint, v)))
             continue;
         if (usedOutside(lint, v))
             continue;

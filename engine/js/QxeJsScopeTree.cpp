@@ -10,7 +10,8 @@ namespace {
 enum class ScopeRole : uint8_t { Expr, Stmt, Bind, Assign, Method };
 
 // TLoopReturn: the head of a for-in or for-of loop that only returns (is it empty?): a use.
-enum : uint8_t { TExported = 1, TInit = 2, TMemberWrite = 4, TLoopReturn = 8 };
+// TParamPlain: a parameter as the list names it; TSetter: a setter's.
+enum : uint8_t { TExported = 1, TInit = 2, TMemberWrite = 4, TLoopReturn = 8, TParamPlain = 16, TSetter = 32 };
 
 struct ScopeTask {
     const Node* n;
@@ -230,7 +231,7 @@ void ScopeBuilder::property(const ScopeTask& t, ScopeRole valueRole)
     else if (valueRole == ScopeRole::Expr)
         push(n->b, t, t.scope, ScopeRole::Expr, 0, t.selfAtom);
     else
-        todo.push_back({n->b, n, t.scope, valueRole, t.kind, t.flags, 0});
+        todo.push_back({n->b, n, t.scope, valueRole, t.kind, uint8_t(t.flags & ~TParamPlain), 0});
 }
 
 void ScopeBuilder::function(const ScopeTask& t, bool method)
@@ -254,8 +255,9 @@ void ScopeBuilder::function(const ScopeTask& t, bool method)
     const size_t mark = list.size();
     for (const Node* p = n->b; p; p = p->next)
         list.push_back(p);
+    const uint8_t setter = method && t.parent && (t.parent->flags & FlSetter) ? TSetter : 0;
     for (size_t i = list.size(); i > mark; --i)
-        todo.push_back({list[i - 1], n, fs, ScopeRole::Bind, VarKind::Param});
+        todo.push_back({list[i - 1], n, fs, ScopeRole::Bind, VarKind::Param, uint8_t(TParamPlain | setter)});
     list.resize(mark);
 }
 
@@ -378,6 +380,7 @@ void ScopeBuilder::bind(const ScopeTask& t)
             decl = t.parent->b;
         const uint32_t v = declare(s, n, t.kind, decl, t.flags & TExported);
         if (t.kind == VarKind::Param && v + 1 == out.vars.size()) {
+            out.vars[v].param = (t.flags & TSetter) ? ParamOfSetter : (t.flags & TParamPlain) ? ParamPlain : ParamInPattern;
             if (lastParam[t.scope] >= 0)
                 out.vars[size_t(lastParam[t.scope])].nextParam = int32_t(v);
             lastParam[t.scope] = int32_t(v);
@@ -388,7 +391,7 @@ void ScopeBuilder::bind(const ScopeTask& t)
     }
     case K::AssignPattern:
         push(n->b, t, t.scope, ScopeRole::Expr);
-        todo.push_back({n->a, t.parent, t.scope, t.role, t.kind, t.flags, 0});
+        todo.push_back({n->a, t.parent, t.scope, t.role, t.kind, uint8_t(t.flags & ~TParamPlain), 0});
         return;
     case K::Property: property(t, t.role); return;
     default: break;
@@ -398,7 +401,7 @@ void ScopeBuilder::bind(const ScopeTask& t)
     eachChild(n, [&](const Node* c) { list.push_back(c); });
     for (size_t i = list.size(); i > mark; --i)
         if (list[i - 1]->kind != K::Hole)
-            todo.push_back({list[i - 1], t.parent, t.scope, t.role, t.kind, t.flags, 0});
+            todo.push_back({list[i - 1], t.parent, t.scope, t.role, t.kind, uint8_t(t.flags & ~TParamPlain), 0});
     list.resize(mark);
 }
 

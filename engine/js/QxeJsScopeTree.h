@@ -28,6 +28,10 @@ enum : uint8_t {
     RefMemberWrite = 32  // the object of a member that is assigned or deleted (ns.x = 1)
 };
 
+// A parameter named alone in the list, one inside a pattern, with a default or rest, or a
+// setter's (whose value must be taken even when unused).
+enum : uint8_t { ParamPlain = 1, ParamInPattern = 2, ParamOfSetter = 3 };
+
 struct Variable {
     uint32_t atom = 0;
     VarKind kind = VarKind::Var;
@@ -38,6 +42,7 @@ struct Variable {
     bool used = false;           // read by something other than its own update or its own body
     int32_t lastWrite = -1;      // the last reference that gives it a value, in its own function
     int32_t nextParam = -1;      // a parameter: the next parameter of its function
+    uint8_t param = 0;           // a parameter: ParamPlain, ParamInPattern or ParamOfSetter
     uint32_t refs = 0;
 };
 
