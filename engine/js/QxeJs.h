@@ -50,6 +50,10 @@ struct JsPlace {
 struct JsPageNames {
     std::unordered_set<std::u16string> declared;
     std::unordered_set<std::u16string> usedElsewhere;
+    // A script of the page that could not be read (another site's, or missing) may declare or use
+    // any name: after one, no name is said to be undefined; with one, no top-level name unused.
+    bool unknownDeclared = false;
+    bool unknownUses = false;
 };
 
 struct JsOptions {

@@ -90,18 +90,23 @@ bool readScriptSource(const Source& page, const std::string& value, std::string&
 // and use (a name used by any other script of the page is no unused declaration).
 struct PageNames {
     std::vector<std::vector<std::u16string>> declared;
+    std::vector<bool> unread;  // a src whose file could not be read
     js::JsPageNames all;
 };
 
 void collectPageNames(const Source& src, const std::vector<PageScript>& scripts, PageNames& names)
 {
     names.declared.resize(scripts.size());
+    names.unread.resize(scripts.size());
     std::vector<std::u16string> used;
     for (size_t i = 0; i < scripts.size(); ++i) {
         const PageScript& script = scripts[i];
         std::string bytes;
-        if (script.kind == PageScript::Source && !readScriptSource(src, script.text, bytes))
+        if (script.kind == PageScript::Source && !readScriptSource(src, script.text, bytes)) {
+            names.unread[i] = true;
+            names.all.unknownDeclared = names.all.unknownUses = true;
             continue;
+        }
         const js::Goal goal = script.kind == PageScript::Module ? js::Goal::Module
                             : script.kind == PageScript::Handler ? js::Goal::Handler : js::Goal::Script;
         used.clear();
@@ -148,12 +153,15 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
         collectPageNames(src, tree.scripts, names);
     js::JsPageNames before;  // what the classic scripts so far declare
     before.usedElsewhere = names.all.usedElsewhere;
+    before.unknownUses = names.all.unknownUses;
     // The scripts come in the order of the page.
     SourcePlaces places(src);
     for (size_t i = 0; i < tree.scripts.size(); ++i) {
         const PageScript& script = tree.scripts[i];
-        if (!names.declared.empty() && (script.kind == PageScript::Classic || script.kind == PageScript::Source))
+        if (!names.declared.empty() && (script.kind == PageScript::Classic || script.kind == PageScript::Source)) {
             before.declared.insert(names.declared[i].begin(), names.declared[i].end());
+            before.unknownDeclared = before.unknownDeclared || names.unread[i];
+        }
         int64_t line = 0;
         int32_t character = 0;
         if (script.kind == PageScript::Source || !places.place(script.offset, line, character))

@@ -42,6 +42,8 @@ bool usedOutside(const Lint& lint, const Variable& v)
 {
     if (lint.scopes->scopes[v.scope].kind != ScopeKind::Global)
         return false;
+    if (lint.context->page && lint.context->page->unknownUses)
+        return true;
     const std::u16string& name = lint.tree.atoms.text(v.atom);
     if (listHas(lint.comments->exported, name))
         return true;
@@ -63,7 +65,7 @@ void reportWrites(Lint& lint, const Node* n, Test test)
 void checkNoUndef(Lint& lint, const Node* n)
 {
     // A handler's names may be its element's, its form's or its document's members.
-    if (n->kind != K::Program || lint.context->goal == Goal::Handler)
+    if (n->kind != K::Program || lint.context->goal == Goal::Handler || (lint.context->page && lint.context->page->unknownDeclared))
         return;
     for (const Reference& r : lint.scopes->refs) {
         if (r.var != -1 || (r.flags & RefTypeof))

@@ -131,6 +131,15 @@ TEST_F(JsEngine, ScriptsOfAPageShareTheirNames)
     EXPECT_EQ(shownScripts(check("page.html", page)),
               "7:13 js.no-undef [javascript] \"later\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n"
               "11:39 js.no-undef [javascript] \"missing\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
+    // After a script of another site, whose names are not known, nothing is said undefined (before
+    // it, the page's own names count), and a top-level function it may call is no unused one.
+    const std::string remote = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
+                               "<script>\nfunction early() { return $; }\nvar first = 1;\n</script>\n"
+                               "<script src=\"https://code.example.org/lib.js\"></script>\n"
+                               "<script>\nfunction initMap() { return $('#map'); }\n</script>\n"
+                               "</head><body><p>x</p></body></html>\n";
+    EXPECT_EQ(shownScripts(check("remote.html", remote)),
+              "6:27 js.no-undef [javascript] \"$\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
     // Without the page, the same script's names are its own.
     EXPECT_EQ(shownScripts(check("alone.js", "function helper(n) { return fromFile(n); }\n")),
               "1:10 js.no-unused-vars [javascript] \"helper\" is declared or given a value but never used (no-unused-vars).\n"
