@@ -55,12 +55,12 @@ std::vector<Operands> orOfAnds(const Lint& lint, const Node* test)
     return out;
 }
 
-bool isSubset(const Operands& a, const Operands& b)
+bool operandsCovered(const Operands& a, const Operands& b)
 {
     return std::all_of(a.begin(), a.end(), [&](const std::u16string& x) { return std::find(b.begin(), b.end(), x) != b.end(); });
 }
 
-bool isNamed(const Lint& lint, const Node* n, std::u16string_view name)
+bool isIdentNamed(const Lint& lint, const Node* n, std::u16string_view name)
 {
     n = unparen(n);
     return n->kind == K::Ident && lint.name(n) == name;
@@ -69,10 +69,10 @@ bool isNamed(const Lint& lint, const Node* n, std::u16string_view name)
 bool isNullOrUndefined(const Lint& lint, const Node* n)
 {
     n = unparen(n);
-    return n->kind == K::Null || isNamed(lint, n, u"undefined") || (n->kind == K::Unary && n->op == Op::Void);
+    return n->kind == K::Null || isIdentNamed(lint, n, u"undefined") || (n->kind == K::Unary && n->op == Op::Void);
 }
 
-const Node* lastItem(const Node* first)
+const Node* lastOfSequence(const Node* first)
 {
     while (first->next)
         first = first->next;
@@ -89,7 +89,7 @@ bool constantNullishness(const Lint& lint, const Node* n)
         return true;
     case K::Ident: return lint.name(n) == u"undefined";
     case K::Assign: return n->op == Op::Assign && constantNullishness(lint, n->b);
-    case K::Sequence: return constantNullishness(lint, lastItem(n->a));
+    case K::Sequence: return constantNullishness(lint, lastOfSequence(n->a));
     default: return false;
     }
 }
@@ -141,7 +141,7 @@ bool constantValue(const Lint& lint, const Node* n, bool inBoolean, int depth)
     }
     case K::Assign:
         return n->op == Op::Assign && constantValue(lint, n->b, inBoolean, depth + 1);
-    case K::Sequence: return constantValue(lint, lastItem(n->a), inBoolean, depth + 1);
+    case K::Sequence: return constantValue(lint, lastOfSequence(n->a), inBoolean, depth + 1);
     default: return false;
     }
 }
@@ -197,7 +197,7 @@ bool alwaysNew(const Lint& lint, const Node* n)
                            [&](const Reference& r) { return r.id == callee && r.var == -1; });
     }
     case K::Assign: return n->op == Op::Assign && alwaysNew(lint, n->b);
-    case K::Sequence: return alwaysNew(lint, lastItem(n->a));
+    case K::Sequence: return alwaysNew(lint, lastOfSequence(n->a));
     case K::Conditional: return alwaysNew(lint, n->b) && alwaysNew(lint, n->c);
     default: return false;
     }
@@ -236,7 +236,7 @@ void checkNoDupeElseIf(Lint& lint, const Node* n)
         const std::vector<Operands> earlier = orOfAnds(lint, parent->a);
         for (std::vector<Operands>& ors : toCheck) {
             ors.erase(std::remove_if(ors.begin(), ors.end(), [&](const Operands& o) {
-                return std::any_of(earlier.begin(), earlier.end(), [&](const Operands& e) { return isSubset(e, o); });
+                return std::any_of(earlier.begin(), earlier.end(), [&](const Operands& e) { return operandsCovered(e, o); });
             }), ors.end());
             if (ors.empty()) {
                 lint.report(n->a);

@@ -19,7 +19,7 @@ struct GlobalName {
 #include "QxeJsGlobals.inc"
 
 // The name as ASCII, or empty when it holds anything else (no global does).
-std::string ascii(std::u16string_view name)
+std::string asciiName(std::u16string_view name)
 {
     std::string out;
     out.reserve(name.size());
@@ -31,7 +31,7 @@ std::string ascii(std::u16string_view name)
     return out;
 }
 
-bool isCommentSpace(char16_t c)
+bool isDirectiveSpace(char16_t c)
 {
     return isJsSpace(c) || isLineBreak(c);
 }
@@ -42,15 +42,15 @@ void commentWords(std::u16string_view body, std::vector<std::u16string>& out)
 {
     size_t i = 0;
     while (i < body.size()) {
-        while (i < body.size() && (isCommentSpace(body[i]) || body[i] == ','))
+        while (i < body.size() && (isDirectiveSpace(body[i]) || body[i] == ','))
             ++i;
         const size_t start = i;
-        while (i < body.size() && !isCommentSpace(body[i]) && body[i] != ',' && body[i] != ':')
+        while (i < body.size() && !isDirectiveSpace(body[i]) && body[i] != ',' && body[i] != ':')
             ++i;
         if (i > start)
             out.emplace_back(body.substr(start, i - start));
         if (i < body.size() && body[i] == ':') {
-            while (i < body.size() && !isCommentSpace(body[i]) && body[i] != ',')
+            while (i < body.size() && !isDirectiveSpace(body[i]) && body[i] != ',')
                 ++i;
         }
     }
@@ -59,10 +59,10 @@ void commentWords(std::u16string_view body, std::vector<std::u16string>& out)
 void readComment(std::u16string_view body, CommentNames& out)
 {
     size_t i = 0;
-    while (i < body.size() && isCommentSpace(body[i]))
+    while (i < body.size() && isDirectiveSpace(body[i]))
         ++i;
     size_t end = i;
-    while (end < body.size() && !isCommentSpace(body[end]))
+    while (end < body.size() && !isDirectiveSpace(body[end]))
         ++end;
     const std::u16string_view word = body.substr(i, end - i);
     const std::u16string_view rest = body.substr(end);
@@ -97,7 +97,7 @@ size_t lineEndAt(std::u16string_view src, size_t at)
 void readDirective(std::u16string_view src, size_t at, std::vector<Silence>& out, std::vector<size_t>& open)
 {
     size_t start = at;
-    while (start > 0 && isCommentSpace(src[start - 1]) && !isLineBreak(src[start - 1]))
+    while (start > 0 && isDirectiveSpace(src[start - 1]) && !isLineBreak(src[start - 1]))
         --start;
     if (start < 2 || src[start - 2] != '/' || (src[start - 1] != '/' && src[start - 1] != '*'))
         return;
@@ -106,7 +106,7 @@ void readDirective(std::u16string_view src, size_t at, std::vector<Silence>& out
     if (close == std::u16string_view::npos)
         return;
     size_t word = at + 7;
-    while (word < close && !isCommentSpace(src[word]))
+    while (word < close && !isDirectiveSpace(src[word]))
         ++word;
     const std::u16string_view kind = src.substr(at + 7, word - at - 7);
     std::u16string_view body = src.substr(word, close - word);
@@ -160,7 +160,7 @@ bool CommentNames::silences(uint32_t at, std::string_view rule) const
 
 uint32_t environmentBit(std::u16string_view name)
 {
-    const std::string key = ascii(name);
+    const std::string key = asciiName(name);
     for (size_t i = 0; i < std::size(GlobalEnvironments); ++i)
         if (key == GlobalEnvironments[i])
             return 1u << i;
@@ -170,7 +170,7 @@ uint32_t environmentBit(std::u16string_view name)
 
 bool isGlobalName(std::u16string_view name, uint32_t environments)
 {
-    const std::string key = ascii(name);
+    const std::string key = asciiName(name);
     if (key.empty())
         return false;
     const auto it = std::lower_bound(std::begin(GlobalNames), std::end(GlobalNames), key,

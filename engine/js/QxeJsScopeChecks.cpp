@@ -10,17 +10,17 @@ namespace qxe::js {
 
 namespace {
 
-bool listHas(const std::vector<std::u16string>& names, const std::u16string& name)
+bool nameListHas(const std::vector<std::u16string>& names, const std::u16string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool knownName(const Lint& lint, const std::u16string& name)
+bool isKnownName(const Lint& lint, const std::u16string& name)
 {
     const LintContext& c = *lint.context;
     if (isGlobalName(name, c.environments | lint.comments->environments | EnvBuiltin))
         return true;
-    if (listHas(lint.comments->globals, name))
+    if (nameListHas(lint.comments->globals, name))
         return true;
     return c.page && c.page->declared.count(name);
 }
@@ -45,7 +45,7 @@ bool usedOutside(const Lint& lint, const Variable& v)
     if (lint.context->page && lint.context->page->unknownUses)
         return true;
     const std::u16string& name = lint.tree.atoms.text(v.atom);
-    if (listHas(lint.comments->exported, name))
+    if (nameListHas(lint.comments->exported, name))
         return true;
     return lint.context->page && lint.context->page->usedElsewhere.count(name);
 }
@@ -71,7 +71,7 @@ void checkNoUndef(Lint& lint, const Node* n)
         if (r.var != -1 || (r.flags & RefTypeof))
             continue;
         const std::u16string& name = lint.name(r.id);
-        if (!knownName(lint, name))
+        if (!isKnownName(lint, name))
             lint.report(r.id, utf8Of(name));
     }
 }
