@@ -378,8 +378,10 @@ void ScopeBuilder::bind(const ScopeTask& t)
         const Node* decl = nullptr;
         if (t.parent && t.parent->kind == K::Declarator && t.parent->b && t.parent->b->kind == K::Function)
             decl = t.parent->b;
+        const size_t before = out.vars.size();
         const uint32_t v = declare(s, n, t.kind, decl, t.flags & TExported);
-        if (t.kind == VarKind::Param && v + 1 == out.vars.size()) {
+        // a parameter named twice (sloppy code allows it) is linked once
+        if (t.kind == VarKind::Param && out.vars.size() > before) {
             out.vars[v].param = (t.flags & TSetter) ? ParamOfSetter : (t.flags & TParamPlain) ? ParamPlain : ParamInPattern;
             if (lastParam[t.scope] >= 0)
                 out.vars[size_t(lastParam[t.scope])].nextParam = int32_t(v);

@@ -259,6 +259,7 @@ const LintCase LintCases[] = {
     {"no-unused-vars", "var ok = 1; alert(ok); let { x, ...rest } = ok; alert(x, rest); f(); function f() {}", ""},
     {"no-unused-vars", "/* exported init */ function init() {} (function named() {})(); var c = class K {}; alert(c);", ""},
     {"no-unused-vars", "var a; // eslint-disable-line no-unused-vars -- kept for later\nvar b; // eslint-disable-line no-undef", "2:5"},
+    {"no-unused-vars", "(function (b, b) {})(); function g(a, a) { return a; } g();", "1:12"},
     {"no-unused-vars", "function f(a, b = a, ...rest) { return rest; } f();", "1:15"},
     {"no-unused-vars", "var o = { set v(value) {} }; class A { set w(x) {} } alert(o, A);", ""},
     {"no-unused-vars", "function isEmpty(o) { for (var k in o) return false; return true; } isEmpty();", ""},
