@@ -22,6 +22,9 @@ bool isKnownName(const Lint& lint, const std::u16string& name)
         return true;
     if (nameListHas(lint.comments->globals, name))
         return true;
+    // a CommonJS module's code is a function's body
+    if ((c.environments & EnvCommonJs) && name == u"arguments")
+        return true;
     return c.page && c.page->declared.count(name);
 }
 

@@ -322,11 +322,11 @@ void ScopeBuilder::loop(const ScopeTask& t)
         push(n->a, t, s, ScopeRole::Assign, used);
 }
 
-// Whether the value of an assignment or update is thrown away: a statement of its own, a for
-// loop's update, or an item of a sequence (x++, y++).
+// Whether the value of an assignment or update is thrown away: a statement of its own, or an item
+// of a sequence other than its last (a for loop's update counts as a use, as ESLint counts it).
 bool valueUnused(const Node* n, const Node* parent)
 {
-    return parent && (parent->kind == K::ExprStmt || parent->kind == K::Sequence || (parent->kind == K::For && parent->c == n));
+    return parent && (parent->kind == K::ExprStmt || (parent->kind == K::Sequence && n->next));
 }
 
 void ScopeBuilder::assignment(const ScopeTask& t)
@@ -391,10 +391,13 @@ void ScopeBuilder::bind(const ScopeTask& t)
             addRef(n, t.scope, uint8_t(RefWrite | RefInit | ((t.flags & TLoopReturn) ? RefRead : 0)));
         return;
     }
-    case K::AssignPattern:
+    case K::AssignPattern: {
+        // a default gives a value
+        const uint8_t init = t.role == ScopeRole::Bind ? TInit : 0;
         push(n->b, t, t.scope, ScopeRole::Expr);
-        todo.push_back({n->a, t.parent, t.scope, t.role, t.kind, uint8_t(t.flags & ~TParamPlain), 0});
+        todo.push_back({n->a, t.parent, t.scope, t.role, t.kind, uint8_t((t.flags & ~TParamPlain) | init), 0});
         return;
+    }
     case K::Property: property(t, t.role); return;
     default: break;
     }
