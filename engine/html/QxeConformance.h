@@ -77,9 +77,10 @@ struct PageJsonBlock {
 
 // A script inside the page: a script element's text (classic or module), an event handler
 // attribute's value (a function's body) or a javascript: URL's script, and the byte offset where
-// it begins in the text parsed.
+// it begins in the text parsed. A script element with src is a Source: its text is the src value,
+// read only for the names it declares.
 struct PageScript {
-    enum Kind { Classic, Module, Handler };
+    enum Kind { Classic, Module, Handler, Url, Source };
     size_t offset;
     std::string text;
     Kind kind;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qxe::js {
@@ -44,25 +45,36 @@ struct JsPlace {
     int32_t column = 1;
 };
 
+// The names the scripts of one page share: what the page's earlier classic scripts declare at
+// their top level (a later script may use them), and what the page's other scripts use (a name
+// they use is no unused declaration).
+struct JsPageNames {
+    std::unordered_set<std::u16string> declared;
+    std::unordered_set<std::u16string> usedElsewhere;
+    // A script of the page that could not be read (another site's, or missing) may declare or use
+    // any name: after one, no name is said to be undefined; with one, no top-level name unused.
+    bool unknownDeclared = false;
+    bool unknownUses = false;
+};
+
 struct JsOptions {
     Goal goal = Goal::Auto;
     JsPlace start;
     bool lint = true;     // the JavaScript Lint group's rules
     bool jshint = false;  // the JSHint group's habits
     bool jslint = false;  // the JSLint group's habits
-    // Names the page's other scripts declare at their top level: assigning them makes no implicit
-    // global.
-    const std::vector<std::u16string>* pageNames = nullptr;
     size_t limit = 100000;
+    bool commonJs = false;              // a CommonJS module: node's globals (require, module, __dirname ...), not a page's
+    const JsPageNames* page = nullptr;  // a page's script: the names of its other scripts
 };
 
 constexpr int MaxNesting = 1000;
 
 std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& options);
 
-// The names a classic script declares at its top level (var, let, const, function, class), which
-// the page's other scripts see; none when it does not parse.
-std::vector<std::u16string> topLevelNames(std::string_view utf8);
+// The names a script declares at its top level (nothing for a module or a handler, whose names
+// stay their own) and the names it uses that it does not declare; nothing when it does not parse.
+void scriptNames(std::string_view utf8, Goal goal, std::vector<std::u16string>& declared, std::vector<std::u16string>& used);
 
 // The group of a script message's id: "javascript", "jshint" or "jslint"; empty for the errors and
 // for ids that are no script message's.

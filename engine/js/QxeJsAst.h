@@ -72,6 +72,7 @@ public:
         return n;
     }
     const std::u16string& text(uint32_t id) const { return names[id]; }
+    size_t size() const { return names.size(); }
 
 private:
     std::deque<std::u16string> names;

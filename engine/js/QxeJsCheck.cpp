@@ -2,10 +2,12 @@
 // mistakes the rules find, as messages at their places.
 #include "QxeJs.h"
 
+#include "QxeJsGlobals.h"
 #include "QxeJsKeywords.h"
 #include "QxeJsLint.h"
 #include "QxeJsParser.h"
 #include "QxeText.h"
+#include "QxeJsScopeTree.h"
 
 #include <algorithm>
 #include <memory>
@@ -145,7 +147,12 @@ std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& optio
     if (!run || !o->early.empty())
         return out;
     std::vector<LintFinding> found;
-    runLint(o->tree, text, found, run | (options.goal == Goal::Handler ? LintHandler : 0), options.pageNames);
+    LintContext context;
+    context.goal = options.goal;
+    context.environments = EnvBuiltin | (options.commonJs ? EnvNode | EnvCommonJs : EnvBrowser);
+    context.page = options.page;
+    context.run = run;
+    runLint(o->tree, text, context, found);
     std::stable_sort(found.begin(), found.end(), [](const LintFinding& a, const LintFinding& b) { return a.at < b.at; });
     for (const LintFinding& f : found) {
         const size_t before = out.size();
@@ -156,17 +163,28 @@ std::vector<JsMessage> checkScript(std::string_view utf8, const JsOptions& optio
     return out;
 }
 
-std::vector<std::u16string> topLevelNames(std::string_view utf8)
+void scriptNames(std::string_view utf8, Goal goal, std::vector<std::u16string>& declared, std::vector<std::u16string>& used)
 {
     std::vector<uint32_t> badBytes;
     const std::u16string text = decodeScript(utf8, badBytes);
-    auto o = std::make_unique<Outcome>();
+    Outcome o;
     bool wantsModule = false;
-    parseAs(text, Goal::Script, *o, wantsModule);
-    std::vector<std::u16string> names;
-    if (!o->failed)
-        programNames(o->tree, names);
-    return names;
+    parseAs(text, goal, o, wantsModule);
+    if (o.failed)
+        return;
+    ScopeTree scopes;
+    analyseScopes(o.tree, scopes);
+    if (goal == Goal::Script && !o.tree.module)
+        for (const Variable& v : scopes.vars)
+            if (v.scope == 0)
+                declared.push_back(o.tree.atoms.text(v.atom));
+    std::vector<bool> seen(o.tree.atoms.size(), false);
+    for (const Reference& r : scopes.refs) {
+        if (r.var != -1 || seen[r.id->atom])
+            continue;
+        seen[r.id->atom] = true;
+        used.push_back(o.tree.atoms.text(r.id->atom));
+    }
 }
 
 }  // namespace qxe::js

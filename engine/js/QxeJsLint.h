@@ -42,14 +42,18 @@ const LintRule& lintRule(int row);
 int lintRuleRow(std::string_view id);
 int lintRuleCount();
 
-// The groups whose rules run, and whether the text is a handler's body (which may assign names
-// that the page's other scripts declare).
-constexpr unsigned LintJavaScript = 1, LintJsHint = 2, LintJsLint = 4, LintHandler = 8;
+// The groups whose rules run.
+constexpr unsigned LintJavaScript = 1, LintJsHint = 2, LintJsLint = 4;
 unsigned lintGroupBit(const char* group);
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run = LintJavaScript,
-             const std::vector<std::u16string>* pageNames = nullptr);
-// The names a tree's program declares at its top level.
-void programNames(const Tree& tree, std::vector<std::u16string>& out);
+// What a script may use besides its own declarations, and the groups whose rules run.
+struct LintContext {
+    Goal goal = Goal::Script;  // of a handler, names may come from its element, form and document
+    uint32_t environments = 0;  // the globals known (QxeJsGlobals.h's bits)
+    const JsPageNames* page = nullptr;
+    unsigned run = LintJavaScript;
+};
+
+void runLint(const Tree& tree, std::u16string_view src, const LintContext& context, std::vector<LintFinding>& out);
 
 }  // namespace qxe::js

@@ -192,7 +192,8 @@ void checkLooseEquality(Lint& lint, const Node* n)
 
 void checkImplicitGlobal(Lint& lint, const Node* n)
 {
-    if (n->kind != K::Program || lint.handler)
+    if (n->kind != K::Program || lint.context->goal == Goal::Handler ||
+        (lint.context->page && lint.context->page->unknownDeclared))
         return;
     const Bindings& b = sharedBindings(lint);
     std::unordered_set<uint32_t> declared;
@@ -213,11 +214,11 @@ void checkImplicitGlobal(Lint& lint, const Node* n)
         eachChild(x, [&](const Node* c) { todo.push_back(c); });
     }
     std::sort(targets.begin(), targets.end(), [](const Node* p, const Node* q) { return p->start < q->start; });
-    std::unordered_set<std::u16string_view> page;
-    if (lint.pageNames)
-        page.insert(lint.pageNames->begin(), lint.pageNames->end());
+    const auto onPage = [&](std::u16string_view name) {
+        return lint.context->page && lint.context->page->declared.count(std::u16string(name));
+    };
     for (const Node* id : targets)
-        if (!declared.count(id->atom) && !writableGlobal(lint.name(id)) && !page.count(lint.name(id)))
+        if (!declared.count(id->atom) && !writableGlobal(lint.name(id)) && !onPage(lint.name(id)))
             lint.report(id, utf8Of(lint.name(id)));
 }
 

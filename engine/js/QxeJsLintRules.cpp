@@ -5,9 +5,13 @@
 
 #include "QxeJsLintChecks.h"
 #include "QxeJsLintHabits.h"
+#include "QxeJsScopeChecks.h"
 #include "qxeapi.h"
 
+#include <algorithm>
 #include <iterator>
+#include <set>
+#include <string_view>
 
 namespace qxe::js {
 
@@ -47,6 +51,16 @@ const RuleRow Rows[] = {
     {{"no-async-promise-executor", QXE_JS_ROW(24), "A Promise's executor should not be async: its errors are lost and the promise never settles (no-async-promise-executor)."}, checkNoAsyncPromiseExecutor},
     {{"no-invalid-regexp", QXE_JS_ROW(25), "Invalid regular expression for RegExp(): {0} (no-invalid-regexp)."}, checkNoInvalidRegexp},
     {{"no-obj-calls", QXE_JS_ROW(26), "\"{0}\" is not a function: it cannot be called (no-obj-calls)."}, checkNoObjCalls},
+    {{"no-undef", QXE_JS_ROW(27), "\"{0}\" is not defined: no declaration, global or /* global */ comment gives it (no-undef)."}, checkNoUndef},
+    {{"no-unused-vars", QXE_JS_ROW(28), "\"{0}\" is declared or given a value but never used (no-unused-vars)."}, checkNoUnusedVars},
+    {{"no-const-assign", QXE_JS_ROW(29), "\"{0}\" is a constant: it cannot be assigned (no-const-assign)."}, checkNoConstAssign},
+    {{"no-func-assign", QXE_JS_ROW(30), "\"{0}\" is a function declaration: assigning to it loses the function (no-func-assign)."}, checkNoFuncAssign},
+    {{"no-class-assign", QXE_JS_ROW(31), "\"{0}\" is a class declaration: assigning to it loses the class (no-class-assign)."}, checkNoClassAssign},
+    {{"no-import-assign", QXE_JS_ROW(32), "\"{0}\" is an import: it cannot be assigned or changed (no-import-assign)."}, checkNoImportAssign},
+    {{"constructor-super", QXE_JS_ROW(33), "{0} (constructor-super)."}, checkConstructorSuper},
+    {{"no-this-before-super", QXE_JS_ROW(34), "\"{0}\" is used before \"super()\" is called (no-this-before-super)."}, checkNoThisBeforeSuper},
+    {{"no-dupe-else-if", QXE_JS_ROW(35), "This else-if can never run: an earlier test of the chain already covers it (no-dupe-else-if)."}, checkNoDupeElseIf},
+    {{"no-constant-binary-expression", QXE_JS_ROW(36), "The outcome is always the same: {0} (no-constant-binary-expression)."}, checkNoConstantBinaryExpression},
     // The JSHint group: its default warnings and the options most projects set (eqeqeq, undef,
     // unused, shadow: outer).
     {{"jshint.eqeqeq", QXE_JS_ROW(40), "Expected \"===\" or \"!==\" and instead saw {0}: it converts its operands' types first (jshint.eqeqeq).", "jshint"}, checkLooseEquality},
@@ -72,6 +86,52 @@ const RuleRow Rows[] = {
     {{"jslint.plusplus", QXE_JS_ROW(58), "Unexpected \"{0}\": write \"+= 1\" or \"-= 1\" (jslint.plusplus).", "jslint"}, checkIncrement},
 };
 #undef QXE_JS_ROW
+
+// Rules of the three groups that name one fault: where more than one finds it at one place, the
+// message said is the first group's (JavaScript Lint, then JSHint, then JSLint: the table's order).
+constexpr std::string_view SameFaults[][3] = {
+    {"no-undef", "jshint.undef", "jslint.undeclared"},
+    {"no-unused-vars", "jshint.unused", "jslint.unused"},
+    {"", "jshint.eqeqeq", "jslint.eqeq"},
+    {"", "jshint.with", "jslint.with"},
+    {"", "jshint.evil", "jslint.eval"},
+    {"", "jshint.shadow", "jslint.shadow"},
+    {"", "jshint.asi", "jslint.semicolon"},
+    {"", "jshint.nonew", "jslint.new"},
+};
+
+int sameFaultOf(int row)
+{
+    for (size_t f = 0; f < std::size(SameFaults); ++f)
+        for (std::string_view id : SameFaults[f])
+            if (!id.empty() && id == Rows[row].rule.id)
+                return int(f);
+    return -1;
+}
+
+// Keeps one finding of a fault the groups' rules share, the one of the earliest row.
+void dropSameFaults(std::vector<LintFinding>& out, size_t first)
+{
+    std::vector<size_t> order;
+    for (size_t i = first; i < out.size(); ++i)
+        if (sameFaultOf(out[i].rule) >= 0)
+            order.push_back(i);
+    if (order.size() < 2)
+        return;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return out[a].rule < out[b].rule; });
+    std::set<std::pair<int, uint32_t>> said;
+    std::vector<bool> gone(out.size(), false);
+    for (size_t i : order)
+        gone[i] = !said.emplace(sameFaultOf(out[i].rule), out[i].at).second;
+    size_t kept = first;
+    for (size_t i = first; i < out.size(); ++i)
+        if (!gone[i]) {
+            if (kept != i)
+                out[kept] = std::move(out[i]);
+            ++kept;
+        }
+    out.resize(kept);
+}
 
 }  // namespace
 
@@ -107,19 +167,26 @@ unsigned lintGroupBit(const char* group)
     return g == "jshint" ? LintJsHint : g == "jslint" ? LintJsLint : LintJavaScript;
 }
 
-void runLint(const Tree& tree, std::u16string_view src, std::vector<LintFinding>& out, unsigned run,
-             const std::vector<std::u16string>* pageNames)
+void runLint(const Tree& tree, std::u16string_view src, const LintContext& context, std::vector<LintFinding>& out)
 {
     std::vector<std::pair<int, LintCheck>> checks;
     for (int i = 0; i < lintRuleCount(); ++i)
-        if (Rows[i].check && (run & lintGroupBit(Rows[i].rule.group)))
+        if (Rows[i].check && (context.run & lintGroupBit(Rows[i].rule.group)))
             checks.emplace_back(i, Rows[i].check);
     if (checks.empty())
         return;
-    Lint lint{tree, src, out, {}, 0};
-    lint.handler = (run & LintHandler) != 0;
-    lint.pageNames = pageNames;
+    ScopeTree scopes;
+    analyseScopes(tree, scopes);
+    CommentNames comments;
+    readNameComments(src, comments);
+    const size_t first = out.size();
+    Lint lint{tree, src, out, {}, 0, &scopes, &context, &comments};
     lintRun(lint, checks);
+    if (!comments.silenced.empty())
+        out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
+                                 [&](const LintFinding& f) { return comments.silences(f.at, Rows[f.rule].rule.id); }),
+                  out.end());
+    dropSameFaults(out, first);
 }
 
 }  // namespace qxe::js

@@ -2,7 +2,9 @@
 // rules share. Internal to engine/js.
 #pragma once
 
+#include "QxeJsGlobals.h"
 #include "QxeJsLint.h"
+#include "QxeJsScopeTree.h"
 
 #include <memory>
 #include <string>
@@ -17,8 +19,9 @@ struct Lint {
     std::vector<LintFinding>& out;
     std::vector<const Node*> ancestors;  // from the program down to the node's parent
     int row = 0;                         // the rule being run
-    bool handler = false;                // the text is an event handler's body
-    const std::vector<std::u16string>* pageNames = nullptr;  // what the page's other scripts declare
+    const ScopeTree* scopes = nullptr;   // declarations and references, for the rules of names
+    const LintContext* context = nullptr;
+    const CommentNames* comments = nullptr;
     std::shared_ptr<const void> shared = nullptr;  // what several checks of the run read, made by the first
 
     void report(const Node* at, const std::string& word = {});

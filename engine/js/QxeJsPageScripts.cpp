@@ -83,11 +83,18 @@ void collectPageScripts(const GumboNode& node, const std::string& name, std::str
             continue;
         // The URL's script is percent-decoded, as a browser runs it.
         const std::string script = percentDecoded(value.substr(lead + 11));
-        out.push_back({offset + lead + 11, script, PageScript::Classic});
+        out.push_back({offset + lead + 11, script, PageScript::Url});
     }
-    if (name != "script" || e.tag_namespace != GUMBO_NAMESPACE_HTML || e.children.length != 1 || scriptAttribute(e, "src"))
+    if (name != "script" || e.tag_namespace != GUMBO_NAMESPACE_HTML)
         return;
     const int kind = scriptKind(e);
+    if (const GumboAttribute* src = scriptAttribute(e, "src")) {
+        if (kind == PageScript::Classic && insideText(src->original_value.data, text))
+            out.push_back({valueOffset(*src, text), src->value, PageScript::Source});
+        return;
+    }
+    if (e.children.length != 1)
+        return;
     const auto* child = static_cast<const GumboNode*>(e.children.data[0]);
     if (kind < 0 || (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE && child->type != GUMBO_NODE_CDATA))
         return;

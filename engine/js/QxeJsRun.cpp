@@ -72,6 +72,51 @@ js::Goal goalOfName(std::u16string_view name)
     return js::Goal::Auto;
 }
 
+// The file of a script element's src beside the page, when it names one: a relative path without
+// a scheme, its query and fragment left off.
+bool readScriptSource(const Source& page, const std::string& value, std::string& bytes)
+{
+    constexpr size_t MaxSourceBytes = 4 << 20;
+    std::string path = value.substr(0, value.find_first_of("?#"));
+    if (!page.fromFile || path.empty() || path[0] == '/' || path.find(':') != std::string::npos)
+        return false;
+    path = percentDecoded(path);
+    const size_t slash = page.path.rfind('/');
+    path = (slash == std::string::npos ? std::string() : page.path.substr(0, slash + 1)) + path;
+    return readFileBytes(path, bytes) && bytes.size() <= MaxSourceBytes;
+}
+
+// The names each script of a page declares at its top level, and the names all of them declare
+// and use (a name used by any other script of the page is no unused declaration).
+struct PageNames {
+    std::vector<std::vector<std::u16string>> declared;
+    std::vector<bool> unread;  // a src whose file could not be read
+    js::JsPageNames all;
+};
+
+void collectPageNames(const Source& src, const std::vector<PageScript>& scripts, PageNames& names)
+{
+    names.declared.resize(scripts.size());
+    names.unread.resize(scripts.size());
+    std::vector<std::u16string> used;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const PageScript& script = scripts[i];
+        std::string bytes;
+        if (script.kind == PageScript::Source && !readScriptSource(src, script.text, bytes)) {
+            names.unread[i] = true;
+            names.all.unknownDeclared = names.all.unknownUses = true;
+            continue;
+        }
+        const js::Goal goal = script.kind == PageScript::Module ? js::Goal::Module
+                            : script.kind == PageScript::Handler ? js::Goal::Handler : js::Goal::Script;
+        used.clear();
+        js::scriptNames(script.kind == PageScript::Source ? bytes : script.text, goal, names.declared[i], used);
+        if (script.kind == PageScript::Classic || script.kind == PageScript::Source)
+            names.all.declared.insert(names.declared[i].begin(), names.declared[i].end());
+        names.all.usedElsewhere.insert(used.begin(), used.end());
+    }
+}
+
 }  // namespace
 
 bool javaScriptLintOn(const Settings& s)
@@ -100,6 +145,7 @@ void scriptDocumentMessages(const Settings& s, const JobData& job, const Source&
     js::JsOptions options;
     options.goal = goalOfName(job.text(QXEJobTextFile));
     setLintGroups(s, options);
+    options.commonJs = iendsWith(job.text(QXEJobTextFile), u".cjs");
     options.limit = scriptMessageLimit(s);
     appendScriptMessages(filter, js::checkScript(text, options), out);
 }
@@ -109,30 +155,34 @@ void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, cons
     if (tree.scripts.empty())
         return;
     ScriptFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
-    // The JSHint and JSLint habits know what every classic script of the page declares, since
-    // scripts share their globals.
     js::JsOptions groups;
     setLintGroups(s, groups);
-    std::vector<std::u16string> pageNames;
-    if (groups.jshint || groups.jslint)
-        for (const PageScript& script : tree.scripts)
-            if (script.kind == PageScript::Classic)
-                for (std::u16string& name : js::topLevelNames(script.text))
-                    pageNames.push_back(std::move(name));
+    PageNames names;
+    if ((groups.lint || groups.jshint || groups.jslint) && tree.scripts.size() > 1)
+        collectPageNames(src, tree.scripts, names);
+    js::JsPageNames before;  // what the classic scripts so far declare
+    before.usedElsewhere = names.all.usedElsewhere;
+    before.unknownUses = names.all.unknownUses;
     // The scripts come in the order of the page.
     SourcePlaces places(src);
-    for (const PageScript& script : tree.scripts) {
+    for (size_t i = 0; i < tree.scripts.size(); ++i) {
+        const PageScript& script = tree.scripts[i];
+        if (!names.declared.empty() && (script.kind == PageScript::Classic || script.kind == PageScript::Source)) {
+            before.declared.insert(names.declared[i].begin(), names.declared[i].end());
+            before.unknownDeclared = before.unknownDeclared || names.unread[i];
+        }
         int64_t line = 0;
         int32_t character = 0;
-        if (!places.place(script.offset, line, character))
+        if (script.kind == PageScript::Source || !places.place(script.offset, line, character))
             continue;
         js::JsOptions options;
         options.goal = script.kind == PageScript::Module ? js::Goal::Module
-                     : script.kind == PageScript::Classic ? js::Goal::Script : js::Goal::Handler;
+                     : script.kind == PageScript::Handler ? js::Goal::Handler : js::Goal::Script;
         options.start = {line, character};
         setLintGroups(s, options);
         options.limit = scriptMessageLimit(s);
-        options.pageNames = &pageNames;
+        // A classic script runs when met; modules, handlers and URLs after the whole page is read.
+        options.page = script.kind == PageScript::Classic ? &before : &names.all;
         appendScriptMessages(filter, js::checkScript(script.text, options), out);
     }
 }

@@ -212,10 +212,14 @@ TEST_F(EndToEnd, AScriptIsCheckedAsJavaScript)
         int statusR2;
         const char* report;
     } cases[] = {
-        {"app.js", "let x = 1;\n", 0, 0, ""},
+        {"app.js", "let x = 1;\nalert(x);\n", 0, 0, ""},
         {"total.js", "var total = Math.max(1, 2;\n", 1, 1, "Error in line 1 at character 26: \",\" or \")\" is missing before this.\n"},
-        {"keys.js", "\nvar o = { a: 1, a: 2 };\n", 0, 1,
-         "Warning in line 2 at character 17: The key \"a\" is given twice in this object (no-dupe-keys).\n"},
+        {"keys.js", "\nalert({ a: 1, a: 2 });\n", 0, 1,
+         "Warning in line 2 at character 15: The key \"a\" is given twice in this object (no-dupe-keys).\n"},
+        {"names.js", "var n = 1, unused;\nalert(n + m);\n", 0, 2,
+         "Warning in line 1 at character 12: \"unused\" is declared or given a value but never used (no-unused-vars).\n"
+         "Warning in line 2 at character 11: \"m\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n"},
+        {"node.cjs", "module.exports = require(\"./x\") + __dirname;\n", 0, 0, ""},
         {"lib.mjs", "await 1;\nexport const a = 1;\n", 0, 0, ""},
         {"lib.cjs", "export const a = 1;\n", 1, 1,
          "Error in line 1 at character 1: \"import\" and \"export\" may stand only in a module.\n"},

@@ -327,17 +327,18 @@ TEST_F(ReportRuns, GroupsSwitchTheStoredSettingsForTheLineOnly)
 }
 
 // The JSHint and JSLint groups are off by default, on for one line with -groups, and on for every
-// line when the settings store them so.
+// line when the settings store them so; a fault both name is one message.
 TEST_F(ReportRuns, ScriptHabitGroupsFollowGroupsAndTheStoredSettings)
 {
-    page("loose.js", "let n = 0;\nif (n == 1) f(n);\n");
+    page("loose.js", "let n = 0;\nif (n == 1) alert(n);\n");
     const std::string jshint = "Warning in line 2 at character 5: Expected \"===\" or \"!==\" and instead saw \"==\": "
                                "it converts its operands' types first (jshint.eqeqeq).\n";
     const std::string jslint = "Warning in line 2 at character 5: Expected \"===\" or \"!==\" and instead saw \"==\" "
                                "(jslint.eqeq).\n";
     EXPECT_EQ(qmvcmd({"-E(stdout)", "loose.js"}).out, "");
     EXPECT_EQ(qmvcmd({"-groups", "jshint", "-E(stdout)", "loose.js"}).out, jshint);
-    EXPECT_EQ(qmvcmd({"-groups", "jshint,jslint", "-E(stdout)", "loose.js"}).out, jshint + jslint);
+    // A fault both groups name is said once, by JSHint's rule.
+    EXPECT_EQ(qmvcmd({"-groups", "jshint,jslint", "-E(stdout)", "loose.js"}).out, jshint);
 
     const std::string settings = user.dir.file("engine/Default.qxecfg");
     std::string stored = readFile(settings);

@@ -489,7 +489,7 @@ TEST_F(Conformance, AnOlderDoctypeBringsNoAdviceOfTheOlderHtml)
     const std::string text =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
         "<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>\n<style>p { color: red }</style>\n"
-        "<script>var x = 1;</script></head><body>\n<table><tr><td>x</td></tr></table>\n</body></html>\n";
+        "<script>var x = 1; alert(x);</script></head><body>\n<table><tr><td>x</td></tr></table>\n</body></html>\n";
     const int64_t results = validateText(configuration, text, QXEModeFull);
     ASSERT_GE(results, 0);
     EXPECT_EQ(reportOf(results), "Error in line 1 at character 1: Obsolete document type declaration: an HTML document "

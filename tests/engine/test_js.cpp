@@ -181,6 +181,7 @@ struct LintCase {
     const char* rule;
     const char* code;
     const char* at;
+    bool commonJs = false;  // checked as a .cjs document
 };
 
 const LintCase LintCases[] = {
@@ -284,6 +285,62 @@ const LintCase LintCases[] = {
     {"jslint.var", "let a = 1; const b = 2; for (let i of a) ;", ""},
     {"jslint.plusplus", "for (let i = 0; i < n; i++) ;", "1:24"},
     {"jslint.plusplus", "for (let i = 0; i < n; i += 1) x = +y + +z;", ""},
+    {"no-undef", "function f() {\n  return count + 1;\n}\nf();", "2:10"},
+    {"no-undef", "total = 0;", "1:1"},
+    {"no-undef", "if (typeof jQuery === 'undefined') document.title = String(window.innerWidth);", ""},
+    {"no-undef", "/* global app, lib:writable */ /* eslint-env jquery */ app.go(lib, $);", ""},
+    {"no-undef", "f(); function f() { return arguments.length + g(); var g = () => h; let h; }", ""},
+    {"no-undef", "class A { m() { return A; } } new A(); try { A.x(); } catch ({ message }) { alert(message); }", ""},
+    {"no-undef", "{ let inner = 1; alert(inner); } alert(inner);", "1:40"},
+    {"no-undef", "var x = require('x');", "1:9"},
+    {"no-undef", "var x = require('x'); process.exit(x(document));", "1:38", true},
+    {"no-undef", "module.exports = require('x') + __dirname + Buffer.from('a') + arguments.length;", "", true},
+    {"no-undef", "// eslint-disable-next-line no-undef\nmissing();\n/* eslint-disable no-undef */ other(); /* eslint-enable */\nthird();", "4:1"},
+    {"no-unused-vars", "var a = 1;\nvar b = 2;\nalert(a);", "2:5"},
+    {"no-unused-vars", "function f(a, b) { return a; }\nf();", "1:15"},
+    {"no-unused-vars", "function f(a, b) { return b; } f(); try { f(); } catch (e) {}", "1:57"},
+    {"no-unused-vars", "var n = 0;\nn++;\nn += 1;\nn = n + 1;", "4:1"},
+    {"no-unused-vars", "function loop() { loop(); }", "1:10"},
+    {"no-unused-vars", "var ok = 1; alert(ok); let { x, ...rest } = ok; alert(x, rest); f(); function f() {}", ""},
+    {"no-unused-vars", "/* exported init */ function init() {} (function named() {})(); var c = class K {}; alert(c);", ""},
+    {"no-unused-vars", "var a; // eslint-disable-line no-unused-vars -- kept for later\nvar b; // eslint-disable-line no-undef", "2:5"},
+    {"no-unused-vars", "(function (a, b = 1) {})(); function g(n) { for (var i = 0, j = n; ; i++, j--) ; } g();", "1:15"},
+    {"no-unused-vars", "(function (b, b) {})(); function g(a, a) { return a; } g();", "1:12"},
+    {"no-unused-vars", "function f(a, b = a, ...rest) { return rest; } f();", "1:15"},
+    {"no-unused-vars", "var o = { set v(value) {} }; class A { set w(x) {} } alert(o, A);", ""},
+    {"no-unused-vars", "function isEmpty(o) { for (var k in o) return false; return true; } isEmpty();", ""},
+    {"no-unused-vars", "var i = 0; while (i < 3) i++; for (const k in window) alert(k); alert(i);", ""},
+    {"no-const-assign", "const a = 1;\na = 2;", "2:1"},
+    {"no-const-assign", "const b = {}; b.x = 1; for (const k of [b]) alert(k);", ""},
+    {"no-const-assign", "const c = 0; [c] = [1]; alert(c);", "1:15"},
+    {"no-func-assign", "function f() {}\nf = 1;", "2:1"},
+    {"no-func-assign", "var g = function h() { h = 1; }; g();", "1:24"},
+    {"no-func-assign", "var f = function () {}; f = 2; function g(f) { f = 1; return f; } g();", ""},
+    {"no-class-assign", "class A {}\nA = 0;", "2:1"},
+    {"no-class-assign", "class B { m() { B = 0; } } new B().m();", "1:17"},
+    {"no-class-assign", "let C = class {}; C = 0; class D { m(D) { D = 1; return D; } } new D().m(C);", ""},
+    {"no-import-assign", "import a from 'a';\na = 1;", "2:1"},
+    {"no-import-assign", "import * as ns from 'ns';\nns.x = 1;", "2:1"},
+    {"no-import-assign", "import { b } from 'b';\nb.x = 1; export { b };", ""},
+    {"constructor-super", "class A extends B {\n  constructor() {}\n}", "2:3"},
+    {"constructor-super", "class A extends B { constructor(a) { if (a) super(); } }", "1:21"},
+    {"constructor-super", "class A extends null { constructor() { super(); } }", "1:40"},
+    {"constructor-super", "class A extends B { constructor(a) { if (a) { super(1); } else { super(2); } } }", ""},
+    {"constructor-super", "class A extends B { constructor(a) { if (!a) return {}; super(); } } class C { constructor() {} }", ""},
+    {"no-this-before-super", "class A extends B {\n  constructor() {\n    this.a = 1;\n    super();\n  }\n}", "3:5"},
+    {"no-this-before-super", "class A extends B { constructor() { super(this.x); } }", "1:43"},
+    {"no-this-before-super", "class A extends B { constructor() { super(); this.a = () => this; } } class C { constructor() { this.c = 1; } }", ""},
+    {"no-dupe-else-if", "if (a) f();\nelse if (b) g();\nelse if (a) h();", "3:10"},
+    {"no-dupe-else-if", "if (a || b) f(); else if (a) g();", "1:27"},
+    {"no-dupe-else-if", "if (a && b) f(); else if (a) g(); else if (b) h();", ""},
+    {"no-dupe-else-if", "if (a) f(); else if (b && a) g();", "1:22"},
+    {"no-constant-binary-expression", "x = a + b ?? c;", "1:5"},
+    {"no-constant-binary-expression", "if (x === []) f();", "1:11"},
+    {"no-constant-binary-expression", "if (!foo == null) f();", "1:5"},
+    {"no-constant-binary-expression", "x = a ?? b; y = a || {}; if (z === null || w == undefined) f();", ""},
+    {"no-constant-binary-expression", "if (typeof /./ != 'function' && x) f();", "1:5"},
+    {"no-constant-binary-expression", "if ((p = new RegExp(s)) && p.test(t)) f();", "1:6"},
+    {"no-constant-binary-expression", "if (x === new Set()) f(); function g(Set) { return x === new Set(); }", "1:11"},
 };
 
 }  // namespace
@@ -293,9 +350,12 @@ TEST(JsLint, EachRuleFindsItsMistakeAndLetsCorrectCodePass)
     for (const LintCase& c : LintCases) {
         SCOPED_TRACE(std::string(c.rule) + ": " + c.code);
         JsOptions options;
-        options.goal = Goal::Script;
+        options.goal = Goal::Auto;
+        options.commonJs = c.commonJs;
         options.jshint = std::string_view(c.rule).substr(0, 7) == "jshint.";
         options.jslint = std::string_view(c.rule).substr(0, 7) == "jslint.";
+        // A habit's own verdict: with JavaScript Lint on, a fault both name is said by its rule.
+        options.lint = !options.jshint && !options.jslint;
         std::string found;
         for (const JsMessage& m : checkScript(c.code, options)) {
             EXPECT_FALSE(m.error) << m.text;
@@ -360,12 +420,13 @@ TEST(JsLimits, DeepNestingAndLargeInputEndWithAnAnswer)
         EXPECT_EQ(found.back().rule, c.rule);
     }
     // A long chain of operators and members, one megabyte on a line, and a large bundle.
-    std::string chain = "x = a";
+    std::string chain = "var a = {}; console.log(a";
     for (int i = 0; i < 100000; ++i)
         chain += i % 2 ? " + a" : ".b";
+    chain += ");";
     std::string bundle;
     while (bundle.size() < (size_t{8} << 20))
-        bundle += "function f" + std::to_string(bundle.size()) + "(a, b) { if (a < b) { return [a, b].map(x => x * 2); } return {a, b}; }\n";
+        bundle += "window.f" + std::to_string(bundle.size()) + " = function (a, b) { if (a < b) { return [a, b].map(x => x * 2); } return {a, b}; };\n";
     for (const std::string* text : {&chain, &bundle}) {
         auto run = std::async(std::launch::async, [&] { return checkScript(*text, JsOptions{}); });
         ASSERT_EQ(run.wait_for(std::chrono::seconds(120)), std::future_status::ready);

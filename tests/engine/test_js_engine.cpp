@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,8 @@ TEST_F(JsEngine, OneFaultIsFoundInAFileAScriptElementAndAHandlerAlike)
 // points at; the group switched off leaves the errors alone.
 TEST_F(JsEngine, LikelyMistakesFollowTheJavaScriptLintGroup)
 {
-    const std::string script = "var o = {\n  a: 1,\n  a: 2\n};\nlet b; let b;\n";
-    const std::string lint = "var o = {\n  a: 1,\n  a: 2\n};\n";
+    const std::string script = "alert({\n  a: 1,\n  a: 2\n});\nlet b; let b;\n";
+    const std::string lint = "alert({\n  a: 1,\n  a: 2\n});\n";
     auto msgs = check("lint.js", lint);
     ASSERT_EQ(msgs.size(), 1u) << shownScripts(msgs);
     EXPECT_EQ(msgs[0].type, QXETypeWarning);
@@ -124,15 +125,23 @@ TEST_F(JsEngine, JsHintAndJsLintHabitsFollowTheirGroups)
         rules += std::to_string(m.line) + ":" + std::to_string(m.character) + " " + m.rule + " [" + m.group + "]\n";
     EXPECT_EQ(rules, "1:1 js.jslint.var [jslint]\n2:5 js.jslint.eqeq [jslint]\n2:13 js.jslint.plusplus [jslint]\n");
     ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordJSHint, QXEConfigGroupOn, 1), 0);
+    // One fault the groups share is one message, the first group's: JavaScript Lint's no-undef,
+    // else JSHint's habit.
     const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
                              "<script>let count = 0;</script>\n</head><body>\n"
                              "<button type=\"button\" onclick=\"count = count + 1;\">+</button>\n"
                              "<script>count = 2; total = count;</script>\n</body></html>\n";
     EXPECT_EQ(shownScripts(check("page.html", page)),
+              "8:20 js.no-undef [javascript] \"total\" is not defined: no declaration, global or /* global */ comment "
+              "gives it (no-undef).\n");
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordJavaScriptLint, QXEConfigJavaScriptLintOn, 0), 0);
+    EXPECT_EQ(shownScripts(check("page.html", page)),
               "8:20 js.jshint.undef [jshint] \"total\" is assigned but declared nowhere in the script: it becomes an "
-              "implicit global (jshint.undef).\n"
-              "8:20 js.jslint.undeclared [jslint] Undeclared \"total\": an assignment to it makes an implicit global "
-              "(jslint.undeclared).\n");
+              "implicit global (jshint.undef).\n");
+    EXPECT_EQ(shownScripts(check("habits.js", script)), "1:1 js.jslint.var [jslint] Unexpected \"var\": use \"let\" or \"const\" (jslint.var).\n"
+                                                        "2:5 js.jshint.eqeqeq [jshint] Expected \"===\" or \"!==\" and instead saw \"==\": it "
+                                                        "converts its operands' types first (jshint.eqeqeq).\n"
+                                                        "2:13 js.jslint.plusplus [jslint] Unexpected \"++\": write \"+= 1\" or \"-= 1\" (jslint.plusplus).\n");
 }
 
 // Script types that are data, scripts with src and text/template blocks are left alone; a module
@@ -143,7 +152,37 @@ TEST_F(JsEngine, OnlyScriptsThatRunAreJudged)
                              "<script type=\"application/json\">{\"a\": [1, 2]}</script>\n"
                              "<script type=\"text/template\"><p>{{ name ( }}</p></script>\n"
                              "<script type=\"module\">import x from \"./x.mjs\"; await x();</script>\n"
-                             "<script type=\"text/javascript\">if (a) { b(); }</script>\n"
+                             "<script type=\"text/javascript\">function go(a) { if (a) { alert(a); } }</script>\n"
                              "</head><body><a href=\"javascript:go(1,)\">x</a> <a href=\"javascript:go(1 2)\">y</a></body></html>\n";
     EXPECT_EQ(shownScripts(check("page.html", page)), "9:73 js.syntax [] \",\" or \")\" is missing before this.\n");
+}
+
+// The classic scripts of a page share their names: a later script calls what an earlier one or a
+// local src file declares, and a name another script or a handler uses is no unused declaration.
+// A name declared nowhere, or only by a later script, is flagged at its place in the page.
+TEST_F(JsEngine, ScriptsOfAPageShareTheirNames)
+{
+    std::filesystem::create_directories(dir.file("lib"));
+    dir.write("lib/util.js", "function fromFile(x) { return x * 2; }\n");
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
+                             "<script src=\"lib/util.js?v=2\"></script>\n"
+                             "<script>\nvar early = later();\nfunction helper(n) { return fromFile(n); }\n</script>\n"
+                             "<script>\nfunction later() { return helper(1) + missing; }\n</script>\n"
+                             "</head><body><button onclick=\"alert(early)\">b</button></body></html>\n";
+    EXPECT_EQ(shownScripts(check("page.html", page)),
+              "7:13 js.no-undef [javascript] \"later\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n"
+              "11:39 js.no-undef [javascript] \"missing\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
+    // After a script of another site, whose names are not known, nothing is said undefined (before
+    // it, the page's own names count), and a top-level function it may call is no unused one.
+    const std::string remote = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n"
+                               "<script>\nfunction early() { return $; }\nvar first = 1;\n</script>\n"
+                               "<script src=\"https://code.example.org/lib.js\"></script>\n"
+                               "<script>\nfunction initMap() { return $('#map'); }\n</script>\n"
+                               "</head><body><p>x</p></body></html>\n";
+    EXPECT_EQ(shownScripts(check("remote.html", remote)),
+              "6:27 js.no-undef [javascript] \"$\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
+    // Without the page, the same script's names are its own.
+    EXPECT_EQ(shownScripts(check("alone.js", "function helper(n) { return fromFile(n); }\n")),
+              "1:10 js.no-unused-vars [javascript] \"helper\" is declared or given a value but never used (no-unused-vars).\n"
+              "1:29 js.no-undef [javascript] \"fromFile\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
 }
