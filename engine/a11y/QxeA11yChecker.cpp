@@ -68,9 +68,10 @@ bool placeholderTitle(std::string_view title) { return inPlaceholders(Placeholde
 
 }  // namespace
 
+// A group that is on reports in every mode; the mode's severities filter its messages.
 bool accessibilityChecked(int32_t mode, bool groupOn)
 {
-    return mode == QXEModeAccessibility || (mode == QXEModeFull && groupOn);
+    return mode == QXEModeAccessibility || groupOn;
 }
 
 void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out)

@@ -13,43 +13,55 @@ using programtest::Outcome;
 
 constexpr const char* AltFailure = "[WCAG 2.2 A, 1.1.1; F65]";
 constexpr const char* MarkupError = "<img> lacks \"alt\" attribute";
+constexpr const char* EmptyHeading = "The heading is empty";
 
 class Modes : public ::testing::Test {
 protected:
     Outcome qmvcmd(const std::vector<std::string>& arguments) { return programtest::run(QMVCMD_PROGRAM, arguments); }
-    // A page whose one fault is an image without a text alternative.
+    // A page whose one fault is an image without a text alternative (an error), and whose empty
+    // heading is accessibility advice (a warning).
     std::string page()
     {
         return user.dir.write("page.html", "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Page</title></head>\n"
-                                           "<body>\n<main><h1>Page</h1>\n<img src=\"cat.png\">\n</main>\n</body>\n</html>\n");
+                                           "<body>\n<main><h1>Page</h1>\n<img src=\"cat.png\">\n<h2></h2>\n</main>\n</body>\n</html>\n");
     }
     IsolatedUser user;
 };
 
+// The accessibility group, on by default, reports in every mode, each mode letting through its
+// severities: the missing alternative (an error) always, the empty heading (advice) not in the
+// errors-only mode; the accessibility mode reports the group even when it is off.
 TEST_F(Modes, AModeIsChosenByNumberOrByItsName)
 {
     const std::string p = page();
     const struct {
         std::vector<std::string> mode;
-        bool accessibility;
+        bool accessibility, advice;
     } cases[] = {
-        {{}, true},  // the full mode, with the accessibility group on as it is by default
-        {{"-mode", "0"}, true},
-        {{"-mode", "3"}, true},
-        {{"-mode", "Accessibility"}, true},
-        {{"-mode", "accessibility"}, true},
-        {{"-mode", "2"}, false},
-        {{"-mode", "Errors only"}, false},
-        {{"-mode", "errors and warnings"}, false},
+        {{}, true, true},  // the full mode, with the accessibility group on as it is by default
+        {{"-mode", "0"}, true, true},
+        {{"-mode", "3"}, true, true},
+        {{"-mode", "Accessibility"}, true, true},
+        {{"-mode", "accessibility"}, true, true},
+        {{"-mode", "2"}, true, false},
+        {{"-mode", "Errors only"}, true, false},
+        {{"-mode", "errors and warnings"}, true, true},
+        {{"-groups", "no-accessibility", "-mode", "2"}, false, false},
+        {{"-groups", "no-accessibility", "-mode", "0"}, false, false},
+        {{"-groups", "no-accessibility", "-mode", "3"}, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode.empty() ? std::string("no mode") : c.mode[1]);
+        std::string named;
+        for (const std::string& a : c.mode)
+            named += a + " ";
+        SCOPED_TRACE(c.mode.empty() ? std::string("no mode") : named);
         std::vector<std::string> arguments = c.mode;
         arguments.insert(arguments.end(), {"-R1", "-E(stdout)", p});
         const Outcome o = qmvcmd(arguments);
         EXPECT_EQ(o.err, "");
         EXPECT_NE(o.out.find(MarkupError), std::string::npos) << o.out;
         EXPECT_EQ(o.out.find(AltFailure) != std::string::npos, c.accessibility) << o.out;
+        EXPECT_EQ(o.out.find(EmptyHeading) != std::string::npos, c.advice) << o.out;
         EXPECT_EQ(o.status, 1) << "-R1: the one error, which names the criterion where accessibility is checked";
     }
 }
@@ -73,10 +85,14 @@ TEST_F(Modes, EachCommandFileLineHasItsOwnMode)
     const std::string jobs =
         user.dir.write("jobs.txt", "-mode 2 \"-E(stdout)\" \"" + p + "\"\n\"-E(stdout)\" \"" + p + "\"\n");
     const Outcome o = qmvcmd({"-F", jobs});
-    size_t failures = 0;
-    for (size_t at = o.out.find(AltFailure); at != std::string::npos; at = o.out.find(AltFailure, at + 1))
-        ++failures;
-    EXPECT_EQ(failures, 1u) << o.out;
+    const auto count = [&o](const char* text) {
+        size_t found = 0;
+        for (size_t at = o.out.find(text); at != std::string::npos; at = o.out.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count(AltFailure), 2u) << o.out;
+    EXPECT_EQ(count(EmptyHeading), 1u) << "only the line in the full mode lets the warning through: " << o.out;
 }
 
 TEST_F(Modes, TheHelpShowsHowToChooseAMode)

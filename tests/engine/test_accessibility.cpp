@@ -372,23 +372,31 @@ TEST_F(Accessibility, AccessibleAppPagesGiveNoMessage)
     EXPECT_GT(pages, 0u);
 }
 
-// The accessibility mode reports the accessibility checks whatever the group; the full mode when
-// the group is on; the modes of errors (and warnings) never.
+// The accessibility mode reports the accessibility checks whatever the group; the other modes when
+// the group is on, each filtered by its severities: an error (a missing alt) in every mode, advice
+// (an empty heading, a warning) not in the errors-only mode.
 TEST_F(Accessibility, TheModesAndTheGroupDecideWhetherTheyAreReported)
 {
-    const std::string page = build({.body = "<img src=\"cat.png\">"}).text;
+    const std::string error = build({.body = "<img src=\"cat.png\">"}).text;
+    const std::string advice = build({.body = "<h2></h2>"}).text;
     const struct {
         int32_t mode;
-        bool group, reported;
+        bool group, error, advice;
     } cases[] = {
-        {QXEModeAccessibility, true, true}, {QXEModeAccessibility, false, true}, {QXEModeFull, true, true},
-        {QXEModeFull, false, false},        {QXEModeErrorsOnly, true, false},    {QXEModeErrorsWarnings, true, false},
+        {QXEModeAccessibility, true, true, true},    {QXEModeAccessibility, false, true, true},
+        {QXEModeFull, true, true, true},             {QXEModeFull, false, false, false},
+        {QXEModeErrorsOnly, true, true, false},      {QXEModeErrorsOnly, false, false, false},
+        {QXEModeErrorsWarnings, true, true, true},   {QXEModeErrorsWarnings, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.group ? " group on" : " group off"));
         ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, c.group ? 1 : 0), 0);
-        const std::vector<Finding> found = accessibilityOf(configuration, page, c.mode);
-        EXPECT_EQ(!found.empty(), c.reported) << listed(found);
+        const std::vector<Finding> errors = accessibilityOf(configuration, error, c.mode);
+        EXPECT_EQ(!errors.empty(), c.error) << listed(errors);
+        const std::vector<Finding> warnings = accessibilityOf(configuration, advice, c.mode);
+        EXPECT_EQ(!warnings.empty(), c.advice) << listed(warnings);
+        for (const Finding& f : warnings)
+            EXPECT_EQ(f.type, QXETypeWarning) << f.text;
     }
 }
 
