@@ -74,11 +74,12 @@ bool accessibilityChecked(int32_t mode, bool groupOn)
     return mode == QXEModeAccessibility || groupOn;
 }
 
-void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out)
+void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out,
+                        std::string_view pageFile)
 {
     const size_t markup = out.size();
     A11yChecker(text, out).run(document);
-    checkContrast(document, text, out);
+    checkContrast(document, text, pageFile, out);
     ariaFromMarkup(markup, out);
 }
 

@@ -370,8 +370,7 @@ private:
     static Conformance check(const Source& src, bool accessibility, const GroupSwitches* groups)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility,
-                                groups->any() ? groups : nullptr);
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility, groups);
     }
 
     GroupSwitches groups_;  // before the work that reads it
@@ -575,12 +574,12 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
 {
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     GroupSwitches groups;
+    const std::u16string address = job.text(QXEJobTextAddress);
+    groups.address = toUtf8(address.empty() ? r.name : address);  // accessibility reads the sheets beside it too
     if (withMessages && mode != QXEModeAccessibility) {
         groups.seo = s.flag(QXEConfigWordSEO) & QXEConfigSEOOn;
         groups.mobile = s.flag(QXEConfigWordMobile) & QXEConfigMobileOn;
         groups.security = s.flag(QXEConfigWordSecurity) & QXEConfigSecurityOn;
-        const std::u16string address = job.text(QXEJobTextAddress);
-        groups.address = toUtf8(address.empty() ? r.name : address);
         for (const std::u16string& line : job.headerLines)
             groups.headers.push_back(toUtf8(line));
     }

@@ -314,7 +314,7 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.head = "<style>.dark { background: #111; color: #eee } .dark a { color: #9cf }</style>",
          .body = "<div class=\"dark\"><p>Light on dark <a href=\"/\">and a link</a></p><button>Default button</button></div>"},
         {.body = "<p style=\"color: #777; background: #fff\" hidden>Hidden</p><button disabled style=\"color: #ccc\">Off</button>"},
-        {.head = "<link rel=\"stylesheet\" href=\"site.css\">", .body = "<p class=\"muted\">Colours from the linked sheet</p>"},
+        {.head = "<link rel=\"stylesheet\" href=\"print.css\" media=\"print\">", .body = "<p class=\"muted\">Printed otherwise</p>"},
         {.body = "<p>A page of no landmarks is read from its top</p>", .main = false},
         {.body = "<dl><div><dt>A</dt><dd>1</dd></div><dt>B</dt><dd>2</dd><script></script></dl>"},
         {.body = "<table><tr><th id=\"a\">A</th><th id=\"b\">B</th></tr><tr><td headers=\"a\">1</td><td headers=\"a b\">2</td></tr></table>"},
@@ -570,6 +570,64 @@ TEST_F(Accessibility, ContrastIsSaidOncePerPairOfColoursAndOncePerPageWhenUndeci
     EXPECT_EQ(found[1].line, b.bodyLine);
     EXPECT_NE(found[1].text.find("2.32:1 (#aaaaaa on #ffffff), below 4.5:1; 2 more texts have these colours"), std::string::npos)
         << found[1].text;
+}
+
+// The page's local style sheets are read beside it, linked or imported (relative to the sheet that
+// imports them), in the cascade's order; a sheet from the web or one not found is said once, at the
+// first such link, and text it may colour is not judged; media no screen shows are left out.
+TEST_F(Accessibility, ContrastReadsTheLocalSheetsAPageLinksAndImports)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("css"));
+    dir.write("css/site.css", "@import url(\"parts/base.css\");\n/* a comment { } */ .muted { color: #aaa }\n");
+    std::filesystem::create_directories(dir.file("css/parts"));
+    dir.write("css/parts/base.css", "@media print { .inked { color: #eee } }\n.pale { color: #bbb; background: #fff }\n");
+    dir.write("css/dark.css", ".muted { color: #eee !important; background-color: #111 }\n");
+    dir.write("css/loop.css", "@import \"loop.css\";\n.pale { color: #ccc }\n");
+    const struct {
+        const char* head;
+        const char* said;  // the contrast messages, "" none
+    } cases[] = {
+        {"<link rel=\"stylesheet\" href=\"css/site.css\">", "B:2.32:1 (#aaaaaa on #ffffff)|N:1.91:1 (#bbbbbb on #ffffff)|"},
+        {"<link rel=\"stylesheet\" href=\"css/site.css\"><link rel=\"stylesheet\" href=\"css/dark.css\">",
+         "N:1.91:1 (#bbbbbb on #ffffff)|"},
+        {"<link rel=\"stylesheet\" href=\"css/site.css\" media=\"print\">", ""},
+        {"<link rel=\"stylesheet\" href=\"css/loop.css\">", "N:1.60:1 (#cccccc on #ffffff)|"},
+        {"<style>@import url(css/parts/base.css);</style>", "N:1.91:1 (#bbbbbb on #ffffff)|"},
+        {"<link rel=\"stylesheet\" href=\"https://cdn.example/site.css\"><link rel=\"stylesheet\" href=\"gone.css\">",
+         "H:the style sheet \"https://cdn.example/site.css\" (and any other from the web or not found) could not be read|"},
+        {"<link rel=\"stylesheet\" href=\"css/site.css\"><link rel=\"stylesheet\" href=\"gone.css\">",
+         "H:the style sheet \"gone.css\"|"},
+        {"<style>@media not print { .muted { color: #aaa } }</style>", "H:colours that depend on the screen (@media)|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        const Built b = build({.head = c.head, .body = "<p class=\"muted\">Muted</p>\n<p class=\"pale inked\">Pale</p>"});
+        const int64_t results = validateFile(configuration, dir.write("page.html", b.text), QXEModeAccessibility);
+        std::string said;
+        for (const Msg& m : readMessages(results)) {
+            const std::string text = KyWide::toUtf8(m.text);
+            const size_t ratio = text.find("contrast with its background is "), note = text.find("was not checked: ");
+            if (ratio != std::string::npos)
+                said += std::to_string(m.line) + ":" + text.substr(ratio + 32, text.find(',', ratio) - ratio - 32) + "|";
+            if (note != std::string::npos)
+                said += std::to_string(m.line) + ":" + text.substr(note + 17, text.find(". [WCAG") - note - 17) + "|";
+        }
+        QXEFreeHandle(results, QXEFreeOne);
+        std::string expected;  // H the head's line, B the body's, N the line after it
+        for (const char* e = c.said; *e; ++e)
+            expected += *e == 'H' && e[1] == ':' ? std::to_string(b.headLine)
+                        : *e == 'B' && e[1] == ':' ? std::to_string(b.bodyLine)
+                        : *e == 'N' && e[1] == ':' ? std::to_string(b.bodyLine + 1)
+                                                   : std::string(1, *e);
+        // A note is matched by its beginning, a failure whole.
+        if (expected.find("not found") != std::string::npos || expected.find("gone.css") != std::string::npos) {
+            EXPECT_EQ(said.rfind(expected.substr(0, expected.size() - 1), 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '|'), 1) << said;
+        } else {
+            EXPECT_EQ(said, expected);
+        }
+    }
 }
 
 // ---- Accessible names, computed on the tree the parser builds ----
