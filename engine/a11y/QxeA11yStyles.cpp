@@ -15,7 +15,6 @@ namespace {
 using css::Token;
 using css::TokenType;
 
-constexpr std::string_view ReadProperties = "color background-color background background-image font-size font-weight";
 constexpr size_t MaxNesting = 8;
 
 // Calls `f` with each comma-separated item of `list` outside parentheses.
@@ -40,7 +39,8 @@ bool blank(const Token& t)
 }
 
 // A declaration's tokens ("color : red !important") as contrast reads it, or nothing.
-void readDeclaration(std::string_view sheet, const std::vector<Token>& d, std::vector<StyleDeclaration>& out)
+void readDeclaration(std::string_view sheet, const std::vector<Token>& d, std::string_view properties,
+                     std::vector<StyleDeclaration>& out)
 {
     size_t i = 0;
     while (i < d.size() && blank(d[i]))
@@ -48,7 +48,7 @@ void readDeclaration(std::string_view sheet, const std::vector<Token>& d, std::v
     if (i >= d.size() || d[i].type != TokenType::Ident)
         return;
     std::string property = lowerAsciiCopy(d[i].value);
-    if (!inWordList(ReadProperties, property))
+    if (!inWordList(properties, property))
         return;
     size_t colon = i + 1;
     while (colon < d.size() && blank(d[colon]))
@@ -108,7 +108,10 @@ void readImport(std::string_view sheet, const std::vector<Token>& st, std::vecto
 // at-rules read inside (conditional but for @layer), other at-rules' blocks skipped.
 class SheetReader {
 public:
-    SheetReader(std::string_view sheet, StyleSheet& out) : sheet(sheet), out(out) {}
+    SheetReader(std::string_view sheet, std::string_view properties, StyleSheet& out)
+        : sheet(sheet), properties(properties), out(out)
+    {
+    }
     void read();
 
 private:
@@ -121,7 +124,7 @@ private:
     void statementEnds(bool top);
     void closes();
 
-    std::string_view sheet;
+    std::string_view sheet, properties;
     StyleSheet& out;
     std::vector<Frame> frames;
     std::vector<Token> statement;
@@ -154,7 +157,7 @@ void SheetReader::statementEnds(bool top)
             lowerAsciiCopy(statement.front().value) == "import" && !rulesSeen)
             readImport(sheet, statement, out.imports);
     } else if (!frames.back().skip && !frames.back().selector.empty()) {
-        readDeclaration(sheet, statement, frames.back().declarations);
+        readDeclaration(sheet, statement, properties, frames.back().declarations);
     }
     statement.clear();
 }
@@ -219,7 +222,7 @@ bool mediaMayBeScreen(std::string_view media)
     return !any || screen;
 }
 
-std::vector<StyleDeclaration> readDeclarations(std::string_view block)
+std::vector<StyleDeclaration> readDeclarations(std::string_view block, std::string_view properties)
 {
     std::vector<StyleDeclaration> out;
     std::vector<Token> declaration;
@@ -228,26 +231,21 @@ std::vector<StyleDeclaration> readDeclarations(std::string_view block)
     for (Token t = tokens.next(); t.type != TokenType::Eof; t = tokens.next()) {
         depth += t.type == TokenType::OpenCurly ? 1 : t.type == TokenType::CloseCurly ? -1 : 0;
         if (t.type == TokenType::Semicolon && depth <= 0) {
-            readDeclaration(block, declaration, out);
+            readDeclaration(block, declaration, properties, out);
             declaration.clear();
         } else {
             declaration.push_back(std::move(t));
         }
     }
-    readDeclaration(block, declaration, out);
+    readDeclaration(block, declaration, properties, out);
     return out;
 }
 
-StyleSheet readStyleSheet(std::string_view sheet)
+StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties)
 {
     StyleSheet out;
-    SheetReader(sheet, out).read();
+    SheetReader(sheet, properties, out).read();
     return out;
-}
-
-std::vector<StyleRule> readStyleRules(std::string_view sheet)
-{
-    return readStyleSheet(sheet).rules;
 }
 
 }  // namespace qxe

@@ -12,7 +12,7 @@
 namespace qxe {
 
 struct StyleDeclaration {
-    std::string property;  // lower case: color, background-color, background, background-image, font-size, font-weight
+    std::string property;  // lower case
     std::string value;
     bool important = false;
 };
@@ -23,8 +23,12 @@ struct StyleRule {
     bool conditional = false;  // inside @media, @supports or @container
 };
 
-// The declarations of a block ("color: red; background: #fff !important") that contrast reads.
-std::vector<StyleDeclaration> readDeclarations(std::string_view block);
+// What contrast reads.
+constexpr std::string_view ContrastProperties = "color background-color background background-image font-size font-weight";
+
+// The declarations of a block ("color: red; background: #fff !important") of the `properties` (a
+// list of lower-case names).
+std::vector<StyleDeclaration> readDeclarations(std::string_view block, std::string_view properties = ContrastProperties);
 
 // The rules of a style sheet that declare something contrast reads, in order, and the addresses of
 // the sheets its @import rules bring in (for a screen), in order. Media no screen is (print,
@@ -33,8 +37,7 @@ struct StyleSheet {
     std::vector<StyleRule> rules;
     std::vector<std::string> imports;
 };
-StyleSheet readStyleSheet(std::string_view sheet);
-std::vector<StyleRule> readStyleRules(std::string_view sheet);
+StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties = ContrastProperties);
 
 // Whether a media query list ("print", "not print", "screen and (min-width: 40em)") may hold for a
 // screen; an empty list holds for all.

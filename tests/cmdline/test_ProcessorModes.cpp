@@ -95,6 +95,42 @@ TEST_F(Modes, EachCommandFileLineHasItsOwnMode)
     EXPECT_EQ(count(EmptyHeading), 1u) << "only the line in the full mode lets the warning through: " << o.out;
 }
 
+// The rules of sizes, labels in names, scrolling regions, links told by colour and layout tables
+// through the program: each fault at its line with its criterion; the small target names the
+// mobile group when that group is on, in the one message.
+TEST_F(Modes, LayoutAndNameRulesReachTheCommandLine)
+{
+    const std::string p = user.dir.write(
+        "layout.html",
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Page</title><meta name=\"viewport\" content=\"width=device-width\">"
+        "<style>a.plain { text-decoration: none; color: #333 }</style></head>\n<body>\n<main><h1>Page</h1>\n"
+        "<nav><button style=\"width: 20px; height: 20px\">A</button><button>Bee</button></nav>\n"
+        "<p><button type=\"button\" aria-label=\"Send message\">Submit</button></p>\n"
+        "<div style=\"height: 100px; overflow: auto\"><p>Long text</p></div>\n"
+        "<p>Read <a class=\"plain\" href=\"/t\">the terms</a> first.</p>\n"
+        "<table role=\"presentation\"><tr><th>Menu</th><td>x</td></tr></table>\n</main>\n</body>\n</html>\n");
+    const struct {
+        int line;
+        const char* reference;
+    } expected[] = {
+        {6, "[WCAG 2.2 AA, 2.5.8; C42]"}, {7, "[WCAG 2.2 A, 2.5.3; F96]"}, {8, "[WCAG 2.2 A, 2.1.1]"},
+        {9, "[WCAG 2.2 A, 1.4.1; F73]"},  {10, "[WCAG 2.2 A, 1.3.1; F46]"},
+    };
+    for (const bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "mobile on" : "mobile off");
+        const Outcome o = qmvcmd({"-groups", mobile ? "mobile" : "no-mobile", "-format", "gnu", "-E(stdout)", p});
+        EXPECT_EQ(o.err, "");
+        for (const auto& e : expected) {
+            const size_t at = o.out.find("layout.html:" + std::to_string(e.line) + ".");
+            ASSERT_NE(at, std::string::npos) << e.reference << "\n" << o.out;
+            const std::string line = o.out.substr(at, o.out.find('\n', at) - at);
+            EXPECT_NE(line.find(e.reference), std::string::npos) << line;
+        }
+        EXPECT_EQ(o.out.find("[Mobile: tap target]") != std::string::npos, mobile) << o.out;
+        EXPECT_EQ(o.out.find("mobile.tap-target"), std::string::npos) << "one message for the small target: " << o.out;
+    }
+}
+
 TEST_F(Modes, TheHelpShowsHowToChooseAMode)
 {
     const Outcome o = qmvcmd({"--help"});

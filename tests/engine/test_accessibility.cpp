@@ -178,6 +178,23 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<h1 style=\"color: #aaa\">Large but too light</h1>"}, Body, "1.4.3; G18"},
         {{.head = "<style>body { background: #222 }</style>", .body = "<p><a href=\"/x\">Default link colour</a></p>"}, Body, "1.4.3; G18"},
         {{.head = "<style>p:nth-child(2) { color: #777 }</style>"}, Head, "1.4.3; G18", QXETypeComment},
+        // targets under 24 by 24 pixels beside others, labels not in names, scrolling without the
+        // keyboard, links told by colour alone, header cells in layout tables
+        {{.body = "<nav><button style=\"width: 20px; height: 20px\">A</button><button style=\"width: 30px; height: 30px\">B</button></nav>"},
+         Body, "2.5.8; C42"},
+        {{.head = "<style>.icon { display: inline-block; width: 18px; height: 1.5em }</style>",
+          .body = "<p><a class=\"icon\" href=\"/a\" aria-label=\"Alerts\"></a><button>Bee</button></p>"}, Body, "2.5.8; C42"},
+        {{.body = "<form><input type=\"image\" src=\"go.png\" alt=\"Go\" width=\"16\" height=\"16\"><button>Send</button></form>"},
+         Body, "2.5.8; C42"},
+        {{.body = "<button type=\"button\" aria-label=\"Send message\">Submit</button>"}, Body, "2.5.3; F96"},
+        {{.body = "<p><a href=\"/x\" aria-label=\"Home page\">Start</a></p>"}, Body, "2.5.3; F96"},
+        {{.body = "<div style=\"height: 100px; overflow: auto\"><p>Long text</p></div>"}, Body, "2.1.1]"},
+        {{.head = "<style>.log { max-height: 8em; overflow-y: scroll }</style>", .body = "<div class=\"log\">Line</div>"}, Body, "2.1.1]"},
+        {{.head = "<style>a { text-decoration: none; color: #333 }</style>", .body = "<p>Read <a href=\"/t\">the terms</a> first.</p>"},
+         Body, "1.4.1; F73"},
+        {{.body = "<p>Read <a href=\"/t\" style=\"text-decoration: none\">the terms</a> now.</p>"}, Body, "1.4.1; F73"},
+        {{.body = "<table role=\"presentation\"><tr><th>Menu</th><td>x</td></tr></table>"}, Body, "1.3.1; F46"},
+        {{.body = "<table role=\"none\"><caption>Layout</caption><tr><td>a</td><td>b</td></tr></table>"}, Body, "1.3.1; F46"},
         // ARIA that assistive technology cannot use, as the markup check finds it
         {{.body = "<div role=\"buton\">Go</div>"}, Body, "4.1.2; ARIA4"},
         {{.body = "<h3 role=\"button\">Open</h3>"}, Body, "4.1.2; ARIA4"},  // the markup error carries it
@@ -296,11 +313,11 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<form><input type=\"search\" aria-label=\"Search\" placeholder=\"Search\"><input title=\"Name\"></form>"},
         {.body = "<form><input type=\"submit\"><input type=\"reset\"><input type=\"hidden\" name=\"t\" value=\"1\"></form>"},
         {.body = "<p id=\"l\">Volume</p><div role=\"slider\" aria-labelledby=\"l\" tabindex=\"0\" aria-valuenow=\"3\"></div>"},
-        {.body = "<button type=\"button\"><img src=\"x.svg\" alt=\"Close\"></button><a href=\"/\" title=\"Home\"><svg aria-hidden=\"true\" width=\"9\" height=\"9\"></svg></a>"},
+        {.body = "<button type=\"button\"><img src=\"x.svg\" alt=\"Close\"></button><a href=\"/\" title=\"Home\"><svg aria-hidden=\"true\" width=\"24\" height=\"24\"></svg></a>"},
         {.body = "<svg role=\"img\" aria-label=\"Rising sales\" width=\"9\" height=\"9\"></svg><svg width=\"9\" height=\"9\" aria-hidden=\"true\"></svg>"},
         {.body = "<div aria-hidden=\"true\"><a href=\"/x\" tabindex=\"-1\">Copy</a><button disabled>Off</button></div>"},
         {.body = "<div hidden><button></button><img src=\"x.png\"></div>"},
-        {.body = "<table><tr><td>One cell</td></tr></table><table role=\"presentation\"><tr><th></th><td>x</td></tr></table>"},
+        {.body = "<table><tr><td>One cell</td></tr></table><table role=\"presentation\"><tr><td></td><td>x</td></tr></table>"},
         {.body = "<table><tr><th>Name</th><th>Age</th></tr><tr><td>Ann</td><td>30</td></tr></table>"},
         {.body = "<table><tr><td></td><th scope=\"col\">Q1</th></tr><tr><th scope=\"row\">North</th><td>1</td></tr></table>"},
         {.body = "<video autoplay muted loop src=\"bg.mp4\"></video><video controls src=\"t.mp4\"><track kind=\"captions\" src=\"t.vtt\" srclang=\"en\"></video>"},
@@ -342,6 +359,19 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         // a purpose WCAG lists, on a control the markup check finds wrong for it
         {.body = "<form><label>Address <input name=\"a\" autocomplete=\"street-address\"></label></form>"},
         {.body = "<form><label>Name <input name=\"n\" autocomplete=\"home name\"></label></form>"},
+        // targets large enough, in a sentence, alone or spaced; labels in their names; scrolling
+        // regions the keyboard reaches; links with a cue beyond colour; tables in tables
+        {.body = "<nav><a href=\"/a\" style=\"display: inline-block; min-width: 24px; min-height: 24px\">A</a><a href=\"/b\">B</a></nav>"},
+        {.body = "<p>See <a href=\"/x\" style=\"display: inline-block; width: 10px; height: 10px\">x</a> here</p>"},
+        {.body = "<div><button type=\"button\" style=\"width: 16px; height: 16px\" aria-label=\"Close\">\u00D7</button></div>"},
+        {.body = "<nav><button style=\"width: 16px; height: 16px; margin: 4px\">A</button><button style=\"width: 16px; height: 16px; margin: 4px\">B</button></nav>"},
+        {.body = "<nav><button style=\"width: 16px; height: 16px; padding: 4px\">A</button><button style=\"width: 30px; height: 30px\">B</button></nav>"},
+        {.body = "<button type=\"button\" aria-label=\"Submit the form\">Submit</button><a href=\"/n\" aria-label=\"Next page\">\u2192</a>"},
+        {.body = "<div style=\"height: 100px; overflow: auto\" tabindex=\"0\" role=\"region\" aria-label=\"Log\"><p>x</p></div>"},
+        {.body = "<div style=\"height: 100px; overflow: auto\"><a href=\"/x\">Link</a></div><div style=\"overflow: auto\"><p>No size</p></div>"},
+        {.body = "<p>Read <a href=\"/t\">the terms</a> first, <a href=\"/u\" style=\"text-decoration: none; font-weight: bold\">these</a> "
+                 "and <a href=\"/v\" style=\"text-decoration: none; color: #d00000\">those</a>.</p>"},
+        {.body = "<table><tr><td><table><tr><th>A</th><th>B</th></tr><tr><th>C</th><td>1</td></tr></table></td><td>x</td></tr></table>"},
     };
     for (const Page& p : uses) {
         const Built b = build(p);
