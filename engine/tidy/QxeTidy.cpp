@@ -393,6 +393,8 @@ void configureCheck(TidyDoc doc)
     tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
     // Empty elements are valid (an icon's <span></span>); a check trims nothing.
     tidyOptSetBool(doc, TidyDropEmptyElems, no);
+    // Browsers keep the first of an attribute given twice: what libtidy says it drops is the later.
+    tidyOptSetInt(doc, TidyDuplicateAttrs, TidyKeepFirst);
 }
 
 // libtidy's parse, repair and diagnostics on its own stack; false when it nested deeper than that

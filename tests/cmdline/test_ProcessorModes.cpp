@@ -131,6 +131,27 @@ TEST_F(Modes, LayoutAndNameRulesReachTheCommandLine)
     }
 }
 
+// A link type no registry has and an attribute given twice, through the program in every mode.
+TEST_F(Modes, UnregisteredLinkTypesAndRepeatedAttributesReachTheCommandLine)
+{
+    const std::string p = user.dir.write(
+        "markup.html", "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Page</title><link rel=\"stylesheet\" href=\"a.css\">"
+                       "</head>\n<body>\n<main><h1>Page</h1>\n<p><a href=\"/x\" rel=\"nofolow\">X</a> <a href=\"/y\" rel=\"me nofollow\">Y</a></p>\n"
+                       "<p class=\"a\" class=\"b\">Two classes</p>\n</main>\n</body>\n</html>\n");
+    for (const char* mode : {"0", "2"}) {
+        SCOPED_TRACE(mode);
+        const Outcome o = qmvcmd({"-mode", mode, "-format", "gnu", "-E(stdout)", p});
+        EXPECT_NE(o.out.find("markup.html:6."), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("The string \"nofolow\" is not a registered keyword."), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("\"me\""), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("\"nofollow\""), std::string::npos) << o.out;
+    }
+    const Outcome full = qmvcmd({"-format", "gnu", "-E(stdout)", p});
+    EXPECT_NE(full.out.find("markup.html:7.1-"), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("dropping value \"b\" for repeated attribute \"class\""), std::string::npos) << full.out;
+    EXPECT_EQ(full.out.find("dropping value \"a\""), std::string::npos) << full.out;
+}
+
 TEST_F(Modes, TheHelpShowsHowToChooseAMode)
 {
     const Outcome o = qmvcmd({"--help"});
