@@ -41,6 +41,7 @@ struct Paint {
     bool bold = false;
     bool ownColours = false;           // colour and background both set by the element's style attribute
     bool undecided = false;            // a rule the tree does not decide may set its colours
+    bool shown = true;                 // false: display none or visibility hidden
 };
 
 struct Failing {
@@ -187,7 +188,7 @@ void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
     if (selector.state)
         return;  // a user's action changes these colours; the resting state is judged
     const bool colours = std::any_of(rule.declarations.begin(), rule.declarations.end(), [](const StyleDeclaration& d) {
-        return d.property != "font-size" && d.property != "font-weight";
+        return inWordList("color background-color background background-image", d.property);
     });
     if (!selector.decided || rule.conditional) {
         Selector subject = selector.decided ? selector : looseSubject(rule.selector);
@@ -340,6 +341,8 @@ void ContrastCheck::apply(const StyleDeclaration& d, const Paint& parent, Paint&
             p.fontPx = *px;
     } else if (d.property == "font-weight") {
         p.bold = value == "bold" || value == "bolder" || std::strtol(value.c_str(), nullptr, 10) >= 700;
+    } else if (d.property == "display" || d.property == "visibility") {
+        p.shown = value != "none" && value != "hidden" && value != "collapse";
     }
 }
 
@@ -442,6 +445,8 @@ void ContrastCheck::run(const GumboNode& document)
             continue;
         const bool skip = top.skip || hasAttr(child, "disabled");  // inactive controls need no contrast
         Paint p = paint(child, top.paint);
+        if (!p.shown)
+            continue;  // a style rule takes it out of the rendering
         if (!skip)
             judge(child, p);
         stack.push_back({&child, 0, std::move(p), skip});

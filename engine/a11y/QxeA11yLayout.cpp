@@ -48,11 +48,19 @@ void eachVisibleElement(const GumboNode& root, F&& f)
     }
 }
 
+// Whether a text has a letter or digit (a no-break space, U+00A0, is none).
 bool lettered(std::string_view t)
 {
-    return std::any_of(t.begin(), t.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
-    });
+    for (size_t i = 0; i < t.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            return true;
+        if (c == 0xC2 && i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) <= 0xBF)
+            ++i;  // U+0080..U+00BF: no-break space, signs and punctuation
+        else if (c >= 0xC3 && c != 0xE2)  // letters of other scripts; U+2000..U+2FFF are signs
+            return true;
+    }
+    return false;
 }
 
 // Whether the element stands in a sentence: its parent has text of its own beside it.

@@ -24,7 +24,8 @@ struct StyleRule {
 };
 
 // What contrast reads.
-constexpr std::string_view ContrastProperties = "color background-color background background-image font-size font-weight";
+constexpr std::string_view ContrastProperties =
+    "color background-color background background-image font-size font-weight display visibility";
 
 // The declarations of a block ("color: red; background: #fff !important") of the `properties` (a
 // list of lower-case names).

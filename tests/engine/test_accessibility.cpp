@@ -372,6 +372,11 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<p>Read <a href=\"/t\">the terms</a> first, <a href=\"/u\" style=\"text-decoration: none; font-weight: bold\">these</a> "
                  "and <a href=\"/v\" style=\"text-decoration: none; color: #d00000\">those</a>.</p>"},
         {.body = "<table><tr><td><table><tr><th>A</th><th>B</th></tr><tr><th>C</th><td>1</td></tr></table></td><td>x</td></tr></table>"},
+        // letters of an index apart only by no-break spaces are no sentence; hidden text has no contrast
+        {.head = "<style>a.letter { text-decoration: none }</style>",
+         .body = "<p><a class=\"letter\" href=\"#a\">A</a> &nbsp; <a class=\"letter\" href=\"#b\">B</a> &nbsp;</p>"},
+        {.head = "<style>.bar { background: #6ba81e; color: #fff } .bar h2 { display: none }</style>",
+         .body = "<div class=\"bar\"><h2>Navigation</h2></div>"},
     };
     for (const Page& p : uses) {
         const Built b = build(p);
