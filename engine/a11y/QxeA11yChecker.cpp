@@ -342,7 +342,9 @@ void A11yChecker::labelInName(const GumboNode& n)
     if (name.from != NameFrom::AriaLabel && name.from != NameFrom::LabelledBy)
         return;
     const std::string shown = spokenForm(visibleText(n)), said = spokenForm(name.text);
-    if (shown.size() < 2 || said.empty() || (" " + said + " ").find(" " + shown + " ") != std::string::npos)
+    // A visible text of numbers alone (a footnote's counter beside an arrow) is no label to speak.
+    const bool words = std::any_of(shown.begin(), shown.end(), [](char c) { return c != ' ' && (c < '0' || c > '9'); });
+    if (shown.size() < 2 || !words || said.empty() || (" " + said + " ").find(" " + shown + " ") != std::string::npos)
         return;
     add(A11yRule::LabelInName, n, "\"" + std::string(trim(visibleText(n))).substr(0, 60) + "\" is not in \"" + name.text.substr(0, 60) + "\"");
 }

@@ -189,6 +189,25 @@ std::string visibleText(const GumboNode& n)
 
 namespace {
 
+// The space a table cell that holds the target alone keeps on each side of it: half its table's
+// cell spacing (2px unless the table says) and the cell's padding (1px unless it says).
+double cellRoom(const GumboNode& target, int alone)
+{
+    const GumboNode* cell = target.parent;
+    if (alone != 1 || !cell || !(isHtmlElement(*cell, GUMBO_TAG_TD) || isHtmlElement(*cell, GUMBO_TAG_TH)))
+        return 0;
+    const GumboNode* table = cell;
+    while (table && isElement(*table) && !isHtmlElement(*table, GUMBO_TAG_TABLE))
+        table = table->parent;
+    if (!table || !isElement(*table))
+        return 0;
+    const auto number = [&](const char* name, double none) {
+        const char* v = attr(*table, name);
+        return v ? std::strtod(v, nullptr) : none;
+    };
+    return std::max(number("cellspacing", 2), 0.0) / 2 + std::max(number("cellpadding", 1), 0.0);
+}
+
 std::string pxText(double px)
 {
     char text[32];
@@ -298,7 +317,8 @@ std::vector<SmallTarget> smallTargets(const GumboNode& root)
             if (!px || undecided)
                 continue;
             const double margins = std::min(side(styles, *n, "margin", direction == 0 ? 1 : 0, undecided).value_or(0),
-                                            side(styles, *n, "margin", direction == 0 ? 3 : 2, undecided).value_or(0));
+                                            side(styles, *n, "margin", direction == 0 ? 3 : 2, undecided).value_or(0)) +
+                                   cellRoom(*n, near[n->parent]);
             if (*px + 2 * std::max(margins, 0.0) < TargetPx && !undecided)
                 detail = pxText(*px) + "px " + (direction == 0 ? "wide" : "high");
             if (!detail.empty())

@@ -186,6 +186,9 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
           .body = "<p><a class=\"icon\" href=\"/a\" aria-label=\"Alerts\"></a><button>Bee</button></p>"}, Body, "2.5.8; C42"},
         {{.body = "<form><input type=\"image\" src=\"go.png\" alt=\"Go\" width=\"16\" height=\"16\"><button>Send</button></form>"},
          Body, "2.5.8; C42"},
+        {{.body = "<table><tr><td><a href=\"p.html\"><img src=\"p.png\" width=\"16\" height=\"16\" alt=\"Prev\"></a></td>"
+                  "<td><a href=\"n.html\"><img src=\"n.png\" width=\"16\" height=\"16\" alt=\"Next\"></a></td></tr></table>"},
+         Body, "2.5.8; C42"},
         {{.body = "<button type=\"button\" aria-label=\"Send message\">Submit</button>"}, Body, "2.5.3; F96"},
         {{.body = "<p><a href=\"/x\" aria-label=\"Home page\">Start</a></p>"}, Body, "2.5.3; F96"},
         {{.body = "<div style=\"height: 100px; overflow: auto\"><p>Long text</p></div>"}, Body, "2.1.1]"},
@@ -367,6 +370,10 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<nav><button style=\"width: 16px; height: 16px; margin: 4px\">A</button><button style=\"width: 16px; height: 16px; margin: 4px\">B</button></nav>"},
         {.body = "<nav><button style=\"width: 16px; height: 16px; padding: 4px\">A</button><button style=\"width: 30px; height: 30px\">B</button></nav>"},
         {.body = "<button type=\"button\" aria-label=\"Submit the form\">Submit</button><a href=\"/n\" aria-label=\"Next page\">\u2192</a>"},
+        {.body = "<p>Note.<a href=\"#r\" aria-label=\"Back to content\">\u21A9<sup>2</sup></a></p>"},
+        // icons alone in table cells that the table's spacing and padding keep apart
+        {.body = "<table cellspacing=\"3\" cellpadding=\"3\"><tr><td><a href=\"p.html\"><img src=\"p.png\" width=\"18\" height=\"21\" alt=\"Prev\"></a></td>"
+                 "<td><a href=\"u.html\"><img src=\"u.png\" width=\"21\" height=\"18\" alt=\"Up\"></a></td></tr></table>"},
         {.body = "<div style=\"height: 100px; overflow: auto\" tabindex=\"0\" role=\"region\" aria-label=\"Log\"><p>x</p></div>"},
         {.body = "<div style=\"height: 100px; overflow: auto\"><a href=\"/x\">Link</a></div><div style=\"overflow: auto\"><p>No size</p></div>"},
         {.body = "<p>Read <a href=\"/t\">the terms</a> first, <a href=\"/u\" style=\"text-decoration: none; font-weight: bold\">these</a> "
