@@ -223,6 +223,41 @@ std::string targetName(const GumboNode& n)
 
 }  // namespace
 
+void DeclaredStyles::Rules::add(Kept kept)
+{
+    const size_t index = all.size();
+    const Selector::Compound& subject = kept.selector.compounds.back();
+    if (!subject.ids.empty())
+        byId[subject.ids.front()].push_back(index);
+    else if (!subject.classes.empty())
+        byClass[subject.classes.front()].push_back(index);
+    else if (!subject.type.empty())
+        byType[subject.type].push_back(index);
+    else
+        anyElement.push_back(index);
+    all.push_back(std::move(kept));
+}
+
+template <typename F>
+void DeclaredStyles::Rules::eachAbout(const GumboNode& n, F&& f) const
+{
+    const auto each = [&](const std::vector<size_t>& list) {
+        for (const size_t i : list)
+            f(all[i]);
+    };
+    each(anyElement);
+    if (const auto it = byType.find(elementName(n)); it != byType.end())
+        each(it->second);
+    if (const char* id = attr(n, "id"))
+        if (const auto it = byId.find(id); it != byId.end())
+            each(it->second);
+    if (const char* classes = attr(n, "class"))
+        eachHtmlToken(classes, [&](std::string_view c) {
+            if (const auto it = byClass.find(std::string(c)); it != byClass.end())
+                each(it->second);
+        });
+}
+
 DeclaredStyles::DeclaredStyles(const GumboNode& root, std::string_view properties) : properties(properties)
 {
     unsigned order = 0;
@@ -241,19 +276,23 @@ DeclaredStyles::DeclaredStyles(const GumboNode& root, std::string_view propertie
         if (t.type != GUMBO_NODE_TEXT)
             continue;
         for (StyleRule& rule : readStyleSheet(t.v.text.text, properties).rules) {
+            for (const StyleDeclaration& d : rule.declarations)
+                inRules.insert(d.property);
             Selector selector = parseSelector(rule.selector);
             if (selector.state)
                 continue;  // the resting state is judged
             if (selector.decided && !rule.conditional)
-                rules.push_back({std::move(selector), std::move(rule.declarations), order++});
+                rules.add({std::move(selector), std::move(rule.declarations), order++});
             else if (Selector loose = selector.decided ? selector : looseSubject(rule.selector); loose.decided)
-                undecided.push_back({std::move(loose), std::move(rule.declarations), order++});
+                undecided.add({std::move(loose), std::move(rule.declarations), order++});
         }
     }
 }
 
 std::optional<std::string> DeclaredStyles::value(const GumboNode& n, std::string_view property) const
 {
+    if (!inRules.count(property) && !hasAttr(n, "style"))
+        return std::string();  // nothing declares it: asked of most elements, said at once
     using Rank = std::tuple<bool, bool, unsigned, unsigned>;  // important, own attribute, specificity, order
     std::optional<Rank> best;
     std::string won;
@@ -261,15 +300,18 @@ std::optional<std::string> DeclaredStyles::value(const GumboNode& n, std::string
         if (d.property == property && (!best || rank > *best))
             best = rank, won = d.value;
     };
-    for (const Kept& k : undecided)
-        for (const StyleDeclaration& d : k.declarations)
-            if (d.property == property && selectorMatches(k.selector, n))
-                return std::nullopt;
-    for (const Kept& k : rules)
-        if (std::any_of(k.declarations.begin(), k.declarations.end(), [&](const StyleDeclaration& d) { return d.property == property; }) &&
-            selectorMatches(k.selector, n))
+    const auto declares = [&](const Kept& k) {
+        return std::any_of(k.declarations.begin(), k.declarations.end(), [&](const StyleDeclaration& d) { return d.property == property; });
+    };
+    bool unknown = false;
+    undecided.eachAbout(n, [&](const Kept& k) { unknown = unknown || (declares(k) && selectorMatches(k.selector, n)); });
+    if (unknown)
+        return std::nullopt;
+    rules.eachAbout(n, [&](const Kept& k) {
+        if (declares(k) && selectorMatches(k.selector, n))
             for (const StyleDeclaration& d : k.declarations)
                 offer(d, Rank{d.important, false, k.selector.specificity, k.order});
+    });
     if (const char* style = attr(n, "style"))
         for (const StyleDeclaration& d : readDeclarations(style, properties))
             offer(d, Rank{d.important, true, 0, 0});

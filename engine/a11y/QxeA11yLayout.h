@@ -9,8 +9,10 @@
 #include <gumbo.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qxe {
@@ -32,9 +34,20 @@ private:
         std::vector<StyleDeclaration> declarations;
         unsigned order;
     };
+    // Rules by their subject's first id, else first class, else type, so that an element is
+    // matched against the rules that may be about it only.
+    struct Rules {
+        std::vector<Kept> all;
+        std::unordered_map<std::string, std::vector<size_t>> byId, byClass, byType;
+        std::vector<size_t> anyElement;
+        void add(Kept kept);
+        template <typename F>
+        void eachAbout(const GumboNode& n, F&& f) const;
+    };
     std::string_view properties;
-    std::vector<Kept> rules;
-    std::vector<Kept> undecided;  // loose subjects of rules the tree cannot decide
+    std::set<std::string, std::less<>> inRules;  // the properties some rule declares
+    Rules rules;
+    Rules undecided;  // loose subjects of rules the tree cannot decide
 };
 
 // A pointer target whose declared size is under 24 by 24 CSS pixels with no spacing that makes up
