@@ -12,11 +12,13 @@
 
 namespace qxe {
 
-// Whether a validation in `mode` reports accessibility: the accessibility mode always, the full
-// mode when the accessibility group is on.
+// Whether a validation in `mode` reports accessibility: the accessibility mode always, the others
+// when the accessibility group is on (each mode then filters by its severities).
 bool accessibilityChecked(int32_t mode, bool groupOn);
 
-// Adds the accessibility findings of the parsed `document` of `text` (their offsets are bytes of it).
-void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out);
+// Adds the accessibility findings of the parsed `document` of `text` (their offsets are bytes of it);
+// `pageFile` is where the page was read from (its linked local style sheets are read beside it).
+void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out,
+                        std::string_view pageFile = {});
 
 }  // namespace qxe

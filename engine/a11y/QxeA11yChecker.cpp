@@ -4,6 +4,7 @@
 #include "QxeA11yChecker.h"
 #include "QxeA11yContrast.h"
 #include "QxeA11yDom.h"
+#include "QxeA11yLayout.h"
 #include "QxeConformanceValues.h"
 
 #include "qxeapi.h"
@@ -64,20 +65,48 @@ bool inPlaceholders(std::span<const std::string_view> words, std::string_view te
 }
 
 bool placeholderAlt(std::string_view alt) { return inPlaceholders(PlaceholderAlts, alt); }
+
+// A label as speech input matches it: lower case, letters and digits, one space between words.
+std::string spokenForm(std::string_view text)
+{
+    std::string out;
+    const std::string lower = lowerAsciiCopy(text);
+    for (size_t i = 0; i < lower.size();) {
+        const unsigned char c = static_cast<unsigned char>(lower[i]);
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const std::string_view one = std::string_view(lower).substr(i, length);
+        i += length;
+        // Letters of other scripts are words; Latin-1's signs (U+00A0..U+00BF, U+00D7, U+00F7),
+        // punctuation, arrows and symbols (U+2000..U+2FFF, U+E000..U+EFFF private use and the planes beyond the first) are not.
+        const bool sign = (length == 2 && (c == 0xC2 || one == "\xC3\x97" || one == "\xC3\xB7")) ||
+                          (length == 3 && (c == 0xE2 || c == 0xEE)) || length == 4;
+        const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 0x80 && !sign);
+        if (word)
+            out += one;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
 bool placeholderTitle(std::string_view title) { return inPlaceholders(PlaceholderTitles, title); }
 
 }  // namespace
 
+// A group that is on reports in every mode; the mode's severities filter its messages.
 bool accessibilityChecked(int32_t mode, bool groupOn)
 {
-    return mode == QXEModeAccessibility || (mode == QXEModeFull && groupOn);
+    return mode == QXEModeAccessibility || groupOn;
 }
 
-void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out)
+void checkAccessibility(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out,
+                        std::string_view pageFile)
 {
     const size_t markup = out.size();
     A11yChecker(text, out).run(document);
-    checkContrast(document, text, out);
+    checkContrast(document, text, pageFile, out);
+    checkLayout(document, text, out);
     ariaFromMarkup(markup, out);
 }
 
@@ -297,6 +326,27 @@ void A11yChecker::names(const GumboNode& n, GumboTag tag, const std::string& rol
         if (empty(n))
             add(A11yRule::DialogName, n);
     }
+    labelInName(n);
+}
+
+// A control named from its contents whose aria-label or aria-labelledby gives a name that does not
+// hold the text it shows.
+void A11yChecker::labelInName(const GumboNode& n)
+{
+    if (!hasAttr(n, "aria-label") && !hasAttr(n, "aria-labelledby"))
+        return;
+    const std::string role = roleOf(n);
+    if (role.empty() || !namedFromContents(role) || inWordList("heading cell columnheader rowheader row tooltip", role))
+        return;
+    const A11yName name = accessibleName(n, page);
+    if (name.from != NameFrom::AriaLabel && name.from != NameFrom::LabelledBy)
+        return;
+    const std::string shown = spokenForm(visibleText(n)), said = spokenForm(name.text);
+    // A visible text of numbers alone (a footnote's counter beside an arrow) is no label to speak.
+    const bool words = std::any_of(shown.begin(), shown.end(), [](char c) { return c != ' ' && (c < '0' || c > '9'); });
+    if (shown.size() < 2 || !words || said.empty() || (" " + said + " ").find(" " + shown + " ") != std::string::npos)
+        return;
+    add(A11yRule::LabelInName, n, "\"" + std::string(trim(visibleText(n))).substr(0, 60) + "\" is not in \"" + name.text.substr(0, 60) + "\"");
 }
 
 void A11yChecker::meta(const GumboNode& n)

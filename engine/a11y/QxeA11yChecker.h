@@ -36,6 +36,8 @@ private:
     void images(const GumboNode& n, GumboTag tag);
     void forms(const GumboNode& n, GumboTag tag);
     void names(const GumboNode& n, GumboTag tag, const std::string& role);
+    void labelInName(const GumboNode& n);
+    void layoutTable(const GumboNode& n, const std::string& role);
     void meta(const GumboNode& n);
     void focus(const GumboNode& n);
     void structure(const GumboNode& n, GumboTag tag, const std::string& role);

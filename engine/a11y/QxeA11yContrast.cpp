@@ -1,5 +1,5 @@
-// Text contrast from the page's own styles: the rules of its <style> sheets whose selectors the tree
-// decides, and style attributes, cascaded by importance, specificity and order; colours inherited,
+// Text contrast from the page's styles: the rules of its <style> sheets and of the local sheets it
+// links (and they import) whose selectors the tree decides, and style attributes, cascaded by importance, specificity and order; colours inherited,
 // backgrounds painted over the ones below. Layout (positioning, overlap) is not known: text is taken
 // to lie on its ancestors' backgrounds. Each pair of colours that fails is said once, at its first
 // text, with how many more texts have it.
@@ -9,11 +9,14 @@
 #include "QxeA11yDom.h"
 #include "QxeA11yRules.h"
 #include "QxeA11yStyles.h"
+#include "QxeFiles.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace qxe {
@@ -21,6 +24,8 @@ namespace qxe {
 namespace {
 
 constexpr double DefaultFontPx = 16;
+constexpr size_t MaxImportDepth = 8;
+constexpr uintmax_t MaxSheetBytes = 8u << 20;
 
 struct KeptRule {
     Selector selector;
@@ -36,6 +41,7 @@ struct Paint {
     bool bold = false;
     bool ownColours = false;           // colour and background both set by the element's style attribute
     bool undecided = false;            // a rule the tree does not decide may set its colours
+    bool shown = true;                 // false: display none or visibility hidden
 };
 
 struct Failing {
@@ -46,11 +52,17 @@ struct Failing {
 
 class ContrastCheck {
 public:
-    ContrastCheck(std::string_view text, std::vector<ConformanceFinding>& out) : text(text), out(out) {}
+    ContrastCheck(std::string_view text, std::string_view pageFile, std::vector<ConformanceFinding>& out)
+        : text(text), pageFile(pageFile), out(out)
+    {
+    }
     void run(const GumboNode& document);
 
 private:
     bool gather(const GumboNode& document);
+    void readSheet(std::string_view sheet, const std::filesystem::path& folder, size_t at, size_t depth);
+    void readLinked(std::string_view href, const std::filesystem::path& folder, size_t at, size_t depth);
+    std::filesystem::path pageFolder() const;
     void keep(const StyleRule& rule, unsigned order, size_t at);
     Paint paint(const GumboNode& n, const Paint& parent);
     void cascade(const GumboNode& n, std::vector<const StyleDeclaration*>& winners) const;
@@ -63,8 +75,12 @@ private:
     }
 
     std::string_view text;
+    std::string_view pageFile;  // where the page was read from; empty or an address: none
     std::vector<ConformanceFinding>& out;
     std::vector<KeptRule> rules;
+    unsigned order = 0;
+    std::set<std::filesystem::path> sheetsRead;
+    std::string unreadSheet;  // the first sheet that could not be read
     std::unordered_map<std::string, std::vector<size_t>> byId, byClass;
     std::unordered_map<int, std::vector<size_t>> byType;  // by gumbo's tag
     std::vector<size_t> anyElement;
@@ -92,7 +108,7 @@ bool relevant(std::string_view style)
 bool ContrastCheck::gather(const GumboNode& document)
 {
     std::vector<const GumboNode*> todo{&document};
-    unsigned order = 0;
+    const std::filesystem::path folder = pageFolder();
     while (!todo.empty()) {
         const GumboNode& n = *todo.back();
         todo.pop_back();
@@ -104,20 +120,66 @@ bool ContrastCheck::gather(const GumboNode& document)
             continue;
         if (const char* s = attr(n, "style"); s && relevant(s))
             ownStyles = true;
+        const char* media = attr(n, "media");
+        if (media && !mediaMayBeScreen(media))
+            continue;
         if (isHtmlElement(n, GUMBO_TAG_LINK) && attr(n, "rel") && inWordList(lowerAsciiCopy(attr(n, "rel")), "stylesheet") &&
-            !attrIs(n, "media", "print") && !linkedSheets) {
-            linkedSheets = true;
-            linkAt = qxe::tagOffset(n, text);
-        }
-        if (!isHtmlElement(n, GUMBO_TAG_STYLE) || attrIs(n, "media", "print") || !n.v.element.children.length)
+            attr(n, "href"))
+            readLinked(attr(n, "href"), folder, qxe::tagOffset(n, text), 0);
+        if (!isHtmlElement(n, GUMBO_TAG_STYLE) || !n.v.element.children.length)
             continue;
         const auto& t = *static_cast<const GumboNode*>(n.v.element.children.data[0]);
-        if (t.type != GUMBO_NODE_TEXT)
-            continue;
-        for (StyleRule& rule : readStyleRules(t.v.text.text))
-            keep(rule, order++, qxe::tagOffset(n, text));
+        if (t.type == GUMBO_NODE_TEXT)
+            readSheet(t.v.text.text, folder, qxe::tagOffset(n, text), 0);
     }
     return ownStyles || !rules.empty() || linkedSheets || undecidedWhy;
+}
+
+// The folder relative addresses of the page lead from: none for a page from the web or memory.
+std::filesystem::path ContrastCheck::pageFolder() const
+{
+    std::error_code failed;
+    const std::filesystem::path page{std::string(pageFile)};
+    if (pageFile.empty() || pageFile.find("://") != std::string_view::npos || !std::filesystem::is_regular_file(page, failed))
+        return {};
+    return page.has_parent_path() ? page.parent_path() : std::filesystem::path(".");
+}
+
+void ContrastCheck::readSheet(std::string_view sheet, const std::filesystem::path& folder, size_t at, size_t depth)
+{
+    const StyleSheet read = readStyleSheet(sheet);
+    for (const std::string& url : read.imports)
+        readLinked(url, folder, at, depth + 1);
+    for (const StyleRule& rule : read.rules)
+        keep(rule, order++, at);
+}
+
+// A linked or imported sheet: a local file is read (once, however often it is named); one from the
+// web, or one that cannot be read, leaves the colours it may set unknown, which is said once.
+void ContrastCheck::readLinked(std::string_view href, const std::filesystem::path& folder, size_t at, size_t depth)
+{
+    std::string ref(trim(href));
+    ref = ref.substr(0, ref.find_first_of("?#"));
+    std::filesystem::path file;
+    if (ref.starts_with("file://"))
+        file = percentDecoded(ref.substr(ref.find('/', 7) == std::string::npos ? ref.size() : ref.find('/', 7)));
+    else if (!ref.empty() && ref.find(':') == std::string::npos && ref[0] != '/' && !folder.empty())
+        file = folder / percentDecoded(ref);
+    std::error_code failed;
+    std::string bytes;
+    if (!file.empty())
+        file = std::filesystem::weakly_canonical(file, failed);
+    const bool readable = !file.empty() && !failed && depth < MaxImportDepth && std::filesystem::is_regular_file(file, failed) &&
+                          std::filesystem::file_size(file, failed) <= MaxSheetBytes && !failed;
+    if (readable && !sheetsRead.insert(file).second)
+        return;
+    if (!readable || !readFileBytes(file.string(), bytes)) {
+        if (!linkedSheets)
+            linkAt = at, unreadSheet = std::string(trim(href)).substr(0, 200);
+        linkedSheets = true;
+        return;
+    }
+    readSheet(bytes, file.parent_path(), at, depth);
 }
 
 void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
@@ -126,7 +188,7 @@ void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
     if (selector.state)
         return;  // a user's action changes these colours; the resting state is judged
     const bool colours = std::any_of(rule.declarations.begin(), rule.declarations.end(), [](const StyleDeclaration& d) {
-        return d.property != "font-size" && d.property != "font-weight";
+        return inWordList("color background-color background background-image", d.property);
     });
     if (!selector.decided || rule.conditional) {
         Selector subject = selector.decided ? selector : looseSubject(rule.selector);
@@ -279,6 +341,8 @@ void ContrastCheck::apply(const StyleDeclaration& d, const Paint& parent, Paint&
             p.fontPx = *px;
     } else if (d.property == "font-weight") {
         p.bold = value == "bold" || value == "bolder" || std::strtol(value.c_str(), nullptr, 10) >= 700;
+    } else if (d.property == "display" || d.property == "visibility") {
+        p.shown = value != "none" && value != "hidden" && value != "collapse";
     }
 }
 
@@ -381,6 +445,8 @@ void ContrastCheck::run(const GumboNode& document)
             continue;
         const bool skip = top.skip || hasAttr(child, "disabled");  // inactive controls need no contrast
         Paint p = paint(child, top.paint);
+        if (!p.shown)
+            continue;  // a style rule takes it out of the rendering
         if (!skip)
             judge(child, p);
         stack.push_back({&child, 0, std::move(p), skip});
@@ -398,19 +464,22 @@ void ContrastCheck::run(const GumboNode& document)
     std::sort(said.begin(), said.end());
     for (const auto& [at, detail] : said)
         out.push_back(a11yFinding(A11yRule::LowContrast, at, detail));
-    // A page whose colours all come from linked sheets has nothing of its own to judge; one that
-    // sets colours itself beside linked sheets is judged only where its style attributes decide.
+    // Text whose colours a sheet not read may set is judged only where its style attributes decide,
+    // and the page is told once that the rest was not checked.
     if (undecidedWhy)
         out.push_back(a11yFinding(A11yRule::ContrastUndecided, undecidedAt, undecidedWhy));
-    else if (linkedSheets && (ownStyles || !rules.empty()))
-        out.push_back(a11yFinding(A11yRule::ContrastUndecided, linkAt, "the page's linked style sheets were not read"));
+    else if (linkedSheets)
+        out.push_back(a11yFinding(A11yRule::ContrastUndecided, linkAt,
+                                  "the style sheet \"" + unreadSheet +
+                                      "\" (and any other from the web or not found) could not be read; check its colours in a browser"));
 }
 
 }  // namespace
 
-void checkContrast(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out)
+void checkContrast(const GumboNode& document, std::string_view text, std::string_view pageFile,
+                   std::vector<ConformanceFinding>& out)
 {
-    ContrastCheck(text, out).run(document);
+    ContrastCheck(text, pageFile, out).run(document);
 }
 
 }  // namespace qxe

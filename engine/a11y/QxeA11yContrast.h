@@ -11,6 +11,9 @@
 
 namespace qxe {
 
-void checkContrast(const GumboNode& document, std::string_view text, std::vector<ConformanceFinding>& out);
+// `pageFile`: where the page was read from, whose folder its local sheets' addresses lead from
+// (empty, or an address, for a page not from a local file).
+void checkContrast(const GumboNode& document, std::string_view text, std::string_view pageFile,
+                   std::vector<ConformanceFinding>& out);
 
 }  // namespace qxe

@@ -226,6 +226,26 @@ constexpr A11yRuleRow Rows[] = {
      Failure, "autocomplete-type-mismatch", "Forms", "AA, 1.3.5", "H98",
      "The autocomplete purpose and the input's type disagree (%s), so assistive technology and browsers are told the "
      "wrong purpose: give the purpose the field collects."},
+    {TargetSize, First + 65, "wcag.2.5.8.target-size",
+     Failure, "target-size", "Input Modalities", "AA, 2.5.8", "C42",
+     "The %s, under 24 by 24 CSS pixels, beside other targets and with no spacing that makes up for it: give it a "
+     "min-width and min-height of 24px (or padding), or keep 24px between it and the next target."},
+    {LabelInName, First + 66, "wcag.2.5.3.label-content-name-mismatch",
+     Failure, "label-content-name-mismatch", "Input Modalities", "A, 2.5.3", "F96",
+     "The accessible name does not contain the visible label (%s), so speech users who say what they see cannot "
+     "use it: begin the aria-label with the visible text, or drop it."},
+    {ScrollableRegionFocusable, First + 67, "wcag.2.1.1.scrollable-region-focusable",
+     Failure, "scrollable-region-focusable", "Keyboard", "A, 2.1.1", "",
+     "The <%s> scrolls its content but neither it nor anything in it can take the focus, so keyboard users cannot "
+     "scroll it: give it tabindex=\"0\" (and a role and name), or let it grow with its content."},
+    {LinkInTextBlock, First + 68, "wcag.1.4.1.link-in-text-block",
+     Failure, "link-in-text-block", "Colour", "A, 1.4.1", "F73",
+     "The link in the text is told from the text around it by colour alone, and the two contrast %s, below 3:1: "
+     "underline it (or give it another cue than colour)."},
+    {LayoutTableHeaders, First + 69, "wcag.1.3.1.layout-table-headers",
+     Failure, "layout-table-headers", "Tables", "A, 1.3.1", "F46",
+     "The table presented as layout (role=\"presentation\" or \"none\") holds a <%s>, which tells assistive "
+     "technology it is a table of data: use td and no caption in a layout table, or drop the role if it holds data."},
 };
 
 static_assert(std::size(Rows) == size_t(A11yRule::Count), "a row for each rule");

@@ -80,6 +80,11 @@ enum class A11yRule : uint8_t {
     SelectChangeNavigates,
     FocusOutlineRemoved,
     AutocompleteTypeMismatch,
+    TargetSize,
+    LabelInName,
+    ScrollableRegionFocusable,
+    LinkInTextBlock,
+    LayoutTableHeaders,
     Count
 };
 

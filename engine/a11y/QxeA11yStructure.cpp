@@ -174,6 +174,8 @@ void A11yChecker::structure(const GumboNode& n, GumboTag tag, const std::string&
         list(n);
     } else if (tag == GUMBO_TAG_TABLE && role != "presentation" && role != "none") {
         table(n);
+    } else if (tag == GUMBO_TAG_TABLE) {
+        layoutTable(n, role);
     } else if (tag == GUMBO_TAG_DL && role.empty()) {
         descriptionList(n);
     } else if ((tag == GUMBO_TAG_DT || tag == GUMBO_TAG_DD) && role.empty()) {
@@ -312,6 +314,53 @@ void A11yChecker::spacing(const GumboNode& n)
     }
 }
 
+namespace {
+
+// Whether a table holds another table or stands in one.
+bool nestedTable(const GumboNode& table)
+{
+    for (const GumboNode* p = table.parent; p && isElement(*p); p = p->parent)
+        if (isHtmlElement(*p, GUMBO_TAG_TABLE))
+            return true;
+    std::vector<const GumboNode*> todo{&table};
+    while (!todo.empty()) {
+        const GumboNode& e = *todo.back();
+        todo.pop_back();
+        const GumboVector& c = e.v.element.children;
+        for (unsigned i = 0; i < c.length; ++i) {
+            const auto& child = *static_cast<const GumboNode*>(c.data[i]);
+            if (isHtmlElement(child, GUMBO_TAG_TABLE))
+                return true;
+            if (isElement(child))
+                todo.push_back(&child);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A table presented as layout that holds header cells or a caption, which make it read as data.
+void A11yChecker::layoutTable(const GumboNode& n, const std::string&)
+{
+    std::vector<const GumboNode*> todo{&n};
+    while (!todo.empty()) {
+        const GumboNode& e = *todo.back();
+        todo.pop_back();
+        const GumboVector& c = e.v.element.children;
+        for (unsigned i = 0; i < c.length; ++i) {
+            const auto& child = *static_cast<const GumboNode*>(c.data[i]);
+            if (!isElement(child) || isHtmlElement(child, GUMBO_TAG_TABLE))
+                continue;  // a table inside has its own role
+            if (isHtmlElement(child, GUMBO_TAG_TH) || isHtmlElement(child, GUMBO_TAG_CAPTION)) {
+                add(A11yRule::LayoutTableHeaders, child, elementName(child));
+                return;
+            }
+            todo.push_back(&child);
+        }
+    }
+}
+
 void A11yChecker::table(const GumboNode& n)
 {
     const TableShape shape = shapeOf(n);
@@ -322,6 +371,8 @@ void A11yChecker::table(const GumboNode& n)
             add(A11yRule::EmptyTableHeader, *h.node);
         else if (shape.dataCells && !headsCells(h, shape))
             add(A11yRule::HeaderWithoutData, *h.node, h.row == 0 ? "column" : "row");
+    if (nestedTable(n))
+        return;  // tables in tables lay a page out: scopes are not asked of them
     const bool firstRowOnly = std::all_of(shape.headers.begin(), shape.headers.end(), [](const HeaderCell& h) { return h.row == 0; });
     const bool firstColumnOnly = std::all_of(shape.headers.begin(), shape.headers.end(), [](const HeaderCell& h) { return h.column == 0; });
     if (firstRowOnly || firstColumnOnly || shape.everyDataCellHasHeaders)

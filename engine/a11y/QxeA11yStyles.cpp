@@ -1,146 +1,250 @@
-// A small reader of the page's own style sheets for the contrast check: rules, their selectors and
-// the few declarations contrast reads. What it cannot decide on the tree alone it says so (the
-// selector is not decided), and the caller judges only what it can.
+// The reader of the page's style sheets for the contrast check, on the CSS room's tokenizer (so
+// comments, strings, escapes and blocks are read as browsers read them): rules, their selectors and
+// the few declarations contrast reads, and the sheets @import brings in. What it cannot decide on
+// the tree alone it says so (the selector is not decided), and the caller judges only what it can.
 #include "QxeA11yStyles.h"
 
 #include "QxeA11yDom.h"
+#include "QxeCssTokens.h"
 #include "QxeText.h"
 
 namespace qxe {
 
 namespace {
 
-constexpr std::string_view ReadProperties = "color background-color background background-image font-size font-weight";
+using css::Token;
+using css::TokenType;
 
-std::string withoutComments(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            const size_t end = s.find("*/", i + 2);
-            if (end == std::string_view::npos)
-                break;
-            i = end + 1;
-            out += ' ';
-            continue;
-        }
-        out += s[i];
-    }
-    return out;
-}
+constexpr size_t MaxNesting = 8;
 
-// The index just past the block that opens at `open` ('{'), strings and nested blocks skipped.
-size_t blockEnd(std::string_view s, size_t open)
+// Calls `f` with each comma-separated item of `list` outside parentheses.
+template <typename F>
+void eachCommaItem(std::string_view list, F&& f)
 {
-    int depth = 0;
-    char quote = 0;
-    for (size_t i = open; i < s.size(); ++i) {
-        const char c = s[i];
-        if (quote) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}' && --depth == 0) {
-            return i + 1;
+    size_t from = 0;
+    int parens = 0;
+    for (size_t k = 0; k <= list.size(); ++k) {
+        const char c = k < list.size() ? list[k] : ',';
+        parens += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c == ',' && parens <= 0) {
+            f(list.substr(from, k - from));
+            from = k + 1;
         }
     }
-    return s.size();
 }
 
-void readRules(std::string_view s, bool conditional, std::vector<StyleRule>& out, int depth)
+bool blank(const Token& t)
+{
+    return t.type == TokenType::Whitespace;
+}
+
+// A declaration's tokens ("color : red !important") as contrast reads it, or nothing.
+void readDeclaration(std::string_view sheet, const std::vector<Token>& d, std::string_view properties,
+                     std::vector<StyleDeclaration>& out)
 {
     size_t i = 0;
-    while (i < s.size()) {
-        const size_t stop = s.find_first_of("{;}", i);
-        if (stop == std::string_view::npos)
-            return;
-        const std::string prelude = std::string(trim(s.substr(i, stop - i)));
-        if (s[stop] != '{') {
-            i = stop + 1;
-            continue;
+    while (i < d.size() && blank(d[i]))
+        ++i;
+    if (i >= d.size() || d[i].type != TokenType::Ident)
+        return;
+    std::string property = lowerAsciiCopy(d[i].value);
+    if (!inWordList(properties, property))
+        return;
+    size_t colon = i + 1;
+    while (colon < d.size() && blank(d[colon]))
+        ++colon;
+    if (colon >= d.size() || d[colon].type != TokenType::Colon)
+        return;
+    size_t last = d.size();
+    while (last > colon + 1 && blank(d[last - 1]))
+        --last;
+    bool important = false;
+    if (last >= colon + 3 && d[last - 1].type == TokenType::Ident && lowerAsciiCopy(d[last - 1].value) == "important") {
+        size_t bang = last - 1;
+        while (bang > colon + 1 && blank(d[bang - 1]))
+            --bang;
+        if (bang > colon + 1 && d[bang - 1].type == TokenType::Delim && d[bang - 1].delim == U'!') {
+            important = true;
+            last = bang - 1;
         }
-        const size_t end = blockEnd(s, stop);
-        const std::string_view body = s.substr(stop + 1, end >= stop + 2 ? end - stop - 2 : 0);
-        if (prelude.starts_with('@')) {
-            const std::string at = lowerAsciiCopy(prelude);
-            const bool grouping = at.starts_with("@media") || at.starts_with("@supports") || at.starts_with("@container") ||
-                                  at.starts_with("@layer");
-            const bool print = at.starts_with("@media") && at.find("print") != std::string::npos &&
-                               at.find("screen") == std::string::npos && at.find("all") == std::string::npos;
-            if (grouping && !print && depth < 8)
-                readRules(body, conditional || !at.starts_with("@layer"), out, depth + 1);
-        } else {
-            std::vector<StyleDeclaration> declarations = readDeclarations(body);
-            if (!declarations.empty()) {
-                size_t from = 0;
-                int parens = 0;
-                for (size_t k = 0; k <= prelude.size(); ++k) {
-                    const char c = k < prelude.size() ? prelude[k] : ',';
-                    parens += c == '(' ? 1 : c == ')' ? -1 : 0;
-                    if (c == ',' && parens == 0) {
-                        out.push_back({std::string(trim(std::string_view(prelude).substr(from, k - from))), declarations, conditional});
-                        from = k + 1;
-                    }
-                }
-            }
-        }
-        i = end;
     }
+    size_t first = colon + 1;
+    while (first < last && blank(d[first]))
+        ++first;
+    while (last > first && blank(d[last - 1]))
+        --last;
+    std::string value;
+    if (first < last)
+        value = sheet.substr(d[first].offset, d[last - 1].offset + d[last - 1].length - d[first].offset);
+    out.push_back({std::move(property), std::move(value), important});
+}
+
+// The URL an @import statement names, and whether its media may be a screen.
+void readImport(std::string_view sheet, const std::vector<Token>& st, std::vector<std::string>& imports)
+{
+    size_t i = 1;
+    while (i < st.size() && blank(st[i]))
+        ++i;
+    if (i >= st.size())
+        return;
+    std::string url;
+    size_t after = i + 1;
+    if (st[i].type == TokenType::Url || st[i].type == TokenType::String) {
+        url = st[i].value;
+    } else if (st[i].type == TokenType::Function && lowerAsciiCopy(st[i].value) == "url") {
+        for (size_t k = i + 1; k < st.size() && st[k].type != TokenType::CloseParen; ++k, after = k + 1)
+            if (st[k].type == TokenType::String)
+                url = st[k].value;
+    } else {
+        return;
+    }
+    const std::string_view media =
+        after < st.size() ? sheet.substr(st[after].offset, st.back().offset + st.back().length - st[after].offset) : "";
+    if (!url.empty() && mediaMayBeScreen(media))
+        imports.push_back(std::move(url));
+}
+
+// The statements of a sheet over a stack of open blocks: a style rule's declarations, grouping
+// at-rules read inside (conditional but for @layer), other at-rules' blocks skipped.
+class SheetReader {
+public:
+    SheetReader(std::string_view sheet, std::string_view properties, StyleSheet& out)
+        : sheet(sheet), properties(properties), out(out)
+    {
+    }
+    void read();
+
+private:
+    struct Frame {
+        bool skip, conditional;
+        std::string selector;  // a style rule's; empty for an at-rule's block
+        std::vector<StyleDeclaration> declarations;
+    };
+    void opens(size_t end);
+    void statementEnds(bool top);
+    void closes();
+
+    std::string_view sheet, properties;
+    StyleSheet& out;
+    std::vector<Frame> frames;
+    std::vector<Token> statement;
+    bool rulesSeen = false;
+};
+
+void SheetReader::opens(size_t end)
+{
+    const size_t from = statement.empty() ? end : statement.front().offset;
+    const std::string prelude(trim(sheet.substr(from, end - from)));
+    const bool skip = (!frames.empty() && frames.back().skip) || frames.size() >= MaxNesting;
+    const bool conditional = !frames.empty() && frames.back().conditional;
+    if (!statement.empty() && statement.front().type == TokenType::AtKeyword) {
+        const std::string at = lowerAsciiCopy(statement.front().value);
+        const bool grouping = at == "media" || at == "supports" || at == "container" || at == "layer" || at == "scope";
+        const std::string_view query = trim(std::string_view(prelude).substr(at.size() + 1));
+        const bool screen = at != "media" || mediaMayBeScreen(query);
+        frames.push_back({skip || !grouping || !screen, conditional || at != "layer", {}, {}});
+    } else {
+        frames.push_back({skip, conditional, prelude, {}});
+    }
+    rulesSeen = true;
+    statement.clear();
+}
+
+void SheetReader::statementEnds(bool top)
+{
+    if (top) {
+        if (!statement.empty() && statement.front().type == TokenType::AtKeyword &&
+            lowerAsciiCopy(statement.front().value) == "import" && !rulesSeen)
+            readImport(sheet, statement, out.imports);
+    } else if (!frames.back().skip && !frames.back().selector.empty()) {
+        readDeclaration(sheet, statement, properties, frames.back().declarations);
+    }
+    statement.clear();
+}
+
+void SheetReader::closes()
+{
+    Frame f = std::move(frames.back());
+    frames.pop_back();
+    if (f.skip || f.selector.empty() || f.declarations.empty())
+        return;
+    eachCommaItem(f.selector, [&](std::string_view one) { out.rules.push_back({std::string(trim(one)), f.declarations, f.conditional}); });
+}
+
+void SheetReader::read()
+{
+    css::Tokenizer tokens(sheet);
+    for (Token t = tokens.next(); t.type != TokenType::Eof; t = tokens.next()) {
+        if (t.type == TokenType::OpenCurly) {
+            opens(t.offset);
+        } else if (t.type == TokenType::Semicolon) {
+            statementEnds(frames.empty());
+        } else if (t.type == TokenType::CloseCurly) {
+            if (frames.empty()) {
+                statement.clear();
+                continue;
+            }
+            statementEnds(false);
+            closes();
+        } else if (!blank(t) || !statement.empty()) {
+            if (t.type == TokenType::Cdo || t.type == TokenType::Cdc)
+                continue;
+            statement.push_back(std::move(t));
+        }
+    }
+    if (!frames.empty())
+        statementEnds(false);
+    while (!frames.empty())  // blocks the end of the sheet closes
+        closes();
 }
 
 }  // namespace
 
-std::vector<StyleDeclaration> readDeclarations(std::string_view block)
+bool mediaMayBeScreen(std::string_view media)
+{
+    bool any = false, screen = false;
+    eachCommaItem(media, [&](std::string_view item) {
+        any = true;
+        std::string q = lowerAsciiCopy(trim(item));
+        bool negated = false;
+        if (q.starts_with("only "))
+            q = std::string(trim(std::string_view(q).substr(5)));
+        else if (q.starts_with("not "))
+            q = std::string(trim(std::string_view(q).substr(4))), negated = true;
+        const std::string type = q.substr(0, q.find_first_of(" (\t"));
+        if (q.empty() || q[0] == '(')
+            screen = true;  // conditions only: a screen may meet them
+        else if (type == "screen" || type == "all")
+            screen = screen || !negated || q.find(" and ") != std::string::npos;
+        else
+            screen = screen || negated;
+    });
+    return !any || screen;
+}
+
+std::vector<StyleDeclaration> readDeclarations(std::string_view block, std::string_view properties)
 {
     std::vector<StyleDeclaration> out;
-    const std::string s = withoutComments(block);
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t end = i;
-        char quote = 0;
-        int parens = 0;
-        for (; end < s.size(); ++end) {
-            const char c = s[end];
-            if (quote) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '(') {
-                ++parens;
-            } else if (c == ')') {
-                --parens;
-            } else if (c == ';' && parens <= 0) {
-                break;
-            }
+    std::vector<Token> declaration;
+    css::Tokenizer tokens(block);
+    int depth = 0;
+    for (Token t = tokens.next(); t.type != TokenType::Eof; t = tokens.next()) {
+        depth += t.type == TokenType::OpenCurly ? 1 : t.type == TokenType::CloseCurly ? -1 : 0;
+        if (t.type == TokenType::Semicolon && depth <= 0) {
+            readDeclaration(block, declaration, properties, out);
+            declaration.clear();
+        } else {
+            declaration.push_back(std::move(t));
         }
-        const std::string_view d = std::string_view(s).substr(i, end - i);
-        i = end + 1;
-        const size_t colon = d.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        StyleDeclaration decl{lowerAsciiCopy(trim(d.substr(0, colon))), std::string(trim(d.substr(colon + 1))), false};
-        if (!inWordList(ReadProperties, decl.property))
-            continue;
-        if (const size_t bang = decl.value.rfind('!'); bang != std::string::npos &&
-                                                      lowerAsciiCopy(trim(std::string_view(decl.value).substr(bang + 1))) == "important") {
-            decl.important = true;
-            decl.value = std::string(trim(std::string_view(decl.value).substr(0, bang)));
-        }
-        out.push_back(std::move(decl));
     }
+    readDeclaration(block, declaration, properties, out);
     return out;
 }
 
-std::vector<StyleRule> readStyleRules(std::string_view sheet)
+StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties)
 {
-    std::vector<StyleRule> out;
-    readRules(withoutComments(sheet), false, out, 0);
+    StyleSheet out;
+    SheetReader(sheet, properties, out).read();
     return out;
 }
 

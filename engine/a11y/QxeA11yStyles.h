@@ -1,6 +1,6 @@
-// The page's own style rules as far as contrast needs them: the declarations of colours, the
-// background and the font's size and weight, from <style> sheets and style attributes. A narrow
-// reader of its own; the selectors it keeps are those the tree alone decides.
+// The page's style rules as far as contrast needs them: the declarations of colours, the background
+// and the font's size and weight, from its style sheets (read with the CSS room's tokenizer) and
+// style attributes; the selectors it keeps are those the tree alone decides.
 #pragma once
 
 #include <gumbo.h>
@@ -12,7 +12,7 @@
 namespace qxe {
 
 struct StyleDeclaration {
-    std::string property;  // lower case: color, background-color, background, background-image, font-size, font-weight
+    std::string property;  // lower case
     std::string value;
     bool important = false;
 };
@@ -23,12 +23,26 @@ struct StyleRule {
     bool conditional = false;  // inside @media, @supports or @container
 };
 
-// The declarations of a block ("color: red; background: #fff !important") that contrast reads.
-std::vector<StyleDeclaration> readDeclarations(std::string_view block);
+// What contrast reads.
+constexpr std::string_view ContrastProperties =
+    "color background-color background background-image font-size font-weight display visibility";
 
-// The rules of a style sheet that declare something contrast reads, in order. @media print and
-// at-rules without style rules (@font-face, @keyframes ...) are left out.
-std::vector<StyleRule> readStyleRules(std::string_view sheet);
+// The declarations of a block ("color: red; background: #fff !important") of the `properties` (a
+// list of lower-case names).
+std::vector<StyleDeclaration> readDeclarations(std::string_view block, std::string_view properties = ContrastProperties);
+
+// The rules of a style sheet that declare something contrast reads, in order, and the addresses of
+// the sheets its @import rules bring in (for a screen), in order. Media no screen is (print,
+// speech, not screen) and at-rules without style rules (@font-face, @keyframes ...) are left out.
+struct StyleSheet {
+    std::vector<StyleRule> rules;
+    std::vector<std::string> imports;
+};
+StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties = ContrastProperties);
+
+// Whether a media query list ("print", "not print", "screen and (min-width: 40em)") may hold for a
+// screen; an empty list holds for all.
+bool mediaMayBeScreen(std::string_view media);
 
 // A selector the tree decides: compounds of a type, #id, .class, [attribute] and [attribute=value]
 // joined by descendant and child combinators. `state` is set for one that differs only by a user's

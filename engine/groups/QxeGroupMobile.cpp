@@ -2,6 +2,8 @@
 // device's width, text large enough to read and nothing wider than a small screen as the page's
 // own style sheets decide (read with the CSS room's tokenizer, no layout), and no plug-ins.
 #include "QxeA11yDom.h"
+#include "QxeA11yLayout.h"
+#include "QxeA11yRules.h"
 #include "QxeA11yStyles.h"
 #include "QxeCssTokens.h"
 #include "QxeGroupRules.h"
@@ -259,6 +261,22 @@ void plugin(GroupPage& page, const GroupRule& row)
     }
 }
 
+// Targets too small for a finger, as WCAG's target size decides them: where the accessibility
+// checks said it, their message names the mobile group too (one message for one fault).
+void tapTargets(GroupPage& page, const GroupRule& row)
+{
+    if (!page.html)
+        return;
+    const int32_t sameFault = a11yRuleRow(A11yRule::TargetSize).id;
+    for (const SmallTarget& t : smallTargets(*page.html)) {
+        const size_t at = page.at(*t.node);
+        if (ConformanceFinding* said = page.earlierFinding(at, sameFault))
+            said->text += " [Mobile: tap target]";
+        else
+            page.add(row, at, t.detail);
+    }
+}
+
 constexpr int32_t MobileId = QXEMessageIdMobileFirst;
 
 constexpr GroupRule MobileRows[] = {
@@ -275,6 +293,9 @@ constexpr GroupRule MobileRows[] = {
     {"mobile.plugin", MobileId + 4, QXETypeError,
      "This %s needs a plug-in, which phones and current browsers do not run: use HTML video, audio or images.",
      plugin},
+    {"mobile.tap-target", MobileId + 5, QXETypeWarning,
+     "The %s, too small to tap beside the targets near it: make it at least 24 by 24 CSS pixels (min-width, "
+     "min-height or padding), or keep 24px between it and the next target.", tapTargets},
 };
 
 constexpr GroupTable MobileTable{"mobile", "Mobile", MobileRows};

@@ -59,6 +59,8 @@ struct GroupPage {
     // Whether the markup or accessibility checks already said something at `at` (an id of `ids`;
     // none given: any accessibility finding).
     bool reported(size_t at, std::initializer_list<int32_t> ids = {}) const;
+    // The earlier finding of message id `id` at `at`, null when there is none.
+    ConformanceFinding* earlierFinding(size_t at, int32_t id);
     // The elements named `tag` in the page's order.
     template <typename F>
     void each(GumboTag tag, F&& f) const

@@ -106,6 +106,16 @@ bool GroupPage::reported(size_t where, std::initializer_list<int32_t> ids) const
     return false;
 }
 
+ConformanceFinding* GroupPage::earlierFinding(size_t where, int32_t id)
+{
+    const auto first = std::lower_bound(earlierByPlace.begin(), earlierByPlace.end(), where,
+                                        [this](uint32_t i, size_t at) { return out[i].offset < at; });
+    for (auto it = first; it != earlierByPlace.end() && out[*it].offset == where; ++it)
+        if (out[*it].id == id)
+            return &out[*it];
+    return nullptr;
+}
+
 std::string textOf(const GumboNode& n)
 {
     std::string out;

@@ -426,8 +426,8 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
         for (ConformanceFinding& f : c.findings)
             f.text = findingText(std::move(f.text), f.rule, f.id);
     if (accessibility)
-        checkAccessibility(*output->document, utf8, c.findings);
-    if (groups)
+        checkAccessibility(*output->document, utf8, c.findings, groups ? std::string_view(groups->address) : std::string_view());
+    if (groups && groups->any())
         checkGroups(*output->document, utf8, c.styles, *groups, c.findings);
     return c;  // the arena frees the tree
 }

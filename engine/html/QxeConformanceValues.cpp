@@ -1,7 +1,7 @@
 // Attribute values with a syntax of their own, as the HTML standard defines them: "srcset"
 // (image candidate strings), "sizes" (a source size list), "autocomplete" (autofill detail tokens)
-// and "rel" (link types: duplicates, and the standard's own keywords on an element its table of
-// link types does not allow them on; other keywords are left to the open registry of extensions).
+// and "rel" (link types: duplicates, the standard's own keywords on an element its table of link
+// types does not allow them on, and keywords neither it nor its registry of extensions has).
 #include "QxeConformanceValues.h"
 
 #include "QxeText.h"
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -99,6 +100,16 @@ constexpr LinkType LinkTypes[] = {
     {"preload", "l"}, {"prev", "laf"}, {"privacy-policy", "la"}, {"search", "laf"}, {"stylesheet", "l"},
     {"tag", "a"}, {"terms-of-service", "la"},
 };
+
+#include "QxeLinkTypeExtensions.inc"
+
+static_assert(std::is_sorted(std::begin(LinkTypeExtensions), std::end(LinkTypeExtensions)), "sorted, for the search");
+
+bool registeredExtension(std::string_view keyword, char kind)
+{
+    return std::binary_search(std::begin(LinkTypeExtensions), std::end(LinkTypeExtensions), keyword) ||
+           (kind == 'l' && keyword.starts_with("schema.") && keyword.size() > 7);
+}
 
 }  // namespace
 
@@ -303,9 +314,11 @@ std::string relFault(std::string_view value, std::string_view element)
             return "Duplicate keyword \"" + keyword + "\".";
         if (keyword == "shortcut" && kind == 'l')
             continue;   // "shortcut icon"
-        for (const LinkType& type : LinkTypes)
-            if (keyword == type.keyword && std::string_view(type.on).find(kind) == std::string_view::npos)
-                return "The keyword \"" + keyword + "\" is not allowed on \"" + std::string(element) + "\" elements.";
+        const auto standard = std::find_if(std::begin(LinkTypes), std::end(LinkTypes), [&](const LinkType& t) { return keyword == t.keyword; });
+        if (standard != std::end(LinkTypes) && std::string_view(standard->on).find(kind) == std::string_view::npos)
+            return "The keyword \"" + keyword + "\" is not allowed on \"" + std::string(element) + "\" elements.";
+        if (standard == std::end(LinkTypes) && kind != 'f' && !registeredExtension(keyword, kind))
+            return "The string \"" + keyword + "\" is not a registered keyword.";
     }
     return std::string();
 }

@@ -48,19 +48,17 @@ struct CaseBlindEqual {
     bool operator()(std::string_view a, std::string_view b) const { return iequals(a, b); }
 };
 
-// Marks each attribute of the tag that libtidy must not see: its name (in any case) comes again in
-// a later slice, where libtidy could not compare the two.
-void markRepeatedLater(std::string_view html, CrowdedTag& tag)
+// Marks each attribute of the tag that libtidy must not see: its name (in any case) came in an
+// earlier slice, where libtidy could not compare the two. The first is kept, as browsers keep it.
+void markRepeatedEarlier(std::string_view html, CrowdedTag& tag)
 {
-    std::unordered_map<std::string_view, size_t, CaseBlindHash, CaseBlindEqual> lastSlice;
-    lastSlice.reserve(tag.attributes.size());
+    std::unordered_map<std::string_view, size_t, CaseBlindHash, CaseBlindEqual> firstSlice;
+    firstSlice.reserve(tag.attributes.size());
     const auto name = [&](const CrowdedTag::Attribute& a) { return html.substr(a.begin, a.nameEnd - a.begin); };
-    for (size_t i = 0; i < tag.attributes.size(); ++i) {
-        size_t& last = lastSlice[name(tag.attributes[i])];
-        last = std::max(last, sliceOf(i));
-    }
     for (size_t i = 0; i < tag.attributes.size(); ++i)
-        tag.attributes[i].repeatedLater = lastSlice[name(tag.attributes[i])] > sliceOf(i);
+        firstSlice.try_emplace(name(tag.attributes[i]), sliceOf(i));
+    for (size_t i = 0; i < tag.attributes.size(); ++i)
+        tag.attributes[i].repeatedEarlier = firstSlice[name(tag.attributes[i])] < sliceOf(i);
 }
 
 // Appends text[begin, end) with a blank for each character but line breaks and tabs (which keep
@@ -222,7 +220,7 @@ std::vector<CrowdedTag> findCrowdedTags(const std::string& html)
             break;
         const std::string name = lowerAsciiCopy(std::string_view(html).substr(at + 1, tag.nameEnd - at - 1));
         if (tag.attributes.size() > AttributesAtOnce) {
-            markRepeatedLater(html, tag);
+            markRepeatedEarlier(html, tag);
             out.push_back(std::move(tag));
         }
         tag = CrowdedTag();
@@ -242,7 +240,7 @@ std::string withCrowdedAttributesBlanked(const std::string& html, const std::vec
     size_t copied = 0;
     for (const CrowdedTag& tag : tags) {
         for (size_t i = 0; i < tag.attributes.size(); ++i) {
-            if (i < AttributesAtOnce && !tag.attributes[i].repeatedLater)
+            if (i < AttributesAtOnce && !tag.attributes[i].repeatedEarlier)
                 continue;
             const CrowdedTag::Attribute& a = tag.attributes[i];
             out.append(html, copied, a.begin - copied);
@@ -297,7 +295,7 @@ std::vector<CrowdedReport> checkCrowdedAttributes(const std::string& html, const
             std::string document = prefix + "<" + std::string(name);
             for (size_t i = first; i < last; ++i) {
                 const CrowdedTag::Attribute& a = tag.attributes[i];
-                if (!a.repeatedLater) {
+                if (!a.repeatedEarlier) {
                     if (s > 0)
                         document.append(" ").append(text.substr(a.begin, a.end - a.begin));
                     continue;

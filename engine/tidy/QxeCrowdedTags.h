@@ -29,7 +29,7 @@ struct CrowdedTag {
         size_t end;        // past its value
         size_t valueBegin;  // its value without quotes (valueBegin == valueEnd: none)
         size_t valueEnd;
-        bool repeatedLater;  // its name comes again in a later slice: libtidy does not get it
+        bool repeatedEarlier;  // its name came in an earlier slice: libtidy does not get it
     };
     size_t open = 0;  // byte of its "<"
     size_t nameEnd = 0;

@@ -370,8 +370,7 @@ private:
     static Conformance check(const Source& src, bool accessibility, const GroupSwitches* groups)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility,
-                                groups->any() ? groups : nullptr);
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility, groups);
     }
 
     GroupSwitches groups_;  // before the work that reads it
@@ -394,6 +393,8 @@ void configureCheck(TidyDoc doc)
     tidyOptSetInt(doc, TidyUseCustomTags, TidyCustomBlocklevel);
     // Empty elements are valid (an icon's <span></span>); a check trims nothing.
     tidyOptSetBool(doc, TidyDropEmptyElems, no);
+    // Browsers keep the first of an attribute given twice: what libtidy says it drops is the later.
+    tidyOptSetInt(doc, TidyDuplicateAttrs, TidyKeepFirst);
 }
 
 // libtidy's parse, repair and diagnostics on its own stack; false when it nested deeper than that
@@ -575,12 +576,12 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
 {
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
     GroupSwitches groups;
+    const std::u16string address = job.text(QXEJobTextAddress);
+    groups.address = toUtf8(address.empty() ? r.name : address);  // accessibility reads the sheets beside it too
     if (withMessages && mode != QXEModeAccessibility) {
         groups.seo = s.flag(QXEConfigWordSEO) & QXEConfigSEOOn;
         groups.mobile = s.flag(QXEConfigWordMobile) & QXEConfigMobileOn;
         groups.security = s.flag(QXEConfigWordSecurity) & QXEConfigSecurityOn;
-        const std::u16string address = job.text(QXEJobTextAddress);
-        groups.address = toUtf8(address.empty() ? r.name : address);
         for (const std::u16string& line : job.headerLines)
             groups.headers.push_back(toUtf8(line));
     }

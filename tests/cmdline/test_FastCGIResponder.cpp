@@ -583,18 +583,20 @@ TEST_F(Responder, OptionsOfOneRequestDoNotReachTheNext)
 }
 
 // -mode in COMMANDLINEARGS chooses the engine's validation mode as qmvcmd -mode does: the
-// accessibility failure of an image without alt is in the reply in the full and accessibility
-// modes only, the markup error in every mode; a mode holds for its own request only.
+// accessibility failure of an image without alt and the markup error are in the reply in every
+// mode (the group is on), the empty heading's advice (a warning) not in the errors-only mode; a
+// mode holds for its own request only.
 TEST_F(Responder, ARequestChoosesTheValidationModeByNumberOrName)
 {
     const std::string page = utf16le(KyWide::fromUtf8(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Page</title></head>\n"
-        "<body>\n<main><h1>Page</h1>\n<img src=\"cat.png\">\n</main>\n</body>\n</html>\n"));
+        "<body>\n<main><h1>Page</h1>\n<img src=\"cat.png\">\n<h2></h2>\n</main>\n</body>\n</html>\n"));
     const std::u16string altFailure = u"[WCAG 2.2 A, 1.1.1; F65]";
     const std::u16string markupError = u"<img> lacks \"alt\" attribute";
+    const std::u16string emptyHeading = u"The heading is empty";
     const struct {
         const char* line;   // nullptr: no COMMANDLINEARGS
-        bool accessibility;
+        bool advice;
     } cases[] = {
         {nullptr, true},   // the full mode, the accessibility group on as it is by default
         {"-mode 0", true},
@@ -602,7 +604,7 @@ TEST_F(Responder, ARequestChoosesTheValidationModeByNumberOrName)
         {"-R1 -mode Accessibility", true},
         {"-mode 2", false},
         {"-mode \"Errors only\" -X1", false},
-        {"-MODE 'errors and warnings'", false},
+        {"-MODE 'errors and warnings'", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line ? c.line : "no COMMANDLINEARGS");
@@ -613,15 +615,16 @@ TEST_F(Responder, ARequestChoosesTheValidationModeByNumberOrName)
         EXPECT_EQ(reply.err.count(1), 0u) << reply.err[1];
         const std::u16string body = reply.body(1);
         EXPECT_NE(body.find(markupError), std::u16string::npos) << KyWide::toUtf8(body);
-        EXPECT_EQ(body.find(altFailure) != std::u16string::npos, c.accessibility) << KyWide::toUtf8(body);
+        EXPECT_NE(body.find(altFailure), std::u16string::npos) << KyWide::toUtf8(body);
+        EXPECT_EQ(body.find(emptyHeading) != std::u16string::npos, c.advice) << KyWide::toUtf8(body);
         EXPECT_EQ(reply.ends, (std::vector<std::pair<int, int>>{{1, 0}}));
     }
 
     // One connection: the second request, without a mode, is in the default mode again.
     const size_t before = calls().size();
     const Reply two = serve(request(1, {{"COMMANDLINEARGS", "-mode 2"}}, page, true) + request(2, {}, page, true));
-    EXPECT_EQ(two.body(1).find(altFailure), std::u16string::npos) << KyWide::toUtf8(two.body(1));
-    EXPECT_NE(two.body(2).find(altFailure), std::u16string::npos) << KyWide::toUtf8(two.body(2));
+    EXPECT_EQ(two.body(1).find(emptyHeading), std::u16string::npos) << KyWide::toUtf8(two.body(1));
+    EXPECT_NE(two.body(2).find(emptyHeading), std::u16string::npos) << KyWide::toUtf8(two.body(2));
     const std::vector<std::string> log = calls();
     size_t modesSet = 0;
     for (size_t i = before; i < log.size(); ++i)

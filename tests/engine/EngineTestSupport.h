@@ -75,7 +75,8 @@ inline std::string tidyDiagnostics(const std::string& program, const std::string
     // With the engine's own additions to libtidy's knowledge, and each message's key ("(KEY)").
     const std::string command = "LANG=C LC_ALL=C '" + program +
                                 "' -e --show-errors 1000 --mute-id yes --new-blocklevel-tags search"
-                                " --new-inline-tags 'data slot' --custom-tags blocklevel --drop-empty-elements no '" +
+                                " --new-inline-tags 'data slot' --custom-tags blocklevel --drop-empty-elements no"
+                                " --repeated-attributes keep-first '" +
                                 path + "' 2>&1";
     FILE* p = popen(command.c_str(), "r");
     EXPECT_NE(p, nullptr);

@@ -178,6 +178,26 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.body = "<h1 style=\"color: #aaa\">Large but too light</h1>"}, Body, "1.4.3; G18"},
         {{.head = "<style>body { background: #222 }</style>", .body = "<p><a href=\"/x\">Default link colour</a></p>"}, Body, "1.4.3; G18"},
         {{.head = "<style>p:nth-child(2) { color: #777 }</style>"}, Head, "1.4.3; G18", QXETypeComment},
+        // targets under 24 by 24 pixels beside others, labels not in names, scrolling without the
+        // keyboard, links told by colour alone, header cells in layout tables
+        {{.body = "<nav><button style=\"width: 20px; height: 20px\">A</button><button style=\"width: 30px; height: 30px\">B</button></nav>"},
+         Body, "2.5.8; C42"},
+        {{.head = "<style>.icon { display: inline-block; width: 18px; height: 1.5em }</style>",
+          .body = "<p><a class=\"icon\" href=\"/a\" aria-label=\"Alerts\"></a><button>Bee</button></p>"}, Body, "2.5.8; C42"},
+        {{.body = "<form><input type=\"image\" src=\"go.png\" alt=\"Go\" width=\"16\" height=\"16\"><button>Send</button></form>"},
+         Body, "2.5.8; C42"},
+        {{.body = "<table><tr><td><a href=\"p.html\"><img src=\"p.png\" width=\"16\" height=\"16\" alt=\"Prev\"></a></td>"
+                  "<td><a href=\"n.html\"><img src=\"n.png\" width=\"16\" height=\"16\" alt=\"Next\"></a></td></tr></table>"},
+         Body, "2.5.8; C42"},
+        {{.body = "<button type=\"button\" aria-label=\"Send message\">Submit</button>"}, Body, "2.5.3; F96"},
+        {{.body = "<p><a href=\"/x\" aria-label=\"Home page\">Start</a></p>"}, Body, "2.5.3; F96"},
+        {{.body = "<div style=\"height: 100px; overflow: auto\"><p>Long text</p></div>"}, Body, "2.1.1]"},
+        {{.head = "<style>.log { max-height: 8em; overflow-y: scroll }</style>", .body = "<div class=\"log\">Line</div>"}, Body, "2.1.1]"},
+        {{.head = "<style>a { text-decoration: none; color: #333 }</style>", .body = "<p>Read <a href=\"/t\">the terms</a> first.</p>"},
+         Body, "1.4.1; F73"},
+        {{.body = "<p>Read <a href=\"/t\" style=\"text-decoration: none\">the terms</a> now.</p>"}, Body, "1.4.1; F73"},
+        {{.body = "<table role=\"presentation\"><tr><th>Menu</th><td>x</td></tr></table>"}, Body, "1.3.1; F46"},
+        {{.body = "<table role=\"none\"><caption>Layout</caption><tr><td>a</td><td>b</td></tr></table>"}, Body, "1.3.1; F46"},
         // ARIA that assistive technology cannot use, as the markup check finds it
         {{.body = "<div role=\"buton\">Go</div>"}, Body, "4.1.2; ARIA4"},
         {{.body = "<h3 role=\"button\">Open</h3>"}, Body, "4.1.2; ARIA4"},  // the markup error carries it
@@ -296,11 +316,11 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<form><input type=\"search\" aria-label=\"Search\" placeholder=\"Search\"><input title=\"Name\"></form>"},
         {.body = "<form><input type=\"submit\"><input type=\"reset\"><input type=\"hidden\" name=\"t\" value=\"1\"></form>"},
         {.body = "<p id=\"l\">Volume</p><div role=\"slider\" aria-labelledby=\"l\" tabindex=\"0\" aria-valuenow=\"3\"></div>"},
-        {.body = "<button type=\"button\"><img src=\"x.svg\" alt=\"Close\"></button><a href=\"/\" title=\"Home\"><svg aria-hidden=\"true\" width=\"9\" height=\"9\"></svg></a>"},
+        {.body = "<button type=\"button\"><img src=\"x.svg\" alt=\"Close\"></button><a href=\"/\" title=\"Home\"><svg aria-hidden=\"true\" width=\"24\" height=\"24\"></svg></a>"},
         {.body = "<svg role=\"img\" aria-label=\"Rising sales\" width=\"9\" height=\"9\"></svg><svg width=\"9\" height=\"9\" aria-hidden=\"true\"></svg>"},
         {.body = "<div aria-hidden=\"true\"><a href=\"/x\" tabindex=\"-1\">Copy</a><button disabled>Off</button></div>"},
         {.body = "<div hidden><button></button><img src=\"x.png\"></div>"},
-        {.body = "<table><tr><td>One cell</td></tr></table><table role=\"presentation\"><tr><th></th><td>x</td></tr></table>"},
+        {.body = "<table><tr><td>One cell</td></tr></table><table role=\"presentation\"><tr><td></td><td>x</td></tr></table>"},
         {.body = "<table><tr><th>Name</th><th>Age</th></tr><tr><td>Ann</td><td>30</td></tr></table>"},
         {.body = "<table><tr><td></td><th scope=\"col\">Q1</th></tr><tr><th scope=\"row\">North</th><td>1</td></tr></table>"},
         {.body = "<video autoplay muted loop src=\"bg.mp4\"></video><video controls src=\"t.mp4\"><track kind=\"captions\" src=\"t.vtt\" srclang=\"en\"></video>"},
@@ -314,7 +334,7 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.head = "<style>.dark { background: #111; color: #eee } .dark a { color: #9cf }</style>",
          .body = "<div class=\"dark\"><p>Light on dark <a href=\"/\">and a link</a></p><button>Default button</button></div>"},
         {.body = "<p style=\"color: #777; background: #fff\" hidden>Hidden</p><button disabled style=\"color: #ccc\">Off</button>"},
-        {.head = "<link rel=\"stylesheet\" href=\"site.css\">", .body = "<p class=\"muted\">Colours from the linked sheet</p>"},
+        {.head = "<link rel=\"stylesheet\" href=\"print.css\" media=\"print\">", .body = "<p class=\"muted\">Printed otherwise</p>"},
         {.body = "<p>A page of no landmarks is read from its top</p>", .main = false},
         {.body = "<dl><div><dt>A</dt><dd>1</dd></div><dt>B</dt><dd>2</dd><script></script></dl>"},
         {.body = "<table><tr><th id=\"a\">A</th><th id=\"b\">B</th></tr><tr><td headers=\"a\">1</td><td headers=\"a b\">2</td></tr></table>"},
@@ -342,6 +362,28 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         // a purpose WCAG lists, on a control the markup check finds wrong for it
         {.body = "<form><label>Address <input name=\"a\" autocomplete=\"street-address\"></label></form>"},
         {.body = "<form><label>Name <input name=\"n\" autocomplete=\"home name\"></label></form>"},
+        // targets large enough, in a sentence, alone or spaced; labels in their names; scrolling
+        // regions the keyboard reaches; links with a cue beyond colour; tables in tables
+        {.body = "<nav><a href=\"/a\" style=\"display: inline-block; min-width: 24px; min-height: 24px\">A</a><a href=\"/b\">B</a></nav>"},
+        {.body = "<p>See <a href=\"/x\" style=\"display: inline-block; width: 10px; height: 10px\">x</a> here</p>"},
+        {.body = "<div><button type=\"button\" style=\"width: 16px; height: 16px\" aria-label=\"Close\">\u00D7</button></div>"},
+        {.body = "<nav><button style=\"width: 16px; height: 16px; margin: 4px\">A</button><button style=\"width: 16px; height: 16px; margin: 4px\">B</button></nav>"},
+        {.body = "<nav><button style=\"width: 16px; height: 16px; padding: 4px\">A</button><button style=\"width: 30px; height: 30px\">B</button></nav>"},
+        {.body = "<button type=\"button\" aria-label=\"Submit the form\">Submit</button><a href=\"/n\" aria-label=\"Next page\">\u2192</a>"},
+        {.body = "<p>Note.<a href=\"#r\" aria-label=\"Back to content\">\u21A9<sup>2</sup></a></p>"},
+        // icons alone in table cells that the table's spacing and padding keep apart
+        {.body = "<table cellspacing=\"3\" cellpadding=\"3\"><tr><td><a href=\"p.html\"><img src=\"p.png\" width=\"18\" height=\"21\" alt=\"Prev\"></a></td>"
+                 "<td><a href=\"u.html\"><img src=\"u.png\" width=\"21\" height=\"18\" alt=\"Up\"></a></td></tr></table>"},
+        {.body = "<div style=\"height: 100px; overflow: auto\" tabindex=\"0\" role=\"region\" aria-label=\"Log\"><p>x</p></div>"},
+        {.body = "<div style=\"height: 100px; overflow: auto\"><a href=\"/x\">Link</a></div><div style=\"overflow: auto\"><p>No size</p></div>"},
+        {.body = "<p>Read <a href=\"/t\">the terms</a> first, <a href=\"/u\" style=\"text-decoration: none; font-weight: bold\">these</a> "
+                 "and <a href=\"/v\" style=\"text-decoration: none; color: #d00000\">those</a>.</p>"},
+        {.body = "<table><tr><td><table><tr><th>A</th><th>B</th></tr><tr><th>C</th><td>1</td></tr></table></td><td>x</td></tr></table>"},
+        // letters of an index apart only by no-break spaces are no sentence; hidden text has no contrast
+        {.head = "<style>a.letter { text-decoration: none }</style>",
+         .body = "<p><a class=\"letter\" href=\"#a\">A</a> &nbsp; <a class=\"letter\" href=\"#b\">B</a> &nbsp;</p>"},
+        {.head = "<style>.bar { background: #6ba81e; color: #fff } .bar h2 { display: none }</style>",
+         .body = "<div class=\"bar\"><h2>Navigation</h2></div>"},
     };
     for (const Page& p : uses) {
         const Built b = build(p);
@@ -372,23 +414,31 @@ TEST_F(Accessibility, AccessibleAppPagesGiveNoMessage)
     EXPECT_GT(pages, 0u);
 }
 
-// The accessibility mode reports the accessibility checks whatever the group; the full mode when
-// the group is on; the modes of errors (and warnings) never.
+// The accessibility mode reports the accessibility checks whatever the group; the other modes when
+// the group is on, each filtered by its severities: an error (a missing alt) in every mode, advice
+// (an empty heading, a warning) not in the errors-only mode.
 TEST_F(Accessibility, TheModesAndTheGroupDecideWhetherTheyAreReported)
 {
-    const std::string page = build({.body = "<img src=\"cat.png\">"}).text;
+    const std::string error = build({.body = "<img src=\"cat.png\">"}).text;
+    const std::string advice = build({.body = "<h2></h2>"}).text;
     const struct {
         int32_t mode;
-        bool group, reported;
+        bool group, error, advice;
     } cases[] = {
-        {QXEModeAccessibility, true, true}, {QXEModeAccessibility, false, true}, {QXEModeFull, true, true},
-        {QXEModeFull, false, false},        {QXEModeErrorsOnly, true, false},    {QXEModeErrorsWarnings, true, false},
+        {QXEModeAccessibility, true, true, true},    {QXEModeAccessibility, false, true, true},
+        {QXEModeFull, true, true, true},             {QXEModeFull, false, false, false},
+        {QXEModeErrorsOnly, true, true, false},      {QXEModeErrorsOnly, false, false, false},
+        {QXEModeErrorsWarnings, true, true, true},   {QXEModeErrorsWarnings, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.group ? " group on" : " group off"));
         ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, c.group ? 1 : 0), 0);
-        const std::vector<Finding> found = accessibilityOf(configuration, page, c.mode);
-        EXPECT_EQ(!found.empty(), c.reported) << listed(found);
+        const std::vector<Finding> errors = accessibilityOf(configuration, error, c.mode);
+        EXPECT_EQ(!errors.empty(), c.error) << listed(errors);
+        const std::vector<Finding> warnings = accessibilityOf(configuration, advice, c.mode);
+        EXPECT_EQ(!warnings.empty(), c.advice) << listed(warnings);
+        for (const Finding& f : warnings)
+            EXPECT_EQ(f.type, QXETypeWarning) << f.text;
     }
 }
 
@@ -562,6 +612,64 @@ TEST_F(Accessibility, ContrastIsSaidOncePerPairOfColoursAndOncePerPageWhenUndeci
     EXPECT_EQ(found[1].line, b.bodyLine);
     EXPECT_NE(found[1].text.find("2.32:1 (#aaaaaa on #ffffff), below 4.5:1; 2 more texts have these colours"), std::string::npos)
         << found[1].text;
+}
+
+// The page's local style sheets are read beside it, linked or imported (relative to the sheet that
+// imports them), in the cascade's order; a sheet from the web or one not found is said once, at the
+// first such link, and text it may colour is not judged; media no screen shows are left out.
+TEST_F(Accessibility, ContrastReadsTheLocalSheetsAPageLinksAndImports)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("css"));
+    dir.write("css/site.css", "@import url(\"parts/base.css\");\n/* a comment { } */ .muted { color: #aaa }\n");
+    std::filesystem::create_directories(dir.file("css/parts"));
+    dir.write("css/parts/base.css", "@media print { .inked { color: #eee } }\n.pale { color: #bbb; background: #fff }\n");
+    dir.write("css/dark.css", ".muted { color: #eee !important; background-color: #111 }\n");
+    dir.write("css/loop.css", "@import \"loop.css\";\n.pale { color: #ccc }\n");
+    const struct {
+        const char* head;
+        const char* said;  // the contrast messages, "" none
+    } cases[] = {
+        {"<link rel=\"stylesheet\" href=\"css/site.css\">", "B:2.32:1 (#aaaaaa on #ffffff)|N:1.91:1 (#bbbbbb on #ffffff)|"},
+        {"<link rel=\"stylesheet\" href=\"css/site.css\"><link rel=\"stylesheet\" href=\"css/dark.css\">",
+         "N:1.91:1 (#bbbbbb on #ffffff)|"},
+        {"<link rel=\"stylesheet\" href=\"css/site.css\" media=\"print\">", ""},
+        {"<link rel=\"stylesheet\" href=\"css/loop.css\">", "N:1.60:1 (#cccccc on #ffffff)|"},
+        {"<style>@import url(css/parts/base.css);</style>", "N:1.91:1 (#bbbbbb on #ffffff)|"},
+        {"<link rel=\"stylesheet\" href=\"https://cdn.example/site.css\"><link rel=\"stylesheet\" href=\"gone.css\">",
+         "H:the style sheet \"https://cdn.example/site.css\" (and any other from the web or not found) could not be read|"},
+        {"<link rel=\"stylesheet\" href=\"css/site.css\"><link rel=\"stylesheet\" href=\"gone.css\">",
+         "H:the style sheet \"gone.css\"|"},
+        {"<style>@media not print { .muted { color: #aaa } }</style>", "H:colours that depend on the screen (@media)|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        const Built b = build({.head = c.head, .body = "<p class=\"muted\">Muted</p>\n<p class=\"pale inked\">Pale</p>"});
+        const int64_t results = validateFile(configuration, dir.write("page.html", b.text), QXEModeAccessibility);
+        std::string said;
+        for (const Msg& m : readMessages(results)) {
+            const std::string text = KyWide::toUtf8(m.text);
+            const size_t ratio = text.find("contrast with its background is "), note = text.find("was not checked: ");
+            if (ratio != std::string::npos)
+                said += std::to_string(m.line) + ":" + text.substr(ratio + 32, text.find(',', ratio) - ratio - 32) + "|";
+            if (note != std::string::npos)
+                said += std::to_string(m.line) + ":" + text.substr(note + 17, text.find(". [WCAG") - note - 17) + "|";
+        }
+        QXEFreeHandle(results, QXEFreeOne);
+        std::string expected;  // H the head's line, B the body's, N the line after it
+        for (const char* e = c.said; *e; ++e)
+            expected += *e == 'H' && e[1] == ':' ? std::to_string(b.headLine)
+                        : *e == 'B' && e[1] == ':' ? std::to_string(b.bodyLine)
+                        : *e == 'N' && e[1] == ':' ? std::to_string(b.bodyLine + 1)
+                                                   : std::string(1, *e);
+        // A note is matched by its beginning, a failure whole.
+        if (expected.find("not found") != std::string::npos || expected.find("gone.css") != std::string::npos) {
+            EXPECT_EQ(said.rfind(expected.substr(0, expected.size() - 1), 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '|'), 1) << said;
+        } else {
+            EXPECT_EQ(said, expected);
+        }
+    }
 }
 
 // ---- Accessible names, computed on the tree the parser builds ----

@@ -208,7 +208,7 @@ TEST_F(Conformance, ValidSnippetsGiveNoError)
         "<p><input name=\"a\" autocomplete=\"section-x billing home tel-national\"><input name=\"b\" "
         "autocomplete=\"ON\"><input name=\"c\" autocomplete=\"one-time-code\"><input type=\"hidden\" "
         "name=\"d\" autocomplete=\"email\"></p>",
-        "<p><a href=\"x.html\" rel=\"Next noopener custom-extension\">x</a> <a href=\"x.html\" rel=\"\">y</a></p>",
+        "<p><a href=\"x.html\" rel=\"Next noopener Me\">x</a> <a href=\"x.html\" rel=\"\">y</a></p>",
         "<dl><div><dt>a</dt><dt>b</dt><dd>c</dd><dd>d</dd></div><div><dt>e</dt><dd>f</dd><script></script></div></dl>",
         // Boolean attributes, the attributes of each type of input, language tags, numbers, a time's text.
         "<p><input type=\"checkbox\" name=\"c\" checked=\"checked\" required><input type=\"number\" name=\"n\" "
@@ -339,6 +339,9 @@ TEST_F(Conformance, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<form action=\"x\" autocomplete=\"email\"><p><input name=\"a\"></p></form>", false, 1},
         {nullptr, "<p><a href=\"x\" rel=\"next Next\">x</a></p>", false, 1},
         {nullptr, "<p><a href=\"x\" rel=\"stylesheet\">x</a></p>", false, 1},
+        // Keywords neither the standard nor its registry of extensions has.
+        {nullptr, "<p><a href=\"x\" rel=\"nofolow\">x</a></p>", false, 1},
+        {"<meta charset=\"utf-8\">\n<title>x</title>\n<link rel=\"stylesheet alternative\" href=\"a.css\" title=\"A\">", "<p>x</p>", true, 3},
         // Name-value groups of a dl: bare or in div groups, not both; a group is dt+ dd+.
         {nullptr, "<dl><dt>a</dt><dd>b</dd>\n<div><dt>c</dt><dd>d</dd></div></dl>", false, 2},
         {nullptr, "<dl><div><dt>c</dt><dd>d</dd></div>\n<dt>a</dt><dd>b</dd></dl>", false, 2},

@@ -92,6 +92,11 @@ TEST(Findings, EveryAccessibilityRuleKeepsItsMessageId)
         {"wcag.3.2.2.select-change-navigates", First + 62},
         {"wcag.2.4.7.focus-outline-removed", First + 63},
         {"wcag.1.3.5.autocomplete-type-mismatch", First + 64},
+        {"wcag.2.5.8.target-size", First + 65},
+        {"wcag.2.5.3.label-content-name-mismatch", First + 66},
+        {"wcag.2.1.1.scrollable-region-focusable", First + 67},
+        {"wcag.1.4.1.link-in-text-block", First + 68},
+        {"wcag.1.3.1.layout-table-headers", First + 69},
     };
     std::set<std::string> seen;
     for (const qxe::A11yRuleRow& row : qxe::a11yRuleRows()) {

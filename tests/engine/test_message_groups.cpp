@@ -138,6 +138,8 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
         {{.head = "<style>main > p, .legal { font-size: 0.6rem; }</style>"}, Head, "mobile.font-size", QXETypeWarning, "9.6px"},
         {{.head = "<style>\nmain { width: 1400px; }</style>"}, Head, "mobile.fixed-width", QXETypeWarning, "1400px", 1},
         {{.body = "<embed src=\"clip.swf\" type=\"application/x-shockwave-flash\">"}, Body, "mobile.plugin", QXETypeError},
+        {{.body = "<nav><button style=\"width: 20px; height: 20px\">A</button><button>Bee</button></nav>"}, Body,
+         "mobile.tap-target", QXETypeWarning, "button is 20px wide"},
         // Security
         {{.body = "<p><img src=\"http://example.org/rose.png\" alt=\"A rose\"></p>"}, Body, "security.mixed-content", QXETypeError},
         {{.body = "<form action=\"http://example.org/login\" method=\"post\"><label>Password <input type=\"password\" "
@@ -317,6 +319,38 @@ TEST_F(MessageGroups, AFaultAnotherCheckReportsIsOneMessage)
         ASSERT_FALSE(all.empty()) << c.title;
         const auto seo = std::count_if(all.begin(), all.end(), [](const Said& s) { return s.rule == "seo.title"; });
         EXPECT_EQ(seo, c.seoTitles) << "title \"" << c.title << "\": " << listed(all);
+    }
+}
+
+// A target too small to tap is one fault of accessibility and of the mobile group: with both on it
+// is the accessibility message naming the mobile group too; with accessibility off the mobile
+// group's own; with mobile off the accessibility message alone.
+TEST_F(MessageGroups, ASmallTargetIsOneMessageOfBothGroups)
+{
+    const Built b = build({.body = "<nav><a href=\"/a\" style=\"display: block; height: 16px\">A</a><a href=\"/b\">B</a></nav>"});
+    const struct {
+        bool accessibility, mobile;
+        const char* rule;  // of the one message at the target, "" none
+        bool mobileNamed;
+    } cases[] = {
+        {true, true, "wcag.2.5.8.target-size", true},
+        {false, true, "mobile.tap-target", false},
+        {true, false, "wcag.2.5.8.target-size", false},
+        {false, false, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.accessibility ? "accessibility" : "") + (c.mobile ? " mobile" : ""));
+        groups(c.mobile);
+        ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, c.accessibility), 0);
+        const std::vector<Said> all = messagesOf(configuration, b.text);
+        std::vector<Said> at;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(at), [&](const Said& s) { return s.line == b.bodyLine; });
+        ASSERT_EQ(at.size(), *c.rule ? 1u : 0u) << listed(all);
+        if (at.empty())
+            continue;
+        EXPECT_EQ(at[0].rule, c.rule);
+        EXPECT_NE(at[0].text.find("16px high"), std::string::npos) << at[0].text;
+        EXPECT_EQ(at[0].text.find("[Mobile: tap target]") != std::string::npos, c.mobileNamed) << at[0].text;
     }
 }
 

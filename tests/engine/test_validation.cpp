@@ -238,8 +238,12 @@ TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
     // Whether each attribute exists is said by libtidy of the attributes the built tree is not
     // given, and by the tree, in libtidy's words, of the others, once.
     std::vector<Msg> reference = tidyReference(path, true);
-    // An obsolete attribute is an error whatever its value: libtidy's word on the value is not said.
-    std::erase_if(reference, [](const Msg& m) { return m.text.starts_with(u"<p> attribute \"align\" has invalid value"); });
+    // An obsolete attribute is an error whatever its value: libtidy's word on the value is not said;
+    // the first align, which browsers keep, is the built tree's, which says it is obsolete.
+    std::erase_if(reference, [](const Msg& m) {
+        return m.text.starts_with(u"<p> attribute \"align\" has invalid value") ||
+               m.text == u"<p> attribute \"align\" not allowed for HTML5";
+    });
     const auto expected = byPlace(reference);
     ASSERT_GT(expected.size(), 700u);
     ASSERT_LT(expected.size(), 1000u);  // below the engine's limit of errors
@@ -262,6 +266,24 @@ TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
     EXPECT_EQ(missing, std::vector<Msg>());
     EXPECT_EQ(extra, std::vector<Msg>());
     QXEFreeHandle(results, QXEFreeOne);
+}
+
+// An attribute given twice keeps its first value, as browsers do: the message names the later
+// values as dropped, whatever their case.
+TEST_F(Validation, ARepeatedAttributeDropsTheLaterValues)
+{
+    TempDir dir;
+    const std::string path = dir.write("repeated.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n"
+                                                        "<p class=\"a\" CLASS=\"b\" class=\"c\">x</p>\n</body></html>\n");
+    const int64_t results = validateFile(configuration, path);
+    std::vector<std::u16string> said;
+    for (const Msg& m : readMessages(results))
+        if (m.text.find(u"repeated attribute") != std::u16string::npos)
+            said.push_back(m.text);
+    QXEFreeHandle(results, QXEFreeOne);
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<std::u16string>{u"<p> dropping value \"b\" for repeated attribute \"class\"",
+                                                 u"<p> dropping value \"c\" for repeated attribute \"class\""}));
 }
 
 TEST_F(Validation, CharactersCountUtf16UnitsWithTabsAsOne)
