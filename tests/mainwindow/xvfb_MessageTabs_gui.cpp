@@ -50,7 +50,8 @@ protected:
     }
     // Where to click on the first message of the results tab shown (in the window's own
     // coordinates): the row of the lowest bright red square in the window's lower half, the type
-    // icon of an error's row, once one shows; (-1, -1) when none showed in time.
+    // icon of an error's row, once one shows below the tabs' own red squares (the Errors tab's
+    // icon shows as soon as the page is validated); (-1, -1) when none showed in time.
     QPoint messageRow(const QString& window)
     {
         const QString picture = QString::fromStdString(box.sandbox.path("home")) + QStringLiteral("/../window.png");
@@ -59,17 +60,18 @@ protected:
         while (waited.elapsed() < LimitMs) {
             run("import", {QStringLiteral("-window"), window, picture});
             const QImage image(picture);
-            int lowest = -1, left = -1;
+            int highest = -1, lowest = -1, left = -1;
             for (int y = image.height() / 2; y < image.height(); ++y)
                 for (int x = 0; x < image.width() / 4; ++x) {
                     const QColor c = image.pixelColor(x, y);
                     if (c.red() >= 200 && c.green() <= 60 && c.blue() <= 60) {
+                        if (highest < 0) highest = y;
                         lowest = y;
                         left = left < 0 ? x : std::min(left, x);
                     }
                 }
             // Right of the icon, over the row's type and line.
-            if (lowest >= 0) return {left + 60, lowest - 3};
+            if (lowest - highest > 15) return {left + 60, lowest - 3};
             QTest::qWait(250);
         }
         return {-1, -1};
