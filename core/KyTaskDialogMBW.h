@@ -22,7 +22,8 @@ public:
     // Flag bits.
     static constexpr uint32_t LinksActive = 0x1;          // links in the texts open (http, https, mailto)
     static constexpr uint32_t ProgressMarquee = 0x2;
-    static constexpr uint32_t CommandLinks = 0x4;         // custom buttons as command links
+    // Custom buttons as command links; a caption's text after its first new line is the link's note.
+    static constexpr uint32_t CommandLinks = 0x4;
     static constexpr uint32_t AddCancel = 0x8;
     static constexpr uint32_t RemoveOK = 0x10;
     static constexpr uint32_t ClearMainInstruction = 0x20;   // the texts of these three are used once

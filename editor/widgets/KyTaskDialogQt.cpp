@@ -94,8 +94,20 @@ QLabel* KyTaskDialogQt::addLabel(QWidget* parent, const char* name, const std::u
 
 QPushButton* KyTaskDialogQt::addButton(const KyMessageBoxButton& button, bool commandLink)
 {
-    QPushButton* b = commandLink ? new QCommandLinkButton(toQ(button.caption), this)
-                                 : new QPushButton(toQ(button.caption), this);
+    QPushButton* b = nullptr;
+    const QString caption = toQ(button.caption);
+    if (commandLink) {
+        // A title of one line and, after its first new line, a note that wraps to the dialog's
+        // width: a command link never wraps its title, which a long caption would push past the edge.
+        // The note's own new lines become line separators, which the link's measure of its height
+        // counts as well as its drawing does.
+        const qsizetype cut = caption.indexOf(u'\n');
+        b = cut < 0 ? new QCommandLinkButton(caption, this)
+                    : new QCommandLinkButton(caption.left(cut),
+                                             caption.mid(cut + 1).replace(u'\n', QChar::LineSeparator), this);
+    } else {
+        b = new QPushButton(caption, this);
+    }
     b->setProperty("kyButtonId", button.id);
     b->setAutoDefault(false);
     if (button.id == box.defaultButton) {

@@ -1,6 +1,7 @@
 // The editor's back end of the message-box layer: a Qt task dialog with a main instruction, the
-// text, custom buttons (as command links when asked), common buttons, an expandable text, a check
-// box, an input field and a footer with its icon.
+// text, custom buttons (as command links when asked: a caption's text after its first new line is
+// the link's note, wrapped under its title), common buttons, an expandable text, a check box, an
+// input field and a footer with its icon.
 //
 // Texts render as plain text; where links are active, only the layer's anchors become links (all
 // other text is escaped), and a clicked link opens only when it is http, https or mailto. A box

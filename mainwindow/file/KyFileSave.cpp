@@ -108,8 +108,8 @@ bool agreeOnDeclaredEncoding(fileinfoclass* document, QWidget* owner)
     if (check.misread) {
         // The file's bytes are already in the declared encoding: read in it, the text keeps every
         // byte, while a conversion would encode it a second time.
-        const std::u16string caption = u"Reopen in the declared encoding (\"" + declared
-                                       + u"\"): its bytes are valid \"" + declared + u"\" and stay as they are";
+        const std::u16string caption = u"Reopen in the declared encoding (\"" + declared + u"\")\nIts bytes are valid \""
+                                       + declared + u"\" and stay as they are.";
         info.addButton_Custom(caption.c_str());
         answerReread = nextButton++;
     }

@@ -2,6 +2,7 @@
 // outside stay text, links open only where allowed, input and check box come back, and a box shown
 // from a worker thread is shown by the user-interface thread. Forms get the GUI font.
 #include "../core/CoreTestSupport.h"
+#include "CommandLinkFit.h"
 #include "GuiTestSupport.h"
 #include "GlobalConfigClass.h"
 #include "KyProcess.h"
@@ -320,6 +321,50 @@ TEST(GlobalConfigClassForms, UpdateStylesKeepsAStyleThatApplies)
     config.updateStyles();
     EXPECT_EQ(config.styleInUse, 2);
     EXPECT_EQ(KyGetActiveStyleName(), u"Windows10 SlateGray");
+}
+
+// A command link's caption is its title up to the first new line and its note after it; the note
+// wraps to the dialog's width, and every link is drawn whole inside the dialog.
+TEST_F(TaskDialogQt, CommandLinksShowTheirTitleAndWrappedNoteWhole)
+{
+    const QString longNote = QStringLiteral("The note goes on and on, far longer than the dialog is wide, so that it "
+                                            "must break into lines under its title to be read whole.");
+    const struct {
+        const char16_t* caption;
+        QString title, note;
+    } cases[] = {
+        {u"Go", QStringLiteral("Go"), QString()},
+        {u"Reopen in the declared encoding (\"windows-1251\")\nIts bytes are valid \"windows-1251\" and stay as they are.",
+         QStringLiteral("Reopen in the declared encoding (\"windows-1251\")"),
+         QStringLiteral("Its bytes are valid \"windows-1251\" and stay as they are.")},
+        // Only the first new line divides: the note keeps its own, as lines it is measured by.
+        {u"Keep\nfirst line\nsecond line", QStringLiteral("Keep"),
+         QStringLiteral("first line") + QChar(QChar::LineSeparator) + QStringLiteral("second line")},
+    };
+    KyTDInfo info;
+    info.flags = KyTDInfo::CommandLinks | KyTDInfo::AddCancel | KyTDInfo::RemoveOK;
+    for (const auto& c : cases) info.addButton_Custom(c.caption);
+    const std::u16string wrapped = u"Wrap\n" + longNote.toStdU16String();
+    info.addButton_Custom(wrapped.c_str());
+    KyMessageBoxContent box = KyTaskDialogContent(nullptr, u"A short text.", u"Links", MB_ICONWARNING,
+                                                  u"Which one?", &info, false);
+    KyTaskDialogQt dialog(box);
+    dialog.show();
+    int id = 100;
+    for (const auto& c : cases) {
+        auto* link = qobject_cast<QCommandLinkButton*>(button(&dialog, id++));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->text(), c.title);
+        EXPECT_EQ(link->description(), c.note);
+    }
+    auto* longLink = qobject_cast<QCommandLinkButton*>(button(&dialog, id));
+    ASSERT_NE(longLink, nullptr);
+    EXPECT_EQ(longLink->description(), longNote);
+    // The notes of more than one line make their links taller than one with a note of one line.
+    EXPECT_GT(longLink->height(), button(&dialog, 101)->height());
+    EXPECT_GT(button(&dialog, 102)->height(), button(&dialog, 101)->height());
+    EXPECT_EQ(commandLinkFaults(&dialog), "");
+    if (const char* folder = std::getenv("QM_SAVE_GRABS")) dialog.grab().save(QString::fromUtf8(folder) + "/links.png");
 }
 
 QM_GUI_TEST_MAIN()

@@ -4,6 +4,7 @@
 // asked about, Save with Encoding and Save All (also in one encoding) write each file once, and the
 // suspension counters are down after every way out.
 #include "../core/DialogWaiter.h"
+#include "../editor/CommandLinkFit.h"
 #include "SaveTestSupport.h"
 
 #include "AddNewFileTabArgsClass.h"
@@ -881,8 +882,14 @@ TEST_F(Save, AUtf8PageOpenedAsWindows1252IsReadAgainOnEnterAndKeepsItsBytes)
         ASSERT_NE(asked, nullptr);
         ASSERT_EQ(asked->buttons.size(), 4u);
         EXPECT_EQ(u8(asked->buttons[0].caption),
-                  "Reopen in the declared encoding (\"utf-8\"): its bytes are valid \"utf-8\" and stay as they are");
+                  "Reopen in the declared encoding (\"utf-8\")\nIts bytes are valid \"utf-8\" and stay as they are.");
         EXPECT_EQ(asked->defaultButton, asked->buttons[0].id);
+        // The editor's dialog shows each choice whole.
+        KyMessageBoxContent shown = *asked;
+        KyTaskDialogQt dialog(shown);
+        dialog.show();
+        EXPECT_EQ(coretest::commandLinkFaults(&dialog), "");
+        dialog.close();
         EXPECT_EQ(u8(asked->buttons[1].caption), "Save in the declared encoding (\"utf-8\")");
         EXPECT_EQ(readFile(work / name), c.bytes);
         EXPECT_EQ(a->sourceCodePage, c.codePage);

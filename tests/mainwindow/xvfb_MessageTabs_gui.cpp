@@ -3,7 +3,9 @@
 // element and style attribute and of its accessibility is validated (F6 in the default mode, Alt+4
 // in Accessibility mode); Alt+Right brings the CSS tab or the Accessibility tab forward; Shift+F9,
 // Tab, Down and Enter choose the tab's first message and jump to it, and Next Message (Alt+Down)
-// goes on to the next, each jump putting the caret at its fault. After each jump a marker is
+// goes on to the next, each jump putting the caret at its fault. A script's syntax fault is listed
+// and a double-click on it goes to it; a message group turned on in the Options menu adds its
+// messages to F6, and turned off takes them away. After each jump a marker is
 // typed where the caret is; Ctrl+S writes the page, and the markers' places are the messages'
 // places, in the tab's order.
 //
@@ -14,8 +16,15 @@
 #include "MessageTabsPage.h"
 #include "EditorSessionTest.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
 #include <QStringList>
+#include <QTest>
+
+#include <algorithm>
 
 #include <sstream>
 #include <string>
@@ -38,6 +47,34 @@ protected:
         if (const QByteArray shots = qgetenv("QMV_SHOTS"); !shots.isEmpty())
             run("import", {QStringLiteral("-window"), QStringLiteral("root"),
                            QString::fromUtf8(shots) + u'/' + QString::fromLatin1(name)});
+    }
+    // Where to click on the first message of the results tab shown (in the window's own
+    // coordinates): the row of the lowest bright red square in the window's lower half, the type
+    // icon of an error's row, once one shows below the tabs' own red squares (the Errors tab's
+    // icon shows as soon as the page is validated); (-1, -1) when none showed in time.
+    QPoint messageRow(const QString& window)
+    {
+        const QString picture = QString::fromStdString(box.sandbox.path("home")) + QStringLiteral("/../window.png");
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < LimitMs) {
+            run("import", {QStringLiteral("-window"), window, picture});
+            const QImage image(picture);
+            int highest = -1, lowest = -1, left = -1;
+            for (int y = image.height() / 2; y < image.height(); ++y)
+                for (int x = 0; x < image.width() / 4; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() >= 200 && c.green() <= 60 && c.blue() <= 60) {
+                        if (highest < 0) highest = y;
+                        lowest = y;
+                        left = left < 0 ? x : std::min(left, x);
+                    }
+                }
+            // Right of the icon, over the row's type and line.
+            if (lowest - highest > 15) return {left + 60, lowest - 3};
+            QTest::qWait(250);
+        }
+        return {-1, -1};
     }
     // Ctrl+S, then the file's text once the saving has changed it.
     std::string save()
@@ -100,6 +137,68 @@ TEST_F(MessageTabsX, EachTabListsThePagesMessagesAndNextMessageJumpsToThem)
 
         editor.terminate();
         ASSERT_TRUE(editor.waitForFinished(LimitMs));
+    }
+}
+
+// A page whose script has a syntax fault: F6 lists the script's message in the Errors tab, and a
+// double-click on it puts the caret where the fault is (before the ";" the ")" is missing
+// before), from wherever the caret was.
+TEST_F(MessageTabsX, AScriptsSyntaxFaultIsListedAndADoubleClickGoesToIt)
+{
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Script</title></head>\n<body>\n"
+                             "<p>one</p>\n<script>\nlet a = 1;\nlet b = (2;\n</script>\n</body>\n</html>\n";
+    const QString window = EditorSessionTest::start("script.html", page);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    // F6 goes to the first error itself: the caret is put back at the start before the click.
+    keys({QStringLiteral("F6"), QStringLiteral("ctrl+Home"), QStringLiteral("alt+Right")});
+    const QPoint row = messageRow(window);
+    ASSERT_GE(row.y(), 0) << "no message row showed in the Errors tab";
+    shoot("script-message.png");
+    run("xdotool", {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(row.x()),
+                    QString::number(row.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    type(QStringLiteral("@1@"));
+    const std::string saved = saveUntil([](const std::string& now) { return now.find("@1@") != std::string::npos; });
+    EXPECT_EQ(linesOf(saved, {"@1@"}), std::vector<int>{8}) << saved;
+    EXPECT_NE(saved.find("let b = (2@1@;"), std::string::npos) << saved;
+}
+
+// A group of messages turned on in Options > Validator Engine Options adds its messages to the next
+// F6, and turned off again takes them away: a password form sent over http is an error of the
+// Security group alone. F6 puts the caret at the first error when there is one; a marker typed
+// after it and saved says where the caret went (and is undone before the next F6).
+TEST_F(MessageTabsX, AGroupTurnedOnAddsItsMessagesToF6AndOffTakesThemAway)
+{
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Log in</title></head>\n<body>\n"
+                             "<form action=\"http://example.org/login\" method=\"post\">\n"
+                             "<label>Password <input type=\"password\" name=\"p\"></label>\n"
+                             "</form>\n</body>\n</html>\n";
+    const QString window = EditorSessionTest::start("login.html", page);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    const struct {
+        bool toggle;   // Options > Validator Engine Options > Enable Security Messages first
+        int line;      // where the caret is after F6
+        const char* at;
+    } steps[] = {
+        {false, 1, "<!DOCTYPE"},
+        {true, 5, "<form"},
+        {true, 1, "<!DOCTYPE"},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(++n);
+        if (step.toggle)
+            run("xdotool", {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                            QStringLiteral("300"), QStringLiteral("alt+o"), QStringLiteral("v"), QStringLiteral("s")});
+        keys({QStringLiteral("ctrl+Home"), QStringLiteral("F6")});
+        const std::string marker = "@" + std::to_string(n) + "@";
+        type(QString::fromStdString(marker));
+        const std::string saved =
+            saveUntil([&marker](const std::string& now) { return now.find(marker) != std::string::npos; });
+        EXPECT_EQ(linesOf(saved, {marker}), std::vector<int>{step.line}) << saved;
+        EXPECT_NE(saved.find(marker + step.at), std::string::npos) << saved;
+        shoot(("group-" + std::to_string(n) + ".png").c_str());
+        keys({QStringLiteral("ctrl+z"), QStringLiteral("ctrl+z"), QStringLiteral("ctrl+z")});
     }
 }
 
