@@ -20,6 +20,9 @@ option(QM_TEST_FULL_DEBUG "Full debug information in test and benchmark programs
 option(QM_TEST_O0 "Test programs' own sources compiled without optimisation" ON)
 option(QM_TEST_PCH "One precompiled header per Qt test folder" ON)
 option(QM_TEST_GROUPS "Test files of a folder that build alike compiled as one program per group" ON)
+# CI runs no benchmark: its clean clone leaves them out (.ci/run), a third of its test programs'
+# compile time; a developer's build/ has them.
+option(QM_BENCHMARKS "Build the Google Benchmark programs (tests/<folder>/bench_*.cpp)" ON)
 set(QM_TEST_GROUP_SIZE 8 CACHE STRING "About how many test files one grouped test program holds")
 # The slowest tests (whole Batch Wizard runs against slow test servers) need about 30 s on a loaded
 # two-core machine.
@@ -468,7 +471,7 @@ function(qm_folder_tests folder)
   set_property(DIRECTORY PROPERTY QM_FOLDER_TEST_TARGETS ${all_targets})
   set_property(DIRECTORY PROPERTY QM_FOLDER_TESTS_ALONE ${ARG_ALONE})
   set(other_targets)
-  if(benchmark_FOUND AND NOT QM_SANITIZE)
+  if(benchmark_FOUND AND QM_BENCHMARKS AND NOT QM_SANITIZE)
     foreach(src IN LISTS benches)
       get_filename_component(name ${src} NAME_WE)
       set(target ${folder}_${name})

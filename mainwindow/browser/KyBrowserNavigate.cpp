@@ -191,7 +191,9 @@ void KyBrowserFeature::WBReload(unsigned int flags)
 
 void KyBrowserFeature::startupNavigate()
 {
-    if (!isShown()) return;
+    // A page the user opened before this late start-up stage (F8 and an address, a help page)
+    // stays: the start location would replace it, or end its load half-way.
+    if (!isShown() || wbHasNavigated) return;
     // A panel restored at start shows no tip: a window opening by itself would take keys the user
     // types into the editor. The tip comes with the user's own first F8 of a later run.
     shownOnce = true;

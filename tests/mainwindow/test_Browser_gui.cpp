@@ -293,6 +293,23 @@ TEST_F(Browser, APanelShownAtTheLastExitShowsThePageAtAQuietStart)
     startWithThePanelShown(true);
 }
 
+TEST_F(Browser, APageOpenedBeforeTheStartUpEndsIsNotReplacedByTheStartLocation)
+{
+    // The late start-up stage, which takes a panel shown at the last exit to its start location,
+    // comes after the user's F8 and an address of their own (on a loaded machine, while that page
+    // is still loading).
+    openTwo();
+    program->interfaceRecord->flags2 &= ~interfaceclass::Flags2PreviewMode;
+    pressF8();
+    ASSERT_NE(views.last, nullptr);
+    const QUrl page(QStringLiteral("https://example.org/mine"));
+    ASSERT_EQ(browser().WBNavigate(page.toString(), Feature::NavNoShow), Feature::NavDone);
+    const size_t navigated = views.last->navigations.size();
+    idle(3);
+    EXPECT_EQ(views.last->navigations.size(), navigated);
+    EXPECT_EQ(views.last->location(), page) << views.last->location().toString().toStdString();
+}
+
 TEST_F(Browser, TheOptionsButtonOpensTheOptionsMenu)
 {
     openTwo();
