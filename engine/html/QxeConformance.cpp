@@ -430,6 +430,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
         c.foreignTags.clear();
         return c;
     }
+    gatherPageFacts(*output->document, utf8, c.facts);
     checker.parseErrors(*output);
     checker.strayFormattingEndTags();
     checker.references();

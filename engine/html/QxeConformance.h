@@ -3,6 +3,8 @@
 // required attributes and attribute value syntax.
 #pragma once
 
+#include "QxePageFacts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -98,6 +100,7 @@ struct Conformance {
     std::vector<PageStyle> styles;  // in the order of the page
     std::vector<PageJsonBlock> jsonBlocks;  // in the order of the page
     std::vector<PageScript> scripts;  // in the order of the page
+    PageFacts facts;  // what the page says of itself (none where the tree nests too deep)
     // false: the markup nests so deep, even as browsers close what they close, that it was not
     // parsed (the caller's own guard refuses it).
     bool parsed = true;

@@ -135,6 +135,10 @@ std::vector<Msg> tidyReference(const std::string& path, bool attributeNames = fa
         if ((JudgedOnTheBuiltTree.count(name) && !(attributeNames && nameOfAttribute)) || (name == "MISSING_ATTRIBUTE" && (text.starts_with("<img> lacks \"alt\"") ||
                                                                         text.starts_with("<img> lacks \"src\""))))
             continue;
+        if (name == "MISSING_DOCTYPE") {  // said by the engine itself, with the doctypes
+            text = "Start tag seen without seeing a doctype first: an HTML document starts with <!DOCTYPE html>.";
+            msg.type = QXETypeError;
+        }
         if (ConformanceErrorKeys.count(name))
             msg.type = QXETypeError;
         msg.text = KyWide::fromUtf8(text);
@@ -157,6 +161,8 @@ const char* const Fixtures[] = {"basic.html", "xhtml.html", "clean.html", "wide.
 
 TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     for (const char* name : Fixtures) {
         SCOPED_TRACE(name);
@@ -183,6 +189,8 @@ TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 // the other (each going along the line again), with tabs and characters outside the BMP before them.
 TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     TempDir dir;
     for (const char* name : {"basic.html", "wide.html", "many-errors.html"}) {
@@ -204,6 +212,8 @@ TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
 // at the tag, and the places after it stay right. Within one tag the order may differ.
 TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     std::string tag = "<p";
     for (int i = 0; i < 700; ++i) {
@@ -412,6 +422,8 @@ TEST_F(Validation, AMissingDocumentFailsTheRunWithTheReason)
 
 TEST_F(Validation, ModesFilterTheMessages)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     const std::string path = fixture("tidy-messages/xhtml.html");
     const struct {
         int32_t mode;
@@ -436,6 +448,8 @@ TEST_F(Validation, ModesFilterTheMessages)
 
 TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     const std::string path = fixture("tidy-messages/basic.html");
     const int64_t before = validateFile(configuration, path);
     int32_t unknownElement = -1;
@@ -445,8 +459,12 @@ TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
     ASSERT_GT(unknownElement, 0);
     EXPECT_EQ(QXEGetInteger2EZ(configuration, QXEConfigMessageType, unknownElement), QXETypeDefault) << "default type";
     ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageType, unknownElement, QXETypeMessage), 0);
-    ASSERT_EQ(QXESetInteger4W(configuration, QXENameTextEnabled, u"MISSING <!DOCTYPE> declaration", 0), 0);
-    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled, u"missing <!doctype> declaration"), 0);
+    ASSERT_EQ(QXESetInteger4W(configuration, QXENameTextEnabled,
+                              u"START TAG seen without seeing a doctype first: an HTML document starts with <!DOCTYPE html>.", 0),
+              0);
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled,
+                                u"start tag seen without seeing a doctype first: an html document starts with <!doctype html>."),
+              0);
     const int64_t after = validateFile(configuration, path);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntMessages), 4);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 3);
@@ -488,7 +506,7 @@ TEST_F(Validation, TagCountsOfTheDocumentStructure)
     using C = std::array<int64_t, 3>;
     EXPECT_EQ(counts[u"p"], (C{1, 1, 1}));
     EXPECT_EQ(counts[u"b"], (C{1, 0, 2})) << "the parser implied a second <b>";
-    EXPECT_EQ(counts[u"foo"], (C{1, 1, 0})) << "discarded";
+    EXPECT_EQ(counts[u"foo"], (C{1, 1, 1})) << "browsers keep an element they do not know";
     EXPECT_EQ(counts[u"img"], (C{1, 0, 1}));
     EXPECT_EQ(QXEGetString2W(results, QXETagName, n), nullptr);
     EXPECT_LT(QXEGetInteger2EZ(results, QXETagStarts, n), 0);
