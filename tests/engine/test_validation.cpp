@@ -620,6 +620,75 @@ TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
     EXPECT_EQ(left, 1u) << "the declaration's message stays";
 }
 
+// The links, tag uses and outline are those of the tree browsers build: an implied tbody, an
+// element no standard knows, a link inside SVG; no link from a template's contents (never fetched);
+// attribute values as browsers read them ("&copy=" is no reference there), shown on one line.
+TEST_F(Validation, LinksTagUsesAndTheOutlineAreOfTheTreeBrowsersBuild)
+{
+    TempDir dir;
+    const std::string path = dir.write("tree.html",
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Tree\n facts</title></head><body>\n"
+        "<table><tr><td><a href=\" a b\n.html \">x</a></td></tr></table>\n"
+        "<x-card id=\"c\" class=\" big\n card\"><a href=\"?a=1&copy=2\">c</a></x-card>\n"
+        "<template><img src=\"t.png\" alt=\"\"></template>\n"
+        "<svg width=\"9\" height=\"9\"><a href=\"s.html\"><text>t</text></a></svg>\n"
+        "<p><b>x<p>y</b></p>\n</body></html>\n");
+    const int64_t results = validateFile(configuration, path);
+    ASSERT_GE(results, 0);
+    const int64_t v = QXEGetInteger4EZW(results, QXEVariableIndex, u"links");
+    std::vector<std::u16string> links;
+    for (int64_t i = 0; i < QXEGetInteger2EZ(results, QXEVariableLength, v); ++i)
+        links.push_back(u16(QXEGetString4W(results, QXEVariableText, v, i)));
+    EXPECT_EQ(links, (std::vector<std::u16string>{u"a%20b.html", u"?a=1&copy=2", u"s.html"}));
+    const int64_t lines = QXEGetInteger4EZW(results, QXEVariableIndex, u"links_line");
+    EXPECT_EQ(QXEGetInteger7EZ(results, QXEVariableInteger, lines, 2), 9) << "the SVG link at its start tag";
+    const int64_t title = QXEGetInteger4EZW(results, QXEVariableIndex, u"documenttitletext");
+    EXPECT_EQ(u16(QXEGetString4W(results, QXEVariableText, title, 0)), u"Tree facts");
+
+    ASSERT_EQ(QXESetInteger(results, QXEResultIntCountTags, 1), 0);
+    std::map<std::u16string, std::array<int64_t, 3>> counts;
+    for (int64_t i = 0; i < QXEGetIntegerEZ(results, QXEResultIntTagEntries); ++i)
+        counts[u16(QXEGetString2W(results, QXETagName, i))] = {QXEGetInteger2EZ(results, QXETagStarts, i),
+                                                          QXEGetInteger2EZ(results, QXETagEnds, i),
+                                                          QXEGetInteger2EZ(results, QXETagUses, i)};
+    using C = std::array<int64_t, 3>;
+    EXPECT_EQ(counts[u"tbody"], (C{0, 0, 1})) << "implied";
+    EXPECT_EQ(counts[u"x-card"], (C{1, 1, 1}));
+    EXPECT_EQ(counts[u"img"], (C{1, 0, 0})) << "a template's contents are no element of the page";
+    EXPECT_EQ(counts[u"b"], (C{1, 1, 2})) << "reopened in the second paragraph";
+    const auto outline = readLines(results, QXEResultIntStructureLines, QXEResultLineStructure);
+    for (const char16_t* line : {u"    <table>", u"      <tbody>", u"    <x-card id=\"c\" class=\"big card\">", u"    <template>"})
+        EXPECT_NE(std::find(outline.begin(), outline.end(), line), outline.end()) << KyWide::toUtf8(line);
+    QXEFreeHandle(results, QXEFreeOne);
+}
+
+// libtidy's own advice is the HTML Tidy group's, off by default: a page libtidy has advice on gets
+// none of it until the group is on; the standard's verdict is the same either way.
+TEST_F(Validation, LibtidysAdviceComesOnlyWithTheHtmlTidyGroup)
+{
+    const int64_t fresh = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    EXPECT_EQ(QXEGetFlag(fresh, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), 0);
+    TempDir dir;
+    const std::string path = dir.write("advice.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n"
+                                                      "<p><b>a <b>b</b></b></p>\n</body></html>\n");
+    const auto tidyMessages = [&](int64_t& errors) {
+        const int64_t results = validateFile(configuration, path);
+        int64_t n = 0;
+        for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
+            n += u16(QXEGetString2W(results, QXEMessageGroup, i)) == u"tidy" &&
+                 u16(QXEGetString2W(results, QXEMessageRule, i)).starts_with(u"tidy.");
+        errors = QXEGetIntegerEZ(results, QXEResultIntErrors);
+        QXEFreeHandle(results, QXEFreeOne);
+        return n;
+    };
+    int64_t errorsOff = -1, errorsOn = -1;
+    EXPECT_EQ(tidyMessages(errorsOff), 0);
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
+    EXPECT_EQ(tidyMessages(errorsOn), 1) << "nested emphasis";
+    EXPECT_EQ(errorsOff, 0);
+    EXPECT_EQ(errorsOn, 0);
+}
+
 TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)
 {
     TempDir dir;
