@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace qxe {
 
@@ -363,7 +364,7 @@ void gatherPageFacts(const GumboNode& document, std::string_view text, PageFacts
     Gatherer{text, out}.walk(document);
 }
 
-void storePageFacts(const Source& src, const PageFacts& facts, Result& r)
+void storePageFacts(const Source& src, PageFacts& facts, Result& r)
 {
     Variable links{u"links", false, {}, {}}, types{u"linkstypes", false, {}, {}}, lines{u"links_line", true, {}, {}},
         chars{u"links_char", true, {}, {}}, flags{u"links_flags", true, {}, {}}, media{u"links_expmediatype", false, {}, {}};
@@ -392,8 +393,8 @@ void storePageFacts(const Source& src, const PageFacts& facts, Result& r)
         r.variables.push_back(Variable{u"metadesctext", false, {collapseSpaces(texts16(facts.description))}, {}});
     if (facts.haveRobots)
         r.variables.push_back(Variable{u"metarobotstext", false, {collapseSpaces(texts16(facts.robots))}, {}});
-    r.outlineTags = facts.outlineTags;
-    r.outlineDepths = facts.outlineDepths;
+    r.outlineTags = std::move(facts.outlineTags);
+    r.outlineDepths = std::move(facts.outlineDepths);
     r.outlinePlaces.reserve(facts.outlineOffsets.size());
     SourcePlaces outlinePlaces(src);
     for (const size_t at : facts.outlineOffsets) {
@@ -402,8 +403,12 @@ void storePageFacts(const Source& src, const PageFacts& facts, Result& r)
             place = {0, 0};
         r.outlinePlaces.push_back(place);
     }
-    for (const auto& [name, uses] : facts.tagUses)
-        r.tagUses[name] += uses;
+    facts.outlineOffsets = {};
+    if (r.tagUses.empty())
+        r.tagUses = std::move(facts.tagUses);
+    else
+        for (const auto& [name, uses] : facts.tagUses)
+            r.tagUses[name] += uses;
 }
 
 }  // namespace qxe

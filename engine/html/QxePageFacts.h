@@ -48,7 +48,8 @@ struct PageFacts {
 void gatherPageFacts(const GumboNode& document, std::string_view text, PageFacts& out);
 
 // The facts into the result: the named link variables and the head's, the outline with its places
-// and the tag uses. No facts (a page not parsed) still gives the link variables, empty.
-void storePageFacts(const Source& src, const PageFacts& facts, Result& r);
+// and the tag uses. No facts (a page not parsed) still gives the link variables, empty. The outline
+// and the tag uses are moved, not copied (a large page has a great many elements).
+void storePageFacts(const Source& src, PageFacts& facts, Result& r);
 
 }  // namespace qxe

@@ -333,7 +333,7 @@ public:
     }
     BuiltTree(const BuiltTree&) = delete;
     BuiltTree& operator=(const BuiltTree&) = delete;
-    const Conformance* get()
+    Conformance* get()
     {
         if (!wanted_)
             return nullptr;
@@ -568,8 +568,9 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
     const bool tidyGroup = withMessages && (s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn);
     if (tidyGroup)
         runLibtidy();  // beside the built tree
-    const Conformance* tree = built.get();
-    storePageFacts(src, tree ? tree->facts : PageFacts(), r);
+    Conformance* tree = built.get();
+    PageFacts none;
+    storePageFacts(src, tree ? tree->facts : none, r);
     if (!withMessages)
         return;
     if (tree) {
