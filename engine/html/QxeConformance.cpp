@@ -403,7 +403,8 @@ bool templatesReworded()
     return reworded.load(std::memory_order_relaxed);
 }
 
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups)
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups,
+                             bool judged)
 {
     Conformance c;
     const size_t depth = naiveDepth(utf8, size_t(depthLimit));
@@ -420,6 +421,10 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
     if (!output) {
         c.parsed = false;
         return c;
+    }
+    if (!judged) {
+        gatherPageFacts(*output->document, utf8, c.facts);
+        return c;  // the arena frees the tree
     }
     treecheck::Checker checker(utf8, c.findings, c.foreignTags);
     checker.styles = &c.styles;

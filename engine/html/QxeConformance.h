@@ -109,8 +109,9 @@ struct Conformance {
 struct GroupSwitches;
 
 // Parses `utf8` and checks the tree (and, with `accessibility`, its accessibility; with `groups`,
-// the message groups switched on). Linear in the length of the text; uses no recursion.
+// the message groups switched on); not `judged`, it only gathers the page's facts. Linear in the
+// length of the text; uses no recursion.
 Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility = false,
-                             const GroupSwitches* groups = nullptr);
+                             const GroupSwitches* groups = nullptr, bool judged = true);
 
 }  // namespace qxe

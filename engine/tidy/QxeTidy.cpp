@@ -296,21 +296,18 @@ void headingMessages(const Settings& s, int32_t mode, const Source& src, const P
 }
 
 // The tree the standard's parsing algorithm builds, made beside libtidy's work on a thread kept
-// from the pages before (runBeside), or on one of its own when none can be had (null where no
-// messages are made or where the markup nests too deep to be built).
+// from the pages before (runBeside), or on one of its own when none can be had (null where the
+// markup nests too deep to be built). Unjudged, it gives only what the page says of itself.
 class BuiltTree {
 public:
-    BuiltTree(const Source& src, bool wanted, bool accessibility, GroupSwitches groups)
+    BuiltTree(const Source& src, bool judged, bool accessibility, GroupSwitches groups)
         : groups_(std::move(groups))
     {
-        if (!wanted)
-            return;
-        wanted_ = true;
         auto promise = std::make_shared<std::promise<Conformance>>();
         const GroupSwitches* on = &groups_;
-        std::function<void()> work = [promise, &src, accessibility, on] {
+        std::function<void()> work = [promise, &src, judged, accessibility, on] {
             try {
-                promise->set_value(check(src, accessibility, on));
+                promise->set_value(check(src, judged, accessibility, on));
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
@@ -319,10 +316,11 @@ public:
         if (runBeside(work))
             return;
         try {
-            pending_ = std::async(std::launch::async, [&src, accessibility, on] { return check(src, accessibility, on); });
+            pending_ = std::async(std::launch::async,
+                                  [&src, judged, accessibility, on] { return check(src, judged, accessibility, on); });
         } catch (const std::system_error&) {
             pending_ = std::future<Conformance>();
-            tree_ = check(src, accessibility, on);  // no thread to be had
+            tree_ = check(src, judged, accessibility, on);  // no thread to be had
             ready_ = true;
         }
     }
@@ -335,8 +333,6 @@ public:
     BuiltTree& operator=(const BuiltTree&) = delete;
     Conformance* get()
     {
-        if (!wanted_)
-            return nullptr;
         if (!ready_) {
             tree_ = pending_.get();
             ready_ = true;
@@ -347,18 +343,18 @@ public:
 private:
     // The parser compares each attribute of a tag with the tag's earlier ones: it gets crowded
     // tags with their first attributes only, as libtidy does, every byte in its place.
-    static Conformance check(const Source& src, bool accessibility, const GroupSwitches* groups)
+    static Conformance check(const Source& src, bool judged, bool accessibility, const GroupSwitches* groups)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
         return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility,
-                                groups->any() ? groups : nullptr);
+                                groups->any() ? groups : nullptr, judged);
     }
 
     GroupSwitches groups_;  // before the work that reads it
 
     std::future<Conformance> pending_;
     Conformance tree_;
-    bool wanted_ = false, ready_ = false;
+    bool ready_ = false;
 };
 
 // libtidy set for a check: UTF-8 in and out, the current standard's elements it does not know.
@@ -550,7 +546,7 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         for (const std::u16string& line : job.headerLines)
             groups.headers.push_back(toUtf8(line));
     }
-    tidyrun::BuiltTree built(src, true,
+    tidyrun::BuiltTree built(src, withMessages,
                              withMessages && accessibilityChecked(mode, s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn),
                              std::move(groups));
     tidyrun::Collected collected;

@@ -463,9 +463,15 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
     }
     while (!words.empty() && words.back() == ' ')
         words.pop_back();
-    if (words == "html" || words == "html system \"about:legacy-compat\"")
-        return;
     const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+    // "<!DOCTYPEhtml>": a parse error of the tokenizer, whose doctype is judged here.
+    const bool unspaced = !missing && at + 9 < end && !std::strchr(" \t\n\r\f", text[at + 9]);
+    if (words == "html" || words == "html system \"about:legacy-compat\"") {
+        if (unspaced && next != src.lineStarts.begin())
+            addOwnMessage(s, mode, QXEMessageIdParseError, int64_t(next - src.lineStarts.begin()),
+                          int32_t(at - *(next - 1)) + 1, 0, u"Missing space before doctype name.", out);
+        return;
+    }
     const int64_t line = int64_t(next - src.lineStarts.begin());
     int32_t character = 1;
     int32_t span = 0;
