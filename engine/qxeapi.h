@@ -419,6 +419,7 @@ enum QXEEngineMessageId {
     QXEMessageIdObsoleteButConforming = 10023, /* an obsolete feature the standard still allows (a warning) */
     QXEMessageIdTooManyErrors = 10024, /* the note that a document's errors past the most reported were left out */
     QXEMessageIdMissingTitle = 10025,  /* a head without a title, said where the head ends */
+    QXEMessageIdMissingDoctype = 10026, /* a document without a document type declaration */
     QXEMessageIdStyleSheet = 10040,    /* a fault of a style sheet, a style element or a style attribute */
     QXEMessageIdAccessibilityFirst = 10400, /* accessibility findings: this plus the rule's row in a11y/QxeA11yRules.h */
     QXEMessageIdSeoFirst = 10600,      /* SEO findings: this plus the number fixed in the rule's row (groups/) */

@@ -25,7 +25,8 @@ std::u16string NumberedValues::text(int32_t id) const
 Settings defaultSettings()
 {
     Settings s;
-    s.flags[QXEConfigWordTidyMessages] = QXEConfigTidyMessagesOn;
+    // libtidy's own advice is asked for: the page is judged on the tree browsers build.
+    s.flags[QXEConfigWordTidyMessages] = 0;
     s.flags[QXEConfigWordAccessibility] = QXEConfigAccessibilityOn;
     s.flags[QXEConfigWordCSS] = QXEConfigGroupOn;
     s.flags[QXEConfigWordJavaScriptLint] = QXEConfigJavaScriptLintOn;

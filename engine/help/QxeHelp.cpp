@@ -141,7 +141,7 @@ std::u16string messageHelpAnchor(int32_t id)
         return u"msg-elements";
     if (id >= QXEMessageIdAccessibilityFirst && id < QXEMessageIdAccessibilityFirst + int32_t(A11yRule::Count))
         return u"msg-accessibility";
-    if (id == QXEMessageIdMissingTitle)
+    if (id == QXEMessageIdMissingTitle || id == QXEMessageIdMissingDoctype || id == QXEMessageIdObsoleteDoctype)
         return u"msg-document";
     if (const std::string_view group = js::scriptMessageGroup(id); group == "jshint" || group == "jslint")
         return u"msg-jshint-jslint";

@@ -387,7 +387,8 @@ size_t missingTitleAt(const GumboNode* document)
 
 }  // namespace
 
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups)
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups,
+                             bool judged)
 {
     Conformance c;
     const size_t depth = naiveDepth(utf8, size_t(depthLimit));
@@ -405,6 +406,10 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
         c.parsed = false;
         return c;
     }
+    if (!judged) {
+        gatherPageFacts(*output->document, utf8, c.facts);
+        return c;  // the arena frees the tree
+    }
     treecheck::Checker checker(utf8, c.findings, c.foreignTags);
     checker.styles = &c.styles;
     checker.jsonBlocks = &c.jsonBlocks;
@@ -414,6 +419,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
         c.foreignTags.clear();
         return c;
     }
+    gatherPageFacts(*output->document, utf8, c.facts);
     checker.parseErrors(*output);
     checker.strayFormattingEndTags();
     checker.references();

@@ -3,6 +3,7 @@
 // required attributes and attribute value syntax.
 #pragma once
 
+#include "QxePageFacts.h"
 #include "QxeText.h"
 
 #include <cstddef>
@@ -97,6 +98,7 @@ struct Conformance {
     std::vector<PageStyle> styles;  // in the order of the page
     std::vector<PageJsonBlock> jsonBlocks;  // in the order of the page
     std::vector<PageScript> scripts;  // in the order of the page
+    PageFacts facts;  // what the page says of itself (none where the tree nests too deep)
     // false: the markup nests so deep, even as browsers close what they close, that it was not
     // parsed (the caller's own guard refuses it).
     bool parsed = true;
@@ -105,8 +107,9 @@ struct Conformance {
 struct GroupSwitches;
 
 // Parses `utf8` and checks the tree (and, with `accessibility`, its accessibility; with `groups`,
-// the message groups switched on). Linear in the length of the text; uses no recursion.
+// the message groups switched on); not `judged`, it only gathers the page's facts. Linear in the
+// length of the text; uses no recursion.
 Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility = false,
-                             const GroupSwitches* groups = nullptr);
+                             const GroupSwitches* groups = nullptr, bool judged = true);
 
 }  // namespace qxe

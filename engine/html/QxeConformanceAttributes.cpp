@@ -129,6 +129,24 @@ std::string nonEmptySyntaxFault(const ValueRule&, std::string_view, std::string_
     return v.empty() ? std::string("Must not be empty.") : std::string();
 }
 
+// A custom element's name: a lower-case ASCII letter first, a hyphen in it, no ASCII upper-case
+// letter nor any ASCII character a name cannot hold, and none of the names SVG and MathML took.
+std::string customElementNameSyntaxFault(const ValueRule&, std::string_view, std::string_view v)
+{
+    static constexpr std::string_view Reserved[] = {"annotation-xml", "color-profile", "font-face", "font-face-src",
+                                                    "font-face-uri", "font-face-format", "font-face-name", "missing-glyph"};
+    const auto nameChar = [](unsigned char c) {
+        return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+    };
+    if (v.empty() || v[0] < 'a' || v[0] > 'z' || v.find('-') == std::string_view::npos ||
+        !std::all_of(v.begin(), v.end(), [&](char c) { return nameChar(static_cast<unsigned char>(c)); }))
+        return "A custom element's name starts with a lower-case ASCII letter, holds a hyphen and no ASCII upper-case "
+               "letter.";
+    if (std::find(std::begin(Reserved), std::end(Reserved), v) != std::end(Reserved))
+        return "The name is reserved.";
+    return {};
+}
+
 // accesskey: characters separated by spaces.
 std::string keyLabelsSyntaxFault(const ValueRule&, std::string_view, std::string_view v)
 {
@@ -179,13 +197,14 @@ constexpr SyntaxCheck SyntaxChecks[] = {
     {Syntax::NonEmpty, nonEmptySyntaxFault},
     {Syntax::KeyLabels, keyLabelsSyntaxFault},
     {Syntax::MediaQuery, mediaQuerySyntaxFault},
+    {Syntax::CustomElementName, customElementNameSyntaxFault},
 };
 constexpr bool syntaxChecksInOrder()
 {
     for (size_t i = 0; i < std::size(SyntaxChecks); ++i)
         if (SyntaxChecks[i].syntax != Syntax(i))
             return false;
-    return std::size(SyntaxChecks) == size_t(Syntax::MediaQuery) + 1;
+    return std::size(SyntaxChecks) == size_t(Syntax::CustomElementName) + 1;
 }
 static_assert(syntaxChecksInOrder(), "one check per value syntax, in the order of Syntax");
 

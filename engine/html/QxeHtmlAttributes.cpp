@@ -78,6 +78,12 @@ constexpr ValueRule ValueRules[] = {
     {"*", "enterkeyhint", Syntax::Enumerated, "enter done go next previous search send", 0},
     {"*", "inputmode", Syntax::Enumerated, "none text tel url email numeric decimal search", 0},
     {"button", "type", Syntax::Enumerated, "submit reset button", 0},
+    {"form", "method", Syntax::Enumerated, "get post dialog", 0},
+    {"ol", "type", Syntax::Enumerated, "1 a i", 0},
+    {"*", "is", Syntax::CustomElementName, nullptr, 0},
+    {"input", "type", Syntax::Enumerated,
+     "hidden text search tel url email password date month week time datetime-local number range color checkbox "
+     "radio file submit image reset button", 0},
     {"link", "sizes", Syntax::IconSizes, nullptr, 0},
     {"input", "accept", Syntax::AcceptList, nullptr, 0},
     {"a area iframe img link script", "referrerpolicy", Syntax::Enumerated,

@@ -32,6 +32,7 @@ enum class Syntax {
     NonEmpty,             // any text but the empty string
     KeyLabels,            // characters separated by spaces (accesskey)
     MediaQuery,           // a media query list (its brackets balanced)
+    CustomElementName,    // a valid custom element name (is)
 };
 struct ValueRule {
     names::ElementSet elements;   // "*": any

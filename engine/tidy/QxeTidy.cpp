@@ -9,11 +9,11 @@
 #include "QxeJsRun.h"
 #include "QxeDepthGuard.h"
 #include "QxeJsonRun.h"
+#include "QxePageFacts.h"
 #include "QxeText.h"
 #include "QxeTidyOwnMessages.h"
 #include "QxeTidyReports.h"
 #include "QxeTidyStack.h"
-#include "QxeTidyWalk.h"
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
@@ -277,60 +277,37 @@ void makeMessages(const Settings& s, int32_t mode, const Source& src, const Coll
     limitAndKeepOnOneLine(s, r, first);
 }
 
-// The byte of each walk finding's character, for the tag's span; measured in the order of the
-// places, each going on from the one before on its line.
-std::vector<size_t> findingBytes(const Source& src, const std::vector<Walk::Finding>& findings)
+// The headings that skip a level, as the engine's own messages at their start tags.
+void headingMessages(const Settings& s, int32_t mode, const Source& src, const PageFacts& facts, std::vector<Message>& out)
 {
-    const size_t n = findings.size();
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(i);
-    std::stable_sort(order.begin(), order.end(), [&findings](uint32_t a, uint32_t b) {
-        const Result::Place& x = findings[a].place;
-        const Result::Place& y = findings[b].place;
-        return x.line != y.line ? x.line < y.line : x.character < y.character;
-    });
-    std::vector<size_t> bytes(n, 0);
-    int64_t walkedLine = -1;
-    std::string_view line;
-    size_t at = 0;
-    int32_t units = 0;
-    for (const uint32_t i : order) {
-        const Result::Place& place = findings[i].place;
-        if (place.line <= 0)
+    SourcePlaces places(src);
+    for (const PageFacts::Heading& h : facts.skippedLevels) {
+        int64_t line = 0;
+        int32_t character = 0;
+        if (!places.place(h.offset, line, character))
             continue;
-        if (place.line != walkedLine) {
-            walkedLine = place.line;
-            line = src.lineBytes(place.line);
-            at = 0;
-            units = 0;
-        }
-        while (at < line.size() && units + 1 < place.character) {
-            const auto b = static_cast<unsigned char>(line[at]);
-            units += b >= 0xF0 ? 2 : 1;
-            at += b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        }
-        bytes[i] = at;
+        const int32_t span = spanAt(src.lineBytes(line), h.offset - src.lineStarts[size_t(line - 1)]);
+        const int skipped = h.level - h.previous - 1;
+        addOwnMessage(s, mode, QXEMessageIdHeadingSkipsLevel, line, character, span,
+                      u"The heading <h" + number(h.level) + u"> follows the heading <h" + number(h.previous) +
+                          u">, skipping " + number(skipped) + (skipped == 1 ? u" heading level." : u" heading levels."),
+                      out);
     }
-    return bytes;
 }
 
 // The tree the standard's parsing algorithm builds, made beside libtidy's work on a thread kept
-// from the pages before (runBeside), or on one of its own when none can be had (null where no
-// messages are made or where the markup nests too deep to be built).
+// from the pages before (runBeside), or on one of its own when none can be had (null where the
+// markup nests too deep to be built). Unjudged, it gives only what the page says of itself.
 class BuiltTree {
 public:
-    BuiltTree(const Source& src, bool wanted, bool accessibility, GroupSwitches groups)
+    BuiltTree(const Source& src, bool judged, bool accessibility, GroupSwitches groups)
         : groups_(std::move(groups))
     {
-        if (!wanted)
-            return;
-        wanted_ = true;
         auto promise = std::make_shared<std::promise<Conformance>>();
         const GroupSwitches* on = &groups_;
-        std::function<void()> work = [promise, &src, accessibility, on] {
+        std::function<void()> work = [promise, &src, judged, accessibility, on] {
             try {
-                promise->set_value(check(src, accessibility, on));
+                promise->set_value(check(src, judged, accessibility, on));
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
@@ -339,10 +316,11 @@ public:
         if (runBeside(work))
             return;
         try {
-            pending_ = std::async(std::launch::async, [&src, accessibility, on] { return check(src, accessibility, on); });
+            pending_ = std::async(std::launch::async,
+                                  [&src, judged, accessibility, on] { return check(src, judged, accessibility, on); });
         } catch (const std::system_error&) {
             pending_ = std::future<Conformance>();
-            tree_ = check(src, accessibility, on);  // no thread to be had
+            tree_ = check(src, judged, accessibility, on);  // no thread to be had
             ready_ = true;
         }
     }
@@ -353,10 +331,8 @@ public:
     }
     BuiltTree(const BuiltTree&) = delete;
     BuiltTree& operator=(const BuiltTree&) = delete;
-    const Conformance* get()
+    Conformance* get()
     {
-        if (!wanted_)
-            return nullptr;
         if (!ready_) {
             tree_ = pending_.get();
             ready_ = true;
@@ -367,17 +343,17 @@ public:
 private:
     // The parser compares each attribute of a tag with the tag's earlier ones: it gets crowded
     // tags with their first attributes only, as libtidy does, every byte in its place.
-    static Conformance check(const Source& src, bool accessibility, const GroupSwitches* groups)
+    static Conformance check(const Source& src, bool judged, bool accessibility, const GroupSwitches* groups)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility, groups);
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility, groups, judged);
     }
 
     GroupSwitches groups_;  // before the work that reads it
 
     std::future<Conformance> pending_;
     Conformance tree_;
-    bool wanted_ = false, ready_ = false;
+    bool ready_ = false;
 };
 
 // libtidy set for a check: UTF-8 in and out, the current standard's elements it does not know.
@@ -420,10 +396,10 @@ bool parseOnTidyStack(TidyStackGuard& guard, TidyDoc doc, const std::string& utf
     return finished;
 }
 
-// The engine's own messages on a page libtidy read (parsed says it did, whole), and the result's
-// messages made with libtidy's.
-void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree& built, const Walk& walk,
-                   int rc, bool finished, const Collected& collected, Result& r)
+// The engine's own messages on a page (libtidy's answer rc, finished: libtidy read it whole, or was
+// not asked), and the result's messages made with libtidy's.
+void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree& built, int rc, bool finished,
+                   const Collected& collected, Result& r)
 {
     const Conformance* tree = built.get();
     std::vector<Message> extras;
@@ -449,23 +425,17 @@ void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree
             pageStyleMessages(s, mode, src, *tree, extras);
             pageJsonMessages(s, mode, src, *tree, extras);
             pageScriptMessages(s, mode, src, *tree, extras);
-        }
-        const std::vector<size_t> bytes = findingBytes(src, walk.findings);
-        for (size_t i = 0; i < walk.findings.size(); ++i) {
-            const Walk::Finding& f = walk.findings[i];
-            const int32_t span = f.place.line > 0 ? spanAt(src.lineBytes(f.place.line), bytes[i]) : 0;
-            addOwnMessage(s, mode, f.id, f.place.line, int32_t(f.place.character), span, fromUtf8(f.text), extras);
+            headingMessages(s, mode, src, tree->facts, extras);
         }
     }
     makeMessages(s, mode, src, collected, std::move(extras), tree, r);
 }
 
-void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTree& built, Result& r,
-               bool withMessages)
+// libtidy's own findings on the page (its HTML Tidy group), collected; rc is libtidy's answer;
+// false when libtidy nested deeper than its stack allows and was stopped.
+bool collectLibtidys(const Source& src, Collected& collected, int& rc)
 {
     initTidy();
-    const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
-    Collected collected;
     // A template's contents are a fragment of their own (table rows, list items ...), which
     // libtidy would parse as the template's children: it gets blanks in their place.
     const std::string inert = withoutTemplateContents(src.utf8);
@@ -475,30 +445,21 @@ void checkHtml(const Settings& s, const JobData& job, const Source& src, BuiltTr
     // the rest after the page, a slice at a time.
     const std::vector<CrowdedTag> crowded = findCrowdedTags(markup);
     const std::string uncrowded = crowded.empty() ? std::string() : withCrowdedAttributesBlanked(markup, crowded);
-    std::unique_lock<std::mutex> lock(tidyMutex());
+    std::lock_guard<std::mutex> lock(tidyMutex());
     TidyStackGuard guard(src.utf8.size());
     TidyDoc doc = tidyCreateWithAllocator(guard.allocator());
     tidySetAppData(doc, &collected);
     tidySetMessageCallback(doc, collectMessage);
     configureCheck(doc);
-    int rc = 0;
     const bool finished = parseOnTidyStack(guard, doc, crowded.empty() ? markup : uncrowded, rc);
-    Walk walk(doc, src, r);
-    if (finished && rc >= 0)
-        walk.run();
-    if (collected.titleInserted)
-        walk.haveTitle = false;
     if (finished)
         tidyRelease(doc);
     else
         collected.list.clear();  // libtidy nested deeper than its stack allows and was stopped
-    if (finished && rc >= 0 && withMessages && !crowded.empty())
+    if (finished && rc >= 0 && !crowded.empty())
         addCrowdedReports(checkCrowdedAttributes(markup, crowded, configureCheck), crowdedTagPlaces(src, crowded),
                           collected);
-    lock.unlock();
-    walk.store();
-    if (withMessages)
-        checkMessages(s, mode, src, built, walk, rc, finished, collected, r);
+    return finished;
 }
 
 bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16string>& out, std::u16string& error)
@@ -567,11 +528,12 @@ bool tidyNow(const Source& src, const std::string& profile, std::vector<std::u16
 
 }  // namespace tidyrun
 
-// The page is judged on the tree the standard's parsing algorithm builds, and libtidy recurses
-// once per level of its own tree: a page whose built tree nests deeper than MaxNesting is refused;
-// one libtidy would nest deeper than it can take (a forgotten </a> on every line, which browsers
-// close at the next <a>) is judged on the built tree alone; the others by both, libtidy on a
-// stack sized for its depth.
+// The page is judged on the tree the standard's parsing algorithm builds, which also gives what the
+// page says of itself (links, outline, tag uses, head facts): a page whose built tree nests deeper
+// than MaxNesting is refused. libtidy reads the page only for its own group's messages: it recurses
+// once per level of its own tree, on a stack sized for its depth, and a page it would nest deeper
+// than it can take (a forgotten </a> on every line, which browsers close at the next <a>) is judged
+// on the built tree alone.
 void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages)
 {
     const int32_t mode = int32_t(job.integer(QXEJobIntMode, QXEModeFull));
@@ -588,24 +550,41 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
     tidyrun::BuiltTree built(src, withMessages,
                              withMessages && accessibilityChecked(mode, s.flag(QXEConfigWordAccessibility) & QXEConfigAccessibilityOn),
                              std::move(groups));
-    const size_t at = runTidyWork(src.utf8, [&] { tidyrun::checkHtml(s, job, src, built, r, withMessages); });
-    if (at != std::string_view::npos) {
-        tidyrun::Walk(nullptr, src, r).store();  // the named variables, empty
-        const Conformance* tree = built.get();
-        if (withMessages && (!tree || tree->tooDeepAt != std::string_view::npos)) {
-            r.messages.push_back(tidyrun::tooDeepMessage(src, tree ? tree->tooDeepAt : at));
-        } else if (withMessages) {
-            std::vector<Message> extras;
-            tidyrun::encodingMessages(s, mode, src, extras);
-            tidyrun::doctypeMessage(s, mode, src, extras);
-            tidyrun::tagSyntaxMessages(s, mode, src, extras);
-            tidyrun::treeMessages(s, mode, src, *tree, extras);
-            pageStyleMessages(s, mode, src, *tree, extras);
-            pageJsonMessages(s, mode, src, *tree, extras);
-            pageScriptMessages(s, mode, src, *tree, extras);
-            tidyrun::makeMessages(s, mode, src, tidyrun::Collected(), std::move(extras), tree, r);
+    tidyrun::Collected collected;
+    int rc = 0;
+    bool finished = true;
+    size_t tooDeepAt = std::string_view::npos;
+    const auto runLibtidy = [&] {
+        tooDeepAt = runTidyWork(src.utf8, [&] { finished = tidyrun::collectLibtidys(src, collected, rc); });
+        if (tooDeepAt != std::string_view::npos) {
+            collected = tidyrun::Collected();
+            rc = 0;
+            finished = true;
         }
+    };
+    const bool tidyGroup = withMessages && (s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn);
+    if (tidyGroup)
+        runLibtidy();  // beside the built tree
+    Conformance* tree = built.get();
+    PageFacts none;
+    storePageFacts(src, tree ? tree->facts : none, r);
+    if (!withMessages)
+        return;
+    if (tree) {
+        tidyrun::checkMessages(s, mode, src, built, rc, finished, collected, r);
+        return;
     }
+    // Markup the standard's parser could not build within its means (formatting elements browsers
+    // reopen line after line) is judged by libtidy alone, its messages kept whatever its group.
+    if (!tidyGroup)
+        runLibtidy();
+    if (tooDeepAt != std::string_view::npos) {
+        r.messages.push_back(tidyrun::tooDeepMessage(src, tooDeepAt));
+        return;
+    }
+    Settings judging = s;
+    judging.flags[QXEConfigWordTidyMessages] |= QXEConfigTidyMessagesOn;
+    tidyrun::checkMessages(judging, mode, src, built, rc, finished, collected, r);
 }
 
 bool tidyDocument(const Source& src, const std::string& profile, std::vector<std::u16string>& out, std::u16string& error)

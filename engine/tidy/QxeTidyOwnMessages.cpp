@@ -74,6 +74,7 @@ constexpr OwnRule OwnRules[] = {
     {QXEMessageIdLegacyEncoding, "encoding.legacy"},
     {QXEMessageIdNulCharacter, "html.nul-character"},
     {QXEMessageIdObsoleteDoctype, "html.doctype.obsolete"},
+    {QXEMessageIdMissingDoctype, "html.doctype.missing"},
     {QXEMessageIdNoSpaceBetweenAttributes, "html.attr.no-space-between"},
     {QXEMessageIdHeadingSkipsLevel, "html.heading.skips-level"},
     {QXEMessageIdBadRole, "html.aria.role"},
@@ -423,8 +424,9 @@ void tagSyntaxMessages(const Settings& s, int32_t mode, const Source& src, std::
     }
 }
 
-// An error for a document type declaration other than the standard's "<!DOCTYPE html>" (or its
-// "about:legacy-compat" form): libtidy takes older ones as the document's version.
+// An error for a document without a document type declaration (browsers render it in quirks mode),
+// or with one other than the standard's "<!DOCTYPE html>" (or its "about:legacy-compat" form):
+// libtidy takes older ones as the document's version.
 void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vector<Message>& out)
 {
     const std::string_view text = src.utf8;
@@ -448,13 +450,12 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
             break;
         }
     }
-    if (lowerAsciiCopy(text.substr(at, 9)) != "<!doctype")
-        return;  // none: libtidy says so
-    const size_t end = text.find('>', at);
+    const bool missing = lowerAsciiCopy(text.substr(at, 9)) != "<!doctype";
+    const size_t end = missing ? at : text.find('>', at);
     if (end == std::string_view::npos)
         return;
     std::string words;
-    for (const char c : lowerAsciiCopy(text.substr(at + 9, end - at - 9))) {
+    for (const char c : missing ? std::string() : lowerAsciiCopy(text.substr(at + 9, end - at - 9))) {
         const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
         if (blank && (words.empty() || words.back() == ' '))
             continue;
@@ -462,9 +463,15 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
     }
     while (!words.empty() && words.back() == ' ')
         words.pop_back();
-    if (words == "html" || words == "html system \"about:legacy-compat\"")
-        return;
     const auto next = std::upper_bound(src.lineStarts.begin(), src.lineStarts.end(), at);
+    // "<!DOCTYPEhtml>": a parse error of the tokenizer, whose doctype is judged here.
+    const bool unspaced = !missing && at + 9 < end && !std::strchr(" \t\n\r\f", text[at + 9]);
+    if (words == "html" || words == "html system \"about:legacy-compat\"") {
+        if (unspaced && next != src.lineStarts.begin())
+            addOwnMessage(s, mode, QXEMessageIdParseError, int64_t(next - src.lineStarts.begin()),
+                          int32_t(at - *(next - 1)) + 1, 0, u"Missing space before doctype name.", out);
+        return;
+    }
     const int64_t line = int64_t(next - src.lineStarts.begin());
     int32_t character = 1;
     int32_t span = 0;
@@ -477,8 +484,12 @@ void doctypeMessage(const Settings& s, int32_t mode, const Source& src, std::vec
         character = units + 1;
         span = spanAt(src.lineBytes(line), at - start);
     }
-    addOwnMessage(s, mode, QXEMessageIdObsoleteDoctype, line, character, span,
-                  u"Obsolete document type declaration: an HTML document starts with <!DOCTYPE html>.", out);
+    if (missing)
+        addOwnMessage(s, mode, QXEMessageIdMissingDoctype, line, character, 0,
+                      u"Start tag seen without seeing a doctype first: an HTML document starts with <!DOCTYPE html>.", out);
+    else
+        addOwnMessage(s, mode, QXEMessageIdObsoleteDoctype, line, character, span,
+                      u"Obsolete document type declaration: an HTML document starts with <!DOCTYPE html>.", out);
 }
 
 // The findings on the tree the standard's parsing algorithm builds, as the engine's own messages at

@@ -295,6 +295,7 @@ bool validModernHtml(uint32_t code, const Named& n, bool customElements)
 
 // libtidy's findings the tree judges whatever they say.
 constexpr uint32_t JudgedOnTheTree[] = {
+    MISSING_DOCTYPE,  // said with the doctypes (doctypeMessage)
     MISSING_ENDTAG_FOR,
     MISSING_ENDTAG_BEFORE,
     MISSING_STARTTAG,

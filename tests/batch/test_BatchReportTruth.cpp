@@ -84,7 +84,7 @@ TEST_F(ReportTruth, AFileNamedInTheListAndFoundInAListedFolderIsOneDocumentWhate
         const char* section;
     } kinds[] = {
         {"clean", "<p>page</p>", "3. Documents with no errors or warnings"},
-        {"with warnings", "<p>page <b><b>nested</b></b></p>", "2. Documents with warnings"},
+        {"with warnings", "<p>page <a name=\"top\">obsolete name</a></p>", "2. Documents with warnings"},
     };
     BatchWizClass::of(program->batchOptions)->flags40 |= BatchWizClass::FlagListGoodDocs;
     for (const auto& kind : kinds) {

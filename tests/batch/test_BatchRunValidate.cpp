@@ -81,8 +81,8 @@ protected:
 
 // errors.html: a p start and end tag in a table, an img without alt, font, and as failures of
 // accessibility no lang and the img's missing text alternative; warnings.html: no doctype, no
-// title, an a whose id and name differ, no lang, no title for accessibility, and warnings for the
-// obsolete name and for emphasis in emphasis.
+// title, no lang, no title for accessibility, and a warning for the obsolete name (its id that
+// differs and its emphasis in emphasis are HTML Tidy's advice, a group off by default).
 TEST_F(BatchRunValidate, EachDocumentsCountsAreItsVerdictsAndAddUpToTheRunTotals)
 {
     const std::string folder = fixture("validation-counts");

@@ -375,7 +375,7 @@ TEST_F(TargetProcess, CountsOfProcessedTargetsGoIntoTheRunTotals)
 {
     BatchWizTargetClass& good =
         target("good.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body><p>x</p></body></html>\n");
-    BatchWizTargetClass& bad = target("bad.html", "<p>text <b>bold <b>bolder</b></b>\n<x-y>\n");
+    BatchWizTargetClass& bad = target("bad.html", "<p>text <b>bold <b>bolder</b></b> <a name=\"n\">n</a>\n<x-y>\n");
     BatchWizTargetClass& worse = target("worse.html", "<p>text\n<table><p></table>\n");
     for (BatchWizTargetClass* t : {&good, &bad, &worse})
         job->process_SingleTarget(t);

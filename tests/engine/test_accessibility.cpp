@@ -583,6 +583,8 @@ TEST_F(Accessibility, EveryMessageNamesItsRuleAndGroup)
     const Built b = build({.head = "<style>p { colr: red }</style>",
                            .body = "<foo>unknown</foo>\n<table><tr><td>cell</td></tr>\n<bar>x</bar>\n<img src=\"a.png\">\n"
                                    "<p><button type=\"button\"></button></p>"});
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     std::set<std::string> families;
     for (const Message& m : messagesOf(configuration, b.text, QXEModeAccessibility)) {
         SCOPED_TRACE(m.finding.text);

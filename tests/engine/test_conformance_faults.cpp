@@ -90,6 +90,14 @@ TEST_F(OneFaultPages, EachFaultIsAnErrorAtItsLine)
         {nullptr, "<p>x\n</p class=\"a\">", 2, "End tag had attributes."},
         {nullptr, "<p><span>x</span\n id=\"b\"></p>", 1, "End tag had attributes."},
         {"<script language=\"JavaScript\" type=\"module\"></script>", nullptr, 1, "it is not allowed"},
+        {nullptr, "<p><input type=\"nonsense\" name=\"n\"></p>", 1, "Bad value \"nonsense\" for attribute \"type\" on element \"input\""},
+        {nullptr, "<form method=\"put\" action=\"a.html\"><p>x</p></form>", 1, "Bad value \"put\" for attribute \"method\""},
+        {nullptr, "<ol type=\"x\"><li>a</li></ol>", 1, "Bad value \"x\" for attribute \"type\" on element \"ol\""},
+        {nullptr, "<p is=\"Fancy-para\">x</p>", 1, "Bad value \"Fancy-para\" for attribute \"is\""},
+        {nullptr, "<p is=\"fancy\">x</p>", 1, "holds a hyphen"},
+        {nullptr, "<p is=\"1-para\">x</p>", 1, "starts with a lower-case ASCII letter"},
+        {nullptr, "<p is=\"my para-x\">x</p>", 1, "Bad value \"my para-x\" for attribute \"is\""},
+        {nullptr, "<p is=\"font-face\">x</p>", 1, "The name is reserved."},
     };
     expectEachFaultAtItsLine(configuration, faults);
 }
@@ -175,6 +183,8 @@ TEST_F(OneFaultPages, ValidMarkupGetsNoErrorAndAFaultOneMessage)
         "sha512-Q2bFTOhEALkN8hOms2FKTDLy7eugP2zFZ1T8LCvX42Fp3WoNr3bjZSAHeOsHrbV1Fu9/A0EzCinRE7Af1ofPrw==?ct=js\" "
         "crossorigin=\"anonymous\"></script>",
         "<p><a href=\"a.html\">x</a> <a href=\"#top\" hreflang=\"fr-CA\">y</a></p>",
+        "<p is=\"fancy-para\">a</p><p is=\"my-\xC3\xA9l\xC3\xA9ment.v2_x\">b</p><ol type=\"A\"><li>c</li></ol>"
+        "<form method=\"dialog\"><p><input type=\"DATETIME-LOCAL\" name=\"d\"></p></form>",
     };
     for (const char* body : valid) {
         SCOPED_TRACE(body);

@@ -533,6 +533,8 @@ TEST_F(EngineApi, TheEnginesFilesAreNamedWhereTheUserNamedNone)
 TEST_F(EngineApi, MessageGroupsAndTheLog)
 {
     const int64_t config = QXEGetNewHandle(QXEKindEditorConfiguration);
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
     const std::string page = fixture("tidy-messages/clean.html");
     auto counts = [&](int32_t mode) {
         const int64_t results = validateFile(config, folder.dir.write("page.html", "<p>one<img src=a.png>\n"), mode);
@@ -553,8 +555,8 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
     QXESetFlag(config, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1);
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 0);
     // The engine's own findings (the img's missing alt, one message with its accessibility
-    // failure, and the head's missing title) stay.
-    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 1, all.second));
+    // failure, the head's missing title and the missing doctype) stay.
+    EXPECT_EQ(counts(QXEModeAccessibility), std::make_pair(all.second + 2, all.second));
     QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
 
     const int64_t job = QXEGetNewHandle(QXEKindJob);
@@ -793,6 +795,8 @@ TEST_F(EngineApi, EveryHelpTopicTheProgramsNameOpensAPageAndAnchorOfTheManual)
 TEST_F(EngineApi, QuickHelpExplainsTheGroupOfEachMessage)
 {
     const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
     TempDir dir;
     const std::string path = dir.write("mixed.html", "<html><head><meta charset=\"utf-8\"></head>\n<body>\n"
                                                       "<p><b>x</p>\n<zz>y</zz>\n<img src=\"a.png\" bogus=1>\n"

@@ -89,6 +89,8 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
 {
     // libtidy's messages only: the engine's own findings (a missing title) stay with its group off.
     const std::string page = "<html lang=\"en\"><title>t</title>\n<p>one\n";  // nothing of accessibility
+    // The HTML Tidy group is off by default: the user had turned it on.
+    QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1);
     const int64_t before = messages(page);
     ASSERT_GT(before, 0);
     WhenShown ok("QxeValidatorOptionsDialog", [](QWidget* dialog) {
@@ -139,7 +141,7 @@ TEST_F(EngineDialogs, ValidatorOptionsSwitchGroupsAndLinkSettings)
     EXPECT_EQ(ok.seen, 1);
     EXPECT_EQ(QXEGetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), 0);
     EXPECT_EQ(QXEGetIntegerEZ(config, QXEConfigIntSlowResponseMs), 3000);
-    EXPECT_EQ(messages(page), 0) << "HTML Tidy's messages are dropped";
+    EXPECT_EQ(messages(page), 1) << "HTML Tidy's messages are dropped; the engine's own missing doctype stays";
     const std::string saved = readFile(file);
     EXPECT_NE(saved.find("flag.1029=0\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("int.4018=3000\n"), std::string::npos) << saved;

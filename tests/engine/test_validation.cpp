@@ -135,6 +135,10 @@ std::vector<Msg> tidyReference(const std::string& path, bool attributeNames = fa
         if ((JudgedOnTheBuiltTree.count(name) && !(attributeNames && nameOfAttribute)) || (name == "MISSING_ATTRIBUTE" && (text.starts_with("<img> lacks \"alt\"") ||
                                                                         text.starts_with("<img> lacks \"src\""))))
             continue;
+        if (name == "MISSING_DOCTYPE") {  // said by the engine itself, with the doctypes
+            text = "Start tag seen without seeing a doctype first: an HTML document starts with <!DOCTYPE html>.";
+            msg.type = QXETypeError;
+        }
         if (ConformanceErrorKeys.count(name))
             msg.type = QXETypeError;
         msg.text = KyWide::fromUtf8(text);
@@ -157,6 +161,8 @@ const char* const Fixtures[] = {"basic.html", "xhtml.html", "clean.html", "wide.
 
 TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     for (const char* name : Fixtures) {
         SCOPED_TRACE(name);
@@ -183,6 +189,8 @@ TEST_F(Validation, MessagesAreThoseOfTidyInLineOrder)
 // the other (each going along the line again), with tabs and characters outside the BMP before them.
 TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     TempDir dir;
     for (const char* name : {"basic.html", "wide.html", "many-errors.html"}) {
@@ -204,6 +212,8 @@ TEST_F(Validation, MessagesOfADocumentOnOneLineAreThoseOfTidy)
 // at the tag, and the places after it stay right. Within one tag the order may differ.
 TEST_F(Validation, AnElementWithManyAttributesGetsTidysMessagesForEach)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     if (!*TidyProgram) GTEST_SKIP() << "the tidy program is not installed (scripts/setup installs it)";
     std::string tag = "<p";
     for (int i = 0; i < 700; ++i) {
@@ -434,6 +444,8 @@ TEST_F(Validation, AMissingDocumentFailsTheRunWithTheReason)
 
 TEST_F(Validation, ModesFilterTheMessages)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     const std::string path = fixture("tidy-messages/xhtml.html");
     const struct {
         int32_t mode;
@@ -458,6 +470,8 @@ TEST_F(Validation, ModesFilterTheMessages)
 
 TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
 {
+    // libtidy's own messages are the HTML Tidy group's, off by default.
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
     const std::string path = fixture("tidy-messages/basic.html");
     const int64_t before = validateFile(configuration, path);
     int32_t unknownElement = -1;
@@ -467,8 +481,12 @@ TEST_F(Validation, MessagesCanBeRetypedOrDisabledByIdOrText)
     ASSERT_GT(unknownElement, 0);
     EXPECT_EQ(QXEGetInteger2EZ(configuration, QXEConfigMessageType, unknownElement), QXETypeDefault) << "default type";
     ASSERT_EQ(QXESetInteger2(configuration, QXEConfigMessageType, unknownElement, QXETypeMessage), 0);
-    ASSERT_EQ(QXESetInteger4W(configuration, QXENameTextEnabled, u"MISSING <!DOCTYPE> declaration", 0), 0);
-    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled, u"missing <!doctype> declaration"), 0);
+    ASSERT_EQ(QXESetInteger4W(configuration, QXENameTextEnabled,
+                              u"START TAG seen without seeing a doctype first: an HTML document starts with <!DOCTYPE html>.", 0),
+              0);
+    EXPECT_EQ(QXEGetInteger4EZW(configuration, QXENameTextEnabled,
+                                u"start tag seen without seeing a doctype first: an html document starts with <!doctype html>."),
+              0);
     const int64_t after = validateFile(configuration, path);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntMessages), 4);
     EXPECT_EQ(QXEGetIntegerEZ(after, QXEResultIntErrors), 3);
@@ -510,7 +528,7 @@ TEST_F(Validation, TagCountsOfTheDocumentStructure)
     using C = std::array<int64_t, 3>;
     EXPECT_EQ(counts[u"p"], (C{1, 1, 1}));
     EXPECT_EQ(counts[u"b"], (C{1, 0, 2})) << "the parser implied a second <b>";
-    EXPECT_EQ(counts[u"foo"], (C{1, 1, 0})) << "discarded";
+    EXPECT_EQ(counts[u"foo"], (C{1, 1, 1})) << "browsers keep an element they do not know";
     EXPECT_EQ(counts[u"img"], (C{1, 0, 1}));
     EXPECT_EQ(QXEGetString2W(results, QXETagName, n), nullptr);
     EXPECT_LT(QXEGetInteger2EZ(results, QXETagStarts, n), 0);
@@ -622,6 +640,75 @@ TEST_F(Validation, APageWhoseBytesAreNotTheUtf8ItsMetaDeclaresIsToldSo)
     for (const Msg& m : readMessages(validateFile(configuration, path)))
         left += m.text.find(u"UTF-8") != std::u16string::npos;
     EXPECT_EQ(left, 1u) << "the declaration's message stays";
+}
+
+// The links, tag uses and outline are those of the tree browsers build: an implied tbody, an
+// element no standard knows, a link inside SVG; no link from a template's contents (never fetched);
+// attribute values as browsers read them ("&copy=" is no reference there), shown on one line.
+TEST_F(Validation, LinksTagUsesAndTheOutlineAreOfTheTreeBrowsersBuild)
+{
+    TempDir dir;
+    const std::string path = dir.write("tree.html",
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Tree\n facts</title></head><body>\n"
+        "<table><tr><td><a href=\" a b\n.html \">x</a></td></tr></table>\n"
+        "<x-card id=\"c\" class=\" big\n card\"><a href=\"?a=1&copy=2\">c</a></x-card>\n"
+        "<template><img src=\"t.png\" alt=\"\"></template>\n"
+        "<svg width=\"9\" height=\"9\"><a href=\"s.html\"><text>t</text></a></svg>\n"
+        "<p><b>x<p>y</b></p>\n</body></html>\n");
+    const int64_t results = validateFile(configuration, path);
+    ASSERT_GE(results, 0);
+    const int64_t v = QXEGetInteger4EZW(results, QXEVariableIndex, u"links");
+    std::vector<std::u16string> links;
+    for (int64_t i = 0; i < QXEGetInteger2EZ(results, QXEVariableLength, v); ++i)
+        links.push_back(u16(QXEGetString4W(results, QXEVariableText, v, i)));
+    EXPECT_EQ(links, (std::vector<std::u16string>{u"a%20b.html", u"?a=1&copy=2", u"s.html"}));
+    const int64_t lines = QXEGetInteger4EZW(results, QXEVariableIndex, u"links_line");
+    EXPECT_EQ(QXEGetInteger7EZ(results, QXEVariableInteger, lines, 2), 9) << "the SVG link at its start tag";
+    const int64_t title = QXEGetInteger4EZW(results, QXEVariableIndex, u"documenttitletext");
+    EXPECT_EQ(u16(QXEGetString4W(results, QXEVariableText, title, 0)), u"Tree facts");
+
+    ASSERT_EQ(QXESetInteger(results, QXEResultIntCountTags, 1), 0);
+    std::map<std::u16string, std::array<int64_t, 3>> counts;
+    for (int64_t i = 0; i < QXEGetIntegerEZ(results, QXEResultIntTagEntries); ++i)
+        counts[u16(QXEGetString2W(results, QXETagName, i))] = {QXEGetInteger2EZ(results, QXETagStarts, i),
+                                                          QXEGetInteger2EZ(results, QXETagEnds, i),
+                                                          QXEGetInteger2EZ(results, QXETagUses, i)};
+    using C = std::array<int64_t, 3>;
+    EXPECT_EQ(counts[u"tbody"], (C{0, 0, 1})) << "implied";
+    EXPECT_EQ(counts[u"x-card"], (C{1, 1, 1}));
+    EXPECT_EQ(counts[u"img"], (C{1, 0, 0})) << "a template's contents are no element of the page";
+    EXPECT_EQ(counts[u"b"], (C{1, 1, 2})) << "reopened in the second paragraph";
+    const auto outline = readLines(results, QXEResultIntStructureLines, QXEResultLineStructure);
+    for (const char16_t* line : {u"    <table>", u"      <tbody>", u"    <x-card id=\"c\" class=\"big card\">", u"    <template>"})
+        EXPECT_NE(std::find(outline.begin(), outline.end(), line), outline.end()) << KyWide::toUtf8(line);
+    QXEFreeHandle(results, QXEFreeOne);
+}
+
+// libtidy's own advice is the HTML Tidy group's, off by default: a page libtidy has advice on gets
+// none of it until the group is on; the standard's verdict is the same either way.
+TEST_F(Validation, LibtidysAdviceComesOnlyWithTheHtmlTidyGroup)
+{
+    const int64_t fresh = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    EXPECT_EQ(QXEGetFlag(fresh, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), 0);
+    TempDir dir;
+    const std::string path = dir.write("advice.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head><body>\n"
+                                                      "<p><b>a <b>b</b></b></p>\n</body></html>\n");
+    const auto tidyMessages = [&](int64_t& errors) {
+        const int64_t results = validateFile(configuration, path);
+        int64_t n = 0;
+        for (int64_t i = 1; i <= QXEGetIntegerEZ(results, QXEResultIntMessages); ++i)
+            n += u16(QXEGetString2W(results, QXEMessageGroup, i)) == u"tidy" &&
+                 u16(QXEGetString2W(results, QXEMessageRule, i)).starts_with(u"tidy.");
+        errors = QXEGetIntegerEZ(results, QXEResultIntErrors);
+        QXEFreeHandle(results, QXEFreeOne);
+        return n;
+    };
+    int64_t errorsOff = -1, errorsOn = -1;
+    EXPECT_EQ(tidyMessages(errorsOff), 0);
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
+    EXPECT_EQ(tidyMessages(errorsOn), 1) << "nested emphasis";
+    EXPECT_EQ(errorsOff, 0);
+    EXPECT_EQ(errorsOn, 0);
 }
 
 TEST_F(Validation, NamedResultVariablesAndAbsoluteLinks)

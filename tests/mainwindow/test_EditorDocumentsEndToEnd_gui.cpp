@@ -501,7 +501,7 @@ TEST_F(EndToEnd, F6FillsTheResultsWindowAndTheMessagesAreWalkedWithTheCaret)
     const int64_t warnings = QXEGetIntegerEZ(page->results, QXEResultIntWarnings);
     const int64_t all = QXEGetIntegerEZ(page->results, QXEResultIntMessages);
     EXPECT_EQ(errors, 2) << "<zz> and <yy>: an unknown element is one error each";
-    EXPECT_GE(warnings, 1) << "the nested <b> beside the image";
+    EXPECT_GE(warnings, 1) << "the obsolete name beside the image";
     EXPECT_EQ(sheetCaption(KyResultsViews::MainSheet), "Main (" + std::to_string(all) + ")");
     EXPECT_EQ(sheetCaption(KyResultsViews::ErrorsSheet), "Errors (" + std::to_string(errors) + ")");
     ASSERT_EQ(list->model()->rowCount(), all);

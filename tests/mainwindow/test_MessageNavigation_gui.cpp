@@ -185,7 +185,7 @@ TEST_F(Navigation, AltDownAndAltUpMoveListSelectionAndCaretTogether)
         step(key);
     EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 2, 1}));
     EXPECT_EQ(together, std::vector<bool>(5, true));
-    // Back to the warning on the image's line (a nested <b>): it flashes alone (the line left is
+    // Back to the warning on the image's line (an a's obsolete name): it flashes alone (the line left is
     // normal again), then is drawn on yellow in the pane once its flash is over.
     for (int key : {Qt::Key_Down, Qt::Key_Down})
         step(key);

@@ -163,7 +163,7 @@ TEST_F(ValidateCommands, AnEmptyDocumentIsNotValidated)
 TEST_F(ValidateCommands, F6AgainEndsAsAFirstValidationOfTheText)
 {
     std::string body = "<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n"
-                       "<p><bogus>x</bogus></p>\n<p><img src=\"a.png\" alt=\"a\"> <b><b>x</b></b></p>\n";
+                       "<p><bogus>x</bogus></p>\n<p><img src=\"a.png\" alt=\"a\"> <a name=\"x\"><b>x</b></a></p>\n";
     for (int i = 0; i < 60; ++i) body += "<p>fine</p>\n";   // a structure longer than its panel
     body += "</body>\n</html>\n";
     // Per line its style and whether a message mark is on it, each message's mark line, then the
@@ -365,8 +365,8 @@ TEST_F(ValidateCommands, AGivenDocumentThatIsNotActiveChangesNoView)
 
 TEST_F(ValidateCommands, ValidateAllReportsASummaryAndSelectsTheFirstDocumentAgain)
 {
-    fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus> <em>y <em>z</em></em></p>\n");
-    fileinfoclass* b = open("b.html", "<p>two <b>bold <b>bolder</b></p>\n");
+    fileinfoclass* a = open("a.html", "<p>one <bogus>x</bogus> <a name=\"z\"><em>y z</em></a></p>\n");
+    fileinfoclass* b = open("b.html", "<p>two <a name=\"b\"><b>bold bolder</p>\n");
     fileinfoclass* c =
         open("c.html", "<!DOCTYPE html>\n<html><head><title>t</title></head><body><p>x</p></body></html>\n");
     open("picture.png", "PNG", AddNewFileTabArgsClass::FlagNoTypeCheck);

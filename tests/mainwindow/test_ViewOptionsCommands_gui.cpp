@@ -344,21 +344,22 @@ TEST_F(EngineOptionsCommands, TheEnginesFilesAndTheLogOpenAsDocuments)
 // dialogs over the window; a message group switched off there changes the next count.
 TEST_F(EngineOptionsCommands, TheEnginesDialogsOpenAndActOnTheNextValidation)
 {
-    // No doctype: libtidy's finding (an unknown element or a missing title would be the built tree's).
-    open("page.html", "<title>t</title>\n<p>one</p>\n");
+    // A malformed doctype: the built tree's error, and with HTML Tidy's group (off by default)
+    // libtidy's own as well.
+    open("page.html", "<!DOCTYPEhtml>\n<html lang=\"en\"><head><title>t</title></head><body><p>one</p></body></html>\n");
     const int64_t before = validate();
-    ASSERT_GT(before, 0);
+    ASSERT_EQ(before, 1);
     QWidget* parent = nullptr;
     coretest::WhenShown options("QxeValidatorOptionsDialog", [&parent](QWidget* dialog) {
         parent = dialog->parentWidget();
-        dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordTidyMessages))->setChecked(false);
+        dialog->findChild<QCheckBox*>(QStringLiteral("group%1").arg(QXEConfigWordTidyMessages))->setChecked(true);
         auto* box = dialog->findChild<QDialogButtonBox*>();
         QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     trigger(u"OptionsValidatorEngineOptions2");  // Validator Engine Options...
     EXPECT_EQ(options.seen, 1);
     EXPECT_EQ(parent, form.get()) << "over the main window";
-    EXPECT_EQ(validate(), 0) << "HTML Tidy's messages switched off";
+    EXPECT_EQ(validate(), 2) << "HTML Tidy's messages switched on";
 
     std::string shown;
     coretest::WhenShown editor("QxeConfigurationEditorDialog", [&shown](QWidget* dialog) {
@@ -368,5 +369,5 @@ TEST_F(EngineOptionsCommands, TheEnginesDialogsOpenAndActOnTheNextValidation)
     });
     trigger(u"TBXItem3");  // Edit Configuration...
     EXPECT_EQ(editor.seen, 1);
-    EXPECT_NE(shown.find("flag.1029=0\n"), std::string::npos) << "the saved configuration: " << shown;
+    EXPECT_NE(shown.find("flag.1029=1\n"), std::string::npos) << "the saved configuration: " << shown;
 }
