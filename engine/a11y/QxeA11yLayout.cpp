@@ -401,6 +401,17 @@ bool unscrollableByKeys(const DeclaredStyles& s, const GumboNode& n)
     return (vertical || horizontal) && !visibleText(n).empty() && !focusable(n);
 }
 
+// Whether a border or a background marks the element out (undecided counts as marked).
+bool boxed(const DeclaredStyles& s, const GumboNode& e)
+{
+    for (const char* cue : {"border-bottom", "border", "background", "background-color"}) {
+        const std::optional<std::string> v = s.value(e, cue);
+        if (!v || (!v->empty() && *v != "none" && *v != "0" && *v != "transparent"))
+            return true;
+    }
+    return false;
+}
+
 // Whether a cue other than colour (an underline, a border, weight, a background) marks the link.
 bool markedBeyondColour(const DeclaredStyles& s, const GumboNode& link)
 {
@@ -410,13 +421,28 @@ bool markedBeyondColour(const DeclaredStyles& s, const GumboNode& link)
     const std::string& said = line->empty() ? *decoration : *line;
     if (said.empty() || said.find("none") == std::string::npos)
         return true;
-    for (const char* cue : {"border-bottom", "border", "background", "background-color"}) {
-        const std::optional<std::string> v = s.value(link, cue);
-        if (!v || (!v->empty() && *v != "none" && *v != "0" && *v != "transparent"))
-            return true;
-    }
+    if (boxed(s, link))
+        return true;
     const std::optional<std::string> weight = s.value(link, "font-weight");
     return !weight || (!weight->empty() && *weight != "normal" && *weight != "400" && *weight != "inherit");
+}
+
+// The element a link's text is drawn in: the one element the link wraps all its text in (a
+// button-like span of a navigation bar), else the link itself.
+const GumboNode& faceOf(const GumboNode& link)
+{
+    const GumboNode* only = nullptr;
+    for (unsigned i = 0; i < link.v.element.children.length; ++i) {
+        const GumboNode* c = static_cast<const GumboNode*>(link.v.element.children.data[i]);
+        if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_CDATA)
+            return link;
+        if (c->type == GUMBO_NODE_ELEMENT || c->type == GUMBO_NODE_TEMPLATE) {
+            if (only)
+                return link;
+            only = c;
+        }
+    }
+    return only ? *only : link;
 }
 
 // The colour the element's text is drawn in: its own, else (`inherited`) its nearest ancestor's,
@@ -447,8 +473,19 @@ void checkLayout(const GumboNode& document, std::string_view text, std::vector<C
         }
         if (!isHtmlElement(n, GUMBO_TAG_A) || !hasAttr(n, "href") || !inSentence(n) || markedBeyondColour(styles, n))
             return;
-        // Browsers draw a link in their own blue unless the page colours it.
-        const std::optional<Colour> link = textColour(styles, n, false, Colour{0, 0, 238, 1});
+        const GumboNode& face = faceOf(n);
+        if (&face != &n && boxed(styles, face))
+            return;
+        // Browsers draw a link in their own blue unless the page colours it (or the element its
+        // text is drawn in).
+        std::optional<Colour> link = textColour(styles, n, false, Colour{0, 0, 238, 1});
+        if (&face != &n && link) {
+            const std::optional<std::string> own = styles.value(face, "color");
+            if (!own)
+                return;
+            if (!own->empty())
+                link = parseColour(*own);
+        }
         const std::optional<Colour> around = n.parent ? textColour(styles, *n.parent, true, Colour{0, 0, 0, 1}) : std::nullopt;
         if (!link || !around || link->alpha < 1 || around->alpha < 1)
             return;

@@ -421,6 +421,7 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
     }
     gatherPageFacts(*output->document, utf8, c.facts);
     checker.parseErrors(*output);
+    c.repeatedAttributes = checker.repeatedAttributes;
     checker.strayFormattingEndTags();
     checker.references();
     if (const size_t at = missingTitleAt(output->document); at != std::string_view::npos)

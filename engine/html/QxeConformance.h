@@ -102,6 +102,8 @@ struct Conformance {
     // false: the markup nests so deep, even as browsers close what they close, that it was not
     // parsed (the caller's own guard refuses it).
     bool parsed = true;
+    // A start tag names an attribute twice: which values are dropped is said from libtidy's reading.
+    bool repeatedAttributes = false;
 };
 
 struct GroupSwitches;

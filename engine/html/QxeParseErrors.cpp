@@ -312,6 +312,7 @@ void Checker::parseErrors(const GumboOutput& output)
             continue;  // the adoption agency says one misnested tag twice
         lastOffset = at;
         lastType = e->type;
+        repeatedAttributes = repeatedAttributes || e->type == ErrDuplicateAttr;
         Said said;
         if (e->type != ErrParser) {
             said.text = tokenizerError(*e, at, text);

@@ -51,6 +51,7 @@ public:
     }
 
     void parseErrors(const GumboOutput& output);
+    bool repeatedAttributes = false;  // a start tag names an attribute twice (said with libtidy's words)
     // Walks the tree; false when it nests deeper than `limit` (tooDeepAt is then set).
     bool walk(GumboNode* root, int32_t limit, size_t& tooDeepAt);
     void references();

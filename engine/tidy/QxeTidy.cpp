@@ -137,7 +137,8 @@ struct MessageChoice {
     {
         if (!(k.flags & QXEMessageAccessibility) && conformanceError(rep.code))
             k.type = QXETypeError;
-        if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn))
+        // A repeated attribute is a fault of the markup the tree's checks leave to libtidy's words.
+        if (!((k.flags & QXEMessageAccessibility) ? accessibilityOn : tidyOn || rep.code == REPEATED_ATTRIBUTE))
             return false;
         if ((mode == QXEModeErrorsOnly && k.type != QXETypeError) ||
             (mode == QXEModeErrorsWarnings && k.type > QXETypeWarning))
@@ -563,9 +564,11 @@ void validateHtml(const Settings& s, const JobData& job, const Source& src, Resu
         }
     };
     const bool tidyGroup = withMessages && (s.flag(QXEConfigWordTidyMessages) & QXEConfigTidyMessagesOn);
-    if (tidyGroup)
-        runLibtidy();  // beside the built tree
     Conformance* tree = built.get();
+    // A repeated attribute is an error whatever the groups; which values are dropped, libtidy's
+    // reading of the tag says.
+    if (tidyGroup || (withMessages && tree && tree->repeatedAttributes))
+        runLibtidy();  // beside the built tree
     PageFacts none;
     storePageFacts(src, tree ? tree->facts : none, r);
     if (!withMessages)

@@ -25,7 +25,7 @@ protected:
         const std::string path = file(name);
         EXPECT_EQ(page(name).rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u) << name;
         std::string output;
-        EXPECT_EQ(run(std::string("'") + QMVCMD_PROGRAM + "' -R1 '" + path + "'", output), 0) << name << "\n" << output;
+        EXPECT_EQ(run(std::string("'") + QMVCMD_PROGRAM + "' -R1 '-E(stdout)' '" + path + "'", output), 0) << name << "\n" << output;
         const int tidy = run(std::string("'") + QMVCMD_TIDY_PROGRAM + "' -e -q '" + path + "'", output);
         EXPECT_LT(tidy, 2) << name << "\n" << output;
         if (!output.empty()) std::printf("tidy on %s:\n%s", name.c_str(), output.c_str());

@@ -122,7 +122,8 @@ TEST_F(DocumentLinks, AValidatedPageListsEveryLinkWithItsKindPlaceAndAddress)
     EXPECT_EQ(u8(away->getLinkType()->c_str()), "a");
     EXPECT_EQ(away->getLinkType(), links.at("-minus.html")->getLinkType());
     EXPECT_EQ(u8(links.at("style.css")->getLinkType()->c_str()), "stylesheet");
-    EXPECT_EQ(u8(links.at("//cdn.example.com")->getLink().c_str()), "file://cdn.example.com");
+    // Made absolute as the URL standard serializes it: a host's path is at least "/".
+    EXPECT_EQ(u8(links.at("//cdn.example.com")->getLink().c_str()), "file://cdn.example.com/");
 
     EXPECT_EQ(EditorLinkCounter::read(record->links, EditorLinkCounter::Built), 1);
     for (size_t n : {EditorLinkCounter::Good, EditorLinkCounter::Bad, EditorLinkCounter::NotChecked, EditorLinkCounter::Counted})

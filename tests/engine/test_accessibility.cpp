@@ -196,6 +196,8 @@ TEST_F(Accessibility, EachOneFaultPageIsFoundAtItsFaultNamingTheCriterion)
         {{.head = "<style>a { text-decoration: none; color: #333 }</style>", .body = "<p>Read <a href=\"/t\">the terms</a> first.</p>"},
          Body, "1.4.1; F73"},
         {{.body = "<p>Read <a href=\"/t\" style=\"text-decoration: none\">the terms</a> now.</p>"}, Body, "1.4.1; F73"},
+        {{.body = "<p>Read <a href=\"/t\" style=\"text-decoration: none\"><span style=\"color: #333\">the terms</span></a> now.</p>"},
+         Body, "1.4.1; F73"},
         {{.body = "<table role=\"presentation\"><tr><th>Menu</th><td>x</td></tr></table>"}, Body, "1.3.1; F46"},
         {{.body = "<table role=\"none\"><caption>Layout</caption><tr><td>a</td><td>b</td></tr></table>"}, Body, "1.3.1; F46"},
         // ARIA that assistive technology cannot use, as the markup check finds it
@@ -379,6 +381,9 @@ TEST_F(Accessibility, ValidUsesGiveNoAccessibilityMessage)
         {.body = "<p>Read <a href=\"/t\">the terms</a> first, <a href=\"/u\" style=\"text-decoration: none; font-weight: bold\">these</a> "
                  "and <a href=\"/v\" style=\"text-decoration: none; color: #d00000\">those</a>.</p>"},
         {.body = "<table><tr><td><table><tr><th>A</th><th>B</th></tr><tr><th>C</th><td>1</td></tr></table></td><td>x</td></tr></table>"},
+        // a navigation bar's links drawn as boxes: a border and a background mark them, not colour
+        {.head = "<style>p.bar a { text-decoration: none } .box { border: 1px solid #c4c4cc; background-color: white; color: navy }</style>",
+         .body = "<p class=\"bar\">Pages: <a href=\"1.html\"><span class=\"box\">1</span></a> &bull; <a href=\"2.html\"><span class=\"box\">2</span></a></p>"},
         // letters of an index apart only by no-break spaces are no sentence; hidden text has no contrast
         {.head = "<style>a.letter { text-decoration: none }</style>",
          .body = "<p><a class=\"letter\" href=\"#a\">A</a> &nbsp; <a class=\"letter\" href=\"#b\">B</a> &nbsp;</p>"},

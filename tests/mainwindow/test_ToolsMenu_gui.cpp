@@ -336,6 +336,7 @@ TEST_F(ToolsMenuRealEngine, TidyDropsTheOldMessagesAndItsUndoAsksOnce)
     const int rows = views.resultsList->model()->rowCount();
     ASSERT_GE(rows, 3);
     ASSERT_NE(status().find(" error"), std::string::npos) << status();
+    const std::string counted = status();  // the accessibility tab's error counts too
     ASSERT_FALSE(views.messageEdit->text().isEmpty()) << "the first message shows";
 
     item(u"ToolsTidyNoDialog")->trigger();
@@ -350,7 +351,7 @@ TEST_F(ToolsMenuRealEngine, TidyDropsTheOldMessagesAndItsUndoAsksOnce)
     EXPECT_EQ(KyWide::toUtf8(sandbox.boxes.boxes[0].mainInstruction), "Undo the last major change or tool?");
     EXPECT_EQ(text(), before);
     EXPECT_EQ(views.resultsList->model()->rowCount(), rows);
-    EXPECT_NE(status().find(std::to_string(rows) + " error"), std::string::npos) << status();
+    EXPECT_EQ(status(), counted);
 
     // A version edited after it came in asks before those edits go.
     item(u"ToolsTidyNoDialog")->trigger();

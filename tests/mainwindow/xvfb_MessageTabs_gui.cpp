@@ -118,9 +118,11 @@ TEST_F(MessageTabsX, EachTabListsThePagesMessagesAndNextMessageJumpsToThem)
         ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
         QStringList steps{QString::fromLatin1(tab.validate)};
         for (int i = 0; i < tab.stepsFromMain; ++i) steps << QStringLiteral("alt+Right");
-        // Results (w/Keyboard Focus) puts the keys on the tabs; Tab goes into the tab's list, on its
-        // first node (a category); Down is its first message, and Enter jumps to it.
-        steps << QStringLiteral("shift+F9") << QStringLiteral("Tab") << QStringLiteral("Down") << QStringLiteral("Return");
+        // Results (w/Keyboard Focus) puts the keys on the tabs; Tab goes into the tab's list, Home on
+        // its first node (a category) wherever the list's current row was left; Down is its first
+        // message, and Enter jumps to it.
+        steps << QStringLiteral("shift+F9") << QStringLiteral("Tab") << QStringLiteral("Home") << QStringLiteral("Down")
+              << QStringLiteral("Return");
         keys(steps);
         std::vector<std::string> markers;
         for (size_t i = 0; i < tab.lines.size(); ++i) {
