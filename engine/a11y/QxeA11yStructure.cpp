@@ -317,25 +317,35 @@ void A11yChecker::spacing(const GumboNode& n)
 namespace {
 
 // Whether a table holds another table or stands in one.
-bool nestedTable(const GumboNode& table)
+// The first descendant element of `root` that `found` takes, not looking inside a table below it
+// unless `intoTables`; none when there is none.
+template <typename Found>
+const GumboNode* firstDescendant(const GumboNode& root, bool intoTables, Found&& found)
 {
-    for (const GumboNode* p = table.parent; p && isElement(*p); p = p->parent)
-        if (isHtmlElement(*p, GUMBO_TAG_TABLE))
-            return true;
-    std::vector<const GumboNode*> todo{&table};
+    std::vector<const GumboNode*> todo{&root};
     while (!todo.empty()) {
         const GumboNode& e = *todo.back();
         todo.pop_back();
         const GumboVector& c = e.v.element.children;
         for (unsigned i = 0; i < c.length; ++i) {
             const auto& child = *static_cast<const GumboNode*>(c.data[i]);
-            if (isHtmlElement(child, GUMBO_TAG_TABLE))
-                return true;
-            if (isElement(child))
+            if (!isElement(child))
+                continue;
+            if (found(child))
+                return &child;
+            if (intoTables || !isHtmlElement(child, GUMBO_TAG_TABLE))
                 todo.push_back(&child);
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool nestedTable(const GumboNode& table)
+{
+    for (const GumboNode* p = table.parent; p && isElement(*p); p = p->parent)
+        if (isHtmlElement(*p, GUMBO_TAG_TABLE))
+            return true;
+    return firstDescendant(table, true, [](const GumboNode& e) { return isHtmlElement(e, GUMBO_TAG_TABLE); });
 }
 
 }  // namespace
@@ -343,22 +353,11 @@ bool nestedTable(const GumboNode& table)
 // A table presented as layout that holds header cells or a caption, which make it read as data.
 void A11yChecker::layoutTable(const GumboNode& n, const std::string&)
 {
-    std::vector<const GumboNode*> todo{&n};
-    while (!todo.empty()) {
-        const GumboNode& e = *todo.back();
-        todo.pop_back();
-        const GumboVector& c = e.v.element.children;
-        for (unsigned i = 0; i < c.length; ++i) {
-            const auto& child = *static_cast<const GumboNode*>(c.data[i]);
-            if (!isElement(child) || isHtmlElement(child, GUMBO_TAG_TABLE))
-                continue;  // a table inside has its own role
-            if (isHtmlElement(child, GUMBO_TAG_TH) || isHtmlElement(child, GUMBO_TAG_CAPTION)) {
-                add(A11yRule::LayoutTableHeaders, child, elementName(child));
-                return;
-            }
-            todo.push_back(&child);
-        }
-    }
+    // A table inside has its own role.
+    if (const GumboNode* cell = firstDescendant(n, false, [](const GumboNode& e) {
+            return isHtmlElement(e, GUMBO_TAG_TH) || isHtmlElement(e, GUMBO_TAG_CAPTION);
+        }))
+        add(A11yRule::LayoutTableHeaders, *cell, elementName(*cell));
 }
 
 void A11yChecker::table(const GumboNode& n)
