@@ -108,11 +108,9 @@ public:
         KyStuff::KyFitFormSize(width, height, frame.width(), frame.height(), rectOf(area));
         width = std::max(width, form->minimumWidth());
         height = std::max(height, form->minimumHeight());
-        // Where the client sits in the frame may not be told yet: the borders are taken as even,
-        // the rest of the height as the title bar.
-        QPoint offset = form->geometry().topLeft() - form->frameGeometry().topLeft();
-        if (offset.isNull()) offset = QPoint(frame.width() / 2, frame.height() - frame.width() / 2);
-        int left = form->x() - offset.x(), top = form->y() - offset.y();
+        // With its frame known, the window's position is the frame's: taking the client's offset in
+        // the frame off it again moved the window a border left (and a title bar up) at each start.
+        int left = form->x(), top = form->y();
         const bool moved = KyStuff::KyCheckFormBounds(left, top, width + frame.width(), height + frame.height(), rectOf(area));
         if (width != form->width() || height != form->height()) form->resize(width, height);
         // The frame's position: where the window manager puts the frame.

@@ -292,6 +292,74 @@ TEST_F(WorkSurvivesX, AWindowFromALargerScreenComesBackWhollyOnASmallerOne)
     }
 }
 
+// Waits until the window's frame is wholly on the screen, looking again at each change of the
+// window; the frame last seen.
+QRect frameOnScreen(const Display& display, const QString& window, const QRect& screen)
+{
+    QProcess configured;
+    configured.setProcessEnvironment(display.environment);
+    configured.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xev"), QStringLiteral("-id"), window,
+                                      QStringLiteral("-event"), QStringLiteral("structure")});
+    configured.waitForStarted();
+    QRect frame;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(frameOf(display, window, frame) && screen.contains(frame)) && waited.elapsed() < LimitMs) {
+        configured.waitForReadyRead(2000);
+        configured.readAll();
+    }
+    configured.kill();
+    configured.waitForFinished();
+    return frame;
+}
+
+std::string describe(const QRect& frame)
+{
+    return std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " + std::to_string(frame.width()) + "x"
+           + std::to_string(frame.height());
+}
+
+// Nearly as large as a 1280x1000 screen and closed by the window manager (Alt+F4), the window
+// comes back on a 1280x800 screen with its frame wholly on it; closed and started there again, it
+// keeps that place: the place read back at the close is the one it was given.
+TEST_F(WorkSurvivesX, AWindowNearlyAsLargeAsTheScreenClosedByAltF4ComesBackWhollyOnASmallerOne)
+{
+    std::ofstream(path, std::ios::binary) << "<p>one</p>";
+    const auto closeByKey = [&](const Display& display, const QString& window) {
+        display.activate(window);
+        display.keys({QStringLiteral("alt+F4")});
+        return editor.waitForFinished(LimitMs) && editor.exitCode() == 0;
+    };
+    {
+        Display large;
+        ASSERT_TRUE(large.start(QStringLiteral("1280x1000"))) << "no X display";
+        const QString window = start(large, {});
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        large.run("xdotool", {QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QStringLiteral("1270"),
+                              QStringLiteral("990")});
+        QRect frame;
+        ASSERT_TRUE(frameOf(large, window, frame));
+        ASSERT_GT(frame.bottom(), 800) << "the window would fit the smaller screen anyway";
+        ASSERT_TRUE(closeByKey(large, window)) << "the editor did not end on Alt+F4";
+    }
+    Display small;
+    ASSERT_TRUE(small.start(QStringLiteral("1280x800"))) << "no X display";
+    const QRect screen(0, 0, 1280, 800);
+    QRect first;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("start " + std::to_string(round) + " on 1280x800");
+        const QString window = start(small, {});
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        const QRect frame = frameOnScreen(small, window, screen);
+        EXPECT_TRUE(screen.contains(frame)) << "frame " << describe(frame);
+        if (round == 1)
+            first = frame;
+        else
+            EXPECT_EQ(frame, first) << "frame " << describe(frame) << ", first " << describe(first);
+        ASSERT_TRUE(closeByKey(small, window)) << "the editor did not end on Alt+F4";
+    }
+}
+
 // A stop signal while the start-up tip shows (a dialog the program waits on) ends the editor with
 // its settings kept: the next start shows the tip after it.
 TEST_F(WorkSurvivesX, AStopSignalWhileTheStartupTipShowsKeepsTheSettings)
