@@ -163,17 +163,6 @@ const Bindings& sharedBindings(Lint& lint)
     return *static_cast<const Bindings*>(lint.shared.get());
 }
 
-}  // namespace
-
-void programNames(const Tree& tree, std::vector<std::u16string>& out)
-{
-    for (const Binding& b : readBindings(tree).all)
-        if (b.owner == tree.program && b.scopeStart == tree.program->start && b.scopeEnd == tree.program->end)
-            out.push_back(tree.atoms.text(b.id->atom));
-}
-
-namespace {
-
 // Names a script may assign without declaring them: the window's writable properties.
 bool writableGlobal(std::u16string_view name)
 {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <string_view>
+#include <vector>
 
 namespace qxe::js {
 
@@ -100,13 +101,19 @@ constexpr std::string_view SameFaults[][3] = {
     {"", "jshint.nonew", "jslint.new"},
 };
 
+// The SameFaults line of each row (-1: a fault of its own), found once.
 int sameFaultOf(int row)
 {
-    for (size_t f = 0; f < std::size(SameFaults); ++f)
-        for (std::string_view id : SameFaults[f])
-            if (!id.empty() && id == Rows[row].rule.id)
-                return int(f);
-    return -1;
+    static const std::vector<int> lines = [] {
+        std::vector<int> out(std::size(Rows), -1);
+        for (size_t r = 0; r < std::size(Rows); ++r)
+            for (size_t f = 0; f < std::size(SameFaults); ++f)
+                for (std::string_view id : SameFaults[f])
+                    if (!id.empty() && id == Rows[r].rule.id)
+                        out[r] = int(f);
+        return out;
+    }();
+    return lines[size_t(row)];
 }
 
 // Keeps one finding of a fault the groups' rules share, the one of the earliest row.
