@@ -232,6 +232,30 @@ bool frameOf(const Display& display, const QString& window, QRect& frame)
     return true;
 }
 
+// Waits until the window's frame is wholly on the screen, looking again at each change of the
+// window; the frame last seen.
+QRect frameOnScreen(const Display& display, const QString& window, const QRect& screen)
+{
+    QProcess configured;
+    configured.setProcessEnvironment(display.environment);
+    configured.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xev"), QStringLiteral("-id"), window,
+                                      QStringLiteral("-event"), QStringLiteral("structure")});
+    if (!configured.waitForStarted()) {
+        ADD_FAILURE() << "xev did not start";
+        return {};
+    }
+    QRect frame;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(frameOf(display, window, frame) && screen.contains(frame)) && waited.elapsed() < LimitMs) {
+        configured.waitForReadyRead(2000);
+        configured.readAll();
+    }
+    configured.kill();
+    configured.waitForFinished();
+    return frame;
+}
+
 // Closed on a 1280x1000 screen, the window comes back on 1280x900 and 1280x800 screens whole:
 // frame, title bar and status bar on the screen; also when it was nearly as large as that screen.
 TEST_F(WorkSurvivesX, AWindowFromALargerScreenComesBackWhollyOnASmallerOne)
@@ -271,46 +295,12 @@ TEST_F(WorkSurvivesX, AWindowFromALargerScreenComesBackWhollyOnASmallerOne)
         const QString window = start(display);
         ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
         // The window is configured as the window manager frames it: each change is looked at.
-        QProcess configured;
-        configured.setProcessEnvironment(display.environment);
-        configured.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xev"), QStringLiteral("-id"), window,
-                                          QStringLiteral("-event"), QStringLiteral("structure")});
-        ASSERT_TRUE(configured.waitForStarted());
-        QRect frame;
-        QElapsedTimer waited;
-        waited.start();
-        while (!(frameOf(display, window, frame) && screen.contains(frame)) && waited.elapsed() < LimitMs) {
-            configured.waitForReadyRead(2000);
-            configured.readAll();
-        }
-        configured.kill();
-        configured.waitForFinished();
+        const QRect frame = frameOnScreen(display, window, screen);
         EXPECT_TRUE(screen.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                             << frame.height() << " on " << small;
         // Ended without its close: the larger screen's size stays stored for the next round.
         end();
     }
-}
-
-// Waits until the window's frame is wholly on the screen, looking again at each change of the
-// window; the frame last seen.
-QRect frameOnScreen(const Display& display, const QString& window, const QRect& screen)
-{
-    QProcess configured;
-    configured.setProcessEnvironment(display.environment);
-    configured.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xev"), QStringLiteral("-id"), window,
-                                      QStringLiteral("-event"), QStringLiteral("structure")});
-    configured.waitForStarted();
-    QRect frame;
-    QElapsedTimer waited;
-    waited.start();
-    while (!(frameOf(display, window, frame) && screen.contains(frame)) && waited.elapsed() < LimitMs) {
-        configured.waitForReadyRead(2000);
-        configured.readAll();
-    }
-    configured.kill();
-    configured.waitForFinished();
-    return frame;
 }
 
 std::string describe(const QRect& frame)
