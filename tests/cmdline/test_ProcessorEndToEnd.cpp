@@ -191,8 +191,9 @@ TEST_F(EndToEnd, JsonDocumentsAreCheckedAsJson)
         const std::string file = user.dir.write(c.name, c.content);
         const EndToEndOutcome o = qmvcmd({"-R1", "-E(stdout)", file});
         EXPECT_EQ(o.status, c.status) << o.err;
-        EXPECT_EQ(qmvcmd({"-R2", "-E(stdout)", file}).out, c.report);
-        EXPECT_EQ(qmvcmd({"-R2", "-E(stdout)", file}).status, c.statusR2);
+        const EndToEndOutcome r2 = qmvcmd({"-R2", "-E(stdout)", file});
+        EXPECT_EQ(r2.out, c.report);
+        EXPECT_EQ(r2.status, c.statusR2);
     }
     const EndToEndOutcome both = qmvcmd({"-R1", "-E(stdout)", user.dir.write("a.json", "[1,]"), user.dir.write("b.json", "[1 2]")});
     EXPECT_EQ(both.status, 2) << both.err;
