@@ -120,7 +120,7 @@ void Checker::textOrComment(const Open& top, const GumboNode& child)
         const size_t first = std::min(t.size(), size_t(std::find_if_not(t.begin(), t.end(), [](char c) {
                                                            return isHtmlSpace(c);
                                                        }) - t.begin()));
-        add(size_t(t.data() - text.data()) + first, QXEMessageIdContentModel,
+        add(size_t(t.data() - text.data()) + first, HtmlRule::ContentModel, {},
             "Text not allowed in element \"" + top.name + "\" in this context.");
     }
     if (child.type == GUMBO_NODE_COMMENT && child.v.text.original_text.data) {

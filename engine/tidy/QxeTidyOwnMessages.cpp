@@ -60,7 +60,8 @@ std::u16string hexBytes(std::string_view bytes)
     return out;
 }
 
-// The rule each of the engine's own message ids stands for, where its finding names no finer one.
+// The rule each of the engine's own message ids stands for, where its finding names no finer one
+// (content-model and obsolete findings take theirs from the markup rules' rows).
 struct OwnRule {
     int32_t id;
     const char* rule;
@@ -80,12 +81,10 @@ constexpr OwnRule OwnRules[] = {
     {QXEMessageIdBadRole, "html.aria.role"},
     {QXEMessageIdStrayParagraphEnd, "html.end-tag.stray-p"},
     {QXEMessageIdParseError, "html.parse-error"},
-    {QXEMessageIdContentModel, "html.content-model"},
     {QXEMessageIdBadAttributeValue, "html.attr.bad-value"},
     {QXEMessageIdMissingAttribute, "html.attr.missing-required"},
     {QXEMessageIdIdReference, "html.id.reference"},
     {QXEMessageIdDuplicateId, "html.id.duplicate"},
-    {QXEMessageIdObsolete, "html.obsolete"},
     {QXEMessageIdUnknownElement, "html.element.unknown"},
     {QXEMessageIdUnknownAttribute, "html.attr.not-allowed"},
     {QXEMessageIdRedundantRole, "html.aria.role-redundant"},
