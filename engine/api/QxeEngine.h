@@ -3,6 +3,7 @@
 
 #include "QxeDeclaredEncoding.h"
 #include "QxeFiles.h"
+#include "QxeLinks.h"
 #include "QxeObjects.h"
 #include "qxeapi.h"
 
@@ -142,18 +143,5 @@ const std::vector<std::u16string>& structureOf(Result& r);   // QXEResultLineStr
 std::vector<std::u16string> xmlLines(const Result& r);
 std::vector<std::u16string> csvLines(const Result& r);
 
-// ---- addresses, media types, cookies ----
-std::u16string fileUrlFromPath(std::u16string_view path);
-std::u16string resolveUrl(std::u16string_view base, std::u16string_view ref);   // empty when impossible
-bool hasScheme(std::u16string_view ref);
-int64_t mediaTypeTest(int32_t id, std::u16string_view type);
-int64_t scriptTextTest(std::u16string_view text);
-void setCookie(std::u16string_view cookie, std::u16string_view url);
-std::u16string cookiesFor(std::u16string_view url);
-const char16_t* colourValue(std::u16string_view name);
-// Whether `name` (ASCII case ignored) is an element of the HTML standard's index or of HTML 4.01
-// or HTML5 (qxehtmlnames.h); and one that never has content.
-bool isKnownElement(std::u16string_view name);
-bool isVoidElement(std::u16string_view name);
 
 }  // namespace qxe
