@@ -2,7 +2,8 @@
 #include "QxePageFacts.h"
 
 #include "QxeCssLinks.h"
-#include "QxeEngine.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 #include "QxeText.h"
 #include "QxeTreeCheck.h"
 #include "qxeapi.h"

@@ -12,7 +12,8 @@
 #pragma once
 
 #include "QxeConformance.h"
-#include "QxeEngine.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 #include "QxeJs.h"
 
 #include <string>

@@ -8,7 +8,8 @@
 #pragma once
 
 #include "QxeConformance.h"
-#include "QxeEngine.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <vector>
 

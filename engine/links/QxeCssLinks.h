@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "QxeObjects.h"
+#include "QxeRecords.h"
 
 namespace qxe {
 

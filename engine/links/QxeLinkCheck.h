@@ -2,7 +2,7 @@
 // address, or the host of a DNS check), and the pool of threads that checks them.
 #pragma once
 
-#include "QxeObjects.h"
+#include "QxeRecords.h"
 #include "qxeapi.h"
 
 #include <atomic>

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "QxeConformance.h"
-#include "QxeEngine.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <cstdint>
 #include <string>
