@@ -6,7 +6,7 @@
 // mode, the most errors reported, disabled ids and type overrides count as for other messages.
 #pragma once
 
-#include "QxeConformance.h"
+#include "QxeCssPageStyles.h"
 #include "QxeRecords.h"
 #include "QxeSourceText.h"
 
@@ -19,6 +19,6 @@ bool cssCheckingOn(const Settings& s);
 // The messages of a style sheet job's text: the file's bytes as they are, or the job's lines.
 void styleSheetMessages(const Settings& s, const JobData& job, const Source& src, std::vector<Message>& out);
 // The messages of a page's style elements and style attributes, at their places in the page.
-void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out);
+void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const std::vector<PageStyle>& styles, std::vector<Message>& out);
 
 }  // namespace qxe

@@ -3,6 +3,9 @@
 // required attributes and attribute value syntax.
 #pragma once
 
+#include "QxeCssPageStyles.h"
+#include "QxeJsPageScripts.h"
+#include "QxeJsonPageBlocks.h"
 #include "QxePageFacts.h"
 #include "QxeText.h"
 
@@ -60,32 +63,6 @@ inline ConformanceFinding ruleFinding(size_t at, int32_t id, const char* rule, s
     f.role = about.role;
     return f;
 }
-
-// A style sheet inside the page: a style element's text or a style attribute's value (its
-// character references resolved), and the byte offset where it begins in the text parsed.
-struct PageStyle {
-    size_t offset;
-    std::string text;
-    bool attribute;
-};
-
-// A JSON block of the page: a script element whose type is JSON, an import map or speculation
-// rules; its text as written and the byte offset where it begins in the text parsed.
-struct PageJsonBlock {
-    size_t offset;
-    std::string text;
-};
-
-// A script inside the page: a script element's text (classic or module), an event handler
-// attribute's value (a function's body) or a javascript: URL's script, and the byte offset where
-// it begins in the text parsed. A script element with src is a Source: its text is the src value,
-// read only for the names it declares.
-struct PageScript {
-    enum Kind { Classic, Module, Handler, Url, Source };
-    size_t offset;
-    std::string text;
-    Kind kind;
-};
 
 struct Conformance {
     std::vector<ConformanceFinding> findings;  // in no particular order

@@ -423,9 +423,9 @@ void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree
         tagSyntaxMessages(s, mode, src, extras);
         if (tree) {
             treeMessages(s, mode, src, *tree, extras);
-            pageStyleMessages(s, mode, src, *tree, extras);
-            pageJsonMessages(s, mode, src, *tree, extras);
-            pageScriptMessages(s, mode, src, *tree, extras);
+            pageStyleMessages(s, mode, src, tree->styles, extras);
+            pageJsonMessages(s, mode, src, tree->jsonBlocks, extras);
+            pageScriptMessages(s, mode, src, tree->scripts, extras);
             headingMessages(s, mode, src, tree->facts, extras);
         }
     }
