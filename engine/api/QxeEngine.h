@@ -3,8 +3,11 @@
 
 #include "QxeDeclaredEncoding.h"
 #include "QxeFiles.h"
+#include "QxeGlobals.h"
 #include "QxeLinks.h"
+#include "QxeMarkup.h"
 #include "QxeSourceText.h"
+#include "QxeTidy.h"
 #include "QxeObjects.h"
 #include "qxeapi.h"
 
@@ -21,18 +24,6 @@ constexpr int32_t EngineVersion = 220300;
 // Texts handed to callers live in a per-thread buffer until the next call on that thread.
 const char16_t* giveText(std::u16string_view text);
 
-struct Globals {
-    std::mutex m;
-    std::map<int32_t, uint32_t> flags;          // QXEGroupGlobalWords
-    std::map<int32_t, int64_t> ints;            // QXEGroupGlobalIntegers (settable ones)
-    std::map<int32_t, std::u16string> texts;    // QXEGroupGlobalTexts
-    std::atomic<QXESpellCheckCallbackW> spell{nullptr};
-    std::atomic<QXESpellCheck3CallbackW> spell3{nullptr};
-    std::atomic<int32_t> versionOverride{0};    // test variants report another version
-
-    uint32_t flag(int32_t word);
-};
-Globals& globals();
 
 // ---- validation modes ----
 int32_t modeCount();
@@ -61,19 +52,6 @@ std::string encodeText(std::u16string_view text, int32_t codePage, bool bom);
 
 // ---- runs ----
 int64_t runJob(int64_t configuration, int64_t job, int32_t flags);
-// HTML validation (QXEJobTypeValidate, QXEJobTypeLinksOnly): messages, counts, variables, outline.
-void validateHtml(const Settings& s, const JobData& job, const Source& src, Result& r, bool withMessages);
-// HTML Tidy tool: tidied lines, false with a reason when libtidy refuses the document.
-// With a profile (a libtidy configuration file), libtidy's options are that file's.
-bool tidyDocument(const Source& src, const std::string& profile, std::vector<std::u16string>& out,
-                  std::u16string& error);
-// Tools working on the markup: lowercase, uppercase, strip, quote, map links (by QXEJobType).
-std::u16string markupTool(int32_t tool, std::u16string_view text, std::u16string_view base, int64_t& changedValues);
-// The first name of a template framework's syntax in the page (an attribute such as "[ngClass]",
-// "@click" or "v-if", or "<MyComponent>"); empty when it has none.
-std::u16string frameworkSyntaxIn(std::u16string_view text);
-void spellCheck(const Source& src, Result& r);
-std::vector<TagCount> countTags(std::string_view sourceUtf8, const std::unordered_map<std::string, int64_t>& uses);
 std::u16string joinLines(const std::vector<std::u16string>& lines, std::u16string_view lineEnd = u"\n");
 std::u16string typeName(int32_t type);         // QXEMessageTypeValue: "Error", "Warning", "Comment", "Message"
 std::u16string reportLine(const Message& m);

@@ -70,6 +70,11 @@ struct LinkSettings {
 };
 LinkSettings linkSettingsOf(const Settings& s);
 
+// The link checker's configuration file (seeded from the shipped one when asked for).
+std::string linkCheckerFile(bool seed);
+// Address beginnings the link checker skips, from that file (or the file named by the settings).
+std::vector<std::u16string> linkCheckerSkips(const Settings& s);
+
 // The lines of QXEConfigTextLinkHostConnections ("<host>[:<port>] <connections>", one a line; blank
 // lines are skipped) by host in lower case; nothing, with the line at fault in problem, when a line
 // is not one of these or its number is not 1 to QXELinkConnectionsPerHostMost.

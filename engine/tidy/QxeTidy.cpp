@@ -1,5 +1,5 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
-#include "QxeEngine.h"
+#include "QxeTidy.h"
 
 #include "QxeA11y.h"
 #include "QxeGroups.h"
