@@ -1,7 +1,7 @@
 // What a page says of itself, from the tree browsers build.
 #include "QxePageFacts.h"
 
-#include "QxeCssLinks.h"
+#include "QxeCssReferences.h"
 #include "QxeRecords.h"
 #include "QxeSourceText.h"
 #include "QxeText.h"
