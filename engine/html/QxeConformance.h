@@ -11,10 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+struct GumboInternalNode;
 
 namespace qxe {
 
@@ -83,12 +86,13 @@ struct Conformance {
     bool repeatedAttributes = false;
 };
 
-struct GroupSwitches;
+// What the rooms above the markup's check on the built tree before it is freed (the accessibility
+// checks, the message groups): called with the page's text after the markup's own findings.
+using BuiltTreeCheck = std::function<void(const GumboInternalNode& document, std::string_view utf8, Conformance& c)>;
 
-// Parses `utf8` and checks the tree (and, with `accessibility`, its accessibility; with `groups`,
-// the message groups switched on); not `judged`, it only gathers the page's facts. Linear in the
-// length of the text; uses no recursion.
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility = false,
-                             const GroupSwitches* groups = nullptr, bool judged = true);
+// Parses `utf8` and checks the tree, then hands it to `above`; not `judged`, it only gathers the
+// page's facts. Linear in the length of the text; uses no recursion.
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, const BuiltTreeCheck& above = {},
+                             bool judged = true);
 
 }  // namespace qxe

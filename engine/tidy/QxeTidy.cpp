@@ -347,7 +347,13 @@ private:
     static Conformance check(const Source& src, bool judged, bool accessibility, const GroupSwitches* groups)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility, groups, judged);
+        const BuiltTreeCheck above = [accessibility, groups](const GumboNode& document, std::string_view text, Conformance& c) {
+            if (accessibility)
+                checkAccessibility(document, text, c.findings, groups ? std::string_view(groups->address) : std::string_view());
+            if (groups && groups->any())
+                checkGroups(document, text, c.styles, *groups, c.findings);
+        };
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, above, judged);
     }
 
     GroupSwitches groups_;  // before the work that reads it

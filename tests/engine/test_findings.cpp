@@ -4,6 +4,7 @@
 // the same faults, at the same places, of the same kinds).
 #include "EngineTestSupport.h"
 
+#include "QxeA11y.h"
 #include "QxeA11yRules.h"
 #include "QxeConformance.h"
 #include "QxeHtmlRules.h"
@@ -167,7 +168,7 @@ TEST(Findings, AMissingRequiredAttributeNamesItsElementAndAttribute)
         SCOPED_TRACE(c.markup);
         const std::string page = std::string("<!DOCTYPE html><html lang=\"en\"><head><title>t</title></head><body><p>") +
                                  c.markup + "</p></body></html>";
-        const qxe::Conformance found = qxe::checkConformance(page, 512, false);
+        const qxe::Conformance found = qxe::checkConformance(page, 512);
         const auto f = std::find_if(found.findings.begin(), found.findings.end(),
                                     [](const qxe::ConformanceFinding& x) { return x.id == QXEMessageIdMissingAttribute; });
         ASSERT_NE(f, found.findings.end());
@@ -238,7 +239,7 @@ TEST(Findings, ContentModelAndObsoleteFindingsCarryTheirRowsRule)
         SCOPED_TRACE(c.markup);
         const std::string page = std::string("<!DOCTYPE html><html lang=\"en\"><head><title>t</title></head><body>") +
                                  c.markup + "</body></html>";
-        const qxe::Conformance found = qxe::checkConformance(page, 512, false);
+        const qxe::Conformance found = qxe::checkConformance(page, 512);
         size_t n = 0;
         for (const qxe::ConformanceFinding& f : found.findings)
             if (f.id == c.id) {
@@ -252,6 +253,11 @@ TEST(Findings, ContentModelAndObsoleteFindingsCarryTheirRowsRule)
 // ---- every template reworded ----
 
 using Verdict = std::tuple<size_t, int32_t, std::string, int32_t, uint32_t>;  // place, id, rule, type, flags
+
+// The accessibility checks on the built tree, as a validation with them on runs them.
+const qxe::BuiltTreeCheck withAccessibility = [](const GumboNode& document, std::string_view text, qxe::Conformance& c) {
+    qxe::checkAccessibility(document, text, c.findings, {});
+};
 
 std::vector<Verdict> verdicts(const qxe::Conformance& c)
 {
@@ -327,9 +333,9 @@ TEST_F(Reworded, NoVerdictHangsOnAMessagesWording)
     for (const auto& [name, text] : pages) {
         SCOPED_TRACE(name);
         qxe::rewordTemplatesForTests(false);
-        const qxe::Conformance plain = qxe::checkConformance(text, 512, true);
+        const qxe::Conformance plain = qxe::checkConformance(text, 512, withAccessibility);
         qxe::rewordTemplatesForTests(true);
-        const qxe::Conformance other = qxe::checkConformance(text, 512, true);
+        const qxe::Conformance other = qxe::checkConformance(text, 512, withAccessibility);
         EXPECT_EQ(verdicts(plain), verdicts(other));
         findings += plain.findings.size();
         for (const qxe::ConformanceFinding& f : other.findings) {
