@@ -529,7 +529,7 @@ bool rowApplies(const AllowedRoles& r, const GumboNode& node)
     return applies(r.when, r.types, node);
 }
 
-// An HTML element's name, lower case: gumbo knows no tag for some (dialog, search ...).
+// An element's name, lower case: gumbo knows no tag for some (dialog, search, most of SVG's ...).
 std::string htmlElementName(const GumboElement& e)
 {
     if (e.tag != GUMBO_TAG_UNKNOWN)
@@ -604,11 +604,7 @@ std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
 
 void ConformanceRules::foreignElement(const GumboNode& node, size_t at)
 {
-    const GumboElement& e = node.v.element;
-    const std::string name =
-        e.tag != GUMBO_TAG_UNKNOWN ? std::string(gumbo_normalized_tagname(e.tag))
-                                   : lowerAsciiCopy(std::string_view(e.original_tag.data, e.original_tag.length).substr(1));
-    aria(node, name.substr(0, name.find_first_of(" \t\n\f\r/>")), at);
+    aria(node, htmlElementName(node.v.element), at);
 }
 
 void ConformanceRules::aria(const GumboNode& node, const std::string& name, size_t at)
