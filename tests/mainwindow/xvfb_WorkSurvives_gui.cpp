@@ -303,6 +303,32 @@ TEST_F(WorkSurvivesX, AWindowFromALargerScreenComesBackWhollyOnASmallerOne)
     }
 }
 
+// Waits until the window is no longer shown (unmapped or destroyed), looking again at each change
+// of it; false when it still shows at the limit.
+bool waitUntilGone(const Display& display, const QString& window)
+{
+    QProcess changes;
+    changes.setProcessEnvironment(display.environment);
+    changes.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xev"), QStringLiteral("-id"), window,
+                                   QStringLiteral("-event"), QStringLiteral("structure")});
+    if (!changes.waitForStarted()) return false;
+    const auto shown = [&] {
+        return display.run("xwininfo", {QStringLiteral("-id"), window}).contains(QStringLiteral("IsViewable"));
+    };
+    QElapsedTimer waited;
+    waited.start();
+    bool gone = !shown();
+    while (!gone && waited.elapsed() < LimitMs) {
+        // xev ends by itself once the window is destroyed.
+        changes.waitForReadyRead(2000);
+        changes.readAll();
+        gone = !shown();
+    }
+    changes.kill();
+    changes.waitForFinished();
+    return gone;
+}
+
 std::string describe(const QRect& frame)
 {
     return std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " + std::to_string(frame.width()) + "x"
@@ -310,8 +336,9 @@ std::string describe(const QRect& frame)
 }
 
 // Nearly as large as a 1280x1000 screen and closed by the window manager (Alt+F4), the window
-// comes back on a 1280x800 screen with its frame wholly on it; closed and started there again, it
-// keeps that place: the place read back at the close is the one it was given.
+// comes back on a 1280x800 screen with its frame wholly on it, the start-up tip (a framed window of
+// its own) showing beside it; closed and started there again, it keeps that place: the place read
+// back at the close is the one it was given.
 TEST_F(WorkSurvivesX, AWindowNearlyAsLargeAsTheScreenClosedByAltF4ComesBackWhollyOnASmallerOne)
 {
     std::ofstream(path, std::ios::binary) << "<p>one</p>";
@@ -340,12 +367,20 @@ TEST_F(WorkSurvivesX, AWindowNearlyAsLargeAsTheScreenClosedByAltF4ComesBackWholl
         SCOPED_TRACE("start " + std::to_string(round) + " on 1280x800");
         const QString window = start(small, {});
         ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        // Not the first start and not a quiet one: the tip shows with the window.
+        const QString tip = small.showingWindow(QStringLiteral("^Tip #"));
+        ASSERT_FALSE(tip.isEmpty()) << "no start-up tip";
         const QRect frame = frameOnScreen(small, window, screen);
         EXPECT_TRUE(screen.contains(frame)) << "frame " << describe(frame);
         if (round == 1)
             first = frame;
         else
             EXPECT_EQ(frame, first) << "frame " << describe(frame) << ", first " << describe(first);
+        // The tip takes the keyboard as it shows: it is closed first, so that Alt+F4 reaches the
+        // main window and not a tip that took the keyboard after it.
+        small.activate(tip);
+        small.keys({QStringLiteral("Return")});
+        ASSERT_TRUE(waitUntilGone(small, tip)) << "the tip did not close on Enter";
         ASSERT_TRUE(closeByKey(small, window)) << "the editor did not end on Alt+F4";
     }
 }
