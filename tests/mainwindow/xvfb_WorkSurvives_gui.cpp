@@ -207,29 +207,10 @@ TEST_F(WorkSurvivesX, TextTypedBeforeKillNineIsOfferedAtTheNextStart)
     EXPECT_TRUE(quitByCommand());
 }
 
-// The window's frame on the root window: the client's rectangle as the X server has it (xwininfo;
-// xdotool counts a reparented window's offset in its frame twice) with the frame's extents around
-// it. False when they cannot be read.
+// The window's frame on the root window as the X server has it.
 bool frameOf(const Display& display, const QString& window, QRect& frame)
 {
-    int x = -1, y = -1, width = 0, height = 0;
-    for (const QString& line : display.run("xwininfo", {QStringLiteral("-id"), window}).split(u'\n')) {
-        const QString name = line.section(u':', 0, 0).trimmed();
-        const int value = line.section(u':', 1).trimmed().toInt();
-        if (name == QStringLiteral("Absolute upper-left X")) x = value;
-        if (name == QStringLiteral("Absolute upper-left Y")) y = value;
-        if (name == QStringLiteral("Width")) width = value;
-        if (name == QStringLiteral("Height")) height = value;
-    }
-    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-    const QStringList extents = display.run("xprop", {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")})
-                                    .section(u'=', 1)
-                                    .split(u',');
-    if (width <= 0 || extents.size() != 4) return false;
-    const int left = extents[0].trimmed().toInt(), right = extents[1].trimmed().toInt(),
-              top = extents[2].trimmed().toInt(), bottom = extents[3].trimmed().toInt();
-    frame = QRect(x - left, y - top, width + left + right, height + top + bottom);
-    return true;
+    return xsession::frameOf(window, frame, display.environment);
 }
 
 // Waits until the window's frame is wholly on the screen, looking again at each change of the
