@@ -1,8 +1,8 @@
 // The built editor on X displays of its own (Xvfb with openbox), each of the screen size a test
 // needs, driven with keys sent by xdotool: text typed and then lost to kill -9 is offered at the
 // next start and saved from there; a window closed on a larger screen comes back wholly on a
-// smaller one, frame included; a stop signal while the start-up tip shows keeps the settings, the
-// tip's place among the tips with them.
+// smaller one, frame included; ended while the start-up tip shows (by a stop signal or its close),
+// the editor keeps the settings, the tip's place among the tips with them.
 //
 // Every wait is for an event: a window appearing (xdotool search --sync), the window manager
 // starting (xprop -spy), the recovery folder or the document's folder changing, the window being
@@ -366,9 +366,10 @@ TEST_F(WorkSurvivesX, AWindowNearlyAsLargeAsTheScreenClosedByAltF4ComesBackWholl
     }
 }
 
-// A stop signal while the start-up tip shows (a dialog the program waits on) ends the editor with
-// its settings kept: the next start shows the tip after it.
-TEST_F(WorkSurvivesX, AStopSignalWhileTheStartupTipShowsKeepsTheSettings)
+// Ended while the start-up tip shows, by a stop signal (with a dialog the program waits on) or by
+// its close (qmvcmd -Q, as Alt+F4 on the window), the editor keeps its settings, the tip's place
+// among the tips with them: the next start shows the tip after it.
+TEST_F(WorkSurvivesX, EndedWhileTheStartupTipShowsTheNextStartShowsTheNextTip)
 {
     Display display;
     ASSERT_TRUE(display.start(QStringLiteral("1600x1000"))) << "no X display";
@@ -384,14 +385,26 @@ TEST_F(WorkSurvivesX, AStopSignalWhileTheStartupTipShowsKeepsTheSettings)
                                    .captured(1)
                                    .toInt();
     };
+    const struct {
+        const char* how;
+        std::function<bool()> end;
+    } ways[] = {{"a stop signal",
+                 [&] {
+                     ::kill(static_cast<pid_t>(editor.processId()), SIGTERM);
+                     return editor.waitForFinished(LimitMs) && editor.exitCode() == 128 + SIGTERM;
+                 }},
+                {"qmvcmd -Q", [&] { return quitByCommand() && editor.exitCode() == 0; }}};
     ASSERT_FALSE(start(display, {}).isEmpty()) << "the main window did not show";
-    const int first = tipShown();
-    ASSERT_GT(first, 0) << "no start-up tip";
-    ::kill(static_cast<pid_t>(editor.processId()), SIGTERM);
-    ASSERT_TRUE(editor.waitForFinished(LimitMs));
-    EXPECT_EQ(editor.exitCode(), 128 + SIGTERM);
-    ASSERT_FALSE(start(display, {}).isEmpty()) << "the main window did not show";
-    EXPECT_EQ(tipShown(), first + 1) << "the tip counter did not advance";
+    int shown = tipShown();
+    ASSERT_GT(shown, 0) << "no start-up tip";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_TRUE(way.end()) << "the editor did not end as it should";
+        ASSERT_FALSE(start(display, {}).isEmpty()) << "the main window did not show";
+        const int next = tipShown();
+        EXPECT_EQ(next, shown + 1) << "the tip counter did not advance";
+        shown = next;
+    }
 }
 
 }  // namespace
