@@ -85,8 +85,9 @@ bool loadFormStuffAux(const StrStoreEx& text, QWidget* form);
 void loadFormStuff_Prepare(const StrStoreEx& text, QWidget* form);
 // A null pointer or a negative width or height keeps the form's value; flag 0x2 scales width and
 // height from 96 DPI, flag 0x4 sets only the size, otherwise the position is kept on the desktop
-// with the window's frame. A window not shown yet is placed by its client area when a shown window
-// tells the frame's size, so that the position read back when it closes is the one given.
+// with the window's frame. A window not shown yet has its frame put at the position once the window
+// manager has framed it (and fitted to the screen then), so that the position read back when it
+// closes is the one given.
 void setFormBounds(QWidget* form, const int* left, const int* top, const int* width, const int* height,
                    unsigned int flags);
 // Against the virtual desktop (see KyWindowPlacement.h); false without a screen.

@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -83,22 +85,30 @@ QRect screenAreaAt(const QPoint& at)
 class KyFitWhenFramed : public QObject {
 public:
     static constexpr const char* Mark = "qmFitWhenFramed";
-    explicit KyFitWhenFramed(QWidget* form) : QObject(form)
+    // Where the frame was asked to go, when it was (a point).
+    static constexpr const char* PlacedAt = "qmPlacedAt";
+    explicit KyFitWhenFramed(QWidget* form) : QObject(form), form(form)
     {
         form->setProperty(Mark, true);
         form->installEventFilter(this);
+        watchHandle();
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
-        auto* form = static_cast<QWidget*>(watched);
+        if (watched == form && type == QEvent::Show) watchHandle();
+        // A window the window manager frames around the place its client already has gets no move
+        // (a window made native before it was placed): its exposure is looked at too.
+        const bool formChange =
+            watched == form && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize);
+        if (!formChange && !(watched == handle && type == QEvent::Expose)) return false;
         if (!form->isVisible()) return false;
         const QSize frame = form->frameGeometry().size() - form->size();
         // Until the frame comes, a few moves and resizes of the mapping; a window manager that adds
         // none leaves nothing to fit.
         if (frame.isNull() && ++unframed < 8) return false;
         form->removeEventFilter(this);
+        if (handle) handle->removeEventFilter(this);
         form->setProperty(Mark, QVariant());
         deleteLater();
         if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return false;
@@ -110,15 +120,33 @@ public:
         height = std::max(height, form->minimumHeight());
         // With its frame known, the window's position is the frame's: taking the client's offset in
         // the frame off it again moved the window a border left (and a title bar up) at each start.
-        int left = form->x(), top = form->y();
-        const bool moved = KyStuff::KyCheckFormBounds(left, top, width + frame.width(), height + frame.height(), rectOf(area));
+        // The frame goes where it was asked to be: a window manager that took the asked place for
+        // the client's (or the frame's, when the client's was meant) put it a border or a title
+        // bar off, and the place read back at the close would drift by that at each start.
+        const QVariant asked = form->property(PlacedAt);
+        const QPoint start = asked.isValid() && !frame.isNull() ? asked.toPoint() : form->pos();
+        int left = start.x(), top = start.y();
+        KyStuff::KyCheckFormBounds(left, top, width + frame.width(), height + frame.height(), rectOf(area));
+        form->setProperty(PlacedAt, QVariant());
         if (width != form->width() || height != form->height()) form->resize(width, height);
         // The frame's position: where the window manager puts the frame.
-        if (moved) form->move(left, top);
+        if (QPoint(left, top) != form->pos()) form->move(left, top);
         return false;
     }
 
 private:
+    // The native window, once there is one.
+    void watchHandle()
+    {
+        QWindow* native = form->windowHandle();
+        if (!native || native == handle) return;
+        if (handle) handle->removeEventFilter(this);
+        handle = native;
+        handle->installEventFilter(this);
+    }
+
+    QWidget* form;
+    QPointer<QWindow> handle;
     int unframed = 0;
 };
 
@@ -233,15 +261,18 @@ void setFormBounds(QWidget* form, const int* left, const int* top, const int* wi
                                                   screen.isValid() ? rectOf(screen) : getVirtualDesktop(),
                                                   frame.width(), frame.height());
     form->resize(std::max(bounds.width, 0), std::max(bounds.height, 0));
-    if (form->isWindow() && !form->testAttribute(Qt::WA_Mapped) && frame.isNull()
-        && !form->property(KyFitWhenFramed::Mark).toBool())
-        new KyFitWhenFramed(form);
+    // Fitted again once framed, also when the frame was known: where the window manager puts it is
+    // seen only then.
+    const bool unmapped = form->isWindow() && !form->testAttribute(Qt::WA_Mapped);
+    if (unmapped && !form->property(KyFitWhenFramed::Mark).toBool()) new KyFitWhenFramed(form);
     if (!bounds.setPosition) return;
-    // A window not shown yet whose frame is known (its owner's) is placed by its client area: a
-    // window manager puts the client exactly there, and the toolkit then knows where the window is.
-    // Placed by its frame, the window manager moves the client inside the frame without telling
-    // every window of it, and the position read back when it closes would be a frame too high.
-    const QPoint offset = form->isWindow() && !form->testAttribute(Qt::WA_Mapped) ? clientOffset(form) : QPoint();
+    if (unmapped) form->setProperty(KyFitWhenFramed::PlacedAt, QPoint(bounds.left, bounds.top));
+    // A window with no native window yet is placed by its frame: the toolkit asks the window
+    // manager to put the frame there, whatever other windows show. One already made (a dialog placing
+    // itself as it shows) is placed by its client area when a shown window tells the frame's size:
+    // its position is taken as the client's, and placed by its frame it would open a title bar too
+    // high. Either way the frame is put where it was asked to be once it is framed.
+    const QPoint offset = unmapped && form->testAttribute(Qt::WA_WState_Created) ? clientOffset(form) : QPoint();
     if (offset.isNull())
         form->move(bounds.left, bounds.top);
     else

@@ -133,6 +133,11 @@ void TKyTipForm::save()
 {
     if (saved) return;
     saved = true;
+    keep();
+}
+
+void TKyTipForm::keep()
+{
     if (flagWord && tips.empty()) {
         if (NotAgainCheckBox->isChecked()) *flagWord &= ~bit;
         else *flagWord |= bit;

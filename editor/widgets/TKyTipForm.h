@@ -41,8 +41,10 @@ public:
     void showTip_Next();
     void showTip_Previous();
     // Writes the user's choice back: the flag word's bit (cleared by a checked box), and for the
-    // tip of the day the index and the start-up bit of the interface settings.
+    // tip of the day the index and the start-up bit of the interface settings. Once, as it closes.
     void save();
+    // The same, the tip staying open: the editor closing around it writes its settings first.
+    void keep();
 
     std::vector<std::u16string> tips;   // tip of the day; empty for a contextual tip
     int64_t currentIndex = -1;

@@ -5,6 +5,7 @@
 #include "QMVEditorLinks.h"
 #include "QMVStartup.h"
 #include "ShutdownFunction.h"
+#include "TKyTipForm.h"
 #include "fileinfoclass.h"
 #include "prgclass.h"
 
@@ -47,6 +48,9 @@ void TQMVQEForm::closeEvent(QCloseEvent* event)
         return;
     }
     const QScopedValueRollback<bool> query(inCloseQuery, true);
+    // A tip still open is closed only after the settings are written: its place among the start-up
+    // tips goes with them now (the tip's own close writes it again if the close is refused).
+    if (KyTipForm && KyTipForm->isVisible()) KyTipForm->keep();
     if (!FormCloseQuery()) {
         event->ignore();
         return;

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,33 @@ inline QString run(const char* name, const QStringList& arguments, int limitMs =
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A window's frame on the root window as the X server has it, not as the toolkit believes it: the
+// client's rectangle (xwininfo; xdotool counts a reparented window's offset in its frame twice) with
+// the frame's extents around it. False when they cannot be read (not framed yet).
+inline bool frameOf(const QString& window, QRect& frame,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    int x = -1, y = -1, width = 0, height = 0;
+    for (const QString& line : run("xwininfo", {QStringLiteral("-id"), window}, 60000, environment).split(u'\n')) {
+        const QString name = line.section(u':', 0, 0).trimmed();
+        const int value = line.section(u':', 1).trimmed().toInt();
+        if (name == QStringLiteral("Absolute upper-left X")) x = value;
+        if (name == QStringLiteral("Absolute upper-left Y")) y = value;
+        if (name == QStringLiteral("Width")) width = value;
+        if (name == QStringLiteral("Height")) height = value;
+    }
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList extents =
+        run("xprop", {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}, 60000, environment)
+            .section(u'=', 1)
+            .split(u',');
+    if (width <= 0 || extents.size() != 4) return false;
+    const int left = extents[0].trimmed().toInt(), right = extents[1].trimmed().toInt(),
+              top = extents[2].trimmed().toInt(), bottom = extents[3].trimmed().toInt();
+    frame = QRect(x - left, y - top, width + left + right, height + top + bottom);
+    return true;
 }
 
 // The first of the tools that is not installed; null when all are.

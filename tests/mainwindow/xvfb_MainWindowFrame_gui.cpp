@@ -11,11 +11,14 @@
 #include "BrowserTestSupport.h"
 #include "DocumentTabsTestSupport.h"
 
+#include "StrStoreEx.h"
 #include "interfaceclass.h"
 
 #include "KyBrowserFeature.h"
 #include "KyBrowserPanel.h"
 #include "KyFileFeature.h"
+#include "KyWindowHelpers.h"
+#include "XSessionSupport.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -444,6 +447,60 @@ TEST_F(MainWindowFrameX, AWindowStoredBeyondTheScreenOpensWhollyOnIt)
     EXPECT_EQ(form->size(), QSize(900, 700));
     EXPECT_EQ(form->frameGeometry().bottom(), screen.bottom()) << "at the bottom edge";
     EXPECT_EQ(form->frameGeometry().right(), screen.right()) << "at the right edge";
+}
+
+// Stored at the screen's top and nearly as large as the screen, a window opens with its frame
+// wholly on the screen and at the stored place, as the X server has it (not only as the toolkit
+// believes it): also when its native window was made before it was placed (as a dialog placing
+// itself as it shows has), and when another framed window shows; the place read back is the one
+// stored, so that it does not drift from start to start.
+TEST_F(MainWindowFrameX, AWindowStoredAtTheScreensTopOpensWithItsFrameThere)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint stored(8, 0);
+    const QString text = QStringLiteral("1,6,%1,%2,%3,%4,2,96,")
+                             .arg(stored.x())
+                             .arg(stored.y())
+                             .arg(screen.width() - 10)
+                             .arg(screen.height() - 10);
+    const struct {
+        const char* what;
+        bool nativeFirst;
+        bool otherShown;
+    } cases[] = {{"placed, then made native", false, false},
+                 {"made native, then placed", true, false},
+                 {"placed with another framed window showing", false, true},
+                 {"made native, then placed with another framed window showing", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget other;
+        if (c.otherShown) {
+            other.resize(300, 200);
+            other.show();
+            ASSERT_TRUE(mwtest::runUntil([&] { return other.frameGeometry().height() > other.height(); }, LimitMs))
+                << "the other window was not framed";
+        }
+        QWidget window;
+        if (c.nativeFirst) window.winId();
+        ASSERT_TRUE(KyStuff::loadFormStuff(StrStoreEx(text.toStdU16String().c_str()), &window, 0));
+        window.show();
+        const QString id = QString::number(window.winId());
+        QRect frame;
+        const auto placed = [&] {
+            return xsession::frameOf(id, frame) && frame.topLeft() == stored && screen.contains(frame)
+                   && window.frameGeometry() == frame;
+        };
+        EXPECT_TRUE(mwtest::runUntil(placed, LimitMs))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " on the server, " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " as believed, on "
+            << screen.width() << "x" << screen.height();
+        StrStoreEx saved;
+        ASSERT_TRUE(KyStuff::saveFormStuff(saved, &window, 0));
+        KyFormPlacement read;
+        ASSERT_TRUE(KyStuff::readFormPlacement(saved, read));
+        EXPECT_EQ(QPoint(read.left, read.top), stored) << "read back";
+    }
 }
 
 }  // namespace

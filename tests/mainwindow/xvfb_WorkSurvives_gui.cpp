@@ -1,8 +1,8 @@
 // The built editor on X displays of its own (Xvfb with openbox), each of the screen size a test
 // needs, driven with keys sent by xdotool: text typed and then lost to kill -9 is offered at the
 // next start and saved from there; a window closed on a larger screen comes back wholly on a
-// smaller one, frame included; a stop signal while the start-up tip shows keeps the settings, the
-// tip's place among the tips with them.
+// smaller one, frame included; ended while the start-up tip shows (by a stop signal or its close),
+// the editor keeps the settings, the tip's place among the tips with them.
 //
 // Every wait is for an event: a window appearing (xdotool search --sync), the window manager
 // starting (xprop -spy), the recovery folder or the document's folder changing, the window being
@@ -207,29 +207,10 @@ TEST_F(WorkSurvivesX, TextTypedBeforeKillNineIsOfferedAtTheNextStart)
     EXPECT_TRUE(quitByCommand());
 }
 
-// The window's frame on the root window: the client's rectangle as the X server has it (xwininfo;
-// xdotool counts a reparented window's offset in its frame twice) with the frame's extents around
-// it. False when they cannot be read.
+// The window's frame on the root window as the X server has it.
 bool frameOf(const Display& display, const QString& window, QRect& frame)
 {
-    int x = -1, y = -1, width = 0, height = 0;
-    for (const QString& line : display.run("xwininfo", {QStringLiteral("-id"), window}).split(u'\n')) {
-        const QString name = line.section(u':', 0, 0).trimmed();
-        const int value = line.section(u':', 1).trimmed().toInt();
-        if (name == QStringLiteral("Absolute upper-left X")) x = value;
-        if (name == QStringLiteral("Absolute upper-left Y")) y = value;
-        if (name == QStringLiteral("Width")) width = value;
-        if (name == QStringLiteral("Height")) height = value;
-    }
-    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-    const QStringList extents = display.run("xprop", {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")})
-                                    .section(u'=', 1)
-                                    .split(u',');
-    if (width <= 0 || extents.size() != 4) return false;
-    const int left = extents[0].trimmed().toInt(), right = extents[1].trimmed().toInt(),
-              top = extents[2].trimmed().toInt(), bottom = extents[3].trimmed().toInt();
-    frame = QRect(x - left, y - top, width + left + right, height + top + bottom);
-    return true;
+    return xsession::frameOf(window, frame, display.environment);
 }
 
 // Waits until the window's frame is wholly on the screen, looking again at each change of the
@@ -303,6 +284,32 @@ TEST_F(WorkSurvivesX, AWindowFromALargerScreenComesBackWhollyOnASmallerOne)
     }
 }
 
+// Waits until the window is no longer shown (unmapped or destroyed), looking again at each change
+// of it; false when it still shows at the limit.
+bool waitUntilGone(const Display& display, const QString& window)
+{
+    QProcess changes;
+    changes.setProcessEnvironment(display.environment);
+    changes.start(tool("stdbuf"), {QStringLiteral("-oL"), tool("xev"), QStringLiteral("-id"), window,
+                                   QStringLiteral("-event"), QStringLiteral("structure")});
+    if (!changes.waitForStarted()) return false;
+    const auto shown = [&] {
+        return display.run("xwininfo", {QStringLiteral("-id"), window}).contains(QStringLiteral("IsViewable"));
+    };
+    QElapsedTimer waited;
+    waited.start();
+    bool gone = !shown();
+    while (!gone && waited.elapsed() < LimitMs) {
+        // xev ends by itself once the window is destroyed.
+        changes.waitForReadyRead(2000);
+        changes.readAll();
+        gone = !shown();
+    }
+    changes.kill();
+    changes.waitForFinished();
+    return gone;
+}
+
 std::string describe(const QRect& frame)
 {
     return std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " + std::to_string(frame.width()) + "x"
@@ -310,8 +317,9 @@ std::string describe(const QRect& frame)
 }
 
 // Nearly as large as a 1280x1000 screen and closed by the window manager (Alt+F4), the window
-// comes back on a 1280x800 screen with its frame wholly on it; closed and started there again, it
-// keeps that place: the place read back at the close is the one it was given.
+// comes back on a 1280x800 screen with its frame wholly on it, the start-up tip (a framed window of
+// its own) showing beside it; closed and started there again, it keeps that place: the place read
+// back at the close is the one it was given.
 TEST_F(WorkSurvivesX, AWindowNearlyAsLargeAsTheScreenClosedByAltF4ComesBackWhollyOnASmallerOne)
 {
     std::ofstream(path, std::ios::binary) << "<p>one</p>";
@@ -340,19 +348,28 @@ TEST_F(WorkSurvivesX, AWindowNearlyAsLargeAsTheScreenClosedByAltF4ComesBackWholl
         SCOPED_TRACE("start " + std::to_string(round) + " on 1280x800");
         const QString window = start(small, {});
         ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        // Not the first start and not a quiet one: the tip shows with the window.
+        const QString tip = small.showingWindow(QStringLiteral("^Tip #"));
+        ASSERT_FALSE(tip.isEmpty()) << "no start-up tip";
         const QRect frame = frameOnScreen(small, window, screen);
         EXPECT_TRUE(screen.contains(frame)) << "frame " << describe(frame);
         if (round == 1)
             first = frame;
         else
             EXPECT_EQ(frame, first) << "frame " << describe(frame) << ", first " << describe(first);
+        // The tip takes the keyboard as it shows: it is closed first, so that Alt+F4 reaches the
+        // main window and not a tip that took the keyboard after it.
+        small.activate(tip);
+        small.keys({QStringLiteral("Return")});
+        ASSERT_TRUE(waitUntilGone(small, tip)) << "the tip did not close on Enter";
         ASSERT_TRUE(closeByKey(small, window)) << "the editor did not end on Alt+F4";
     }
 }
 
-// A stop signal while the start-up tip shows (a dialog the program waits on) ends the editor with
-// its settings kept: the next start shows the tip after it.
-TEST_F(WorkSurvivesX, AStopSignalWhileTheStartupTipShowsKeepsTheSettings)
+// Ended while the start-up tip shows, by a stop signal (with a dialog the program waits on) or by
+// its close (qmvcmd -Q, as Alt+F4 on the window), the editor keeps its settings, the tip's place
+// among the tips with them: the next start shows the tip after it.
+TEST_F(WorkSurvivesX, EndedWhileTheStartupTipShowsTheNextStartShowsTheNextTip)
 {
     Display display;
     ASSERT_TRUE(display.start(QStringLiteral("1600x1000"))) << "no X display";
@@ -368,14 +385,26 @@ TEST_F(WorkSurvivesX, AStopSignalWhileTheStartupTipShowsKeepsTheSettings)
                                    .captured(1)
                                    .toInt();
     };
+    const struct {
+        const char* how;
+        std::function<bool()> end;
+    } ways[] = {{"a stop signal",
+                 [&] {
+                     ::kill(static_cast<pid_t>(editor.processId()), SIGTERM);
+                     return editor.waitForFinished(LimitMs) && editor.exitCode() == 128 + SIGTERM;
+                 }},
+                {"qmvcmd -Q", [&] { return quitByCommand() && editor.exitCode() == 0; }}};
     ASSERT_FALSE(start(display, {}).isEmpty()) << "the main window did not show";
-    const int first = tipShown();
-    ASSERT_GT(first, 0) << "no start-up tip";
-    ::kill(static_cast<pid_t>(editor.processId()), SIGTERM);
-    ASSERT_TRUE(editor.waitForFinished(LimitMs));
-    EXPECT_EQ(editor.exitCode(), 128 + SIGTERM);
-    ASSERT_FALSE(start(display, {}).isEmpty()) << "the main window did not show";
-    EXPECT_EQ(tipShown(), first + 1) << "the tip counter did not advance";
+    int shown = tipShown();
+    ASSERT_GT(shown, 0) << "no start-up tip";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_TRUE(way.end()) << "the editor did not end as it should";
+        ASSERT_FALSE(start(display, {}).isEmpty()) << "the main window did not show";
+        const int next = tipShown();
+        EXPECT_EQ(next, shown + 1) << "the tip counter did not advance";
+        shown = next;
+    }
 }
 
 }  // namespace
