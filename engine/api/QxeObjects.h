@@ -34,6 +34,7 @@ struct Settings : NumberedValues {
     std::map<int32_t, int32_t> typeOverride;    // QXEConfigMessageType: message id -> type (QXETypeDefault)
     std::map<int32_t, int32_t> idEnabled;       // QXEConfigMessageEnabled: message id -> 0 disabled
     std::set<std::u16string> disabledTexts;     // QXENameTextEnabled: lower-case message texts
+    int32_t storedVersion = 0;                  // the version line of the settings file read last (1: none)
 };
 
 // Defaults of a new configuration.
@@ -41,6 +42,13 @@ constexpr int64_t DefaultFastResponseMs = 1000;
 constexpr int64_t DefaultSlowResponseMs = 5000;
 constexpr int64_t DefaultMaxErrors = 1000;
 Settings defaultSettings();
+
+// The version of the stored settings this build writes. A change of a default that stored
+// settings of an earlier version carry adds a row to the upgrade table and raises it.
+constexpr int32_t SettingsVersion = 2;
+// Stored settings of an earlier version given the later defaults that replace the earlier ones
+// (once: the version is raised). True when a value changed.
+bool upgradeStoredSettings(Settings& s);
 
 struct Config {
     std::mutex m;
