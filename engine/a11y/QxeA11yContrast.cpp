@@ -9,6 +9,7 @@
 #include "QxeA11yDom.h"
 #include "QxeA11yRules.h"
 #include "QxeA11yStyles.h"
+#include "QxeFileCache.h"
 #include "QxeFiles.h"
 
 #include <algorithm>
@@ -61,6 +62,7 @@ public:
 private:
     bool gather(const GumboNode& document);
     void readSheet(std::string_view sheet, const std::filesystem::path& folder, size_t at, size_t depth);
+    void useSheet(const StyleSheet& read, const std::filesystem::path& folder, size_t at, size_t depth);
     void readLinked(std::string_view href, const std::filesystem::path& folder, size_t at, size_t depth);
     std::filesystem::path pageFolder() const;
     void keep(const StyleRule& rule, unsigned order, size_t at);
@@ -90,6 +92,14 @@ private:
     const char* undecidedWhy = nullptr;
     std::map<std::pair<std::string, std::string>, Failing> failing;
 };
+
+// A linked sheet as read: the pages of a site mostly link the same sheets, which are read once
+// while each file stays as it was.
+std::shared_ptr<const StyleSheet> linkedSheet(const std::string& path)
+{
+    static FileProducts<StyleSheet> kept(64, 32 << 20);
+    return kept.get(path, "", MaxSheetBytes, [](const std::string& bytes) { return readStyleSheet(bytes); });
+}
 
 bool noLetters(std::string_view t)
 {
@@ -147,7 +157,11 @@ std::filesystem::path ContrastCheck::pageFolder() const
 
 void ContrastCheck::readSheet(std::string_view sheet, const std::filesystem::path& folder, size_t at, size_t depth)
 {
-    const StyleSheet read = readStyleSheet(sheet);
+    useSheet(readStyleSheet(sheet), folder, at, depth);
+}
+
+void ContrastCheck::useSheet(const StyleSheet& read, const std::filesystem::path& folder, size_t at, size_t depth)
+{
     for (const std::string& url : read.imports)
         readLinked(url, folder, at, depth + 1);
     for (const StyleRule& rule : read.rules)
@@ -166,20 +180,19 @@ void ContrastCheck::readLinked(std::string_view href, const std::filesystem::pat
     else if (!ref.empty() && ref.find(':') == std::string::npos && ref[0] != '/' && !folder.empty())
         file = folder / percentDecoded(ref);
     std::error_code failed;
-    std::string bytes;
     if (!file.empty())
         file = std::filesystem::weakly_canonical(file, failed);
-    const bool readable = !file.empty() && !failed && depth < MaxImportDepth && std::filesystem::is_regular_file(file, failed) &&
-                          std::filesystem::file_size(file, failed) <= MaxSheetBytes && !failed;
+    const bool readable = !file.empty() && !failed && depth < MaxImportDepth;
     if (readable && !sheetsRead.insert(file).second)
         return;
-    if (!readable || !readFileBytes(file.string(), bytes)) {
+    const auto sheet = readable ? linkedSheet(file.string()) : nullptr;
+    if (!sheet) {
         if (!linkedSheets)
             linkAt = at, unreadSheet = std::string(trim(href)).substr(0, 200);
         linkedSheets = true;
         return;
     }
-    readSheet(bytes, file.parent_path(), at, depth);
+    useSheet(*sheet, file.parent_path(), at, depth);
 }
 
 void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)

@@ -190,6 +190,14 @@ FileIdentity identityOf(const struct stat& st)
 
 }  // namespace
 
+FileIdentity fileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return identityOf(st);
+}
+
 bool readFileBytes(const std::string& path, std::string& bytes, FileIdentity* identity)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
