@@ -24,21 +24,25 @@ public:
     FileProducts(size_t mostFiles, size_t mostBytes) : mostFiles(mostFiles), mostBytes(mostBytes) {}
 
     // What make() makes of the bytes of the file at `path` (for `variant`, what else it depends
-    // on): the kept product while the file has not changed, else made again. Null when the file
-    // cannot be read or holds more than maxBytes.
+    // on): the kept product while the file has not changed, whichever name it is reached by, else
+    // made again. Null when the file cannot be read or holds more than maxBytes.
     std::shared_ptr<const T> get(const std::string& path, std::string_view variant, size_t maxBytes,
                                  const std::function<T(const std::string& bytes)>& make)
     {
-        std::string key = path;
+        // By the file itself, not its name: the manuals of a system link one copy of a library
+        // under many names.
+        const FileIdentity now = fileIdentity(path);
+        if (!now.known || uint64_t(now.size) > maxBytes)
+            return nullptr;
+        std::string key = std::to_string(now.device) + ":" + std::to_string(now.inode);
         key.push_back('\0');
         key.append(variant);
-        const FileIdentity now = fileIdentity(path);
         {
             std::lock_guard<std::mutex> lock(m);
             for (size_t i = 0; i < kept.size(); ++i) {
                 if (kept[i].key != key)
                     continue;
-                if (now.known && kept[i].identity == now) {
+                if (kept[i].identity == now) {
                     kept[i].used = ++clock;
                     return kept[i].product;
                 }
@@ -49,10 +53,10 @@ public:
         }
         std::string read;
         FileIdentity readAt;
-        if (!now.known || uint64_t(now.size) > maxBytes || !readFileBytes(path, read, &readAt) || read.size() > maxBytes)
+        if (!readFileBytes(path, read, &readAt) || read.size() > maxBytes)
             return nullptr;
         auto product = std::make_shared<const T>(make(read));
-        if (settledFile(readAt) && read.size() <= mostBytes)
+        if (readAt == now && settledFile(readAt) && read.size() <= mostBytes)
             keep(std::move(key), readAt, product, read.size());
         return product;
     }
