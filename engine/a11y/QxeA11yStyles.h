@@ -50,6 +50,7 @@ bool mediaMayBeScreen(std::string_view media);
 struct Selector {
     struct Compound {
         std::string type;  // lower case; empty for any
+        GumboTag tag = GUMBO_TAG_UNKNOWN;  // gumbo's for type: elements are matched by it, not by name
         std::vector<std::string> ids, classes;
         std::vector<std::pair<std::string, std::string>> attributes;  // name, value ("\x01" for any)
         bool root = false;
