@@ -429,6 +429,31 @@ function(qm_test_pch_holder folder)
   endif()
 endfunction()
 
+# qm_folder_sources(<out> <kind>): the <kind>_*.cpp files of the current test folder and of its
+# subfolders (fixtures/ aside), sorted.
+function(qm_folder_sources out kind)
+  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}_*.cpp
+                                    ${CMAKE_CURRENT_SOURCE_DIR}/*/${kind}_*.cpp)
+  list(FILTER found EXCLUDE REGEX "/fixtures/[^/]*$")
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# qm_folder_program(<target> <source>): the program of one test, benchmark or fuzz file. A file of
+# a subfolder finds the folder's shared headers (EngineTestSupport.h) by name, as the folder's own
+# files do; two files of one name in different subfolders would make one program name.
+function(qm_folder_program target src)
+  if(TARGET ${target})
+    get_target_property(other ${target} SOURCES)
+    message(FATAL_ERROR "${src} and ${other} make the same test program ${target}: rename one")
+  endif()
+  add_executable(${target} ${src})
+  get_filename_component(dir ${src} DIRECTORY)
+  if(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+endfunction()
+
 # qm_folder_tests(<folder> LIBS <libs...> [ALONE <test file names...>])
 # Every tests/<folder>/test_*.cpp becomes a GoogleTest program <folder>_test_<Name>, labelled
 # <folder>; a test_*_gui.cpp brings its own main (QM_GUI_TEST_MAIN() of tests/editor/GuiTestSupport.h
@@ -439,10 +464,13 @@ endfunction()
 # program that CTest does not run; with QM_FUZZ (a clang build made by scripts/fuzz) every fuzz_*.cpp
 # becomes a libFuzzer program <folder>_fuzz_<Name>, linked with FUZZ_LIBS when given (else LIBS).
 # Tests find their fixtures through QM_TEST_DATA (the folder itself).
+# These files may also sit one subfolder down (tests/engine/<room>/, as the engine's rooms; fixtures/
+# aside): their programs are named as the folder's own, take its fixtures and find its shared
+# headers by name.
 function(qm_folder_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS;FUZZ_LIBS;ALONE" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench_*.cpp)
+  qm_folder_sources(tests test)
+  qm_folder_sources(benches bench)
   set(all_targets)
   set(pch_users)
   # Only the folders whose libraries bring Qt gain much from a precompiled header (a window test
@@ -456,7 +484,7 @@ function(qm_folder_tests folder)
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
     set(target ${folder}_${name})
-    add_executable(${target} ${src})
+    qm_folder_program(${target} ${src})
     set_target_properties(${target} PROPERTIES QM_TEST_SOURCE ${src})
     list(APPEND pch_users ${target})
     if(name MATCHES "_gui$")
@@ -475,17 +503,17 @@ function(qm_folder_tests folder)
     foreach(src IN LISTS benches)
       get_filename_component(name ${src} NAME_WE)
       set(target ${folder}_${name})
-      add_executable(${target} ${src})
+      qm_folder_program(${target} ${src})
       list(APPEND other_targets ${target})
       target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
       target_compile_definitions(${target} PRIVATE QM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
     endforeach()
   endif()
   if(QM_FUZZ)
-    file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
+    qm_folder_sources(fuzzers fuzz)
     foreach(src IN LISTS fuzzers)
       get_filename_component(name ${src} NAME_WE)
-      add_executable(${folder}_${name} ${src})
+      qm_folder_program(${folder}_${name} ${src})
       if(ARG_FUZZ_LIBS)
         target_link_libraries(${folder}_${name} PRIVATE ${ARG_FUZZ_LIBS})
       else()

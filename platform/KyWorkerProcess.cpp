@@ -57,9 +57,12 @@ long start(const Limits& limits)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(128 + SIGKILL);
-    // What a crashing worker held (documents of strangers) must not end up in a core file.
+    // What a crashing worker held (documents of strangers) must not end up in a core file. The
+    // limit alone does not stop a core handler the system pipes dumps to; a process that is not
+    // dumpable is dumped nowhere.
     const rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    prctl(PR_SET_DUMPABLE, 0);
     // Threads the worker starts allocate from the one arena that returnFreeMemory can shrink.
     mallopt(M_ARENA_MAX, 1);
     if (limits.addressSpaceBytes && !AddressSanitizer) {

@@ -4,6 +4,7 @@
 #include "QxeA11y.h"
 #include "QxeA11yChecker.h"
 #include "QxeA11yDom.h"
+#include "QxeA11yName.h"
 #include "QxeConformanceRules.h"
 #include "QxeNameLists.h"
 
@@ -55,41 +56,14 @@ constexpr OwnedRoles RequiredOwned[] = {
     {"feed", "article"},
 };
 
-// The roles elements have of themselves that a role's owned elements are judged by; an element
-// not listed is generic, and its children are looked at instead.
-struct OwnRole {
-    GumboTag tag;
-    std::string_view role;
-};
-constexpr OwnRole OwnRoles[] = {
-    {GUMBO_TAG_LI, "listitem"},     {GUMBO_TAG_BUTTON, "button"},   {GUMBO_TAG_OPTION, "option"},
-    {GUMBO_TAG_OPTGROUP, "group"},  {GUMBO_TAG_TR, "row"},          {GUMBO_TAG_TD, "cell"},
-    {GUMBO_TAG_TH, "columnheader"}, {GUMBO_TAG_THEAD, "rowgroup"},  {GUMBO_TAG_TBODY, "rowgroup"},
-    {GUMBO_TAG_TFOOT, "rowgroup"},  {GUMBO_TAG_UL, "list"},         {GUMBO_TAG_OL, "list"},
-    {GUMBO_TAG_H1, "heading"},      {GUMBO_TAG_H2, "heading"},      {GUMBO_TAG_H3, "heading"},
-    {GUMBO_TAG_H4, "heading"},      {GUMBO_TAG_H5, "heading"},      {GUMBO_TAG_H6, "heading"},
-    {GUMBO_TAG_TABLE, "table"},     {GUMBO_TAG_HR, "separator"},    {GUMBO_TAG_ARTICLE, "article"},
-    {GUMBO_TAG_FIELDSET, "group"},  {GUMBO_TAG_TEXTAREA, "textbox"}, {GUMBO_TAG_SELECT, "combobox"},
-    {GUMBO_TAG_NAV, "navigation"},  {GUMBO_TAG_CAPTION, "caption"},
-};
-
-std::string_view ownRole(const GumboNode& n)
+// The role an owned element has of itself: ARIA in HTML's (the markup check's table), generic
+// ones none (their children are looked at instead). An li stays an item to what owns it whatever
+// role its list was given: the owner is judged by the items its markup shows.
+std::string ownRole(const GumboNode& n)
 {
-    if (n.v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
-        return {};
-    const GumboTag tag = n.v.element.tag;
-    if (tag == GUMBO_TAG_A)
-        return hasAttr(n, "href") ? "link" : "";
-    if (tag == GUMBO_TAG_IMG)
-        return attrIs(n, "alt", "") ? "" : "img";
-    if (tag == GUMBO_TAG_INPUT) {  // by type, as ARIA in HTML's table says
-        const char* role = implicitAriaRole(n);
-        return role ? role : "";
-    }
-    for (const OwnRole& r : OwnRoles)
-        if (r.tag == tag)
-            return r.role;
-    return {};
+    if (isHtmlElement(n, GUMBO_TAG_LI))
+        return "listitem";
+    return implicitRole(n);
 }
 
 // Whether each element `owner` owns, and its text, has one of the roles of `owned`, and some

@@ -336,7 +336,7 @@ void A11yChecker::labelInName(const GumboNode& n)
     if (!hasAttr(n, "aria-label") && !hasAttr(n, "aria-labelledby"))
         return;
     const std::string role = roleOf(n);
-    if (role.empty() || !namedFromContents(role) || inWordList("heading cell columnheader rowheader row tooltip", role))
+    if (role.empty() || !namedFromContents(role) || inWordList("heading cell columnheader rowheader row tooltip caption", role))
         return;
     const A11yName name = accessibleName(n, page);
     if (name.from != NameFrom::AriaLabel && name.from != NameFrom::LabelledBy)

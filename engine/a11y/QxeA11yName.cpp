@@ -286,26 +286,11 @@ bool namedFromContents(std::string_view role)
 
 std::string implicitRole(const GumboNode& n)
 {
-    if (!isElement(n) || n.v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+    if (!isElement(n))
         return std::string();
-    switch (n.v.element.tag) {
-    case GUMBO_TAG_A: case GUMBO_TAG_AREA: return hasAttr(n, "href") ? "link" : "";
-    case GUMBO_TAG_BUTTON: return "button";
-    case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6:
-        return "heading";
-    case GUMBO_TAG_TH: return "columnheader";
-    case GUMBO_TAG_TD: return "cell";
-    case GUMBO_TAG_OPTION: return "option";
-    case GUMBO_TAG_LI: return "listitem";
-    case GUMBO_TAG_IMG: return attr(n, "alt") && !*attr(n, "alt") ? "presentation" : "img";
-    case GUMBO_TAG_MAIN: return "main";
-    case GUMBO_TAG_UNKNOWN: return elementName(n) == "dialog" ? "dialog" : "";
-    case GUMBO_TAG_INPUT: {  // by type, as ARIA in HTML's table says (a range is a slider)
-        const char* role = implicitAriaRole(n);
-        return role ? role : "";
-    }
-    default: return std::string();
-    }
+    // The markup check's table; a generic element has no role the checks here ask about.
+    const char* role = implicitAriaRole(n);
+    return role && std::string_view(role) != "generic" ? role : "";
 }
 
 std::string roleOf(const GumboNode& n)

@@ -76,7 +76,7 @@ void readDeclaration(std::string_view sheet, const std::vector<Token>& d, std::s
     std::string value;
     if (first < last)
         value = sheet.substr(d[first].offset, d[last - 1].offset + d[last - 1].length - d[first].offset);
-    out.push_back({std::move(property), std::move(value), important});
+    out.push_back({std::move(property), std::move(value), important, d[i].offset});
 }
 
 // The URL an @import statement names, and whether its media may be a screen.
@@ -108,8 +108,9 @@ void readImport(std::string_view sheet, const std::vector<Token>& st, std::vecto
 // at-rules read inside (conditional but for @layer), other at-rules' blocks skipped.
 class SheetReader {
 public:
-    SheetReader(std::string_view sheet, std::string_view properties, StyleSheet& out)
-        : sheet(sheet), properties(properties), out(out)
+    SheetReader(std::string_view sheet, std::string_view properties, bool (*mediaKept)(std::string_view),
+                StyleSheet& out)
+        : sheet(sheet), properties(properties), mediaKept(mediaKept), out(out)
     {
     }
     void read();
@@ -125,6 +126,7 @@ private:
     void closes();
 
     std::string_view sheet, properties;
+    bool (*mediaKept)(std::string_view);
     StyleSheet& out;
     std::vector<Frame> frames;
     std::vector<Token> statement;
@@ -141,7 +143,7 @@ void SheetReader::opens(size_t end)
         const std::string at = lowerAsciiCopy(statement.front().value);
         const bool grouping = at == "media" || at == "supports" || at == "container" || at == "layer" || at == "scope";
         const std::string_view query = trim(std::string_view(prelude).substr(at.size() + 1));
-        const bool screen = at != "media" || mediaMayBeScreen(query);
+        const bool screen = at != "media" || mediaKept(query);
         frames.push_back({skip || !grouping || !screen, conditional || at != "layer", {}, {}});
     } else {
         frames.push_back({skip, conditional, prelude, {}});
@@ -241,10 +243,10 @@ std::vector<StyleDeclaration> readDeclarations(std::string_view block, std::stri
     return out;
 }
 
-StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties)
+StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties, bool (*mediaKept)(std::string_view))
 {
     StyleSheet out;
-    SheetReader(sheet, properties, out).read();
+    SheetReader(sheet, properties, mediaKept, out).read();
     return out;
 }
 

@@ -15,6 +15,7 @@ struct StyleDeclaration {
     std::string property;  // lower case
     std::string value;
     bool important = false;
+    size_t offset = 0;  // of its name, in the sheet or block read
 };
 
 struct StyleRule {
@@ -38,11 +39,13 @@ struct StyleSheet {
     std::vector<StyleRule> rules;
     std::vector<std::string> imports;
 };
-StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties = ContrastProperties);
-
 // Whether a media query list ("print", "not print", "screen and (min-width: 40em)") may hold for a
 // screen; an empty list holds for all.
 bool mediaMayBeScreen(std::string_view media);
+
+// `mediaKept` decides which @media blocks are read (by their query list).
+StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties = ContrastProperties,
+                          bool (*mediaKept)(std::string_view media) = mediaMayBeScreen);
 
 // A selector the tree decides: compounds of a type, #id, .class, [attribute] and [attribute=value]
 // joined by descendant and child combinators. `state` is set for one that differs only by a user's

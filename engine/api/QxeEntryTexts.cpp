@@ -3,6 +3,7 @@
 
 #include "QxeEntryHelpers.h"
 
+#include "QxeA11yColours.h"
 #include "QxeDialogs.h"
 #include "QxeFiles.h"
 #include "QxeHelp.h"
@@ -280,6 +281,19 @@ const char16_t* impl_QXEGetString4W(int64_t handle, int32_t id, int64_t variable
         return nullptr;
     return v.isInteger ? giveText(number(v.ints[size_t(element)])) : giveText(v.texts[size_t(element)]);
 }
+
+namespace {
+
+// The editor's colour under the caret: CSS's named colours, from the one table of them.
+const char16_t* colourValue(std::u16string_view name)
+{
+    if (name.empty() || name.size() > 40 || std::any_of(name.begin(), name.end(), [](char16_t c) { return c > 0x7F; }))
+        return nullptr;
+    const std::optional<Colour> colour = namedColour(lowerAsciiCopy(toUtf8(name)));
+    return colour ? giveText(fromUtf8(colourText(*colour))) : nullptr;
+}
+
+}  // namespace
 
 const char16_t* impl_QXEGetString5W(int32_t id, const char16_t* text)
 {

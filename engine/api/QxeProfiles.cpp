@@ -11,7 +11,6 @@
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,7 +76,7 @@ std::vector<TidyProfile> listProfiles(const std::string& folder)
 // folder itself where the settings folder cannot be used.
 std::string usableProfilesFolder()
 {
-    const std::string shipped = engineFolder() + ShippedProfiles;
+    const std::string shipped = engineLibraryFolder() + ShippedProfiles;
     if (!settingsFolderUsable())
         return shipped;
     const std::string folder = profilesFolder();
@@ -105,19 +104,7 @@ ProfileCache& cache()
     return c;
 }
 
-int anchor;
-
 }  // namespace
-
-std::string engineFolder()
-{
-    Dl_info info{};
-    if (::dladdr(&anchor, &info) == 0 || !info.dli_fname)
-        return ".";
-    std::string path(info.dli_fname);
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 std::vector<TidyProfile> tidyProfiles()
 {
@@ -186,7 +173,7 @@ std::string tidyProfilesFileFor(std::u16string_view currentProfile)
 
 std::string linkCheckerFile(bool seed)
 {
-    const std::string shipped = engineFolder() + ShippedLinkChecker;
+    const std::string shipped = engineLibraryFolder() + ShippedLinkChecker;
     if (!settingsFolderUsable())
         return shipped;
     const std::string file = settingsFolder() + "/LinkChecker.conf";

@@ -2,6 +2,7 @@
 // the link checker's configuration and the validation log.
 #pragma once
 
+#include "QxeLinkCheck.h"
 #include "QxeObjects.h"
 
 #include <string>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace qxe {
-
-// The folder the engine library was loaded from (where its shipped files are).
-std::string engineFolder();
 
 struct TidyProfile {
     std::u16string name;   // the file's name without ".cfg"
@@ -32,10 +30,7 @@ std::string tidyProfileFile(std::u16string_view name);
 // the first profile's.
 std::string tidyProfilesFileFor(std::u16string_view currentProfile);
 
-// The link checker's configuration file (seeded from the shipped one when asked for).
-std::string linkCheckerFile(bool seed);
-// Address beginnings the link checker skips, from that file (or the file named by the settings).
-std::vector<std::u16string> linkCheckerSkips(const Settings& s);
+// The link checker's configuration file and the addresses it skips: QxeLinkCheck.h.
 
 // The validation log's default file.
 std::string defaultLogFile();

@@ -3,8 +3,7 @@
 // Called for each element of the walk over the tree gumbo built from `text`.
 #pragma once
 
-#include "QxeConformance.h"
-
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,14 @@
 struct GumboInternalNode;
 
 namespace qxe {
+
+// A style sheet inside the page: a style element's text or a style attribute's value (its
+// character references resolved), and the byte offset where it begins in the text parsed.
+struct PageStyle {
+    size_t offset;
+    std::string text;
+    bool attribute;
+};
 
 void collectPageStyles(const GumboInternalNode& element, const std::string& name, std::string_view text,
                        std::vector<PageStyle>& out);

@@ -98,14 +98,14 @@ void styleSheetMessages(const Settings& s, const JobData& job, const Source& src
     append(filter, css::checkStyleSheet(raw ? std::string_view(bytes) : std::string_view(src.utf8), {}, messageLimit(s)), out);
 }
 
-void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out)
+void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const std::vector<PageStyle>& styles, std::vector<Message>& out)
 {
-    if (!cssCheckingOn(s) || tree.styles.empty())
+    if (!cssCheckingOn(s) || styles.empty())
         return;
     CssFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
     // The styles come in the order of the page.
     SourcePlaces places(src);
-    for (const PageStyle& style : tree.styles) {
+    for (const PageStyle& style : styles) {
         int64_t line = 0;
         int32_t character = 0;
         if (!places.place(style.offset, line, character))

@@ -6,8 +6,9 @@
 // mode, the most errors reported, disabled ids and type overrides count as for other messages.
 #pragma once
 
-#include "QxeConformance.h"
-#include "QxeEngine.h"
+#include "QxeCssPageStyles.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,6 @@ bool cssCheckingOn(const Settings& s);
 // The messages of a style sheet job's text: the file's bytes as they are, or the job's lines.
 void styleSheetMessages(const Settings& s, const JobData& job, const Source& src, std::vector<Message>& out);
 // The messages of a page's style elements and style attributes, at their places in the page.
-void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out);
+void pageStyleMessages(const Settings& s, int32_t mode, const Source& src, const std::vector<PageStyle>& styles, std::vector<Message>& out);
 
 }  // namespace qxe

@@ -1,6 +1,6 @@
 #include "QxeDialogs.h"
 
-#include "QxeProfiles.h"
+#include "QxeFiles.h"
 #include "QxeText.h"
 
 #include <atomic>
@@ -30,7 +30,7 @@ const Dialogs* loadDialogs()
     static Dialogs dialogs{};
     static bool loaded = false;
     std::call_once(once, [] {
-        const std::string path = engineFolder() + DialogsLibrary;
+        const std::string path = engineLibraryFolder() + DialogsLibrary;
         void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!lib) {
             const char* why = ::dlerror();

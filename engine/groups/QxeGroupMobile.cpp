@@ -1,6 +1,7 @@
 // The mobile group: what makes a page work on a phone's screen: a viewport that follows the
 // device's width, text large enough to read and nothing wider than a small screen as the page's
-// own style sheets decide (read with the CSS room's tokenizer, no layout), and no plug-ins.
+// own style sheets decide (read by the style rules' reader on the CSS room's tokenizer, no
+// layout), and no plug-ins.
 #include "QxeA11yDom.h"
 #include "QxeA11yLayout.h"
 #include "QxeA11yRules.h"
@@ -65,6 +66,16 @@ struct Declaration {
     size_t offset;  // of its name, in the sheet
 };
 
+Declaration judged(const StyleDeclaration& d)
+{
+    Declaration out{d.property, {}, d.offset};
+    css::Tokenizer tokens(d.value);
+    for (css::Token t = tokens.next(); t.type != css::TokenType::Eof; t = tokens.next())
+        if (t.type != css::TokenType::Whitespace)
+            out.value.push_back(std::move(t));
+    return out;
+}
+
 // Whether a rule's selector list matches an element of the page, as far as the tree decides (a
 // selector it cannot decide applies).
 bool selectorApplies(const GroupPage& page, std::string_view list)
@@ -87,83 +98,47 @@ bool selectorApplies(const GroupPage& page, std::string_view list)
     }
 }
 
-// Calls `f` for each declaration of a `wanted` property in `sheet` that applies to the page: in a
-// style attribute (`inline_`) all; in a sheet those in rules whose selector matches an element of
-// the page (asked only for a rule that has such a declaration), outside print media, media that
-// wants a wide screen, and at-rules of other kinds (@font-face, @keyframes ...).
-template <typename W, typename F>
-void eachDeclaration(const GroupPage& page, std::string_view sheet, bool inline_, W&& wanted, F&& f)
+// Media a small screen may show: what a screen may show, unless it asks for a wide one.
+bool mediaMayBeSmallScreen(std::string_view media)
 {
-    struct Frame {
-        bool skip;
-        std::string selector;  // a style rule's, lower case; empty for an at-rule
-        int applies = -1;      // -1 not asked yet
-    };
-    std::vector<Frame> frames;
-    std::vector<css::Token> statement;
-    size_t statementAt = 0;
-    auto judge = [&] {
-        size_t i = 0;
-        while (i < statement.size() && statement[i].type == css::TokenType::Whitespace)
-            ++i;
-        if ((!inline_ && frames.empty()) || (!frames.empty() && frames.back().skip) || i + 1 >= statement.size() ||
-            statement[i].type != css::TokenType::Ident || !wanted(lowerAsciiCopy(statement[i].value)))
-            return;
-        size_t colon = i + 1;
-        while (colon < statement.size() && statement[colon].type == css::TokenType::Whitespace)
-            ++colon;
-        if (colon >= statement.size() || statement[colon].type != css::TokenType::Colon)
-            return;
-        if (!frames.empty() && !frames.back().selector.empty() && frames.back().applies < 0)
-            frames.back().applies = selectorApplies(page, frames.back().selector);
-        if (!frames.empty() && frames.back().applies == 0)
-            return;
-        Declaration d{lowerAsciiCopy(statement[i].value), {}, statement[i].offset};
-        for (size_t k = colon + 1; k < statement.size(); ++k)
-            if (statement[k].type != css::TokenType::Whitespace)
-                d.value.push_back(statement[k]);
-        f(d);
-    };
-    auto opens = [&] {
-        const size_t end = statement.empty() ? statementAt : statement.back().offset + statement.back().length;
-        std::string prelude = lowerAsciiCopy(trim(sheet.substr(statementAt, end - statementAt)));
-        bool skip = !frames.empty() && frames.back().skip;
-        if (!prelude.empty() && prelude[0] == '@') {
-            const bool grouping = prelude.rfind("@media", 0) == 0 || prelude.rfind("@supports", 0) == 0 ||
-                                  prelude.rfind("@layer", 0) == 0 || prelude.rfind("@container", 0) == 0 ||
-                                  prelude.rfind("@scope", 0) == 0;
-            skip = skip || !grouping || prelude.find("print") != std::string::npos ||
-                   prelude.find("min-width") != std::string::npos || prelude.find("width >") != std::string::npos ||
-                   prelude.find("width>") != std::string::npos;
-            prelude.clear();
-        }
-        frames.push_back({skip, std::move(prelude)});
-    };
-    css::Tokenizer tokens(sheet);
-    for (css::Token t = tokens.next(); t.type != css::TokenType::Eof; t = tokens.next()) {
-        if (statement.empty() && t.type != css::TokenType::Whitespace)
-            statementAt = t.offset;
-        if (t.type == css::TokenType::OpenCurly) {
-            opens();
-        } else if (t.type == css::TokenType::Semicolon || t.type == css::TokenType::CloseCurly) {
-            judge();
-            if (t.type == css::TokenType::CloseCurly && !frames.empty())
-                frames.pop_back();
-        } else {
-            if (t.type != css::TokenType::Whitespace || !statement.empty())
-                statement.push_back(std::move(t));
-            continue;
-        }
-        statement.clear();
-    }
-    judge();
+    const std::string query = lowerAsciiCopy(media);
+    return mediaMayBeScreen(media) && query.find("min-width") == std::string::npos &&
+           query.find("width >") == std::string::npos && query.find("width>") == std::string::npos;
 }
 
-template <typename W, typename F>
-void eachPageDeclaration(const GroupPage& page, W&& wanted, F&& f)
+// Calls `f` for each declaration of `properties` (a word list) in `sheet` that applies to the page,
+// read by the style rules' reader on the CSS room's tokenizer: in a style attribute (`inline_`)
+// all; in a sheet those in rules whose selector list matches an element of the page, outside media
+// no small screen shows and at-rules of other kinds (@font-face, @keyframes ...).
+template <typename F>
+void eachDeclaration(const GroupPage& page, std::string_view sheet, bool inline_, std::string_view properties, F&& f)
+{
+    if (inline_) {
+        for (const StyleDeclaration& d : readDeclarations(sheet, properties))
+            f(judged(d));
+        return;
+    }
+    const std::vector<StyleRule> rules = readStyleSheet(sheet, properties, mediaMayBeSmallScreen).rules;
+    // The reader gives a rule for each selector of a list, one after another with the same
+    // declarations: the list is judged whole, as the rule stands in the sheet.
+    for (size_t i = 0; i < rules.size();) {
+        const size_t at = rules[i].declarations.front().offset;
+        std::string list = rules[i].selector;
+        size_t next = i + 1;
+        for (; next < rules.size() && rules[next].declarations.front().offset == at; ++next)
+            list += "," + rules[next].selector;
+        if (selectorApplies(page, list))
+            for (const StyleDeclaration& d : rules[i].declarations)
+                f(judged(d));
+        i = next;
+    }
+}
+
+template <typename F>
+void eachPageDeclaration(const GroupPage& page, std::string_view properties, F&& f)
 {
     for (const PageStyle& style : page.styles)
-        eachDeclaration(page, style.text, style.attribute, wanted, [&](const Declaration& d) {
+        eachDeclaration(page, style.text, style.attribute, properties, [&](const Declaration& d) {
             f(d, std::min(style.offset + d.offset, page.text.size()));
         });
 }
@@ -205,8 +180,7 @@ void viewportFixed(GroupPage& page, const GroupRule& row)
 
 void fontSize(GroupPage& page, const GroupRule& row)
 {
-    const auto wanted = [](const std::string& property) { return property == "font-size" || property == "font"; };
-    eachPageDeclaration(page, wanted, [&](const Declaration& d, size_t at) {
+    eachPageDeclaration(page, "font-size font", [&](const Declaration& d, size_t at) {
         if (d.value.empty())
             return;
         std::optional<double> px;
@@ -229,8 +203,7 @@ void fontSize(GroupPage& page, const GroupRule& row)
 
 void fixedWidth(GroupPage& page, const GroupRule& row)
 {
-    const auto wanted = [](const std::string& property) { return property == "width" || property == "min-width"; };
-    eachPageDeclaration(page, wanted, [&](const Declaration& d, size_t at) {
+    eachPageDeclaration(page, "width min-width", [&](const Declaration& d, size_t at) {
         if (d.value.empty())
             return;
         const std::optional<double> px = pixels(d.value.front());

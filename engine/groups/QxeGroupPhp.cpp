@@ -3,9 +3,9 @@
 #include "QxeGroupPhp.h"
 
 #include "QxeGroupRules.h"
+#include "QxeOwnMessages.h"
 #include "QxeProgramRun.h"
 #include "QxeText.h"
-#include "QxeTidyOwnMessages.h"
 #include "qxeapi.h"
 
 #include <algorithm>
@@ -155,11 +155,11 @@ void checkPhpSyntax(const Settings& s, int32_t mode, std::string_view code, Resu
     if (!run.started) {
         r.flags[QXEResultWordFlags] |= QXEResultPhpSyntax;
         if (!saidUnavailable.exchange(true))
-            tidyrun::addOwnMessage(s, mode, PhpRows[1].id, 0, 0, 0, fromUtf8(PhpRows[1].text), found, PhpRows[1].type);
+            addOwnMessage(s, mode, PhpRows[1].id, 0, 0, 0, fromUtf8(PhpRows[1].text), found, PhpRows[1].type);
     } else if (run.timedOut) {
         std::string text = PhpRows[2].text;
         text.replace(text.find("%s"), 2, std::to_string(PhpTimeLimitMs / 1000));
-        tidyrun::addOwnMessage(s, mode, PhpRows[2].id, 0, 0, 0, fromUtf8(text), found, PhpRows[2].type);
+        addOwnMessage(s, mode, PhpRows[2].id, 0, 0, 0, fromUtf8(text), found, PhpRows[2].type);
     } else {
         // "Parse error: syntax error, unexpected ... in Standard input code on line 3"
         for (size_t from = 0; from < run.output.size();) {
@@ -176,7 +176,7 @@ void checkPhpSyntax(const Settings& s, int32_t mode, std::string_view code, Resu
                 what = what.substr(0, in);
             std::string text = PhpRows[0].text;
             text.replace(text.find("%s"), 2, std::string(what));
-            tidyrun::addOwnMessage(s, mode, PhpRows[0].id, std::atoll(std::string(line.substr(on + 9)).c_str()), 1, 0,
+            addOwnMessage(s, mode, PhpRows[0].id, std::atoll(std::string(line.substr(on + 9)).c_str()), 1, 0,
                                    fromUtf8(text), found, PhpRows[0].type);
         }
     }

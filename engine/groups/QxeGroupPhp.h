@@ -3,7 +3,8 @@
 // a PHP page's code is checked by `php -l`.
 #pragma once
 
-#include "QxeEngine.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,9 @@
 #include "QxeHelp.h"
 #include "QxeA11yRules.h"
 
-#include "QxeEngine.h"
 #include "QxeFiles.h"
 #include "QxeJs.h"
+#include "QxeLinks.h"
 #include "QxeText.h"
 
 #include <tidy/tidy.h>

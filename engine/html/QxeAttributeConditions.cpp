@@ -100,7 +100,8 @@ std::vector<AttributeFinding> attributeConditions(const GumboElement& e, std::st
         const char* type = attribute == "language" ? attrcond::attributeOf(e, "type") : nullptr;
         if (type && lowerAsciiCopy(trim(type)) != "text/javascript")
             out.push_back({QXEMessageIdObsolete, "The \"language\" attribute on the \"script\" element is obsolete, and "
-                                                 "with another \"type\" than JavaScript's it is not allowed."});
+                                                 "with another \"type\" than JavaScript's it is not allowed.",
+                           HtmlRule::Obsolete});
         else
             out.push_back({QXEMessageIdObsoleteButConforming, v.warning});
     }

@@ -5,6 +5,8 @@
 // functions, any thread.
 #pragma once
 
+#include "QxeHtmlRules.h"
+
 #include <gumbo.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@ namespace qxe {
 struct AttributeFinding {
     int32_t id;  // QXEMessageId...
     std::string text;
+    HtmlRule rule = HtmlRule::Count;  // the row that gives its rule and id, if any
 };
 
 // The findings of `attribute` (lower case) with `value` on the HTML element `e` named `element`.

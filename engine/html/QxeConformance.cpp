@@ -4,8 +4,6 @@
 // then checked against tables of the standard's content models, required attributes and
 // attribute value syntax. Every finding is at the offending element's start tag.
 #include "QxeConformance.h"
-#include "QxeA11y.h"
-#include "QxeGroups.h"
 #include "QxeTreeCheck.h"
 
 #include "QxeConformanceForeign.h"
@@ -120,7 +118,7 @@ void Checker::textOrComment(const Open& top, const GumboNode& child)
         const size_t first = std::min(t.size(), size_t(std::find_if_not(t.begin(), t.end(), [](char c) {
                                                            return isHtmlSpace(c);
                                                        }) - t.begin()));
-        add(size_t(t.data() - text.data()) + first, QXEMessageIdContentModel,
+        add(size_t(t.data() - text.data()) + first, HtmlRule::ContentModel, {},
             "Text not allowed in element \"" + top.name + "\" in this context.");
     }
     if (child.type == GUMBO_NODE_COMMENT && child.v.text.original_text.data) {
@@ -387,8 +385,7 @@ size_t missingTitleAt(const GumboNode* document)
 
 }  // namespace
 
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility, const GroupSwitches* groups,
-                             bool judged)
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, const BuiltTreeCheck& above, bool judged)
 {
     Conformance c;
     const size_t depth = naiveDepth(utf8, size_t(depthLimit));
@@ -432,10 +429,8 @@ Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool acc
     if (templatesReworded())
         for (ConformanceFinding& f : c.findings)
             f.text = findingText(std::move(f.text), f.rule, f.id);
-    if (accessibility)
-        checkAccessibility(*output->document, utf8, c.findings, groups ? std::string_view(groups->address) : std::string_view());
-    if (groups && groups->any())
-        checkGroups(*output->document, utf8, c.styles, *groups, c.findings);
+    if (above)
+        above(*output->document, utf8, c);
     return c;  // the arena frees the tree
 }
 

@@ -3,15 +3,21 @@
 // required attributes and attribute value syntax.
 #pragma once
 
+#include "QxeCssPageStyles.h"
+#include "QxeJsPageScripts.h"
+#include "QxeJsonPageBlocks.h"
 #include "QxePageFacts.h"
 #include "QxeText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+struct GumboInternalNode;
 
 namespace qxe {
 
@@ -61,32 +67,6 @@ inline ConformanceFinding ruleFinding(size_t at, int32_t id, const char* rule, s
     return f;
 }
 
-// A style sheet inside the page: a style element's text or a style attribute's value (its
-// character references resolved), and the byte offset where it begins in the text parsed.
-struct PageStyle {
-    size_t offset;
-    std::string text;
-    bool attribute;
-};
-
-// A JSON block of the page: a script element whose type is JSON, an import map or speculation
-// rules; its text as written and the byte offset where it begins in the text parsed.
-struct PageJsonBlock {
-    size_t offset;
-    std::string text;
-};
-
-// A script inside the page: a script element's text (classic or module), an event handler
-// attribute's value (a function's body) or a javascript: URL's script, and the byte offset where
-// it begins in the text parsed. A script element with src is a Source: its text is the src value,
-// read only for the names it declares.
-struct PageScript {
-    enum Kind { Classic, Module, Handler, Url, Source };
-    size_t offset;
-    std::string text;
-    Kind kind;
-};
-
 struct Conformance {
     std::vector<ConformanceFinding> findings;  // in no particular order
     // Byte offset of the start tag at which the built tree first nests deeper than the limit
@@ -106,12 +86,13 @@ struct Conformance {
     bool repeatedAttributes = false;
 };
 
-struct GroupSwitches;
+// What the rooms above the markup's check on the built tree before it is freed (the accessibility
+// checks, the message groups): called with the page's text after the markup's own findings.
+using BuiltTreeCheck = std::function<void(const GumboInternalNode& document, std::string_view utf8, Conformance& c)>;
 
-// Parses `utf8` and checks the tree (and, with `accessibility`, its accessibility; with `groups`,
-// the message groups switched on); not `judged`, it only gathers the page's facts. Linear in the
-// length of the text; uses no recursion.
-Conformance checkConformance(std::string_view utf8, int32_t depthLimit, bool accessibility = false,
-                             const GroupSwitches* groups = nullptr, bool judged = true);
+// Parses `utf8` and checks the tree, then hands it to `above`; not `judged`, it only gathers the
+// page's facts. Linear in the length of the text; uses no recursion.
+Conformance checkConformance(std::string_view utf8, int32_t depthLimit, const BuiltTreeCheck& above = {},
+                             bool judged = true);
 
 }  // namespace qxe

@@ -151,60 +151,112 @@ constexpr bool roleRowsSound()
 }
 static_assert(roleRowsSound(), "each row of the allowed roles names an element of HTML, and is reached");
 
-// Implicit roles that matter to the rules below: the roles whose elements may not be named, and
-// the roles that are the context of others (an a without href is generic too). Elements not
-// listed are passed through.
-struct ImplicitRole {
-    GumboTag tag;
-    const char* role;
-};
-constexpr ImplicitRole ImplicitRoles[] = {
-    {GUMBO_TAG_B, "generic"},          {GUMBO_TAG_BDI, "generic"},        {GUMBO_TAG_BDO, "generic"},
-    {GUMBO_TAG_DATA, "generic"},       {GUMBO_TAG_DIV, "generic"},        {GUMBO_TAG_I, "generic"},
-    {GUMBO_TAG_PRE, "generic"},        {GUMBO_TAG_Q, "generic"},          {GUMBO_TAG_SAMP, "generic"},
-    {GUMBO_TAG_SMALL, "generic"},      {GUMBO_TAG_SPAN, "generic"},       {GUMBO_TAG_U, "generic"},
-    {GUMBO_TAG_CODE, "code"},          {GUMBO_TAG_DEL, "deletion"},       {GUMBO_TAG_S, "deletion"},
-    {GUMBO_TAG_EM, "emphasis"},        {GUMBO_TAG_INS, "insertion"},      {GUMBO_TAG_P, "paragraph"},
-    {GUMBO_TAG_STRONG, "strong"},      {GUMBO_TAG_SUB, "subscript"},      {GUMBO_TAG_SUP, "superscript"},
-    {GUMBO_TAG_CAPTION, "caption"},    {GUMBO_TAG_UL, "list"},            {GUMBO_TAG_OL, "list"},
-    {GUMBO_TAG_MENU, "list"},          {GUMBO_TAG_LI, "listitem"},        {GUMBO_TAG_TABLE, "table"},
-    {GUMBO_TAG_THEAD, "rowgroup"},     {GUMBO_TAG_TBODY, "rowgroup"},     {GUMBO_TAG_TFOOT, "rowgroup"},
-    {GUMBO_TAG_TR, "row"},             {GUMBO_TAG_TD, "cell"},            {GUMBO_TAG_TH, "columnheader"},
-    {GUMBO_TAG_DATALIST, "listbox"},   {GUMBO_TAG_OPTGROUP, "group"},
-    {GUMBO_TAG_FIELDSET, "group"},     {GUMBO_TAG_DETAILS, "group"},      {GUMBO_TAG_BUTTON, "button"},
-    {GUMBO_TAG_H1, "heading"},         {GUMBO_TAG_H2, "heading"},         {GUMBO_TAG_H3, "heading"},
-    {GUMBO_TAG_H4, "heading"},         {GUMBO_TAG_H5, "heading"},         {GUMBO_TAG_H6, "heading"},
-    {GUMBO_TAG_TEXTAREA, "textbox"},   {GUMBO_TAG_PROGRESS, "progressbar"},
+// The roles elements have of themselves, as ARIA in HTML gives them (the accessibility checks read
+// this table too): the first row of an element that applies decides. A header, footer or section
+// that is no landmark has no row: the checks leave its aria-* attributes to the global rules.
+constexpr const char* TextFieldTypes = "text email tel url";
+constexpr ImplicitRoleRow ImplicitRoleRows[] = {
+    {"a", When::WithHref, nullptr, "link"},
+    {"a", When::Always, nullptr, "generic"},
+    {"area", When::WithHref, nullptr, "link"},
+    {"area", When::Always, nullptr, "generic"},
+    {"article", When::Always, nullptr, "article"},
+    {"aside", When::Always, nullptr, "complementary"},
+    {"b", When::Always, nullptr, "generic"},
+    {"bdi", When::Always, nullptr, "generic"},
+    {"bdo", When::Always, nullptr, "generic"},
+    {"button", When::Always, nullptr, "button"},
+    {"caption", When::Always, nullptr, "caption"},
+    {"code", When::Always, nullptr, "code"},
+    {"data", When::Always, nullptr, "generic"},
+    {"datalist", When::Always, nullptr, "listbox"},
+    {"del", When::Always, nullptr, "deletion"},
+    {"details", When::Always, nullptr, "group"},
+    {"dialog", When::Always, nullptr, "dialog"},
+    {"div", When::Always, nullptr, "generic"},
+    {"em", When::Always, nullptr, "emphasis"},
+    {"fieldset", When::Always, nullptr, "group"},
+    {"footer", When::Landmark, nullptr, "contentinfo"},
+    {"form", When::Always, nullptr, "form"},
+    {"h1", When::Always, nullptr, "heading"},
+    {"h2", When::Always, nullptr, "heading"},
+    {"h3", When::Always, nullptr, "heading"},
+    {"h4", When::Always, nullptr, "heading"},
+    {"h5", When::Always, nullptr, "heading"},
+    {"h6", When::Always, nullptr, "heading"},
+    {"header", When::Landmark, nullptr, "banner"},
+    {"hr", When::Always, nullptr, "separator"},
+    {"i", When::Always, nullptr, "generic"},
+    {"img", When::EmptyAlt, nullptr, "presentation"},
+    {"img", When::Always, nullptr, "img"},
+    {"input", When::ListedInput, "text search tel url email", "combobox"},
+    {"input", When::InputType, "checkbox", "checkbox"},
+    {"input", When::InputType, "radio", "radio"},
+    {"input", When::InputType, "range", "slider"},
+    {"input", When::InputType, "number", "spinbutton"},
+    {"input", When::InputType, "button submit reset image", "button"},
+    {"input", When::InputType, "search", "searchbox"},
+    {"input", When::InputType, TextFieldTypes, "textbox"},
+    {"ins", When::Always, nullptr, "insertion"},
+    {"li", When::InList, nullptr, "listitem"},
+    {"li", When::Always, nullptr, "generic"},
+    {"main", When::Always, nullptr, "main"},
+    {"menu", When::Always, nullptr, "list"},
+    {"nav", When::Always, nullptr, "navigation"},
+    {"ol", When::Always, nullptr, "list"},
+    {"optgroup", When::Always, nullptr, "group"},
+    {"option", When::Always, nullptr, "option"},
+    {"p", When::Always, nullptr, "paragraph"},
+    {"pre", When::Always, nullptr, "generic"},
+    {"progress", When::Always, nullptr, "progressbar"},
+    {"q", When::Always, nullptr, "generic"},
+    {"s", When::Always, nullptr, "deletion"},
+    {"samp", When::Always, nullptr, "generic"},
+    {"search", When::Always, nullptr, "search"},
+    {"section", When::Named, nullptr, "region"},
+    {"select", When::MultiSelect, nullptr, "listbox"},
+    {"select", When::Always, nullptr, "combobox"},
+    {"small", When::Always, nullptr, "generic"},
+    {"span", When::Always, nullptr, "generic"},
+    {"strong", When::Always, nullptr, "strong"},
+    {"sub", When::Always, nullptr, "subscript"},
+    {"sup", When::Always, nullptr, "superscript"},
+    {"table", When::Always, nullptr, "table"},
+    {"tbody", When::InTable, nullptr, "rowgroup"},
+    {"tbody", When::Always, nullptr, "generic"},
+    {"td", When::InGrid, nullptr, "gridcell"},
+    {"td", When::InTable, nullptr, "cell"},
+    {"td", When::Always, nullptr, "generic"},
+    {"textarea", When::Always, nullptr, "textbox"},
+    {"tfoot", When::InTable, nullptr, "rowgroup"},
+    {"tfoot", When::Always, nullptr, "generic"},
+    {"th", When::InTable, nullptr, "columnheader"},
+    {"th", When::Always, nullptr, "generic"},
+    {"thead", When::InTable, nullptr, "rowgroup"},
+    {"thead", When::Always, nullptr, "generic"},
+    {"tr", When::InTable, nullptr, "row"},
+    {"tr", When::Always, nullptr, "generic"},
+    {"u", When::Always, nullptr, "generic"},
+    {"ul", When::Always, nullptr, "list"},
 };
 
-// The implicit roles of inputs by their type (with a list of suggestions, a text field is a
-// combo box); the other types have none.
-struct InputRole {
-    names::InputTypeSet types;
-    const char* role;
-    const char* withList;
-};
-constexpr InputRole InputRoles[] = {
-    {"checkbox", "checkbox", nullptr},
-    {"radio", "radio", nullptr},
-    {"range", "slider", nullptr},
-    {"number", "spinbutton", nullptr},
-    {"button submit reset image", "button", nullptr},
-    {"search", "searchbox", "combobox"},
-    {"text email tel url", "textbox", "combobox"},
-};
-
-// Roles elements have of themselves that the implicit roles above leave out (they do not change
-// which states an element takes): given again, a role is not needed (a warning).
-struct NativeRole {
-    const char* element;
-    const char* role;
-};
-constexpr NativeRole NativeRoles[] = {
-    {"nav", "navigation"}, {"main", "main"},     {"article", "article"}, {"aside", "complementary"},
-    {"form", "form"},      {"dialog", "dialog"}, {"img", "img"},         {"hr", "separator"},
-    {"search", "search"},  {"header", "banner"}, {"footer", "contentinfo"}, {"section", "region"},
-};
+// Each row names an element of HTML and an ARIA role, and comes before any row of its element
+// that always applies.
+constexpr bool implicitRowsSound()
+{
+    for (size_t n = 0; n < std::size(ImplicitRoleRows); ++n) {
+        const ImplicitRoleRow& row = ImplicitRoleRows[n];
+        if (!names::anElement(row.element) || !anAriaRole(row.role))
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::string_view(ImplicitRoleRows[i].element) == row.element &&
+                (ImplicitRoleRows[i].when == When::Always ||
+                 (row.when != When::InputType && row.when != When::ListedInput && ImplicitRoleRows[i].when == row.when)))
+                return false;
+    }
+    return true;
+}
+static_assert(implicitRowsSound(), "each implicit role row names an element and a role of ARIA, and is reached");
 
 // The roles under which a table's rows and cells are a table's.
 constexpr names::RoleSet TableRoles = "table grid treegrid";
@@ -421,56 +473,10 @@ std::string_view inputTypeOf(const GumboElement& e)
     return known ? *known : "text";
 }
 
-const char* implicitRoleOf(const GumboNode& node)
+bool applies(When when, const names::InputTypeSet& types, const GumboNode& node)
 {
     const GumboElement& e = node.v.element;
-    if (e.tag_namespace != GUMBO_NAMESPACE_HTML)
-        return nullptr;  // SVG's and MathML's own (an svg a is no HTML link)
-    if (e.tag == GUMBO_TAG_A)
-        return ruleAttribute(e, "href") ? "link" : "generic";
-    if (e.tag == GUMBO_TAG_INPUT) {
-        const std::string_view type = inputTypeOf(e);
-        for (const InputRole& r : InputRoles)
-            if (r.types.has(type))
-                return ruleAttribute(e, "list") && r.withList ? r.withList : r.role;
-        return nullptr;
-    }
-    if (e.tag == GUMBO_TAG_SELECT) {  // one choice at a time: a combo box
-        const char* size = ruleAttribute(e, "size");
-        return ruleAttribute(e, "multiple") || (size && std::atoi(size) > 1) ? "listbox" : "combobox";
-    }
-    if (e.tag == GUMBO_TAG_LI) {  // an item of a list, unless the list has a role of its own
-        const GumboNode* p = node.parent;
-        const bool list = p && p->type == GUMBO_NODE_ELEMENT && !ruleAttribute(p->v.element, "role") &&
-                          (p->v.element.tag == GUMBO_TAG_UL || p->v.element.tag == GUMBO_TAG_OL ||
-                           p->v.element.tag == GUMBO_TAG_MENU);
-        return list ? "listitem" : "generic";
-    }
-    if (e.tag == GUMBO_TAG_TR || e.tag == GUMBO_TAG_TD || e.tag == GUMBO_TAG_TH || e.tag == GUMBO_TAG_THEAD ||
-        e.tag == GUMBO_TAG_TBODY || e.tag == GUMBO_TAG_TFOOT)
-        // A table's parts are its rows and cells (a grid's cells grid cells) unless the table is
-        // given another role.
-        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
-            if (p->v.element.tag == GUMBO_TAG_TABLE) {
-                const char* role = ruleAttribute(p->v.element, "role");
-                const std::string tableRole = role ? firstRole(role) : std::string("table");
-                if (!TableRoles.has(tableRole))
-                    return "generic";
-                if (e.tag == GUMBO_TAG_TD)
-                    return tableRole == "table" ? "cell" : "gridcell";
-                break;
-            }
-    for (const ImplicitRole& r : ImplicitRoles)
-        if (r.tag == e.tag)
-            return r.role;
-    return nullptr;
-}
-
-
-bool rowApplies(const AllowedRoles& r, const GumboNode& node)
-{
-    const GumboElement& e = node.v.element;
-    switch (r.when) {
+    switch (when) {
     case When::Always:
         return true;
     case When::WithHref:
@@ -478,7 +484,7 @@ bool rowApplies(const AllowedRoles& r, const GumboNode& node)
     case When::EmptyAlt:
     case When::NonEmptyAlt: {
         const char* alt = ruleAttribute(e, "alt");
-        return alt && (*alt == '\0') == (r.when == When::EmptyAlt);
+        return alt && (*alt == '\0') == (when == When::EmptyAlt);
     }
     case When::InList: {
         const GumboNode* p = node.parent;
@@ -487,22 +493,61 @@ bool rowApplies(const AllowedRoles& r, const GumboNode& node)
                !ruleAttribute(p->v.element, "role");
     }
     case When::InTable:
+    case When::InGrid:
+        // A table's parts are its rows and cells unless the table is given another role.
         for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
             if (p->v.element.tag == GUMBO_TAG_TABLE) {
                 const char* role = ruleAttribute(p->v.element, "role");
-                return !role || TableRoles.has(firstRole(role));
+                const std::string tableRole = role ? firstRole(role) : std::string("table");
+                return when == When::InTable ? !role || TableRoles.has(tableRole)
+                                             : tableRole != "table" && TableRoles.has(tableRole);
             }
         return false;
     case When::InputType:
-        return r.types.has(inputTypeOf(e));
+        return types.has(inputTypeOf(e));
+    case When::ListedInput:
+        return types.has(inputTypeOf(e)) && ruleAttribute(e, "list");
     case When::SingleSelect:
     case When::MultiSelect: {
         const char* size = ruleAttribute(e, "size");
         const bool multi = ruleAttribute(e, "multiple") || (size && std::atoi(size) > 1);
-        return multi == (r.when == When::MultiSelect);
+        return multi == (when == When::MultiSelect);
     }
+    case When::Landmark:
+        for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
+            if (SectioningOrMain.has(gumbo_normalized_tagname(p->v.element.tag)))
+                return false;
+        return true;
+    case When::Named:
+        return ruleAttribute(e, "aria-label") || ruleAttribute(e, "aria-labelledby");
     }
     return false;
+}
+
+bool rowApplies(const AllowedRoles& r, const GumboNode& node)
+{
+    return applies(r.when, r.types, node);
+}
+
+// An element's name, lower case: gumbo knows no tag for some (dialog, search, most of SVG's ...).
+std::string htmlElementName(const GumboElement& e)
+{
+    if (e.tag != GUMBO_TAG_UNKNOWN)
+        return gumbo_normalized_tagname(e.tag);
+    const std::string_view tag = std::string_view(e.original_tag.data, e.original_tag.length).substr(1);
+    return lowerAsciiCopy(tag.substr(0, tag.find_first_of(" \t\n\f\r/>")));
+}
+
+const char* implicitRoleOf(const GumboNode& node)
+{
+    const GumboElement& e = node.v.element;
+    if (e.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return nullptr;  // SVG's and MathML's own (an svg a is no HTML link)
+    const std::string name = htmlElementName(e);
+    for (const ImplicitRoleRow& r : ImplicitRoleRows)
+        if (name == r.element && applies(r.when, r.types, node))
+            return r.role;
+    return nullptr;
 }
 
 std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
@@ -559,11 +604,7 @@ std::string ariaValueFault(const AriaAttribute& a, std::string_view v)
 
 void ConformanceRules::foreignElement(const GumboNode& node, size_t at)
 {
-    const GumboElement& e = node.v.element;
-    const std::string name =
-        e.tag != GUMBO_TAG_UNKNOWN ? std::string(gumbo_normalized_tagname(e.tag))
-                                   : lowerAsciiCopy(std::string_view(e.original_tag.data, e.original_tag.length).substr(1));
-    aria(node, name.substr(0, name.find_first_of(" \t\n\f\r/>")), at);
+    aria(node, htmlElementName(node.v.element), at);
 }
 
 void ConformanceRules::aria(const GumboNode& node, const std::string& name, size_t at)
@@ -581,6 +622,8 @@ void ConformanceRules::aria(const GumboNode& node, const std::string& name, size
         return;  // most elements: nothing to look up
     const std::string role = roleValue ? checkRole(node, name, roleValue, at) : std::string();
     const char* effective = !role.empty() ? nullptr : implicitRoleOf(node);
+    if (effective && std::string_view(effective) == "presentation")
+        effective = nullptr;  // an image of alt="" given aria-* attributes is no longer presentational
     const std::string_view effectiveRole = !role.empty() ? std::string_view(role) : effective ? effective : "";
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* attr = static_cast<const GumboAttribute*>(e.attributes.data[i]);
@@ -661,24 +704,14 @@ void ConformanceRules::checkNativeConflicts(const GumboElement& e, const std::st
             add(at, HtmlRule::AriaNativeConflict, {name, attrName, inputTypeOf(e), {}});
 }
 
-// The element's own role given again. A header or footer is the page's banner or content
-// information only outside sections; a section is a region only with a name.
+// The element's own role given again (a header or footer is the page's banner or content
+// information only outside sections; a section is a region only with a name). Generic and
+// presentational roles given again say nothing wrong.
 void ConformanceRules::checkRedundantRole(const GumboNode& node, const std::string& name, const std::string& role,
                                           size_t at)
 {
-    const GumboElement& e = node.v.element;
     const char* own = implicitRoleOf(node);
-    bool redundant = own && role == own && role != "generic";
-    for (const NativeRole& n : NativeRoles)
-        if (!redundant && name == n.element && role == n.role) {
-            redundant = true;
-            if (role == "banner" || role == "contentinfo")
-                for (const GumboNode* p = node.parent; p && p->type == GUMBO_NODE_ELEMENT; p = p->parent)
-                    redundant = redundant && !SectioningOrMain.has(gumbo_normalized_tagname(p->v.element.tag));
-            if (role == "region")
-                redundant = ruleAttribute(e, "aria-label") || ruleAttribute(e, "aria-labelledby");
-        }
-    if (redundant)
+    if (own && role == own && role != "generic" && role != "presentation")
         add(at, QXEMessageIdRedundantRole,
             "The \"" + role + "\" role is unnecessary for element \"" + name + "\".");
 }
@@ -741,6 +774,11 @@ const char* implicitAriaRole(const GumboNode& node)
 std::span<const AllowedRoles> allowedRoleRows()
 {
     return AllowedRoleRows;
+}
+
+std::span<const ImplicitRoleRow> implicitRoleRows()
+{
+    return ImplicitRoleRows;
 }
 
 }  // namespace qxe

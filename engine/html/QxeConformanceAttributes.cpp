@@ -222,12 +222,16 @@ void Checker::attributes(const GumboElement& e, const std::string& name, const H
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
         const std::string_view attr = a->name;
         if (const char* advice = obsoleteAttributeAdvice(name, attr, a->value)) {
-            add(at, QXEMessageIdObsolete,
+            add(at, HtmlRule::Obsolete, {},
                 "The \"" + std::string(attr) + "\" attribute on the \"" + name + "\" element is obsolete. " + advice);
             continue;
         }
-        for (AttributeFinding& f : attributeConditions(e, name, attr, a->value))
-            add(at, f.id, std::move(f.text));
+        for (AttributeFinding& f : attributeConditions(e, name, attr, a->value)) {
+            if (f.rule != HtmlRule::Count)
+                add(at, f.rule, {}, f.text);
+            else
+                add(at, f.id, std::move(f.text));
+        }
         // a quote, "<" or "=" in the name is the parser's error, already said here
         if (judged && !globalAttribute(attr) && !row->attributes.has(attr) &&
             attr.find_first_of("\"'<=") == std::string_view::npos)
@@ -311,7 +315,7 @@ void Checker::checkSrcsetAndSizes(const ElementAt& x)
             "When the \"srcset\" attribute has any image candidate string with a width descriptor, the \"sizes\" "
             "attribute must also be specified.");
     if (sizes && !srcset)
-        add(x.at, QXEMessageIdContentModel,
+        add(x.at, HtmlRule::ContentModel, {},
             "The \"sizes\" attribute must only be specified if the \"srcset\" attribute is also specified.");
     if (sizes) {
         const char* loading = attribute(x.e, "loading");
@@ -337,7 +341,7 @@ void Checker::checkInputTypeAttributes(const ElementAt& x)
         const std::string attr = static_cast<const GumboAttribute*>(x.e.attributes.data[i])->name;
         const int number = names::attributeNumber(attr);
         if (typeDependentInputAttribute(number) && !type.takes.has(number))
-            add(x.at, QXEMessageIdContentModel,
+            add(x.at, HtmlRule::ContentModel, {},
                 "Attribute \"" + attr + "\" not allowed on element \"input\" of the type \"" + std::string(type.type) +
                     "\".");
     }
@@ -454,7 +458,7 @@ void Checker::checkSelectPlaceholder(const ElementAt& x)
     bool child = false;
     const GumboElement* first = firstOption(x.e, child);
     if (first && (!child || !optionValue(*first).empty()))
-        add(offsetOf(*first), QXEMessageIdContentModel,
+        add(offsetOf(*first), HtmlRule::ContentModel, {},
             "The first \"option\" element in a \"select\" element with a \"required\" attribute, and without a "
             "\"multiple\" attribute, and without a \"size\" attribute whose value is greater than \"1\", must have "
             "either an empty \"value\" attribute, or must have no text content.");
@@ -478,7 +482,7 @@ void Checker::checkOptionLabel(const ElementAt& x)
         elements = elements || c->type == GUMBO_NODE_ELEMENT;
     }
     if (!inDatalist && !text && !elements)
-        add(x.at, QXEMessageIdContentModel, "Element \"option\" without attribute \"label\" must not be empty.");
+        add(x.at, HtmlRule::ContentModel, {}, "Element \"option\" without attribute \"label\" must not be empty.");
 }
 
 // Without a datetime a time's text is its value.

@@ -92,7 +92,7 @@ void Checker::tableParts(const GumboElement& table)
             continue;
         const bool repeatable = part == 2 || part == 4;
         if ((part < stage || (part == stage && !repeatable)) && c->v.element.original_tag.data)
-            add(offsetOf(c->v.element), QXEMessageIdContentModel,
+            add(offsetOf(c->v.element), HtmlRule::ContentModel, {},
                 "Element \"" + std::string(gumbo_normalized_tagname(tag)) +
                     "\" not allowed as child of element \"table\" in this context.");
         stage = std::max(stage, part);
@@ -107,7 +107,7 @@ void Checker::definitionList(const GumboElement& dl)
     const GumboElement* lastTerm = nullptr;   // the last dt, and the last dd after it
     const GumboElement* lastValue = nullptr;
     auto notAllowed = [&](const GumboElement& c, const std::string& name, const char* inside) {
-        add(offsetOf(c), QXEMessageIdContentModel,
+        add(offsetOf(c), HtmlRule::ContentModel, {},
             "Element \"" + name + "\" not allowed as child of element \"" + inside + "\" in this context.");
     };
     for (unsigned i = 0; i < dl.children.length; ++i) {
@@ -145,12 +145,12 @@ void Checker::definitionList(const GumboElement& dl)
         }
         for (const char* missing : {dt ? nullptr : "dt", dd ? nullptr : "dd"})
             if (missing)
-                add(offsetOf(c->v.element), QXEMessageIdContentModel,
+                add(offsetOf(c->v.element), HtmlRule::ContentModel, {},
                     std::string("Element \"div\" is missing a required instance of child element \"") + missing + "\".");
     }
     if (lastTerm && !lastValue)   // said where the list ends, its end tag if it has one
         add(dl.original_end_tag.length > 0 ? size_t(dl.original_end_tag.data - text.data()) : offsetOf(*lastTerm),
-            QXEMessageIdContentModel, "Element \"dl\" is missing a required instance of child element \"dd\".");
+            HtmlRule::ContentModel, {}, "Element \"dl\" is missing a required instance of child element \"dd\".");
 }
 
 // Whether the rows are sorted by element and no row names a check an earlier row of its element
@@ -249,7 +249,7 @@ void Checker::runRules(std::span<const ElementRule> rules, Step step, const Elem
 
 void Checker::notAllowed(const ElementAt& x, const std::string& inside)
 {
-    add(x.at, QXEMessageIdContentModel,
+    add(x.at, HtmlRule::ContentModel, {},
         "Element \"" + x.name + "\" not allowed as child of element \"" + inside + "\" in this context.");
 }
 
@@ -265,7 +265,7 @@ void Checker::element(GumboNode* node, const std::string& name)
     const HtmlElement* row = htmlElement(name);
     if (!row || !(row->flags & KnownElement)) {
         if (const char* advice = obsoleteElementAdvice(name))
-            add(x.at, QXEMessageIdObsolete, "The \"" + name + "\" element is obsolete. " + advice);
+            add(x.at, HtmlRule::Obsolete, {}, "The \"" + name + "\" element is obsolete. " + advice);
         else if (!customElementName(name))
             add(x.at, QXEMessageIdUnknownElement, "<" + name + "> is not recognized!");
     }
@@ -363,7 +363,7 @@ void Checker::checkForbiddenDescendants(const ElementAt& x)
             continue;
         for (const auto& [open, count] : restrictingOpen)
             if (count > 0 && f.ancestors.has(open)) {
-                add(x.at, QXEMessageIdContentModel,
+                add(x.at, HtmlRule::ContentModel, {},
                     "The element \"" + x.name + "\" must not appear as a descendant of the \"" + open + "\" element.");
                 break;
             }
@@ -376,7 +376,7 @@ void Checker::checkLabelControls(const ElementAt& x)
     if (restrictingOpen["label"] > 0 && labelableElement(name) &&
         !(name == "input" && attribute(x.e, "type") && lowerAsciiCopy(trim(attribute(x.e, "type"))) == "hidden") &&
         ++labelControls > 1)
-        add(x.at, QXEMessageIdContentModel,
+        add(x.at, HtmlRule::ContentModel, {},
             "The \"label\" element may contain at most one \"button\", \"input\", \"meter\", \"output\", \"progress\", "
             "\"select\", or \"textarea\" descendant.");
 }
@@ -392,7 +392,7 @@ void Checker::checkRequiredChildren(const ElementAt& x)
         found = c->type == GUMBO_NODE_ELEMENT && !inForeign(c->v.element) && needed->has(nameOf(c->v.element));
     }
     if (!found)
-        add(x.at, QXEMessageIdContentModel,
+        add(x.at, HtmlRule::ContentModel, {},
             "Element \"" + x.name + "\" is missing a required instance of child element \"" +
                 std::string(needed->text()).substr(0, std::string_view(needed->text()).find(' ')) + "\".");
 }
@@ -405,7 +405,7 @@ void Checker::checkInteractiveDescendant(const ElementAt& x)
     for (size_t up = 1; const Open* a = ancestor(up); ++up)
         if (a->name == "a" || a->name == "button") {
             if (a->name != x.name)
-                add(x.at, QXEMessageIdContentModel,
+                add(x.at, HtmlRule::ContentModel, {},
                     "The element \"" + x.name + "\" must not appear as a descendant of the \"" + a->name + "\" element.");
             break;
         }
@@ -417,13 +417,13 @@ void Checker::checkArea(const ElementAt& x)
     for (size_t up = 1; const Open* a = ancestor(up); ++up)
         inMap = inMap || a->name == "map" || a->name == "template";
     if (!inMap)
-        add(x.at, QXEMessageIdContentModel, "The \"area\" element must have a \"map\" ancestor.");
+        add(x.at, HtmlRule::ContentModel, {}, "The \"area\" element must have a \"map\" ancestor.");
 }
 
 void Checker::checkBaseOnce(const ElementAt& x)
 {
     if (++bases > 1)
-        add(x.at, QXEMessageIdContentModel,
+        add(x.at, HtmlRule::ContentModel, {},
             "Element \"base\" not allowed as child of element \"head\" in this context: a document has one.");
 }
 
@@ -507,10 +507,10 @@ void Checker::checkLinkInBody(const ElementAt& x)
 void Checker::checkMain(const ElementAt& x)
 {
     if (!attribute(x.e, "hidden") && ++visibleMain > 1)
-        add(x.at, QXEMessageIdContentModel, "A document must not include more than one visible \"main\" element.");
+        add(x.at, HtmlRule::ContentModel, {}, "A document must not include more than one visible \"main\" element.");
     for (size_t up = 1; const Open* a = ancestor(up); ++up)
         if (a->flags & NoMainInside) {
-            add(x.at, QXEMessageIdContentModel,
+            add(x.at, HtmlRule::ContentModel, {},
                 "The \"main\" element must not appear as a descendant of the \"" + a->name + "\" element.");
             break;
         }
@@ -530,13 +530,13 @@ void Checker::checkMetaContent(const ElementAt& x)
     if ((attribute(e, "charset") ||
          (attribute(e, "http-equiv") && lowerAsciiCopy(attribute(e, "http-equiv")) == "content-type")) &&
         x.at + e.original_tag.length > 1024)
-        add(x.at, QXEMessageIdContentModel, "The character encoding was declared after the first 1024 bytes of the document.");
+        add(x.at, HtmlRule::ContentModel, {}, "The character encoding was declared after the first 1024 bytes of the document.");
 }
 
 void Checker::checkMetaCharsetOnce(const ElementAt& x)
 {
     if (attribute(x.e, "charset") && ++charsets > 1)
-        add(x.at, QXEMessageIdContentModel,
+        add(x.at, HtmlRule::ContentModel, {},
             "A document must not include more than one \"meta\" element with a \"charset\" attribute.");
 }
 
@@ -550,12 +550,12 @@ void Checker::checkPicture(const ElementAt& x)
             continue;
         const std::string child = nameOf(c->v.element);
         if (img && child != "script" && child != "template")
-            add(offsetOf(c->v.element), QXEMessageIdContentModel,
+            add(offsetOf(c->v.element), HtmlRule::ContentModel, {},
                 "Element \"" + child + "\" not allowed as child of element \"picture\" in this context.");
         img = img || child == "img";
     }
     if (!img)
-        add(x.at, QXEMessageIdContentModel, "Element \"picture\" is missing a required instance of child element \"img\".");
+        add(x.at, HtmlRule::ContentModel, {}, "Element \"picture\" is missing a required instance of child element \"img\".");
 }
 
 // A picture's source needs srcset, a media element's source src.
@@ -580,13 +580,13 @@ void Checker::checkTitleText(const ElementAt& x)
     for (unsigned i = 0; i < x.e.children.length; ++i)
         text = text || static_cast<const GumboNode*>(x.e.children.data[i])->type == GUMBO_NODE_TEXT;
     if (!text)
-        add(x.at, QXEMessageIdContentModel, "Element \"title\" must not be empty.");
+        add(x.at, HtmlRule::ContentModel, {}, "Element \"title\" must not be empty.");
 }
 
 void Checker::checkTitleOnce(const ElementAt& x)
 {
     if (x.parentName == "head" && ++titles > 1)
-        add(x.at, QXEMessageIdContentModel,
+        add(x.at, HtmlRule::ContentModel, {},
             "Element \"title\" not allowed as child of element \"head\" in this context: a document has one.");
 }
 

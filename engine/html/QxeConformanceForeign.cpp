@@ -6,6 +6,7 @@
 // its rows. Where a table here is in doubt it allows more, never less: markup a browser draws as
 // its author meant gets no error from a list left short.
 #include "QxeConformanceForeign.h"
+#include "QxeHtmlRules.h"
 
 #include "qxeapi.h"
 #include "QxeNameLists.h"
@@ -351,9 +352,9 @@ void checkForeignAttributes(const GumboElement& e, const ForeignElement& f, cons
     for (unsigned i = 0; i < e.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
         if (!allowedAttribute(space, f, *a))
-            out.push_back({at, QXEMessageIdContentModel,
+            out.push_back(htmlFinding(HtmlRule::ContentModel, at, {},
                            "Attribute \"" + std::string(a->name) + "\" not allowed on element \"" + written +
-                               "\" at this point."});
+                               "\" at this point."));
         else if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_XMLNS && std::string_view(a->name) == "xmlns") {
             const char* expected = space == GUMBO_NAMESPACE_SVG ? "http://www.w3.org/2000/svg"
                                                                 : "http://www.w3.org/1998/Math/MathML";
@@ -375,10 +376,10 @@ void checkForeignParent(const GumboNode& node, const ForeignElement& f, const st
         return;
     const std::string parent = writtenNameOf(node.parent->v.element);
     if (!parent.empty() && lookUp(space, parent) && !inWordList(f.parents, parent))
-        out.push_back({at, QXEMessageIdContentModel,
+        out.push_back(htmlFinding(HtmlRule::ContentModel, at, {},
                        "Element \"" + written + "\" not allowed as child of element \"" +
                            std::string(node.parent->v.element.original_tag.data + 1, parent.size()) +
-                           "\" in this context."});
+                           "\" in this context."));
 }
 
 // The content the element holds: text where it takes none, its children, their number.
@@ -396,8 +397,8 @@ void checkForeignContent(const GumboElement& e, const ForeignElement& f, const s
             size_t from = 0;
             while (from < t.size() && blank(t.substr(from, 1)))
                 ++from;
-            out.push_back({size_t(t.data() - text.data()) + from, QXEMessageIdContentModel,
-                           "Text not allowed in element \"" + written + "\" in this context."});
+            out.push_back(htmlFinding(HtmlRule::ContentModel, size_t(t.data() - text.data()) + from, {},
+                           "Text not allowed in element \"" + written + "\" in this context."));
             continue;
         }
         if (c->type != GUMBO_NODE_ELEMENT)
@@ -415,14 +416,14 @@ void checkForeignContent(const GumboElement& e, const ForeignElement& f, const s
         if (f.arity > 0 && elements > f.arity)
             fits = false;
         if (!fits && lookUp(space, child))
-            out.push_back({size_t(ce.original_tag.data - text.data()), QXEMessageIdContentModel,
+            out.push_back(htmlFinding(HtmlRule::ContentModel, size_t(ce.original_tag.data - text.data()), {},
                            "Element \"" + std::string(ce.original_tag.data + 1, child.size()) +
-                               "\" not allowed as child of element \"" + written + "\" in this context."});
+                               "\" not allowed as child of element \"" + written + "\" in this context."));
     }
     if (f.arity > 0 && elements < f.arity)
-        out.push_back({at, QXEMessageIdContentModel,
+        out.push_back(htmlFinding(HtmlRule::ContentModel, at, {},
                        "Element \"" + written + "\" is missing a required child element (it takes exactly " +
-                           std::to_string(f.arity) + ")."});
+                           std::to_string(f.arity) + ")."));
 }
 
 }  // namespace
@@ -439,9 +440,9 @@ void checkForeignElement(const GumboNode& node, std::string_view text, size_t at
     if (!f) {
         if (space == GUMBO_NAMESPACE_MATHML && index().mathContent.count(name))
             return;
-        out.push_back({at, QXEMessageIdContentModel,
+        out.push_back(htmlFinding(HtmlRule::ContentModel, at, {},
                        "The \"" + written + "\" element is a completely-unknown element that is not allowed anywhere in any " +
-                           language(space) + " content."});
+                           language(space) + " content."));
         return;
     }
     checkForeignAttributes(e, *f, written, at, out);

@@ -462,7 +462,7 @@ void ConformanceRules::meta(const GumboElement& e, size_t at)
         for (const MetaKind& k : MetaKinds)
             if (attr == k.attribute) {
                 if (kind)
-                    add(at, QXEMessageIdContentModel,
+                    add(at, HtmlRule::ContentModel, {},
                         "Attribute \"" + std::string(attr) + "\" not allowed on element \"meta\" at this point: it "
                         "already has \"" + kind->attribute + "\".");
                 else
@@ -481,14 +481,14 @@ void ConformanceRules::meta(const GumboElement& e, size_t at)
     }
     const std::string_view kindName = kind->attribute;
     if (!kind->content && content)
-        add(at, QXEMessageIdContentModel, "Attribute \"content\" not allowed on element \"meta\" with \"charset\".");
+        add(at, HtmlRule::ContentModel, {}, "Attribute \"content\" not allowed on element \"meta\" with \"charset\".");
     if (kindName == "itemprop" && !content)
         add(at, HtmlRule::AttributeMissing, {"meta", "content", {}, {}}, ".");
     if (kindName == "charset" && charsetMeta == std::string_view::npos)
         charsetMeta = at;
     const char* name = ruleAttribute(e, "name");
     if (ruleAttribute(e, "media") && !(kindName == "name" && lowerAsciiCopy(trim(name)) == "theme-color"))
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "A \"meta\" element with a \"media\" attribute must have a \"name\" attribute whose value is "
             "\"theme-color\".");
     if (kindName == "name")
@@ -507,7 +507,7 @@ void ConformanceRules::metaName(const char* name, const char* content, size_t at
         if (lower != n.name)
             continue;
         if (n.once && !onceNames.insert(lower).second)
-            add(at, QXEMessageIdContentModel,
+            add(at, HtmlRule::ContentModel, {},
                 "A document must not include more than one \"meta\" element with its \"name\" attribute set to "
                 "the value \"" + lower + "\".");
         if (n.values && content && !inWordList(n.values, lowerAsciiCopy(trim(content))))
@@ -566,7 +566,7 @@ void ConformanceRules::link(const GumboElement& e, size_t at)
     };
     for (const LinkNeeds& n : LinkAttributeNeeds)
         if (ruleAttribute(e, n.attribute) && !hasRel(n.rel))
-            add(at, QXEMessageIdContentModel,
+            add(at, HtmlRule::ContentModel, {},
                 "A \"link\" element with " + std::string(std::string_view("aeiou").find(n.attribute[0]) != std::string_view::npos ? "an" : "a") +
                     " \"" + n.attribute + "\" attribute must have a \"rel\" attribute that contains one of: " + n.rel + ".");
     const char* as = ruleAttribute(e, "as");
@@ -578,10 +578,10 @@ void ConformanceRules::link(const GumboElement& e, size_t at)
             badValueText(as, "as", "link",
                          "A module preload's destination is one of: " + std::string(ModuleDestinations) + "."));
     if (ruleAttribute(e, "imagesrcset") && hasRel("preload") && !(as && std::string_view(as) == "image"))
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "A \"link\" element with an \"imagesrcset\" attribute must have an \"as\" attribute with value \"image\".");
     if (ruleAttribute(e, "imagesizes") && !ruleAttribute(e, "imagesrcset"))
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "The \"imagesizes\" attribute must only be specified if the \"imagesrcset\" attribute is also specified.");
 }
 
@@ -615,18 +615,18 @@ void ConformanceRules::script(const GumboElement& e, size_t at)
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const std::string_view attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
             if (r.attributes.has(attr))
-                add(at, QXEMessageIdContentModel,
+                add(at, HtmlRule::ContentModel, {},
                     std::string(r.what) + " must not have " + (std::string_view("aeiou").find(attr[0]) != std::string_view::npos ? "an" : "a") +
                         " \"" + std::string(attr) + "\" attribute.");
         }
     }
     if (kind == ScriptKind::Module && ruleAttribute(e, "nomodule"))
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "A \"script\" element with a \"nomodule\" attribute must not have a \"type\" attribute with the value "
             "\"module\".");
     if (const char* charset = ruleAttribute(e, "charset")) {
         if (!external)
-            add(at, QXEMessageIdContentModel,
+            add(at, HtmlRule::ContentModel, {},
                 "Element \"script\" must not have attribute \"charset\" unless attribute \"src\" is also specified.");
         else if (lowerAsciiCopy(trim(charset)) != "utf-8")
             add(at, QXEMessageIdBadAttributeValue,
@@ -643,18 +643,18 @@ void ConformanceRules::script(const GumboElement& e, size_t at)
     } else if (external && (kind == ScriptKind::Classic || kind == ScriptKind::Module))
         fault = scriptDocumentationFault(body);
     if (!fault.empty())
-        add(at, QXEMessageIdContentModel, "The text content of element \"script\" was not in the required format: " + fault);
+        add(at, HtmlRule::ContentModel, {}, "The text content of element \"script\" was not in the required format: " + fault);
 }
 
 void ConformanceRules::finish()
 {
     for (size_t i = 0; i < contentTypeMetas.size(); ++i) {
         if (i > 0)
-            add(contentTypeMetas[i], QXEMessageIdContentModel,
+            add(contentTypeMetas[i], HtmlRule::ContentModel, {},
                 "A document must not include more than one \"meta\" element with a \"http-equiv\" attribute whose "
                 "value is \"content-type\".");
         if (charsetMeta != std::string_view::npos)
-            add(contentTypeMetas[i], QXEMessageIdContentModel,
+            add(contentTypeMetas[i], HtmlRule::ContentModel, {},
                 "A document must not include both a \"meta\" element with an \"http-equiv\" attribute whose value is "
                 "\"content-type\", and a \"meta\" element with a \"charset\" attribute.");
     }

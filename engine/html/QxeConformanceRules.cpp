@@ -148,7 +148,7 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
     if (e.tag == GUMBO_TAG_BASE) {
         // Its required href or target is the attribute table's.
         if (ruleAttribute(e, "href") && urlBeforeBase)
-            add(at, QXEMessageIdContentModel,
+            add(at, HtmlRule::ContentModel, {},
                 "The \"base\" element must come before any element with an attribute whose value is a URL (a "
                 "\"link\" or a \"script\" with \"src\").");
     } else if (!urlBeforeBase) {
@@ -165,7 +165,7 @@ void ConformanceRules::element(const GumboNode& node, const std::string& name, s
         if (!inHead && !ruleAttribute(e, "itemprop"))
             for (const char* attr : {"name", "http-equiv", "charset"})
                 if (ruleAttribute(e, attr)) {
-                    add(at, QXEMessageIdContentModel,
+                    add(at, HtmlRule::ContentModel, {},
                         "Attribute \"" + std::string(attr) + "\" not allowed on element \"meta\" at this point: "
                         "outside the \"head\" a \"meta\" element has an \"itemprop\" attribute.");
                     break;
@@ -191,7 +191,7 @@ void ConformanceRules::afterOwnRules(const GumboNode& node, const std::string& n
 void ConformanceRules::checkDialogTabindex(const GumboNode& node, const std::string&, size_t at)
 {
     if (ruleAttribute(node.v.element, "tabindex"))
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "The \"tabindex\" attribute must not be specified on \"dialog\" elements. Remove it: a dialog "
             "moves focus into itself when it opens.");
 }
@@ -213,7 +213,7 @@ void ConformanceRules::checkIsmapInLink(const GumboNode& node, const std::string
     for (const GumboNode* p = linksWithHref + templates > 0 ? node.parent : nullptr; p && p->type != GUMBO_NODE_DOCUMENT && !link; p = p->parent)
         link = p->type == GUMBO_NODE_TEMPLATE || (p->v.element.tag == GUMBO_TAG_A && ruleAttribute(p->v.element, "href"));
     if (!link)
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "The \"img\" element with the \"ismap\" attribute set must have an \"a\" ancestor with the "
             "\"href\" attribute.");
 }
@@ -232,7 +232,7 @@ void ConformanceRules::checkDefaultTracks(const GumboNode& node, const std::stri
         for (size_t g = 0; g < std::size(DefaultTrackGroups); ++g)
             if (inWordList(DefaultTrackGroups[g].kinds, kind) && std::exchange(seen[g], true))
                 add(c->v.element.original_tag.data ? size_t(c->v.element.original_tag.data - text.data()) : at,
-                    QXEMessageIdContentModel,
+                    HtmlRule::ContentModel, {},
                     "The \"default\" attribute must not occur on more than one \"track\" element of the same kind "
                     "within the same \"audio\" or \"video\" element.");
     }
@@ -292,7 +292,7 @@ void ConformanceRules::checkAreaShape(const GumboNode& node, const std::string&,
     if (shape == std::end(AreaShapes))
         add(at, QXEMessageIdBadAttributeValue, badValueText(shapeValue, "shape", "area", ""));
     else if (shape->count == 0 && coords)
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "Attribute \"coords\" not allowed on element \"area\" whose shape is \"default\".");
     else if (shape->count > 0 && !coords && shapeValue && ruleAttribute(e, "href"))
         add(at, HtmlRule::AttributeMissing, {"area", "coords", {}, {}}, ".");
@@ -318,7 +318,7 @@ void ConformanceRules::checkSubmitOnlyAttributes(const GumboNode& node, const st
         for (unsigned i = 0; i < e.attributes.length; ++i)
             if (const char* attr = static_cast<const GumboAttribute*>(e.attributes.data[i])->name;
                 SubmitOnly.has(attr))
-                add(at, QXEMessageIdContentModel,
+                add(at, HtmlRule::ContentModel, {},
                     "Attribute \"" + std::string(attr) + "\" not allowed on element \"button\" of the type \"" + t +
                         "\": only a submit button submits a form.");
 }
@@ -339,7 +339,7 @@ void ConformanceRules::checkOneSelectedOption(const GumboNode& node, const std::
             const auto* o = options ? static_cast<const GumboNode*>(options->data[k]) : c;
             if (o->type == GUMBO_NODE_ELEMENT && o->v.element.tag == GUMBO_TAG_OPTION &&
                 ruleAttribute(o->v.element, "selected") && ++selected == 2 && o->v.element.original_tag.data)
-                add(size_t(o->v.element.original_tag.data - text.data()), QXEMessageIdContentModel,
+                add(size_t(o->v.element.original_tag.data - text.data()), HtmlRule::ContentModel, {},
                     "The \"select\" element cannot have more than one selected \"option\" descendant unless the "
                     "\"multiple\" attribute is specified.");
         }
@@ -397,7 +397,7 @@ void ConformanceRules::checkControlInLabelFor(const GumboNode& node, const std::
             const char* target = ruleAttribute(p->v.element, "for");
             const char* id = ruleAttribute(e, "id");
             if (target && !(id && std::string_view(id) == target))
-                add(at, QXEMessageIdContentModel,
+                add(at, HtmlRule::ContentModel, {},
                     "Any \"" + name + "\" descendant of a \"label\" element with a \"for\" attribute must have an ID "
                     "value that matches that \"for\" attribute.");
             break;
@@ -442,11 +442,11 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
     const bool scope = ruleAttribute(e, "itemscope") != nullptr;
     const char* type = ruleAttribute(e, "itemtype");
     if (type && !scope)
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "The \"itemtype\" attribute must not be specified on elements that do not have an \"itemscope\" attribute "
             "specified.");
     if (ruleAttribute(e, "itemid") && !(scope && type))
-        add(at, QXEMessageIdContentModel,
+        add(at, HtmlRule::ContentModel, {},
             "The \"itemid\" attribute must not be specified on elements that do not have both an \"itemscope\" "
             "attribute and an \"itemtype\" attribute specified.");
     if (type)
@@ -457,7 +457,7 @@ void ConformanceRules::microdata(const GumboNode& node, const std::string& name,
         });
     if (const char* refs = ruleAttribute(e, "itemref")) {
         if (!scope)
-            add(at, QXEMessageIdContentModel,
+            add(at, HtmlRule::ContentModel, {},
                 "The \"itemref\" attribute must not be specified on elements that do not have an \"itemscope\" "
                 "attribute specified.");
         eachHtmlToken(refs, [&](std::string_view t) {
@@ -504,7 +504,7 @@ void ConformanceRules::finishCrossElement()
             if (const char* id = ruleAttribute(p->v.element, "id"))
                 referenced = itemrefIds.count(id) > 0;
         if (!referenced)
-            add(at, QXEMessageIdContentModel,
+            add(at, HtmlRule::ContentModel, {},
                 "The \"itemprop\" attribute was specified, but the element is not a property of any item.");
     }
 }

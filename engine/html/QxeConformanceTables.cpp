@@ -3,6 +3,7 @@
 // that grid finds: a column or a row in which no cell begins, a cell spanning past its row group,
 // two cells in one slot. Each error at the element that made the column, the row or the cell.
 #include "QxeConformanceRules.h"
+#include "QxeHtmlRules.h"
 
 #include "qxeapi.h"
 #include "QxeText.h"
@@ -53,7 +54,7 @@ private:
     }
     void add(const GumboElement& at, std::string message)
     {
-        out.push_back({offsetOf(at), QXEMessageIdContentModel, std::move(message)});
+        out.push_back(htmlFinding(HtmlRule::ContentModel, offsetOf(at), {}, std::move(message)));
     }
     void widen(size_t to, const GumboElement* maker)
     {

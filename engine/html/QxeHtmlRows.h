@@ -22,7 +22,7 @@ struct ObsoleteAttribute {
     const char* conforming = nullptr;   // the one value that is obsolete but conforming (ASCII case ignored)
 };
 
-// When a row of the allowed roles applies.
+// When a row of the allowed roles or of the implicit roles applies.
 enum class When {
     Always,
     WithHref,       // a, area
@@ -33,6 +33,10 @@ enum class When {
     InputType,      // input of one of `types` (lower case; "text" for none or an unknown one)
     SingleSelect,   // select without multiple and with no size above 1
     MultiSelect,
+    ListedInput,    // input of one of `types` with a list of suggestions (list attribute)
+    InGrid,         // a cell of a table exposed as a grid or treegrid
+    Landmark,       // header, footer: not inside article, aside, main, nav or section
+    Named,          // given a name by aria-label or aria-labelledby
 };
 // The roles an element may take: the first row of its tag that applies decides ("": none at
 // all; "*": any). An element with no row that applies takes any role.
@@ -49,5 +53,15 @@ std::span<const IdReference> idReferenceRows();
 std::span<const ObsoleteElement> obsoleteElementRows();
 std::span<const ObsoleteAttribute> obsoleteAttributeRows();
 std::span<const AllowedRoles> allowedRoleRows();
+
+// The role an element has of itself, as ARIA in HTML gives it: the first row of its element that
+// applies decides; an element with no row that applies has none the checks use.
+struct ImplicitRoleRow {
+    const char* element;
+    When when;
+    names::InputTypeSet types;
+    const char* role;
+};
+std::span<const ImplicitRoleRow> implicitRoleRows();
 
 }  // namespace qxe

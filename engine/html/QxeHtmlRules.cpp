@@ -49,6 +49,10 @@ constexpr HtmlRuleRow Rows[] = {
      "Bad value \"{value}\" for attribute \"pattern\" on element \"{element}\": not a regular expression in the \"v\" mode browsers compile it in; at character {why}"},
     {AttributeMissing, QXEMessageIdMissingAttribute, "html.attr.missing-required",
      "Element \"{element}\" is missing required attribute \"{attribute}\"{why}"},
+    // What an element, text or attribute may stand where it stands, and the obsolete features: the
+    // check words the fault, as the standard's many content models each need their own sentence.
+    {ContentModel, QXEMessageIdContentModel, "html.content-model", "{why}"},
+    {Obsolete, QXEMessageIdObsolete, "html.obsolete", "{why}"},
 };
 
 static_assert(std::size(Rows) == size_t(HtmlRule::Count), "a row for each rule");

@@ -29,7 +29,9 @@ enum class HtmlRule : uint8_t {
     AutocompleteContext,
     PatternInvalid,
     AttributeMissing,
-    Count
+    ContentModel,
+    Obsolete,
+    Count  // also: no row (a finding its check words alone)
 };
 
 // A template names the finding's fields: {element}, {attribute}, {value} (on one line), {role}, and

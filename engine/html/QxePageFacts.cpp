@@ -1,8 +1,9 @@
 // What a page says of itself, from the tree browsers build.
 #include "QxePageFacts.h"
 
-#include "QxeCssLinks.h"
-#include "QxeEngine.h"
+#include "QxeCssReferences.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 #include "QxeText.h"
 #include "QxeTreeCheck.h"
 #include "qxeapi.h"

@@ -195,6 +195,7 @@ std::string tokenizerError(const GumboErrorRecord& e, size_t at, std::string_vie
 struct Said {
     int32_t id = QXEMessageIdParseError;
     std::string text;
+    HtmlRule rule = HtmlRule::Count;  // the row that gives its rule and id, if any
 };
 
 bool openIn(const GumboParserErrorRecord& p, GumboTag tag)
@@ -250,7 +251,8 @@ std::string checkSelectContents(const std::string& name, GumboTag tag)
 Said startTagError(const GumboParserErrorRecord& p, const std::string& name)
 {
     if (p.inputTag == GUMBO_TAG_ISINDEX)  // the parser makes a form of it; it is an obsolete element
-        return {QXEMessageIdObsolete, std::string("The \"isindex\" element is obsolete. ") + obsoleteElementAdvice("isindex")};
+        return {QXEMessageIdObsolete, std::string("The \"isindex\" element is obsolete. ") + obsoleteElementAdvice("isindex"),
+                HtmlRule::Obsolete};
     std::string m;
     if (p.inputTag == GUMBO_TAG_HTML || p.inputTag == GUMBO_TAG_BODY || p.inputTag == GUMBO_TAG_HEAD ||
         p.inputTag == GUMBO_TAG_FRAMESET)
@@ -330,7 +332,9 @@ void Checker::parseErrors(const GumboOutput& output)
                 said.text = otherTokenError(p);
             }
         }
-        if (!said.text.empty())
+        if (said.rule != HtmlRule::Count)
+            add(at, said.rule, {}, said.text);
+        else if (!said.text.empty())
             add(at, said.id, std::move(said.text));
     }
 }

@@ -173,23 +173,23 @@ void scriptDocumentMessages(const Settings& s, const JobData& job, const Source&
     appendScriptMessages(filter, js::checkScript(text, options), out);
 }
 
-void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out)
+void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, const std::vector<PageScript>& scripts, std::vector<Message>& out)
 {
-    if (tree.scripts.empty())
+    if (scripts.empty())
         return;
     ScriptFilter filter{s, mode, std::max<int64_t>(0, s.integer(QXEConfigIntMaxErrors, DefaultMaxErrors))};
     js::JsOptions groups;
     setLintGroups(s, groups);
     PageNames names;
-    if ((groups.lint || groups.jshint || groups.jslint) && tree.scripts.size() > 1)
-        collectPageNames(src, tree.scripts, names);
+    if ((groups.lint || groups.jshint || groups.jslint) && scripts.size() > 1)
+        collectPageNames(src, scripts, names);
     js::JsPageNames before;  // what the classic scripts so far declare
     before.usedElsewhere = names.all.usedElsewhere;
     before.unknownUses = names.all.unknownUses;
     // The scripts come in the order of the page.
     SourcePlaces places(src);
-    for (size_t i = 0; i < tree.scripts.size(); ++i) {
-        const PageScript& script = tree.scripts[i];
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const PageScript& script = scripts[i];
         if (!names.declared.empty() && (script.kind == PageScript::Classic || script.kind == PageScript::Source)) {
             before.declared.insert(names.declared[i].begin(), names.declared[i].end());
             before.unknownDeclared = before.unknownDeclared || names.unread[i];

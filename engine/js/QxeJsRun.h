@@ -11,9 +11,10 @@
 // disabled ids and texts and type overrides count as for other messages.
 #pragma once
 
-#include "QxeConformance.h"
-#include "QxeEngine.h"
 #include "QxeJs.h"
+#include "QxeJsPageScripts.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <string>
 #include <vector>
@@ -27,6 +28,6 @@ void setLintGroups(const Settings& s, js::JsOptions& options);
 // script when named .cjs.
 void scriptDocumentMessages(const Settings& s, const JobData& job, const Source& src, std::vector<Message>& out);
 // The messages of a page's scripts, at their places in the page.
-void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out);
+void pageScriptMessages(const Settings& s, int32_t mode, const Source& src, const std::vector<PageScript>& scripts, std::vector<Message>& out);
 
 }  // namespace qxe

@@ -3,14 +3,20 @@
 // over the tree gumbo built from `text`.
 #pragma once
 
-#include "QxeConformance.h"
-
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 struct GumboInternalNode;
 
 namespace qxe {
+
+// A JSON block of the page: a script element whose type is JSON, an import map or speculation
+// rules; its text as written and the byte offset where it begins in the text parsed.
+struct PageJsonBlock {
+    size_t offset;
+    std::string text;
+};
 
 // Whether a script's type attribute (null: none) makes its text JSON.
 bool jsonScriptType(const char* type);

@@ -90,14 +90,14 @@ void jsonDocumentMessages(const Settings& s, const JobData& job, int32_t type, c
     filter.append(json::checkJson(raw ? std::string_view(bytes) : std::string_view(src.utf8), {}, options(s, raw, lines)), out);
 }
 
-void pageJsonMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out)
+void pageJsonMessages(const Settings& s, int32_t mode, const Source& src, const std::vector<PageJsonBlock>& jsonBlocks, std::vector<Message>& out)
 {
-    if (tree.jsonBlocks.empty())
+    if (jsonBlocks.empty())
         return;
     JsonFilter filter{s, mode, errorLimit(s), u"In element \"script\": "};
     // The blocks come in the order of the page.
     SourcePlaces places(src);
-    for (const PageJsonBlock& block : tree.jsonBlocks) {
+    for (const PageJsonBlock& block : jsonBlocks) {
         int64_t line = 0;
         int32_t character = 0;
         if (!places.place(block.offset, line, character))

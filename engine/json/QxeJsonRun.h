@@ -7,8 +7,9 @@
 // messages.
 #pragma once
 
-#include "QxeConformance.h"
-#include "QxeEngine.h"
+#include "QxeJsonPageBlocks.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <vector>
 
@@ -18,6 +19,6 @@ bool isJsonJob(int32_t type);
 // The messages of a JSON job's text: the file's bytes as they are, or the job's lines.
 void jsonDocumentMessages(const Settings& s, const JobData& job, int32_t type, const Source& src, std::vector<Message>& out);
 // The messages of a page's JSON blocks, at their places in the page.
-void pageJsonMessages(const Settings& s, int32_t mode, const Source& src, const Conformance& tree, std::vector<Message>& out);
+void pageJsonMessages(const Settings& s, int32_t mode, const Source& src, const std::vector<PageJsonBlock>& jsonBlocks, std::vector<Message>& out);
 
 }  // namespace qxe

@@ -1,4 +1,5 @@
-// The references of a style sheet: url() values and @import rules, as a browser fetches them.
+// The result variables of a style sheet's references (url() values and @import rules, read by
+// css/QxeCssReferences.h), as a browser fetches them.
 #pragma once
 
 #include <cstdint>
@@ -6,25 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "QxeObjects.h"
+#include "QxeCssReferences.h"
+#include "QxeRecords.h"
 
 namespace qxe {
-
-struct CssReference {
-    std::u16string url;    // unescaped, white space trimmed
-    size_t offset = 0;     // where the reference starts in the sheet
-    bool import = false;   // an @import rule: a style sheet
-};
-
-// Every reference of the sheet in order; comments are skipped, and an empty url() or a data: one
-// names nothing to fetch.
-std::vector<CssReference> cssReferences(std::u16string_view css);
 
 // The result variables of a style sheet's links ("links", "linkstypes", "links_line", "links_char",
 // "links_flags", "links_expmediatype"), as a page's are: an @import is a style sheet.
 std::vector<Variable> cssLinkVariables(std::u16string_view css);
-
-// The line (1-based) of offset in text, counting from firstLine.
-int64_t lineAt(std::u16string_view text, size_t offset, int64_t firstLine);
 
 }  // namespace qxe

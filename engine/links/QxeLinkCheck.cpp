@@ -13,8 +13,7 @@
 // so that they never come back with, nor hold up, another page's links.
 #include "QxeLinkCheck.h"
 #include "QxeAnchors.h"
-#include "QxeProfiles.h"
-#include "QxeEngine.h"
+#include "QxeGlobals.h"
 #include "QxeText.h"
 
 #include <sys/socket.h>

@@ -2,7 +2,7 @@
 // address, or the host of a DNS check), and the pool of threads that checks them.
 #pragma once
 
-#include "QxeObjects.h"
+#include "QxeRecords.h"
 #include "qxeapi.h"
 
 #include <atomic>
@@ -69,6 +69,11 @@ struct LinkSettings {
     int32_t connectionsTo(const std::u16string& hostKey) const;
 };
 LinkSettings linkSettingsOf(const Settings& s);
+
+// The link checker's configuration file (seeded from the shipped one when asked for).
+std::string linkCheckerFile(bool seed);
+// Address beginnings the link checker skips, from that file (or the file named by the settings).
+std::vector<std::u16string> linkCheckerSkips(const Settings& s);
 
 // The lines of QXEConfigTextLinkHostConnections ("<host>[:<port>] <connections>", one a line; blank
 // lines are skipped) by host in lower case; nothing, with the line at fault in problem, when a line

@@ -2,9 +2,9 @@
 // redirects followed hop by hop so that each hop gets its own cookies and credentials stay with
 // their origin), file: links on disk, and host look-ups for DNS checks.
 #include "QxeAnchors.h"
-#include "QxeEngine.h"
 #include "QxeFiles.h"
 #include "QxeLinkCheck.h"
+#include "QxeLinks.h"
 #include "QxeText.h"
 
 #include <curl/curl.h>

@@ -1,4 +1,4 @@
-// Addresses (making links absolute), media-type tests, the cookie store and small name tables.
+// Addresses (making links absolute), media-type tests, the cookie store and the names of elements.
 //
 // The cookie store follows RFC 6265: a Domain attribute must domain-match the host and must not be
 // a public suffix (the system's public suffix list, through libpsl loaded on first use; without it
@@ -6,8 +6,7 @@
 // attribute names anything but that address is refused. At most
 // CookiesPerDomain cookies per domain and CookiesInAll in all are kept, the least recently set going
 // first, so that a hostile site can neither fill memory nor make each request slow.
-#include "QxeA11yColours.h"
-#include "QxeEngine.h"
+#include "QxeLinks.h"
 #include "QxeHtmlElements.h"
 #include "QxeNameLists.h"
 
@@ -531,15 +530,6 @@ std::u16string cookiesFor(std::u16string_view url)
     for (auto place : gone)
         jar.erase(place);
     return out;
-}
-
-// The editor's colour under the caret: CSS's named colours, from the one table of them.
-const char16_t* colourValue(std::u16string_view name)
-{
-    if (name.empty() || name.size() > 40 || std::any_of(name.begin(), name.end(), [](char16_t c) { return c > 0x7F; }))
-        return nullptr;
-    const std::optional<Colour> colour = namedColour(lowerAsciiCopy(toUtf8(name)));
-    return colour ? giveText(fromUtf8(colourText(*colour))) : nullptr;
 }
 
 namespace {

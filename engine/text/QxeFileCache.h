@@ -5,6 +5,7 @@
 #include "QxeFiles.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,13 @@ namespace qxe {
 
 // Whether a file read at that identity may be kept: one changed in the last seconds may change
 // again within the same tick of the file system's clock, which its identity would not show.
-bool settledFile(const FileIdentity& identity);
+inline bool settledFile(const FileIdentity& identity)
+{
+    constexpr int64_t SettledSeconds = 2;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return identity.known && int64_t(now.tv_sec) - identity.modifiedSeconds >= SettledSeconds;
+}
 
 template <typename T>
 class FileProducts {

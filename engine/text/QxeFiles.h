@@ -1,7 +1,7 @@
 // Files of the engine: reading documents, writing reports and the configuration files.
 #pragma once
 
-#include "QxeObjects.h"
+#include "QxeRecords.h"
 #include "QxeSettingsText.h"
 
 #include <cstdint>

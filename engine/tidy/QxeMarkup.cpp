@@ -1,6 +1,8 @@
 // Tools that work on the markup as written (case of tags, stripping, quoting, mapping links), the
 // start- and end-tag counts, and the spelling check of a document's text.
-#include "QxeEngine.h"
+#include "QxeMarkup.h"
+#include "QxeGlobals.h"
+#include "QxeLinks.h"
 
 #include "QxeNameLists.h"
 #include "QxeText.h"

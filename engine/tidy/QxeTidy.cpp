@@ -1,5 +1,5 @@
 // HTML and XHTML checks and the HTML Tidy tool, both through libtidy.
-#include "QxeEngine.h"
+#include "QxeTidy.h"
 
 #include "QxeA11y.h"
 #include "QxeGroups.h"
@@ -347,7 +347,13 @@ private:
     static Conformance check(const Source& src, bool judged, bool accessibility, const GroupSwitches* groups)
     {
         const std::string uncrowded = withCrowdedAttributesBlankedInPlace(src.utf8, findCrowdedTags(src.utf8));
-        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, accessibility, groups, judged);
+        const BuiltTreeCheck above = [accessibility, groups](const GumboNode& document, std::string_view text, Conformance& c) {
+            if (accessibility)
+                checkAccessibility(document, text, c.findings, groups ? std::string_view(groups->address) : std::string_view());
+            if (groups && groups->any())
+                checkGroups(document, text, c.styles, *groups, c.findings);
+        };
+        return checkConformance(uncrowded.empty() ? src.utf8 : uncrowded, MaxNesting, above, judged);
     }
 
     GroupSwitches groups_;  // before the work that reads it
@@ -423,9 +429,9 @@ void checkMessages(const Settings& s, int32_t mode, const Source& src, BuiltTree
         tagSyntaxMessages(s, mode, src, extras);
         if (tree) {
             treeMessages(s, mode, src, *tree, extras);
-            pageStyleMessages(s, mode, src, *tree, extras);
-            pageJsonMessages(s, mode, src, *tree, extras);
-            pageScriptMessages(s, mode, src, *tree, extras);
+            pageStyleMessages(s, mode, src, tree->styles, extras);
+            pageJsonMessages(s, mode, src, tree->jsonBlocks, extras);
+            pageScriptMessages(s, mode, src, tree->scripts, extras);
             headingMessages(s, mode, src, tree->facts, extras);
         }
     }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "QxeConformance.h"
-#include "QxeEngine.h"
+#include "QxeOwnMessages.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <cstdint>
 #include <string>
@@ -10,18 +12,13 @@
 
 namespace qxe::tidyrun {
 
+using qxe::addOwnMessage;
+using qxe::ownRule;
+
 // The message refusing a document nested deeper than libtidy can take, at the start tag (byte
 // offset `at`) that nests too deep (npos: where libtidy was stopped is not known).
 Message tooDeepMessage(const Source& src, size_t at);
 std::u16string tooDeepForTidy();
-
-// One of the engine's own findings as a message: an error (or `type`, when given) unless a message
-// option retypes it, left out when disabled or when the mode drops its type.
-void addOwnMessage(const Settings& s, int32_t mode, int32_t id, int64_t line, int32_t character, int32_t span,
-                   std::u16string text, std::vector<Message>& out, int32_t type = 0);
-
-// The rule id of the engine's own message id `id` (its findings may name a finer one).
-const char* ownRule(int32_t id);
 
 // One fault, one message: an accessibility message and a markup message at one place whose rules
 // name the same fault become the markup message carrying the accessibility reference, its flag

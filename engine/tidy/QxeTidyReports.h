@@ -5,7 +5,8 @@
 
 #include "QxeConformance.h"
 #include "QxeCrowdedTags.h"
-#include "QxeEngine.h"
+#include "QxeRecords.h"
+#include "QxeSourceText.h"
 
 #include <tidy/tidy.h>
 

@@ -27,7 +27,7 @@ namespace qxe {
 namespace {
 
 // libtidy 5.6 needs up to about 115 bytes of stack per level of nesting to parse, clean and print
-// a document, 180 with the accessibility checks (tests/engine/bench_nesting.cpp measures nested
+// a document, 180 with the accessibility checks (tests/engine/tidy/bench_nesting.cpp measures nested
 // lists, tables, block, inline and foreign elements). Elements libtidy adds of its own (rows,
 // lists, list items, definition lists) are counted by the scanner; the heaviest random mixes
 // measured come to about 350 bytes per level it counts. 512 bytes per level, four times over,

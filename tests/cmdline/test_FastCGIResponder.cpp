@@ -50,6 +50,8 @@ const std::string NeitherError =
     std::to_string(KyErr::FastCGINoInput)
     + ": FastCGI mode requests require the COMMANDLINEARGS param or document data from STDIN, but neither was "
       "supplied\n";
+// Room for more than any reply a test here gets.
+constexpr size_t ReplyRoom = 16u << 20;
 const std::string OptionsDialogFailed = "QXEOpenValidatorOptions() failed\n";
 const std::string Refused =
     "COMMANDLINEARGS refused: in FastCGI mode only the options -R, -V, -X, -mode, -format and -groups are accepted\n";
@@ -164,8 +166,13 @@ protected:
         int fds[2];
         EXPECT_TRUE(KySocket::makePair(fds));
         const int client = fds[0], server = fds[1];
+        // The client's threads must not allocate or end while the responder may fork a worker: the
+        // address sanitizer's allocator (clang 14) is not locked across fork, so a worker forked
+        // while another thread held it would wait on that lock for ever. The reply goes into room
+        // made beforehand, and the writer ends after the responder.
         std::string received;
-        std::atomic<bool> closed{false};
+        received.reserve(ReplyRoom);
+        std::atomic<bool> closed{false}, served{false};
         std::thread reader([&] {
             char piece[65536];
             for (long long n; (n = KySocket::readSome(client, piece, sizeof piece)) > 0;)
@@ -180,8 +187,11 @@ protected:
                     break;
             }
             KySocket::shutdownWrite(client);
+            served.wait(false);
         });
         result = fastCGI_Main(runLine, server);
+        served = true;
+        served.notify_one();
         KySocket::closeSocket(server);
         writer.join();
         reader.join();
@@ -786,9 +796,8 @@ TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
 {
     // The time limit holds for every request of the connection, so only the hanging line's runs
     // under a short one; the request after it asks for no validation, which a fresh worker answers
-    // in a small part of that limit. The others, and the validations after them (a fresh worker
-    // under a sanitizer on a loaded machine once took more than 5 s for one), run under a limit
-    // none of them comes near.
+    // in a small part of that limit. The others, and the validations after them, run under a limit
+    // ten times their need under a sanitizer on a loaded machine, short of the test's own timeout.
     ResponderUser::setInteger(FastCGIMaxMegabytesSetting, 1024);
     struct Case {
         const char* line;
@@ -797,10 +806,10 @@ TEST_F(IsolatedRequests, AFailingValidationEndsItsRequestOnlyAndSaysWhy)
         bool validateNext;
     };
     const Case cases[] = {
-        {"crash", 600, "Validation stopped: the validator crashed (SIGSEGV)\n", true},
+        {"crash", 120, "Validation stopped: the validator crashed (SIGSEGV)\n", true},
         {"hang", 5, "Validation stopped: it ran longer than its limit of 5 s (FastCGIMaxSeconds)\n", false},
-        {"grow", 600, "Validation stopped: it needed more memory than the 1024 MB it may use (FastCGIMaxMegabytes)\n", true},
-        {"exit", 600, "Validation stopped: the validator ended with exit status 7 without a reply", true},
+        {"grow", 120, "Validation stopped: it needed more memory than the 1024 MB it may use (FastCGIMaxMegabytes)\n", true},
+        {"exit", 120, "Validation stopped: the validator ended with exit status 7 without a reply", true},
     };
     for (const Case& c : cases) {
         // The address sanitizer's build sets its workers no address-space limit.

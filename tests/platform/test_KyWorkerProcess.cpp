@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "SanitizerBuild.h"
@@ -47,6 +49,21 @@ TEST(KyWorkerProcess, TheEndingSaysHowTheWorkerEnded)
     }
     EXPECT_EQ(KyWorkerProcess::signalName(SIGSEGV), "SIGSEGV");
     EXPECT_EQ(KyWorkerProcess::signalName(SIGKILL), "SIGKILL");
+}
+
+TEST(KyWorkerProcess, AWorkerCanLeaveNoCoreAnywhere)
+{
+    // A core file limit of 0 does not stop a core handler the system pipes dumps to.
+    const long pid = KyWorkerProcess::start({});
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit core {};
+        const bool noCoreFile = getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
+        KyWorkerProcess::exitNow(noCoreFile && prctl(PR_GET_DUMPABLE) == 0 ? 0 : 1);
+    }
+    const KyWorkerProcess::Ending ending = KyWorkerProcess::wait(pid);
+    EXPECT_FALSE(ending.signalled);
+    EXPECT_EQ(ending.code, 0);
 }
 
 TEST(KyWorkerProcess, AKilledWorkerIsSeenThroughItsExitHandle)

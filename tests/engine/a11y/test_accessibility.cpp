@@ -3,6 +3,8 @@
 // and the group that report them; and accessible names computed on the built tree itself.
 #include "EngineTestSupport.h"
 #include "QxeA11yName.h"
+#include "QxeConformanceRules.h"
+#include "QxeHtmlRows.h"
 
 #include <gumbo.h>
 
@@ -763,6 +765,10 @@ TEST(AccessibleName, ImplicitRolesAreThoseOfTheMarkupCheck)
         {"<input id=t type=search>", "searchbox"}, {"<input id=t list=l><datalist id=l></datalist>", "combobox"},
         {"<input id=t>", "textbox"},              {"<input id=t type=RADIO>", "radio"},
         {"<input id=t type=image src=a.png>", "button"}, {"<input id=t type=password>", ""},
+        {"<img id=t src=a.png alt=\"\">", "presentation"}, {"<img id=t src=a.png>", "img"},
+        {"<main id=t></main>", "main"},          {"<select><option id=t>o</option></select>", "option"},
+        {"<div id=t></div>", ""},                 {"<a id=t>a</a>", ""},
+        {"<dialog id=t></dialog>", "dialog"},    {"<nav id=t></nav>", "navigation"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
@@ -774,6 +780,89 @@ TEST(AccessibleName, ImplicitRolesAreThoseOfTheMarkupCheck)
         EXPECT_EQ(qxe::implicitRole(*it->second), c.role);
         gumbo_destroy_output(&kGumboDefaultOptions, output);
     }
+}
+
+// The one table of implicit roles, each row tried against ARIA in HTML's mapping: every row is
+// reached by some case (a row dropped or shadowed by an earlier one fails), and each case is the
+// role ARIA in HTML gives.
+TEST(ImplicitRoles, EachRowIsAriaInHtmlsRoleForItsElement)
+{
+    const struct {
+        const char* html;
+        const char* role;  // "" for none
+    } cases[] = {
+        {"<a id=t href=a.html>a</a>", "link"}, {"<a id=t>a</a>", "generic"},
+        {"<map name=m><area id=t href=a.html alt=a></map>", "link"}, {"<map name=m><area id=t alt=a></map>", "generic"},
+        {"<article id=t></article>", "article"}, {"<aside id=t></aside>", "complementary"},
+        {"<b id=t>b</b>", "generic"}, {"<bdi id=t>b</bdi>", "generic"}, {"<bdo id=t dir=rtl>b</bdo>", "generic"},
+        {"<button id=t>b</button>", "button"}, {"<table><caption id=t>c</caption></table>", "caption"},
+        {"<code id=t>c</code>", "code"}, {"<data id=t value=1>d</data>", "generic"},
+        {"<datalist id=t></datalist>", "listbox"}, {"<del id=t>d</del>", "deletion"},
+        {"<details id=t><summary>s</summary></details>", "group"}, {"<dialog id=t>d</dialog>", "dialog"},
+        {"<div id=t>d</div>", "generic"}, {"<em id=t>e</em>", "emphasis"}, {"<fieldset id=t></fieldset>", "group"},
+        {"<footer id=t>f</footer>", "contentinfo"}, {"<article><footer id=t>f</footer></article>", ""},
+        {"<form id=t></form>", "form"},
+        {"<h1 id=t>h</h1>", "heading"}, {"<h2 id=t>h</h2>", "heading"}, {"<h3 id=t>h</h3>", "heading"},
+        {"<h4 id=t>h</h4>", "heading"}, {"<h5 id=t>h</h5>", "heading"}, {"<h6 id=t>h</h6>", "heading"},
+        {"<header id=t>h</header>", "banner"}, {"<main><header id=t>h</header></main>", ""},
+        {"<hr id=t>", "separator"}, {"<i id=t>i</i>", "generic"},
+        {"<img id=t src=a.png alt=\"\">", "presentation"}, {"<img id=t src=a.png alt=a>", "img"},
+        {"<img id=t src=a.png>", "img"},
+        {"<input id=t list=l><datalist id=l></datalist>", "combobox"},
+        {"<input id=t type=email list=l><datalist id=l></datalist>", "combobox"},
+        {"<input id=t type=checkbox>", "checkbox"}, {"<input id=t type=radio>", "radio"},
+        {"<input id=t type=range>", "slider"}, {"<input id=t type=number>", "spinbutton"},
+        {"<input id=t type=submit>", "button"}, {"<input id=t type=reset>", "button"},
+        {"<input id=t type=button>", "button"}, {"<input id=t type=image src=a.png alt=a>", "button"},
+        {"<input id=t type=search>", "searchbox"}, {"<input id=t>", "textbox"}, {"<input id=t type=tel>", "textbox"},
+        {"<input id=t type=url>", "textbox"}, {"<input id=t type=password>", ""}, {"<input id=t type=color>", ""},
+        {"<ins id=t>i</ins>", "insertion"},
+        {"<ul><li id=t>l</li></ul>", "listitem"}, {"<menu><li id=t>l</li></menu>", "listitem"},
+        {"<ul role=tablist><li id=t>l</li></ul>", "generic"},
+        {"<main id=t></main>", "main"}, {"<menu id=t></menu>", "list"}, {"<nav id=t></nav>", "navigation"},
+        {"<ol id=t></ol>", "list"}, {"<select><optgroup id=t label=g></optgroup></select>", "group"},
+        {"<select><option id=t>o</option></select>", "option"}, {"<p id=t>p</p>", "paragraph"},
+        {"<pre id=t>p</pre>", "generic"}, {"<progress id=t></progress>", "progressbar"}, {"<q id=t>q</q>", "generic"},
+        {"<s id=t>s</s>", "deletion"}, {"<samp id=t>s</samp>", "generic"}, {"<search id=t></search>", "search"},
+        {"<section id=t aria-label=s></section>", "region"}, {"<section id=t></section>", ""},
+        {"<select id=t multiple></select>", "listbox"}, {"<select id=t size=3></select>", "listbox"},
+        {"<select id=t></select>", "combobox"},
+        {"<small id=t>s</small>", "generic"}, {"<span id=t>s</span>", "generic"}, {"<strong id=t>s</strong>", "strong"},
+        {"<sub id=t>s</sub>", "subscript"}, {"<sup id=t>s</sup>", "superscript"}, {"<table id=t></table>", "table"},
+        {"<table><tbody id=t><tr><td>x</td></tr></tbody></table>", "rowgroup"},
+        {"<table role=presentation><tbody id=t><tr><td>x</td></tr></tbody></table>", "generic"},
+        {"<table><tr><td id=t>x</td></tr></table>", "cell"}, {"<table role=grid><tr><td id=t>x</td></tr></table>", "gridcell"},
+        {"<table role=treegrid><tr><td id=t>x</td></tr></table>", "gridcell"},
+        {"<table role=none><tr><td id=t>x</td></tr></table>", "generic"},
+        {"<textarea id=t></textarea>", "textbox"},
+        {"<table><tfoot id=t><tr><td>x</td></tr></tfoot></table>", "rowgroup"},
+        {"<table role=none><tfoot id=t><tr><td>x</td></tr></tfoot></table>", "generic"},
+        {"<table><tr><th id=t>x</th></tr></table>", "columnheader"},
+        {"<table role=presentation><tr><th id=t>x</th></tr></table>", "generic"},
+        {"<table><thead id=t><tr><th>x</th></tr></thead></table>", "rowgroup"},
+        {"<table role=none><thead id=t><tr><th>x</th></tr></thead></table>", "generic"},
+        {"<table><tr id=t><td>x</td></tr></table>", "row"}, {"<table role=none><tr id=t><td>x</td></tr></table>", "generic"},
+        {"<u id=t>u</u>", "generic"}, {"<ul id=t></ul>", "list"},
+        {"<abbr id=t>a</abbr>", ""}, {"<svg><a id=t href=a.html>a</a></svg>", ""},
+    };
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        GumboOutput* output = gumbo_parse(c.html);
+        qxe::A11yPage page;
+        page.collect(*output->document);
+        const auto it = page.ids.find("t");
+        ASSERT_NE(it, page.ids.end());
+        const char* role = qxe::implicitAriaRole(*it->second);
+        EXPECT_EQ(std::string(role ? role : ""), c.role);
+        const GumboElement& e = it->second->v.element;
+        const std::string name = e.tag != GUMBO_TAG_UNKNOWN ? gumbo_normalized_tagname(e.tag)
+                                                            : std::string(c.html).substr(1, std::string(c.html).find(' ') - 1);
+        seen.emplace(name, c.role);
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+    for (const qxe::ImplicitRoleRow& r : qxe::implicitRoleRows())
+        EXPECT_TRUE(seen.count({r.element, r.role})) << "no case for " << r.element << " as " << r.role;
 }
 
 }  // namespace

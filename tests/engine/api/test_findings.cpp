@@ -4,6 +4,7 @@
 // the same faults, at the same places, of the same kinds).
 #include "EngineTestSupport.h"
 
+#include "QxeA11y.h"
 #include "QxeA11yRules.h"
 #include "QxeConformance.h"
 #include "QxeHtmlRules.h"
@@ -167,7 +168,7 @@ TEST(Findings, AMissingRequiredAttributeNamesItsElementAndAttribute)
         SCOPED_TRACE(c.markup);
         const std::string page = std::string("<!DOCTYPE html><html lang=\"en\"><head><title>t</title></head><body><p>") +
                                  c.markup + "</p></body></html>";
-        const qxe::Conformance found = qxe::checkConformance(page, 512, false);
+        const qxe::Conformance found = qxe::checkConformance(page, 512);
         const auto f = std::find_if(found.findings.begin(), found.findings.end(),
                                     [](const qxe::ConformanceFinding& x) { return x.id == QXEMessageIdMissingAttribute; });
         ASSERT_NE(f, found.findings.end());
@@ -178,9 +179,85 @@ TEST(Findings, AMissingRequiredAttributeNamesItsElementAndAttribute)
     }
 }
 
+// Every markup rule and its message id, pinned as the accessibility rules' are.
+TEST(Findings, EveryMarkupRuleKeepsItsMessageId)
+{
+    const std::map<std::string, int32_t> pinned = {
+        {"html.attr.bad-value", QXEMessageIdBadAttributeValue},
+        {"html.aria.role-unknown", QXEMessageIdBadRole},
+        {"html.aria.role-not-allowed", QXEMessageIdBadRole},
+        {"html.aria.attribute-unknown", QXEMessageIdContentModel},
+        {"html.aria.value", QXEMessageIdBadAttributeValue},
+        {"html.aria.name-prohibited", QXEMessageIdContentModel},
+        {"html.aria.attribute-not-taken", QXEMessageIdContentModel},
+        {"html.aria.attribute-on-summary", QXEMessageIdContentModel},
+        {"html.aria.native-conflict", QXEMessageIdContentModel},
+        {"html.aria.required-state", QXEMessageIdMissingAttribute},
+        {"html.aria.required-context", QXEMessageIdContentModel},
+        {"html.img.alt-missing", QXEMessageIdMissingAttribute},
+        {"html.attr.not-allowed", QXEMessageIdUnknownAttribute},
+        {"html.attr.autocomplete-context", QXEMessageIdBadAttributeValue},
+        {"html.attr.pattern-invalid", QXEMessageIdBadAttributeValue},
+        {"html.attr.missing-required", QXEMessageIdMissingAttribute},
+        {"html.content-model", QXEMessageIdContentModel},
+        {"html.obsolete", QXEMessageIdObsolete},
+    };
+    std::set<std::string> seen;
+    for (const qxe::HtmlRuleRow& row : qxe::htmlRuleRows()) {
+        SCOPED_TRACE(row.ruleId);
+        const auto it = pinned.find(row.ruleId);
+        ASSERT_NE(it, pinned.end()) << "a new rule: pin its id here";
+        EXPECT_EQ(row.id, it->second);
+        const qxe::ConformanceFinding f = qxe::htmlFinding(row.rule, 0, {"p", "a", "v", "r"}, "w");
+        EXPECT_EQ(f.id, row.id);
+        EXPECT_STREQ(f.rule, row.ruleId);
+        seen.insert(row.ruleId);
+    }
+    EXPECT_EQ(seen.size(), pinned.size()) << "a pinned rule is gone";
+}
+
+// Content-model and obsolete findings take their rule from their rows, wherever the check that
+// finds them is: every one of them, not only those a message id would name.
+TEST(Findings, ContentModelAndObsoleteFindingsCarryTheirRowsRule)
+{
+    const struct {
+        const char* markup;
+        int32_t id;
+        const char* rule;
+    } cases[] = {
+        {"<ul><li>a</li><div>b</div></ul>", QXEMessageIdContentModel, "html.content-model"},
+        {"<dl><dt>T</dt></dl>", QXEMessageIdContentModel, "html.content-model"},
+        {"<svg><circle r=\"1\">x</circle></svg>", QXEMessageIdContentModel, "html.content-model"},
+        {"<table><tr><td colspan=\"2\">a</td></tr><tr><td>b</td></tr></table>", QXEMessageIdContentModel,
+         "html.content-model"},
+        {"<marquee>News</marquee>", QXEMessageIdObsolete, "html.obsolete"},
+        {"<p><img src=\"a.png\" alt=\"a\" longdesc=\"d.html\"></p>", QXEMessageIdObsolete, "html.obsolete"},
+        {"<script language=\"vbscript\" type=\"text/vbscript\"></script>", QXEMessageIdObsolete, "html.obsolete"},
+        {"<isindex>", QXEMessageIdObsolete, "html.obsolete"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const std::string page = std::string("<!DOCTYPE html><html lang=\"en\"><head><title>t</title></head><body>") +
+                                 c.markup + "</body></html>";
+        const qxe::Conformance found = qxe::checkConformance(page, 512);
+        size_t n = 0;
+        for (const qxe::ConformanceFinding& f : found.findings)
+            if (f.id == c.id) {
+                ++n;
+                EXPECT_STREQ(f.rule ? f.rule : "", c.rule) << f.text;
+            }
+        EXPECT_GT(n, 0u);
+    }
+}
+
 // ---- every template reworded ----
 
 using Verdict = std::tuple<size_t, int32_t, std::string, int32_t, uint32_t>;  // place, id, rule, type, flags
+
+// The accessibility checks on the built tree, as a validation with them on runs them.
+const qxe::BuiltTreeCheck withAccessibility = [](const GumboNode& document, std::string_view text, qxe::Conformance& c) {
+    qxe::checkAccessibility(document, text, c.findings, {});
+};
 
 std::vector<Verdict> verdicts(const qxe::Conformance& c)
 {
@@ -256,9 +333,9 @@ TEST_F(Reworded, NoVerdictHangsOnAMessagesWording)
     for (const auto& [name, text] : pages) {
         SCOPED_TRACE(name);
         qxe::rewordTemplatesForTests(false);
-        const qxe::Conformance plain = qxe::checkConformance(text, 512, true);
+        const qxe::Conformance plain = qxe::checkConformance(text, 512, withAccessibility);
         qxe::rewordTemplatesForTests(true);
-        const qxe::Conformance other = qxe::checkConformance(text, 512, true);
+        const qxe::Conformance other = qxe::checkConformance(text, 512, withAccessibility);
         EXPECT_EQ(verdicts(plain), verdicts(other));
         findings += plain.findings.size();
         for (const qxe::ConformanceFinding& f : other.findings) {

@@ -1,7 +1,7 @@
 // The engine's dialogs through the real engine library in a Qt process, driven as a user would:
 // the validator options, the configuration editor, About, the question before HTML Tidy and the
 // file choices of Save Configuration As and Import.
-#include "../core/DialogWaiter.h"
+#include "../../core/DialogWaiter.h"
 #include "EngineTestSupport.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "QxeCssGrammar.h"
 #include "QxeCssTables.h"
 #include "QxeCssTokens.h"
-#include "../platform/SanitizerBuild.h"
+#include "../../platform/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Many jobs from 8 threads at once give the results that one thread gives, and libtidy leaves
 // the process locale alone.
-#include "../platform/SanitizerBuild.h"
+#include "../../platform/SanitizerBuild.h"
 #include "EngineTestSupport.h"
 
 #include <malloc.h>

@@ -903,8 +903,15 @@ TEST_F(RuleTables, RolesBringTheirConditions)
         {nullptr, "<p><input type=\"hidden\" name=\"h\" aria-label=\"x\"></p>", "whose value is \"hidden\""},
         {nullptr, "<div role=\"rowgroup\"><div role=\"row\"><div role=\"cell\">x</div></div></div>",
          "\"role=rowgroup\" must be contained in"},
+        // Landmarks, images and image map areas have their roles too.
+        {nullptr, "<nav aria-checked=\"true\"><a href=\"a.html\">a</a></nav>", "its role \"navigation\" does not take it"},
+        {nullptr, "<p><img src=\"a.png\" alt=\"a\" aria-checked=\"true\"></p>", "its role \"img\" does not take it"},
+        {nullptr, "<p><map name=\"m\"><area href=\"a.html\" alt=\"a\" coords=\"0,0,1,1\" aria-checked=\"true\"></map></p>",
+         "its role \"link\" does not take it"},
     });
     expectValid(configuration, {
+        // Given aria-* attributes, an image of alt="" is no longer presentational.
+        {nullptr, "<p><img src=\"a.png\" alt=\"\" aria-label=\"x\"></p>", ""},
         {nullptr, "<p><input type=\"url\" name=\"u\" list=\"l\" aria-expanded=\"false\"><input type=\"checkbox\" "
                   "name=\"c\" aria-required=\"true\"><input type=\"range\" name=\"r\" aria-valuetext=\"x\"><input "
                   "type=\"number\" name=\"n\" aria-valuenow=\"1\"><input type=\"reset\" aria-pressed=\"false\"><input "

@@ -137,6 +137,11 @@ TEST_F(MessageGroups, EachOneFaultPageIsFoundAtItsLineWithItsRule)
         {{.body = "<p style=\"font-size: 7pt\">Small print</p>"}, Body, "mobile.font-size", QXETypeWarning},
         {{.head = "<style>main > p, .legal { font-size: 0.6rem; }</style>"}, Head, "mobile.font-size", QXETypeWarning, "9.6px"},
         {{.head = "<style>\nmain { width: 1400px; }</style>"}, Head, "mobile.fixed-width", QXETypeWarning, "1400px", 1},
+        // Media every screen shows, however the query names print; class names as written.
+        {{.head = "<style>@media not print { body { font-size: 9px; } }</style>"}, Head, "mobile.font-size", QXETypeWarning, "9px"},
+        {{.head = "<style>@media screen, print { body { width: 1400px; } }</style>"}, Head, "mobile.fixed-width", QXETypeWarning},
+        {{.head = "<style>.Legal { font-size: 10px; }</style>", .body = "<p class=\"Legal\">Terms</p>"}, Head,
+         "mobile.font-size", QXETypeWarning, "10px"},
         {{.body = "<embed src=\"clip.swf\" type=\"application/x-shockwave-flash\">"}, Body, "mobile.plugin", QXETypeError},
         {{.body = "<nav><button style=\"width: 20px; height: 20px\">A</button><button>Bee</button></nav>"}, Body,
          "mobile.tap-target", QXETypeWarning, "button is 20px wide"},
@@ -216,7 +221,8 @@ TEST_F(MessageGroups, CleanPagesGiveNothing)
                  "<script src=\"/js/jquery-3.5.0.min.js\"></script>\n"
                  "<script src=\"https://cdn.jsdelivr.net/npm/jquery@3.7.1/dist/jquery.min.js\" integrity=\"sha384-1H217gwSVyLSIfaLxHbE7dRb3v4mYCKbpQvzx0cegeju1MVsGrX5xXxAvs/HgeFs\" crossorigin=\"anonymous\"></script>"},
         {.head = "<style>body { font-size: 1rem; } main { max-width: 960px; } @media (min-width: 1200px) { main { width: 1100px; } }\n"
-                 ".unused, aside p { font-size: 8px; width: 2000px; } @media print { body { font-size: 9pt; } }</style>\n"
+                 ".unused, aside p { font-size: 8px; width: 2000px; } @media print { body { font-size: 9pt; } }\n"
+                 "@media not screen { body { font-size: 8px; } }</style>\n"
                  "<link rel=\"canonical\" href=\"https://example.org/garden/report.html\">\n"
                  "<link rel=\"alternate\" hreflang=\"x-default\" href=\"https://example.org/garden/report.html\">\n"
                  "<script type=\"application/ld+json\">{\"@context\": \"https://schema.org\", \"@type\": \"Report\"}</script>",
