@@ -460,6 +460,8 @@ void A11yChecker::focusStyles(const GumboNode& n)
 // Scripts only a pointer can run, and a select that moves on while its choice is changing.
 void A11yChecker::scripts(const GumboNode& n, GumboTag tag)
 {
+    if (n.v.element.attributes.length == 0)
+        return;  // no handler: most elements of a page, which need not be named
     const std::string name = elementName(n);
     if (inWordList(PlainElements, name) && explicitRole(n).empty() && !inFocusOrder(n) && !hasAttr(n, "tabindex")) {
         if (hasAttr(n, "onclick"))

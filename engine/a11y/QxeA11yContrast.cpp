@@ -9,12 +9,14 @@
 #include "QxeA11yDom.h"
 #include "QxeA11yRules.h"
 #include "QxeA11yStyles.h"
+#include "QxeFileCache.h"
 #include "QxeFiles.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -31,7 +33,33 @@ struct KeptRule {
     Selector selector;
     std::vector<StyleDeclaration> declarations;
     unsigned order;
+    std::vector<uint64_t> ancestors;  // a feature of each compound before the subject (none: any)
 };
+
+// Features of elements (a tag, an id, a class) as keys: a rule whose compounds before its subject
+// ask for a feature no element around the one painted has cannot match it, which is known without
+// walking up the tree for each rule (the sheets of manuals nest most of their selectors).
+enum class Feature : uint64_t { Tag = 1, Id = 2, Class = 3 };
+uint64_t featureKey(Feature kind, std::string_view name)
+{
+    return std::hash<std::string_view>{}(name) * 4 + uint64_t(kind);
+}
+uint64_t featureKey(GumboTag tag)
+{
+    return (uint64_t(tag) << 2) ^ 0x9e3779b97f4a7c15ull;
+}
+
+// The one feature a compound asks for that says most (none for any element).
+std::optional<uint64_t> compoundFeature(const Selector::Compound& c)
+{
+    if (!c.ids.empty())
+        return featureKey(Feature::Id, c.ids.front());
+    if (!c.classes.empty())
+        return featureKey(Feature::Class, c.classes.front());
+    if (!c.type.empty() && c.tag != GUMBO_TAG_UNKNOWN)
+        return featureKey(c.tag);
+    return std::nullopt;
+}
 
 // What an element's text is drawn with.
 struct Paint {
@@ -61,6 +89,7 @@ public:
 private:
     bool gather(const GumboNode& document);
     void readSheet(std::string_view sheet, const std::filesystem::path& folder, size_t at, size_t depth);
+    void useSheet(const StyleSheet& read, const std::filesystem::path& folder, size_t at, size_t depth);
     void readLinked(std::string_view href, const std::filesystem::path& folder, size_t at, size_t depth);
     std::filesystem::path pageFolder() const;
     void keep(const StyleRule& rule, unsigned order, size_t at);
@@ -68,6 +97,9 @@ private:
     void cascade(const GumboNode& n, std::vector<const StyleDeclaration*>& winners) const;
     void apply(const StyleDeclaration& d, const Paint& parent, Paint& p, size_t at);
     void judge(const GumboNode& n, const Paint& p);
+    void enter(const GumboNode& n);
+    void leave(size_t keysBefore);
+    bool ancestorsMayMatch(const KeptRule& rule) const;
     void undecided(size_t at, const char* why)
     {
         if (!undecidedWhy)
@@ -89,7 +121,17 @@ private:
     size_t undecidedAt = 0, linkAt = 0;
     const char* undecidedWhy = nullptr;
     std::map<std::pair<std::string, std::string>, Failing> failing;
+    std::unordered_map<uint64_t, unsigned> ancestorKeys;  // the features of the elements open around the one painted
+    std::vector<uint64_t> openKeys;                       // the same, in the order they were opened
 };
+
+// A linked sheet as read: the pages of a site mostly link the same sheets, which are read once
+// while each file stays as it was.
+std::shared_ptr<const StyleSheet> linkedSheet(const std::string& path)
+{
+    static FileProducts<StyleSheet> kept(64, 32 << 20);
+    return kept.get(path, "", MaxSheetBytes, [](const std::string& bytes) { return readStyleSheet(bytes); });
+}
 
 bool noLetters(std::string_view t)
 {
@@ -147,7 +189,11 @@ std::filesystem::path ContrastCheck::pageFolder() const
 
 void ContrastCheck::readSheet(std::string_view sheet, const std::filesystem::path& folder, size_t at, size_t depth)
 {
-    const StyleSheet read = readStyleSheet(sheet);
+    useSheet(readStyleSheet(sheet), folder, at, depth);
+}
+
+void ContrastCheck::useSheet(const StyleSheet& read, const std::filesystem::path& folder, size_t at, size_t depth)
+{
     for (const std::string& url : read.imports)
         readLinked(url, folder, at, depth + 1);
     for (const StyleRule& rule : read.rules)
@@ -166,20 +212,19 @@ void ContrastCheck::readLinked(std::string_view href, const std::filesystem::pat
     else if (!ref.empty() && ref.find(':') == std::string::npos && ref[0] != '/' && !folder.empty())
         file = folder / percentDecoded(ref);
     std::error_code failed;
-    std::string bytes;
     if (!file.empty())
         file = std::filesystem::weakly_canonical(file, failed);
-    const bool readable = !file.empty() && !failed && depth < MaxImportDepth && std::filesystem::is_regular_file(file, failed) &&
-                          std::filesystem::file_size(file, failed) <= MaxSheetBytes && !failed;
+    const bool readable = !file.empty() && !failed && depth < MaxImportDepth;
     if (readable && !sheetsRead.insert(file).second)
         return;
-    if (!readable || !readFileBytes(file.string(), bytes)) {
+    const auto sheet = readable ? linkedSheet(file.string()) : nullptr;
+    if (!sheet) {
         if (!linkedSheets)
             linkAt = at, unreadSheet = std::string(trim(href)).substr(0, 200);
         linkedSheets = true;
         return;
     }
-    readSheet(bytes, file.parent_path(), at, depth);
+    useSheet(*sheet, file.parent_path(), at, depth);
 }
 
 void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
@@ -200,7 +245,10 @@ void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
         return;
     }
     const size_t index = rules.size();
-    rules.push_back({selector, rule.declarations, order});
+    rules.push_back({selector, rule.declarations, order, {}});
+    for (size_t k = 0; k + 1 < selector.compounds.size(); ++k)
+        if (const auto feature = compoundFeature(selector.compounds[k]))
+            rules.back().ancestors.push_back(*feature);
     const Selector::Compound& subject = selector.compounds.back();
     if (!subject.ids.empty())
         byId[subject.ids.front()].push_back(index);
@@ -217,6 +265,32 @@ void ContrastCheck::keep(const StyleRule& rule, unsigned order, size_t at)
 
 // The declaration that wins for each property: !important first, then a style attribute, then
 // specificity, then the later rule.
+void ContrastCheck::enter(const GumboNode& n)
+{
+    const auto add = [this](uint64_t key) {
+        openKeys.push_back(key);
+        ++ancestorKeys[key];
+    };
+    add(featureKey(n.v.element.tag));
+    if (const char* id = attr(n, "id"))
+        add(featureKey(Feature::Id, id));
+    if (const char* cls = attr(n, "class"))
+        eachHtmlToken(cls, [&](std::string_view name) { add(featureKey(Feature::Class, name)); });
+}
+
+void ContrastCheck::leave(size_t keysBefore)
+{
+    for (; openKeys.size() > keysBefore; openKeys.pop_back())
+        if (const auto it = ancestorKeys.find(openKeys.back()); it != ancestorKeys.end() && --it->second == 0)
+            ancestorKeys.erase(it);
+}
+
+bool ContrastCheck::ancestorsMayMatch(const KeptRule& rule) const
+{
+    return std::all_of(rule.ancestors.begin(), rule.ancestors.end(),
+                       [this](uint64_t key) { return ancestorKeys.count(key) != 0; });
+}
+
 void ContrastCheck::cascade(const GumboNode& n, std::vector<const StyleDeclaration*>& winners) const
 {
     struct Candidate {
@@ -226,7 +300,7 @@ void ContrastCheck::cascade(const GumboNode& n, std::vector<const StyleDeclarati
     std::vector<Candidate> all;
     const auto fromRules = [&](const std::vector<size_t>& list) {
         for (const size_t i : list)
-            if (selectorMatches(rules[i].selector, n))
+            if (ancestorsMayMatch(rules[i]) && selectorMatches(rules[i].selector, n))
                 for (const StyleDeclaration& d : rules[i].declarations)
                     all.push_back({&d, {d.important, 0, rules[i].selector.specificity, rules[i].order}});
     };
@@ -425,15 +499,17 @@ void ContrastCheck::run(const GumboNode& document)
         unsigned next;
         Paint paint;
         bool skip;
+        size_t keysBefore;
     };
     Paint root;
     root.colour = Colour{0, 0, 0, 1};
     root.background = Colour{255, 255, 255, 1};
-    std::vector<Open> stack{{&document, 0, root, false}};
+    std::vector<Open> stack{{&document, 0, root, false, 0}};
     while (!stack.empty()) {
         Open& top = stack.back();
         const GumboVector& c = top.node->type == GUMBO_NODE_DOCUMENT ? top.node->v.document.children : top.node->v.element.children;
         if (top.next >= c.length) {
+            leave(top.keysBefore);
             stack.pop_back();
             continue;
         }
@@ -449,7 +525,9 @@ void ContrastCheck::run(const GumboNode& document)
             continue;  // a style rule takes it out of the rendering
         if (!skip)
             judge(child, p);
-        stack.push_back({&child, 0, std::move(p), skip});
+        const size_t keysBefore = openKeys.size();
+        enter(child);
+        stack.push_back({&child, 0, std::move(p), skip, keysBefore});
     }
     std::vector<std::pair<size_t, std::string>> said;
     for (const auto& [colours, f] : failing) {

@@ -7,6 +7,7 @@
 #include <gumbo.h>
 
 #include <cstdlib>
+#include <strings.h>
 #include <string>
 #include <string_view>
 
@@ -35,13 +36,21 @@ inline std::string elementName(const GumboNode& n)
     return lowerAsciiCopy(std::string_view(piece.data, piece.length));
 }
 
-// The value of an attribute, null when the element has none.
+// The value of an attribute, null when the element has none. Names compare without ASCII case, as
+// gumbo_get_attribute compares them; the first letter is compared first, since the checks ask
+// each element for many attributes it mostly lacks.
 inline const char* attr(const GumboNode& n, const char* name)
 {
     if (!isElement(n))
         return nullptr;
-    const GumboAttribute* a = gumbo_get_attribute(&n.v.element.attributes, name);
-    return a ? a->value : nullptr;
+    const GumboVector& all = n.v.element.attributes;
+    const char first = lowerAscii(name[0]);
+    for (unsigned i = 0; i < all.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(all.data[i]);
+        if (lowerAscii(a->name[0]) == first && strcasecmp(a->name, name) == 0)
+            return a->value;
+    }
+    return nullptr;
 }
 
 inline bool hasAttr(const GumboNode& n, const char* name) { return attr(n, name) != nullptr; }

@@ -53,7 +53,7 @@ bool compoundAt(std::string_view s, size_t& i, Selector& sel, Selector::Compound
     if (i < s.size() && s[i] == '*')
         ++i;
     else if (i < s.size() && nameChar(s[i]))
-        c.type = lowerAsciiCopy(nameAt(s, i)), sel.specificity += 1;
+        c.type = lowerAsciiCopy(nameAt(s, i)), c.tag = gumbo_tag_enum(c.type.c_str()), sel.specificity += 1;
     while (i < s.size() && !isHtmlSpace(s[i]) && s[i] != '>') {
         const char k = s[i++];
         if (k == '#' || k == '.') {
@@ -88,7 +88,7 @@ bool compoundMatches(const Selector::Compound& c, const GumboNode& n)
 {
     if (!isElement(n) || n.v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
         return false;
-    if (!c.type.empty() && (n.v.element.tag == GUMBO_TAG_UNKNOWN || c.type != gumbo_normalized_tagname(n.v.element.tag)))
+    if (!c.type.empty() && (n.v.element.tag == GUMBO_TAG_UNKNOWN || c.tag != n.v.element.tag))
         return false;
     if (c.root && n.v.element.tag != GUMBO_TAG_HTML)
         return false;

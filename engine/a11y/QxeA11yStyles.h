@@ -53,6 +53,7 @@ StyleSheet readStyleSheet(std::string_view sheet, std::string_view properties = 
 struct Selector {
     struct Compound {
         std::string type;  // lower case; empty for any
+        GumboTag tag = GUMBO_TAG_UNKNOWN;  // gumbo's for type: elements are matched by it, not by name
         std::vector<std::string> ids, classes;
         std::vector<std::pair<std::string, std::string>> attributes;  // name, value ("\x01" for any)
         bool root = false;

@@ -79,6 +79,8 @@ struct ConfigOperation {
             tellUser(owner, "Quillmark: Configuration Not Loaded", toUtf8(error));
             return QXEFailRun;
         }
+        // The user's own file is upgraded in memory and written only when they save it.
+        (void)upgradeStoredSettings(loaded);
         loaded.texts[QXEConfigTextFile] = pathFromBytes(chosen);
         take(std::move(loaded), {QXEConfigTextName, QXEConfigTextOptionsFile});
         return 1;
@@ -87,7 +89,8 @@ struct ConfigOperation {
     int32_t load()
     {
         std::string path;
-        if (c.kind == QXEKindBatchWizardConfiguration && !c.s.text(QXEConfigTextOptionsFile).empty()) {
+        const bool optionsFile = c.kind == QXEKindBatchWizardConfiguration && !c.s.text(QXEConfigTextOptionsFile).empty();
+        if (optionsFile) {
             path = pathBytes(c.s.text(QXEConfigTextOptionsFile));
         } else {
             const bool named = !c.s.text(QXEConfigTextFile).empty();
@@ -110,7 +113,11 @@ struct ConfigOperation {
         std::u16string error;
         if (!readSettings(path, loaded, error))
             return QXEFailRun;
+        const bool upgraded = upgradeStoredSettings(loaded);
         take(std::move(loaded), {QXEConfigTextFile, QXEConfigTextName, QXEConfigTextOptionsFile});
+        // The upgrade is recorded at once, so that it runs once: a choice made after it stays.
+        if (upgraded && !optionsFile)
+            (void)writeSettings(path, c.s, SettingsPart::Configuration);
         return 0;
     }
 

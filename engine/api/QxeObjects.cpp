@@ -1,5 +1,6 @@
 #include "QxeObjects.h"
 
+#include <algorithm>
 #include <new>
 
 namespace qxe {
@@ -42,6 +43,43 @@ Settings defaultSettings()
     s.texts[QXEConfigTextTimeFormat] = u"hh:nn:ss";
     s.texts[QXEConfigTextDateFormat] = u"yyyy-mm-dd";
     return s;
+}
+
+namespace {
+
+// A default that changed: settings stored before `version` carry the old one.
+struct DefaultChange {
+    int32_t version;
+    int32_t word;
+    uint32_t bit;
+    bool on;
+};
+
+// The HTML Tidy group was on by default until the page's facts came from the built tree; a stored
+// configuration of then kept it on, and with it a second parse of every page.
+constexpr DefaultChange DefaultChanges[] = {
+    {2, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, false},
+};
+
+}  // namespace
+
+bool upgradeStoredSettings(Settings& s)
+{
+    const int32_t stored = std::max(s.storedVersion, 1);
+    bool changed = false;
+    for (const DefaultChange& d : DefaultChanges) {
+        if (stored >= d.version)
+            continue;
+        auto it = s.flags.find(d.word);
+        const uint32_t before = it == s.flags.end() ? 0 : it->second;
+        const uint32_t after = d.on ? (before | d.bit) : (before & ~d.bit);
+        if (after != before) {
+            s.flags[d.word] = after;
+            changed = true;
+        }
+    }
+    s.storedVersion = SettingsVersion;
+    return changed;
 }
 
 namespace {

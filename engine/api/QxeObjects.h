@@ -20,6 +20,10 @@ namespace qxe {
 // Defaults of a new configuration (its numbers: QxeRecords.h).
 Settings defaultSettings();
 
+// Stored settings of an earlier version given the later defaults that replace the earlier ones
+// (once: the version is raised). True when a value changed.
+bool upgradeStoredSettings(Settings& s);
+
 struct Config {
     std::mutex m;
     int32_t kind = QXEKindEditorConfiguration;   // a QXEHandleKind of a configuration

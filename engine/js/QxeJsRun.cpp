@@ -1,6 +1,7 @@
 // Scripts in the engine's runs: script documents, and the scripts inside a page.
 #include "QxeJsRun.h"
 
+#include "QxeFileCache.h"
 #include "QxeFiles.h"
 #include "QxeJs.h"
 #include "QxeJsLint.h"
@@ -73,17 +74,32 @@ js::Goal goalOfName(std::u16string_view name)
 }
 
 // The file of a script element's src beside the page, when it names one: a relative path without
-// a scheme, its query and fragment left off.
-bool readScriptSource(const Source& page, const std::string& value, std::string& bytes)
+// a scheme, its query and fragment left off; empty otherwise.
+std::string scriptSourcePath(const Source& page, const std::string& value)
 {
-    constexpr size_t MaxSourceBytes = 4 << 20;
     std::string path = value.substr(0, value.find_first_of("?#"));
     if (!page.fromFile || path.empty() || path[0] == '/' || path.find(':') != std::string::npos)
-        return false;
+        return {};
     path = percentDecoded(path);
     const size_t slash = page.path.rfind('/');
-    path = (slash == std::string::npos ? std::string() : page.path.substr(0, slash + 1)) + path;
-    return readFileBytes(path, bytes) && bytes.size() <= MaxSourceBytes;
+    return (slash == std::string::npos ? std::string() : page.path.substr(0, slash + 1)) + path;
+}
+
+struct ScriptNames {
+    std::vector<std::u16string> declared, used;
+};
+
+// The names of a script file's top level: the pages of a site mostly share their script files,
+// whose names are found once while the file stays as it was.
+std::shared_ptr<const ScriptNames> scriptFileNames(const std::string& path)
+{
+    constexpr size_t MaxSourceBytes = 4 << 20;
+    static FileProducts<ScriptNames> kept(64, 32 << 20);
+    return kept.get(path, "", MaxSourceBytes, [](const std::string& bytes) {
+        ScriptNames names;
+        js::scriptNames(bytes, js::Goal::Script, names.declared, names.used);
+        return names;
+    });
 }
 
 // The names each script of a page declares at its top level, and the names all of them declare
@@ -101,16 +117,23 @@ void collectPageNames(const Source& src, const std::vector<PageScript>& scripts,
     std::vector<std::u16string> used;
     for (size_t i = 0; i < scripts.size(); ++i) {
         const PageScript& script = scripts[i];
-        std::string bytes;
-        if (script.kind == PageScript::Source && !readScriptSource(src, script.text, bytes)) {
-            names.unread[i] = true;
-            names.all.unknownDeclared = names.all.unknownUses = true;
-            continue;
-        }
-        const js::Goal goal = script.kind == PageScript::Module ? js::Goal::Module
-                            : script.kind == PageScript::Handler ? js::Goal::Handler : js::Goal::Script;
         used.clear();
-        js::scriptNames(script.kind == PageScript::Source ? bytes : script.text, goal, names.declared[i], used);
+        if (script.kind == PageScript::Source) {
+            const std::string path = scriptSourcePath(src, script.text);
+            const auto file = path.empty() ? nullptr : scriptFileNames(path);
+            if (!file) {
+                names.unread[i] = true;
+                names.all.unknownDeclared = names.all.unknownUses = true;
+                continue;
+            }
+            names.declared[i] = file->declared;
+            used = file->used;
+        } else {
+            const js::Goal goal = script.kind == PageScript::Module  ? js::Goal::Module
+                                : script.kind == PageScript::Handler ? js::Goal::Handler
+                                                                     : js::Goal::Script;
+            js::scriptNames(script.text, goal, names.declared[i], used);
+        }
         if (script.kind == PageScript::Classic || script.kind == PageScript::Source)
             names.all.declared.insert(names.declared[i].begin(), names.declared[i].end());
         names.all.usedElsewhere.insert(used.begin(), used.end());

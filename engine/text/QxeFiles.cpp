@@ -190,6 +190,14 @@ FileIdentity identityOf(const struct stat& st)
 
 }  // namespace
 
+FileIdentity fileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return identityOf(st);
+}
+
 bool readFileBytes(const std::string& path, std::string& bytes, FileIdentity* identity)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -475,6 +483,9 @@ bool parseSettings(std::string_view text, Settings& s, std::u16string& error, bo
         } else if (keyNumber(key, "enabled.", id)) {
             if (number)
                 s.idEnabled[int32_t(id)] = int32_t(v);
+        } else if (key == "version") {
+            if (number)
+                s.storedVersion = int32_t(v);
         } else if (key == "disabledtext") {
             s.disabledTexts.insert(lowerAsciiCopy(unescape(value)));
             continue;
@@ -518,6 +529,8 @@ std::string settingsText(const Settings& s, SettingsPart part)
                    : (!registryText && textId != QXEConfigTextName && textId != QXEConfigTextOptionsFile);
     };
     if (part == SettingsPart::Configuration) {
+        // A line of its own rather than the first line's number: earlier builds skip it and still read the file.
+        out += "version=" + std::to_string(SettingsVersion) + "\n";
         for (const auto& [id, v] : s.flags)
             out += "flag." + std::to_string(id) + "=" + std::to_string(v) + "\n";
         for (const auto& [id, v] : s.ints)

@@ -23,6 +23,8 @@ struct FileIdentity {
 
 // The whole file; `identity`, when given, says which file was read.
 bool readFileBytes(const std::string& path, std::string& bytes, FileIdentity* identity = nullptr);
+// The identity of the regular file at path as it is now; not known for any other.
+FileIdentity fileIdentity(const std::string& path);
 
 // Files written as the programs write the files the user names: a device, a pipe or a name of an
 // open descriptor (/dev/stdout, /dev/fd/N) in place; otherwise through a link to the file it names,

@@ -35,7 +35,13 @@ struct Settings : NumberedValues {
     std::map<int32_t, int32_t> typeOverride;    // QXEConfigMessageType: message id -> type (QXETypeDefault)
     std::map<int32_t, int32_t> idEnabled;       // QXEConfigMessageEnabled: message id -> 0 disabled
     std::set<std::u16string> disabledTexts;     // QXENameTextEnabled: lower-case message texts
+    int32_t storedVersion = 0;                  // the version line of the settings file read last (1: none)
 };
+
+// The version of the stored settings this build writes. A change of a default that stored
+// settings of an earlier version carry adds a row to the upgrade table (upgradeStoredSettings in
+// api/QxeObjects.cpp) and raises it.
+constexpr int32_t SettingsVersion = 2;
 
 // Defaults of a new configuration.
 constexpr int64_t DefaultFastResponseMs = 1000;

@@ -181,6 +181,30 @@ TEST_F(Surroundings, AFolderOthersMayWriteFeedsTheEngineNothing)
     }
 }
 
+// The engine's configuration as an earlier build stored it, with the HTML Tidy group on (then the
+// default): the first run turns the group off and stores that; turned on again, it stays on.
+TEST_F(Surroundings, AConfigurationOfAnEarlierBuildRunsWithoutTheTidyGroupOnce)
+{
+    const std::string page = user.dir.write(
+        "page.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><title>t</title></head>\n<body><p><b><b>x</b></b></p></body></html>\n");
+    const std::string TidyOnly = "nested emphasis";
+    const std::string configuration = user.dir.write(
+        "engine/Default.qxecfg", "# Validator engine settings 1\nflag.1029=1\nint.4020=7\n");
+    chmod(user.dir.file("engine").c_str(), 0700);
+    const Outcome first = qmvcmd({"-E(stdout)", page});
+    EXPECT_EQ(first.out.find(TidyOnly), std::string::npos) << first.out;
+    std::string stored = readFile(configuration);
+    for (const char* line : {"\nversion=2\n", "\nflag.1029=0\n", "\nint.4020=7\n"})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << " in\n" << stored;
+
+    // Turned on again, as Options would store it.
+    stored.replace(stored.find("flag.1029=0"), 11, "flag.1029=1");
+    std::ofstream(configuration, std::ios::binary | std::ios::trunc) << stored;
+    const Outcome on = qmvcmd({"-E(stdout)", page});
+    EXPECT_NE(on.out.find(TidyOnly), std::string::npos) << on.out;
+    EXPECT_EQ(readFile(configuration), stored);
+}
+
 // ---------------------------------------------------------------- engine libraries
 
 namespace {

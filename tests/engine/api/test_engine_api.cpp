@@ -579,6 +579,70 @@ TEST_F(EngineApi, MessageGroupsAndTheLog)
     EXPECT_NE(lines.find("bad.html: 3 errors, "), std::string::npos) << lines;
 }
 
+// A configuration an earlier build stored, when the HTML Tidy group was on by default, has that
+// group turned off at its first load, and the file records it; what the user chose besides, a file
+// stored since and a choice made after the upgrade stay as they are.
+TEST_F(EngineApi, StoredConfigurationsOfEarlierBuildsTurnTheTidyGroupOffOnce)
+{
+    const std::string earlier = readFile(fixture("stored-settings/earlier-build.qxecfg"));
+    const std::string tidyOn = "flag.1029=1\n";
+    ASSERT_NE(earlier.find(tidyOn), std::string::npos);
+    std::string earlierOff = earlier;
+    earlierOff.replace(earlierOff.find(tidyOn), tidyOn.size(), "flag.1029=0\n");
+    const std::string header = "# Validator engine settings 1\n";
+    const struct {
+        const char* name;
+        std::string stored;
+        bool tidyAfter;
+        bool rewritten;
+    } cases[] = {
+        {"an earlier build's defaults", earlier, false, true},
+        {"an earlier build's file with the group off", earlierOff, false, false},
+        {"this version's file with the group on", header + "version=2\nflag.1004=131072\nflag.1029=1\n", true, false},
+        {"a later version's file", header + "version=3\nflag.1004=131072\nflag.1029=1\n", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Where an earlier build's registry says the configuration lives.
+        const std::string stored = folder.dir.write("Mine.qxecfg", c.stored);
+        folder.dir.write("Default.settings", header + "text.7000=" + stored + "\n");
+        const auto load = [] {
+            const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+            QXESetStringW(config, QXEConfigTextName, u"Default");
+            EXPECT_EQ(QXEReadFromRegistry(config, 0), 0);
+            EXPECT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0);
+            return config;
+        };
+        const int64_t config = load();
+        EXPECT_EQ(QXEGetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), c.tidyAfter ? 1 : 0);
+        EXPECT_EQ(QXEGetFlag(config, QXEConfigWordNetwork, QXEConfigOffline), 1) << "the user's own choice";
+        const std::string after = readFile(stored);
+        if (c.rewritten) {
+            EXPECT_NE(after.find("\nversion=2\n"), std::string::npos) << after;
+            EXPECT_NE(after.find("\nflag.1029=0\n"), std::string::npos) << after;
+            EXPECT_NE(after.find("\nflag.1004=131072\n"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, c.stored) << "left as it was";
+        }
+        EXPECT_EQ(QXEGetFlag(load(), QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), c.tidyAfter ? 1 : 0)
+            << "a second load reads the same";
+        EXPECT_EQ(readFile(stored), after);
+    }
+    // Turned on again after the upgrade and saved, the group stays on.
+    folder.dir.write("Mine.qxecfg", earlier);
+    const int64_t config = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    QXESetStringW(config, QXEConfigTextName, u"Default");
+    QXEReadFromRegistry(config, 0);
+    ASSERT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpLoad), 0);
+    ASSERT_EQ(QXESetFlag(config, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn, 1), 0);
+    ASSERT_EQ(QXEHTMLConfiguration(0, config, QXEConfigOpSave), 0);
+    const int64_t again = QXEGetNewHandle(QXEKindCommandLineConfiguration);
+    QXESetStringW(again, QXEConfigTextName, u"Default");
+    QXEReadFromRegistry(again, 0);
+    ASSERT_EQ(QXEHTMLConfiguration(0, again, QXEConfigOpLoad), 0);
+    EXPECT_EQ(QXEGetFlag(again, QXEConfigWordTidyMessages, QXEConfigTidyMessagesOn), 1);
+}
+
 // A configuration folder that another user could have written is neither read nor written: a
 // planted configuration does not decide what the programs run.
 TEST_F(EngineApi, AFolderOthersMayWriteIsNotUsed)

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace enginetest;
 
 namespace {
@@ -185,4 +188,62 @@ TEST_F(JsEngine, ScriptsOfAPageShareTheirNames)
     EXPECT_EQ(shownScripts(check("alone.js", "function helper(n) { return fromFile(n); }\n")),
               "1:10 js.no-unused-vars [javascript] \"helper\" is declared or given a value but never used (no-unused-vars).\n"
               "1:29 js.no-undef [javascript] \"fromFile\" is not defined: no declaration, global or /* global */ comment gives it (no-undef).\n");
+}
+
+// A style sheet or script file that the pages of a site share is read again once it changes: at a
+// new modification time, and when it changed within the last seconds, even with its old size and
+// time put back (the tick of a file system's clock may not tell such a change).
+TEST_F(JsEngine, AFileThePagesShareIsReadAgainOnceItChanges)
+{
+    ASSERT_EQ(QXESetFlag(configuration, QXEConfigWordAccessibility, QXEConfigAccessibilityOn, 1), 0);
+    const std::string head = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>t</title>\n";
+    const struct {
+        const char* kind;
+        const char* file;
+        const char* page;
+        const char* before;
+        const char* after;  // the same size
+        const char* said;   // what the page is told after the change alone
+    } kinds[] = {
+        {"script", "lib.js", "<script src=\"lib.js\"></script>\n</head><body><script>helper();</script></body></html>\n",
+         "function helper() { return 1; }\n", "function helpex() { return 1; }\n", "\"helper\" is not defined"},
+        {"sheet", "site.css", "<link rel=\"stylesheet\" href=\"site.css\">\n</head><body><p>Some text</p></body></html>\n",
+         "p { color: #000; background: #fff }\n", "p { color: #eee; background: #fff }\n",
+         "contrast with its background is "},
+    };
+    const auto setTime = [](const std::string& path, struct timespec when) {
+        const struct timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    const auto timeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mtim;
+    };
+    const auto saysIt = [this](const std::string& page, const std::string& what) {
+        const int64_t results = validateFile(configuration, page);
+        EXPECT_GT(results, 0);
+        bool said = false;
+        for (int64_t i = 1, n = QXEGetIntegerEZ(results, QXEResultIntMessages); i <= n; ++i)
+            said = said || u8(QXEGetString2W(results, QXEMessageText, i)).find(what) != std::string::npos;
+        QXEFreeHandle(results, QXEFreeOne);
+        return said;
+    };
+    for (const bool settled : {true, false}) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(k.kind) + (settled ? ", changed at a later time" : ", changed within the same tick"));
+            const std::string folder = std::string(settled ? "settled-" : "fresh-") + k.kind;
+            std::filesystem::create_directories(dir.file(folder));
+            const std::string file = dir.write(folder + "/" + k.file, k.before);
+            if (settled)
+                setTime(file, {::time(nullptr) - 100, 0});
+            const struct timespec first = timeOf(file);
+            const std::string page = dir.write(folder + "/page.html", head + k.page);
+            for (int pass = 0; pass < 2; ++pass)
+                EXPECT_FALSE(saysIt(page, k.said)) << "pass " << pass;
+            dir.write(folder + "/" + k.file, k.after);
+            setTime(file, settled ? timespec{first.tv_sec + 50, 0} : first);
+            EXPECT_TRUE(saysIt(page, k.said));
+        }
+    }
 }
