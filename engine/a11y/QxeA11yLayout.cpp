@@ -9,6 +9,7 @@
 #include "QxeA11yRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -19,7 +20,6 @@ namespace qxe {
 namespace {
 
 constexpr double TargetPx = 24;
-constexpr double RootFontPx = 16;
 constexpr double LinkContrast = 3;
 
 constexpr std::string_view LayoutProperties =
@@ -208,13 +208,6 @@ double cellRoom(const GumboNode& target, int alone)
     return std::max(number("cellspacing", 2), 0.0) / 2 + std::max(number("cellpadding", 1), 0.0);
 }
 
-std::string pxText(double px)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(long(px * 10)) / 10);
-    return text;
-}
-
 std::string targetName(const GumboNode& n)
 {
     const std::string role = roleOf(n);
@@ -316,6 +309,13 @@ std::optional<std::string> DeclaredStyles::value(const GumboNode& n, std::string
         for (const StyleDeclaration& d : readDeclarations(style, properties))
             offer(d, Rank{d.important, true, 0, 0});
     return lowerAsciiCopy(trim(won));
+}
+
+std::string pxText(double px)
+{
+    const long long tenths = std::llround(std::fabs(px) * 10);
+    return (px < 0 && tenths ? "-" : "") + std::to_string(tenths / 10) +
+           (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
 }
 
 std::optional<double> DeclaredStyles::pixels(std::string_view value)

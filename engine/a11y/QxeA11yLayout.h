@@ -17,6 +17,12 @@
 
 namespace qxe {
 
+// What em and rem are taken as without layout.
+constexpr double RootFontPx = 16;
+
+// A size in CSS pixels for a message, to a tenth: "9", "10.5".
+std::string pxText(double px);
+
 // The values the page declares for elements: the rules of its <style> sheets whose selectors the
 // tree decides and its style attributes, cascaded by importance, origin, specificity and order.
 class DeclaredStyles {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr double SmallestTextPx = 12;
 constexpr double NarrowScreenPx = 360;
-constexpr double RootFontPx = 16;  // what em and rem are taken as without layout
 
 struct LengthUnit {
     const char* unit;
@@ -52,12 +51,6 @@ std::optional<double> pixels(const css::Token& t)
     return std::nullopt;
 }
 
-// "9px", "10.7px".
-std::string pxText(double px)
-{
-    const long tenths = long(px * 10 + 0.5);  // px is positive
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + "px";
-}
 
 // A declaration the checks judge: its property (lower case) and the tokens of its value.
 struct Declaration {
@@ -197,7 +190,7 @@ void fontSize(GroupPage& page, const GroupRule& row)
                 break;
         }
         if (px && *px > 0 && *px < SmallestTextPx)
-            page.add(row, at, pxText(*px));
+            page.add(row, at, pxText(*px) + "px");
     });
 }
 
@@ -208,7 +201,7 @@ void fixedWidth(GroupPage& page, const GroupRule& row)
             return;
         const std::optional<double> px = pixels(d.value.front());
         if (px && *px > NarrowScreenPx)
-            page.add(row, at, (d.property == "width" ? "width of " : "minimum width of ") + pxText(*px));
+            page.add(row, at, (d.property == "width" ? "width of " : "minimum width of ") + pxText(*px) + "px");
     });
 }
 
