@@ -313,7 +313,8 @@ std::optional<std::string> DeclaredStyles::value(const GumboNode& n, std::string
 
 std::string pxText(double px)
 {
-    const long long tenths = std::llround(std::fabs(px) * 10);
+    // Rounded by hand: the engine binds no maths library.
+    const auto tenths = static_cast<long long>(std::fabs(px) * 10 + 0.5);
     return (px < 0 && tenths ? "-" : "") + std::to_string(tenths / 10) +
            (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
 }
