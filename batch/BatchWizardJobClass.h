@@ -59,6 +59,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -308,6 +309,12 @@ public:
     // Moves the targets found by following links into targets (anotherPass is set when any were
     // waiting); true when any were waiting (BatchWizardJobMain.cpp).
     bool process_MoveFollowedLinksToMainArray();
+    // Runs on the control thread each time the move above looks at the targets found by following
+    // links (found: how many), under followedTargetsMutex and before it looks for a stop: a stop
+    // requested there leaves them all found and not reached. Every run reaches it, unlike a wait,
+    // which a loaded machine may skip; tests stop runs there. None by default; empty removes it.
+    using FollowedMoveSeam = std::function<void(BatchWizardJobClass& job, size_t found)>;
+    static void setFollowedMoveSeam(FollowedMoveSeam seam);
     // ---- links (BatchFollowLinks.cpp, BatchLinkCheck.cpp) ----
     // The link-check phase after the passes: waits for the checker, then reads its results into
     // the master link list and every target's counts (control thread).

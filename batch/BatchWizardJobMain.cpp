@@ -2,7 +2,10 @@
 // the engine work thread started and awaited) and the move of followed targets between passes.
 #include "BatchWizardJobClass.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "BatchLinkChecker.h"
 #include "BatchWizClass.h"
@@ -20,6 +23,8 @@ constexpr unsigned int EndWaitMs = 500;
 constexpr unsigned int AfterPassesWaitMs = 250;
 constexpr unsigned int BetweenPassesWaitMs = 1000;
 constexpr uint64_t BusyQueueSlots = 20;
+
+std::atomic<std::shared_ptr<const BatchWizardJobClass::FollowedMoveSeam>> followedMoveSeam;
 
 }  // namespace
 
@@ -142,6 +147,11 @@ std::vector<std::u16string> BatchWizardJobClass::targetsFoundNotReached()
     return out;
 }
 
+void BatchWizardJobClass::setFollowedMoveSeam(FollowedMoveSeam seam)
+{
+    followedMoveSeam.store(seam ? std::make_shared<const FollowedMoveSeam>(std::move(seam)) : nullptr);
+}
+
 bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
 {
     unsigned long long moved = 0;
@@ -150,6 +160,7 @@ bool BatchWizardJobClass::process_MoveFollowedLinksToMainArray()
     {
         std::lock_guard lock(followedTargetsMutex);
         n = followedTargets->size();
+        if (const auto seam = followedMoveSeam.load()) (*seam)(*this, n);
         if (n > 0) anotherPass = true;
         if ((controlWord.load() & KyBatchWizardWindow::ControlStop) || (jobFlags.load() & JobStopWork)
             || !workThread.load()) {

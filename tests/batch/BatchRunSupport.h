@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BatchTestSupport.h"
@@ -217,6 +218,20 @@ private:
     std::mutex mutex;
     std::condition_variable opened;
     bool isOpen = false;
+};
+
+// Puts a seam where a run moves the targets it followed into its next pass, for the test's scope
+// (BatchWizardJobClass::setFollowedMoveSeam): a test stops a run at that point, which every run
+// reaches, rather than at a wait a loaded machine may skip.
+class FollowedMoveSeam {
+public:
+    explicit FollowedMoveSeam(BatchWizardJobClass::FollowedMoveSeam seam)
+    {
+        BatchWizardJobClass::setFollowedMoveSeam(std::move(seam));
+    }
+    ~FollowedMoveSeam() { BatchWizardJobClass::setFollowedMoveSeam(nullptr); }
+    FollowedMoveSeam(const FollowedMoveSeam&) = delete;
+    FollowedMoveSeam& operator=(const FollowedMoveSeam&) = delete;
 };
 
 // Runs the window thread's events until condition holds; false after the time limit (a hung run).

@@ -377,7 +377,7 @@ TEST_F(BatchSiteCrawl, WithSeoOnTheSummaryNamesThePagesThatAnswerAnErrorStatus)
 }
 
 // A run stopped while the pages it found wait to be taken up names every one of them as not
-// reached: the stop comes in a wait of the run while all six are found and none taken up.
+// reached: the stop comes as the run is about to take up all six, none taken up yet.
 TEST_F(BatchSiteCrawl, AStoppedRunNamesEveryTargetItFoundAsNotReached)
 {
     BatchWizClass::of(program->batchOptions)->flags40 &= ~BatchWizClass::FlagLinkChecking;
@@ -386,15 +386,12 @@ TEST_F(BatchSiteCrawl, AStoppedRunNamesEveryTargetItFoundAsNotReached)
         links += "<a href=\"found" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a> ";
     site.page("/index.html", SitePage::html(pageWith("Index", "<p>" + links + "</p>")));
     std::atomic<bool> stopped{false};
-    clock.onSleep = [&](unsigned int) {
-        const std::shared_ptr<BatchWizardJobClass> job = window.job();
-        if (!job || stopped || job->followedCount.load() != 6) return;
-        stopped = true;
-        window.controlWord.fetch_or(KyBatchWizardWindow::ControlStop);
-    };
+    const FollowedMoveSeam seam([&](BatchWizardJobClass& job, size_t found) {
+        if (found != 6 || stopped.exchange(true)) return;
+        job.window.controlWord.fetch_or(KyBatchWizardWindow::ControlStop);
+    });
     const Run run = crawl(true);
-    clock.onSleep = nullptr;
-    ASSERT_TRUE(stopped) << "the run never waited with the found pages";
+    ASSERT_TRUE(stopped) << "the run never came to take up the found pages";
     EXPECT_NE(run.report.find("Summary Report (Stopped)"), std::string::npos) << run.report;
     for (int i = 1; i <= 6; ++i) {
         const std::string url = site.url8("/found" + std::to_string(i) + ".html");
