@@ -12,6 +12,7 @@
 
 #include "QxeText.h"
 #include "QxeUrlParser.h"
+#include "qxeapi.h"
 
 #include <algorithm>
 #include <chrono>

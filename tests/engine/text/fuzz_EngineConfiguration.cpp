@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "QxeFiles.h"
+#include "QxeObjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
